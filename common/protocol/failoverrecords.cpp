@@ -1,0 +1,43 @@
+#include "failoverrecords.h"
+
+#include "fixedfield.h"
+
+void PairedInfoStruct::setPairedKey(const QByteArray &key)
+{
+    fixedfield::copyTruncated(PairedVYXKey, key);
+}
+
+void PairedInfoStruct::setSelfKey(const QByteArray &key)
+{
+    fixedfield::copyTruncated(SelfVyxKey, key);
+}
+
+QByteArray PairedInfoStruct::pairedKey() const
+{
+    return fixedfield::text(PairedVYXKey);
+}
+
+QByteArray PairedInfoStruct::selfKey() const
+{
+    return fixedfield::text(SelfVyxKey);
+}
+
+void ConfigVYXDetail::setKey(const QByteArray &value)
+{
+    fixedfield::copyTruncated(key, value);
+}
+
+void ConfigVYXDetail::setHostName(const QByteArray &value)
+{
+    fixedfield::copyTruncated(hostName, value);
+}
+
+QByteArray ConfigVYXDetail::keyText() const
+{
+    return fixedfield::text(key);
+}
+
+QByteArray ConfigVYXDetail::hostNameText() const
+{
+    return fixedfield::text(hostName);
+}

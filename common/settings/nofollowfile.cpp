@@ -1,0 +1,60 @@
+#include "nofollowfile.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace nofollowfile {
+
+namespace {
+
+int openNoFollow(const QString &path)
+{
+    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+}
+
+} // namespace
+
+std::optional<QByteArray> readAll(const QString &path)
+{
+    const int fd = openNoFollow(path);
+    if (fd < 0)
+        return std::nullopt;
+    QByteArray content;
+    char buffer[8192];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof(buffer));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (got == 0)
+            break;
+        content.append(buffer, got);
+    }
+    ::close(fd);
+    return content;
+}
+
+bool setMode(const QString &path, int mode)
+{
+    const int fd = openNoFollow(path);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fchmod(fd, mode_t(mode)) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool isRegularFile(const QString &path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+} // namespace nofollowfile

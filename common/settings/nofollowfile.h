@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// File access that never goes through a symbolic link in the file's place:
+// settings and log files sit in folders other users may write to.
+namespace nofollowfile {
+
+// The whole file; nothing when it cannot be opened or is a symbolic link.
+std::optional<QByteArray> readAll(const QString &path);
+
+// Sets the file's mode; false when it cannot be opened or the mode not set.
+bool setMode(const QString &path, int mode);
+
+// Whether a regular file (not a symbolic link) exists at the path.
+bool isRegularFile(const QString &path);
+
+} // namespace nofollowfile

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Validates a settings document against its XSD schema with Xerces-C. The
+// Xerces platform is initialised and terminated around every check; checks
+// from several threads are serialised.
+namespace schemavalidator {
+
+enum class Result {
+    Valid,
+    Invalid,             // parse or validation errors, or an unusable schema
+    PlatformInitFailed,  // Xerces-C could not be initialised
+};
+
+// content is the settings file's bytes as they were read (without following a symbolic link).
+Result validate(const QByteArray &content, const QString &schemaPath);
+
+} // namespace schemavalidator

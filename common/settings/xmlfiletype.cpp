@@ -1,0 +1,54 @@
+#include "xmlfiletype.h"
+
+namespace settingsfiles {
+
+QString fileName(XML_FILE_TYPE type)
+{
+    switch (type) {
+    case XMLFileType::MONITORED_APPLICATIONS: return QStringLiteral("WatchDogTimer.data.xml");
+    case XMLFileType::ADVANCED_SETTINGS: return QStringLiteral("Advanced.settings.xml");
+    case XMLFileType::PLATFORM_CAPABILITY: return QStringLiteral("Dependency.settings.xml");
+    case XMLFileType::EDID_SETTINGS: return QStringLiteral("EDID.settings.xml");
+    case XMLFileType::DEVICE_STATE: return QStringLiteral("VyxState.settings.xml");
+    case XMLFileType::SAVED_TOPOLOGIES: return QStringLiteral("ImageSetting.xml");
+    case XMLFileType::FAILOVER_PLATFORMS: return QStringLiteral("VyxPlayerFailover.xml");
+    case XMLFileType::PAIRING: return QStringLiteral("PairedInfoDetails.xml");
+    case XMLFileType::MONITORED_SERVERS: return QStringLiteral("ServerMontoringDataFile.xml");
+    }
+    return QString();
+}
+
+QString schemaName(XML_FILE_TYPE type)
+{
+    switch (type) {
+    case XMLFileType::MONITORED_APPLICATIONS: return QStringLiteral("WatchDogTimer-data-schema-definition.xsd");
+    case XMLFileType::ADVANCED_SETTINGS: return QStringLiteral("advanced-settings-schema-definition.xsd");
+    case XMLFileType::PLATFORM_CAPABILITY: return QStringLiteral("Dependency-settings-schema-definition.xsd");
+    case XMLFileType::EDID_SETTINGS: return QStringLiteral("EDID-settings-schema-definition.xsd");
+    case XMLFileType::DEVICE_STATE: return QStringLiteral("VyxState-settings-schema-definition.xsd");
+    case XMLFileType::FAILOVER_PLATFORMS: return QStringLiteral("VyxPlayerFailover-schema-definition.xsd");
+    case XMLFileType::PAIRING: return QStringLiteral("PairedInfo-schema-definition.xsd");
+    case XMLFileType::MONITORED_SERVERS: return QStringLiteral("ServerMonitoringDataSchemaFile-schema-definition.xsd");
+    case XMLFileType::SAVED_TOPOLOGIES: break;
+    }
+    return QString();
+}
+
+QString filePath(const QString &programDirectory, XML_FILE_TYPE type)
+{
+    const QString name = fileName(type);
+    return name.isEmpty() ? QString() : programDirectory + QLatin1Char('/') + name;
+}
+
+QString schemaPath(const QString &programDirectory, XML_FILE_TYPE type)
+{
+    const QString name = schemaName(type);
+    return name.isEmpty() ? QString() : programDirectory + QStringLiteral("/config/") + name;
+}
+
+QString factoryCopyPath(const QString &programDirectory, const QString &fileName)
+{
+    return programDirectory + QStringLiteral("/config/") + fileName;
+}
+
+} // namespace settingsfiles

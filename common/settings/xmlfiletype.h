@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+// The suite's numbering of its settings files; values are fixed.
+namespace XMLFileType {
+enum XML_FILE_TYPE : int {
+    MONITORED_APPLICATIONS = 0,
+    ADVANCED_SETTINGS = 1,
+    PLATFORM_CAPABILITY = 2,
+    EDID_SETTINGS = 3,
+    DEVICE_STATE = 4,
+    SAVED_TOPOLOGIES = 5,
+    FAILOVER_PLATFORMS = 6,
+    PAIRING = 7,
+    MONITORED_SERVERS = 8,
+};
+}
+using XMLFileType::XML_FILE_TYPE;
+
+namespace settingsfiles {
+
+// The file's name ("Advanced.settings.xml"); empty for an unknown type.
+QString fileName(XML_FILE_TYPE type);
+// The schema's name in the config folder; empty where the suite has none.
+QString schemaName(XML_FILE_TYPE type);
+
+// Settings files lie in the program directory, schemas and factory copies in its "config" folder.
+QString filePath(const QString &programDirectory, XML_FILE_TYPE type);
+QString schemaPath(const QString &programDirectory, XML_FILE_TYPE type);
+QString factoryCopyPath(const QString &programDirectory, const QString &fileName);
+
+// Files written by the service and read by the application are readable and writable by all.
+inline constexpr int sharedFileMode = 0666;
+
+} // namespace settingsfiles

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QDomDocument>
+#include <QDomElement>
+#include <QString>
+
+namespace xmltext {
+
+// Removes every character that XML 1.0 cannot hold (control characters other
+// than tab, line feed and carriage return, unpaired surrogates, U+FFFE, U+FFFF),
+// so a text from a datagram or a user cannot make a settings file invalid.
+QString stripInvalidXmlChars(const QString &text);
+
+// A base-10 integer attribute; missing, empty or non-numeric reads as 0.
+int intAttribute(const QDomElement &element, const QString &name);
+
+// The settings files' serialisation: indentation 1, no XML declaration.
+QByteArray serialize(const QDomDocument &document);
+
+} // namespace xmltext

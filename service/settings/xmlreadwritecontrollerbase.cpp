@@ -1,0 +1,533 @@
+#include "xmlreadwritecontrollerbase.h"
+
+#include "settings/atomicfilewriter.h"
+#include "settings/nofollowfile.h"
+#include "settings/schemavalidator.h"
+#include "settings/xmltext.h"
+#include "system/systemcommand.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDomDocument>
+#include <QFile>
+
+namespace dataB {
+
+namespace {
+
+// A byte string's text up to its first zero byte, fit for an attribute.
+QString attributeText(const QByteArray &bytes)
+{
+    const qsizetype end = bytes.indexOf('\0');
+    return xmltext::stripInvalidXmlChars(QString::fromUtf8(end < 0 ? bytes : bytes.left(end)));
+}
+
+// At most 32 bytes of the attribute's UTF-8 text, the rest of the field zero.
+QByteArray keyAttribute(const QDomElement &element, const QString &name)
+{
+    return element.attribute(name).toUtf8().left(VYX_KEY_LENGTH);
+}
+
+} // namespace
+
+XMLReadWriteControllerbase *XMLReadWriteControllerbase::Inst()
+{
+    static XMLReadWriteControllerbase instance;
+    return &instance;
+}
+
+XMLReadWriteControllerbase::XMLReadWriteControllerbase() = default;
+XMLReadWriteControllerbase::~XMLReadWriteControllerbase() = default;
+
+void XMLReadWriteControllerbase::setProgramDirectory(const QString &directory)
+{
+    QMutexLocker lock(&storeMutex);
+    programDirectory_ = directory;
+}
+
+QString XMLReadWriteControllerbase::programDirectory() const
+{
+    QMutexLocker lock(&storeMutex);
+    return programDirectory_.isEmpty() ? QCoreApplication::applicationDirPath() : programDirectory_;
+}
+
+// ---- accessors ------------------------------------------------------------
+
+int *XMLReadWriteControllerbase::getAdvanceSetting()
+{
+    return advanceSetting;
+}
+
+AdvancedSettingValues XMLReadWriteControllerbase::getAdvanceSettingCopy() const
+{
+    QMutexLocker lock(&storeMutex);
+    return {advanceSetting[0], advanceSetting[1], advanceSetting[2]};
+}
+
+void XMLReadWriteControllerbase::setWatchdogEnabled(int enabled)
+{
+    QMutexLocker lock(&storeMutex);
+    advanceSetting[1] = enabled;
+}
+
+void XMLReadWriteControllerbase::setAdvanceSetting(int enabled, int timeout)
+{
+    QMutexLocker lock(&storeMutex);
+    advanceSetting[1] = enabled;
+    advanceSetting[2] = timeout;
+}
+
+#define VESK_STORE_ACCESSORS(getter, setter, member)        \
+    int XMLReadWriteControllerbase::getter() const          \
+    {                                                       \
+        QMutexLocker lock(&storeMutex);                     \
+        return member;                                      \
+    }                                                       \
+    void XMLReadWriteControllerbase::setter(int value)      \
+    {                                                       \
+        QMutexLocker lock(&storeMutex);                     \
+        member = value;                                     \
+    }
+
+VESK_STORE_ACCESSORS(getDrvDependencySetting, setDrvDependencySetting, driverPresent)
+VESK_STORE_ACCESSORS(getPlayerFailoverSetting, setPlayerFailoverSetting, playerFailoverCapability)
+VESK_STORE_ACCESSORS(getHardwareLEDSupportSetting, setHardwareLEDSupportSetting, hardwareLedSupport)
+VESK_STORE_ACCESSORS(getServerMonitorCapable, setServerMonitorCapable, serverMonitorCapable)
+VESK_STORE_ACCESSORS(getAdvancedSettingCapable, setAdvancedSettingCapable, advancedSettingCapable)
+VESK_STORE_ACCESSORS(getAlwaysWdtCapable, setAlwaysWdtCapable, alwaysWdtCapable)
+VESK_STORE_ACCESSORS(getPlayerFailOverValue, setPlayerFailOverValue, playerFailOverValue)
+VESK_STORE_ACCESSORS(getVyxCurrentDisplayState, setVyxDisplayState, displayState)
+VESK_STORE_ACCESSORS(getVyxCurrentConfigurationState, setVyxCurrentConfigurationState, configurationState)
+VESK_STORE_ACCESSORS(getConfigToolStatus, setConfigToolStatus, configToolStatus)
+#undef VESK_STORE_ACCESSORS
+
+int XMLReadWriteControllerbase::getPltDependencySetting()
+{
+    QMutexLocker lock(&storeMutex);
+    return platformCapable;
+}
+
+void XMLReadWriteControllerbase::setPltDependencySetting(int value)
+{
+    QMutexLocker lock(&storeMutex);
+    platformCapable = value;
+}
+
+void XMLReadWriteControllerbase::setAppPath(const QString &path)
+{
+    QMutexLocker lock(&storeMutex);
+    appPath = path;
+}
+
+QString XMLReadWriteControllerbase::getAppPath() const
+{
+    QMutexLocker lock(&storeMutex);
+    return appPath;
+}
+
+void XMLReadWriteControllerbase::setEDIDInfo(const QList<st_edidDetail> &edids)
+{
+    QMutexLocker lock(&storeMutex);
+    edidListToWrite = edids;
+}
+
+QList<st_edidDetail> XMLReadWriteControllerbase::getEdidMap() const
+{
+    QMutexLocker lock(&storeMutex);
+    return edidListRead;
+}
+
+QStringList XMLReadWriteControllerbase::getPlayerFailoverCapableList() const
+{
+    QMutexLocker lock(&storeMutex);
+    return failoverCapableList;
+}
+
+QList<PairedInfoStruct> XMLReadWriteControllerbase::getConfiguredPairedInfoSaved() const
+{
+    QMutexLocker lock(&storeMutex);
+    return pairedList;
+}
+
+void XMLReadWriteControllerbase::setConfiguredVYXKeysInfoList(const QList<PairedInfoStruct> &pairs)
+{
+    QMutexLocker lock(&storeMutex);
+    pairedList = pairs;
+}
+
+bool XMLReadWriteControllerbase::convertStringToBool(const QString &text)
+{
+    return text == QLatin1String("true");
+}
+
+// ---- files ----------------------------------------------------------------
+
+const QString XMLReadWriteControllerbase::getXMLFileName(XML_FILE_TYPE type)
+{
+    QString path;
+    switch (type) {
+    case XMLFileType::MONITORED_APPLICATIONS:
+    case XMLFileType::ADVANCED_SETTINGS:
+    case XMLFileType::PLATFORM_CAPABILITY:
+    case XMLFileType::EDID_SETTINGS:
+    case XMLFileType::DEVICE_STATE:
+    case XMLFileType::FAILOVER_PLATFORMS:
+    case XMLFileType::PAIRING:
+        path = settingsfiles::filePath(programDirectory(), type);
+        break;
+    default:
+        break;
+    }
+    qInfo("Path : %s", qUtf8Printable(path));
+    return path;
+}
+
+bool XMLReadWriteControllerbase::fileExist(XML_FILE_TYPE type)
+{
+    return QFile::exists(getXMLFileName(type));
+}
+
+bool XMLReadWriteControllerbase::setFilePermissions(const QString &path)
+{
+    if (nofollowfile::setMode(path, settingsfiles::sharedFileMode))
+        return true;
+    qCritical("Unable to set permissisons to file");
+    return false;
+}
+
+bool XMLReadWriteControllerbase::IsSchemaValid(XML_FILE_TYPE type)
+{
+    switch (type) {
+    case XMLFileType::MONITORED_APPLICATIONS:
+    case XMLFileType::ADVANCED_SETTINGS:
+    case XMLFileType::PLATFORM_CAPABILITY:
+    case XMLFileType::EDID_SETTINGS:
+    case XMLFileType::DEVICE_STATE:
+    case XMLFileType::FAILOVER_PLATFORMS:
+    case XMLFileType::PAIRING:
+        break;
+    default:
+        return false;
+    }
+    QMutexLocker lock(&storeMutex);
+    const QString schemaPath = settingsfiles::schemaPath(programDirectory(), type);
+    const QString filePath = settingsfiles::filePath(programDirectory(), type);
+    if (!QFile(schemaPath).open(QIODevice::ReadOnly))
+        return false;
+
+    const QByteArray content = nofollowfile::readAll(filePath).value_or(QByteArray());
+    if (content.isEmpty()) {
+        if (type == XMLFileType::DEVICE_STATE) {
+            qInfo("Success - Document is Valid but file is empty: %s", qUtf8Printable(filePath));
+            return true;
+        }
+        if (type != XMLFileType::PAIRING) {
+            qInfo("Failure - File may corrupt duriing reboot : %s", qUtf8Printable(filePath));
+            return false;
+        }
+    }
+
+    switch (schemavalidator::validate(content, schemaPath)) {
+    case schemavalidator::Result::Valid:
+        return true;
+    case schemavalidator::Result::PlatformInitFailed:
+        qInfo("Error - XMLPlatformUtils failed to initialize");
+        return false;
+    case schemavalidator::Result::Invalid:
+        break;
+    }
+    return false;
+}
+
+bool XMLReadWriteControllerbase::copyDefaultXmls(XML_FILE_TYPE type)
+{
+    QMutexLocker lock(&storeMutex);
+    const QString filePath = settingsfiles::filePath(programDirectory(), type);
+    switch (type) {
+    case XMLFileType::ADVANCED_SETTINGS:
+    case XMLFileType::FAILOVER_PLATFORMS: {
+        const QString factoryPath = settingsfiles::factoryCopyPath(programDirectory(), settingsfiles::fileName(type));
+        const std::optional<QByteArray> factory = nofollowfile::readAll(factoryPath);
+        if (!factory)
+            return false;
+        // Restoring the same bytes again changes nothing, so it must not ask for a reboot.
+        if (nofollowfile::readAll(filePath) == factory)
+            return false;
+        return atomicfilewriter::write(filePath, *factory, settingsfiles::sharedFileMode);
+    }
+    case XMLFileType::PLATFORM_CAPABILITY:
+    case XMLFileType::EDID_SETTINGS:
+    case XMLFileType::DEVICE_STATE:
+    case XMLFileType::PAIRING:
+        return QFile::exists(filePath) && QFile::remove(filePath);
+    default:
+        return false;
+    }
+}
+
+void XMLReadWriteControllerbase::restartSystem()
+{
+    systemcommand::scheduleReboot();
+}
+
+void XMLReadWriteControllerbase::recoverFile(XML_FILE_TYPE type)
+{
+    if (copyDefaultXmls(type))
+        restartSystem();
+}
+
+bool XMLReadWriteControllerbase::DeleteXml(XML_FILE_TYPE type)
+{
+    const QString path = getXMLFileName(type);
+    if (!QFile::exists(path))
+        return true;
+    return QFile::remove(path);
+}
+
+// ---- reading --------------------------------------------------------------
+
+bool XMLReadWriteControllerbase::readXML(XML_FILE_TYPE type)
+{
+    QMutexLocker lock(&storeMutex);
+    switch (type) {
+    case XMLFileType::ADVANCED_SETTINGS:
+    case XMLFileType::FAILOVER_PLATFORMS:
+        if (!fileExist(type) || !IsSchemaValid(type)) {
+            recoverFile(type);
+            return false;
+        }
+        return parseXMLFile(type);
+    case XMLFileType::EDID_SETTINGS:
+    case XMLFileType::DEVICE_STATE:
+    case XMLFileType::PAIRING:
+        if (!fileExist(type))
+            return false;
+        if (!IsSchemaValid(type)) {
+            recoverFile(type);
+            return false;
+        }
+        return parseXMLFile(type);
+    default:
+        return parseXMLFile(type);
+    }
+}
+
+bool XMLReadWriteControllerbase::parseXMLFile(XML_FILE_TYPE type)
+{
+    QMutexLocker lock(&storeMutex);
+    const QString path = getXMLFileName(type);
+    if (!setFilePermissions(path))
+        qWarning("Unable to set Permission to log file %d %s", __LINE__, qUtf8Printable(path));
+
+    const std::optional<QByteArray> content = nofollowfile::readAll(path);
+    if (!content)
+        return false;
+    QDomDocument document;
+    document.setContent(*content);  // a parse error leaves the document empty
+
+    const QDomElement root = document.documentElement();
+    const QDomElement firstChild = root.firstChildElement();
+    if (firstChild.tagName() == QLatin1String("WdtApplication"))
+        return false;
+    if (root.tagName() == QLatin1String("AdvancedSetting"))
+        return parseWDTAdvancedSetting(root, type);
+    if (root.tagName() == QLatin1String("PltDependencySetting"))
+        return parseWDTPltDependencySetting(root, type);
+    if (root.tagName() == QLatin1String("MavoPlayerFailoverCapability"))
+        return parsePlayerFailoverCapability(root, type);
+    if (root.tagName() == QLatin1String("VyxConfigurationSetting"))
+        return parseVyxConfigurationStateSetting(root, type);
+    if (firstChild.tagName() == QLatin1String("Detail"))
+        return parseEDIDInfoSetting(firstChild, type);
+    if (firstChild.tagName() == QLatin1String("PairedVYXsDetailTag"))
+        return parsepairedInfoSetting(firstChild, type);
+    return false;
+}
+
+bool XMLReadWriteControllerbase::parseWDTAdvancedSetting(QDomElement element, XML_FILE_TYPE)
+{
+    QMutexLocker lock(&storeMutex);
+    advanceSetting[0] = xmltext::intAttribute(element, QStringLiteral("AlwaysShow"));
+    advanceSetting[1] = xmltext::intAttribute(element, QStringLiteral("EnableWDT"));
+    advanceSetting[2] = xmltext::intAttribute(element, QStringLiteral("TimeOutValue"));
+    playerFailOverValue = xmltext::intAttribute(element, QStringLiteral("PlayerFailOverValue"));
+    appPath = element.attribute(QStringLiteral("ApplicationPath"));
+    return true;
+}
+
+bool XMLReadWriteControllerbase::parseWDTPltDependencySetting(QDomElement element, XML_FILE_TYPE)
+{
+    QMutexLocker lock(&storeMutex);
+    platformCapable = xmltext::intAttribute(element, QStringLiteral("PlatformCapable"));
+    driverPresent = xmltext::intAttribute(element, QStringLiteral("DriverPresent"));
+    hardwareLedSupport = xmltext::intAttribute(element, QStringLiteral("IsHardwareLEDSupports"));
+    serverMonitorCapable = xmltext::intAttribute(element, QStringLiteral("ServerMonitorCapability"));
+    advancedSettingCapable = xmltext::intAttribute(element, QStringLiteral("AdvancedSettingCapability"));
+    return true;
+}
+
+bool XMLReadWriteControllerbase::parsePlayerFailoverCapability(QDomElement element, XML_FILE_TYPE)
+{
+    QMutexLocker lock(&storeMutex);
+    failoverCapableList.clear();
+    for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+        failoverCapableList.append(child.text());
+    return !failoverCapableList.isEmpty();
+}
+
+bool XMLReadWriteControllerbase::parseVyxConfigurationStateSetting(QDomElement element, XML_FILE_TYPE)
+{
+    QMutexLocker lock(&storeMutex);
+    displayState = xmltext::intAttribute(element, QStringLiteral("CurrentVyxDisplayState"));
+    configurationState = xmltext::intAttribute(element, QStringLiteral("CurrentVyxState"));
+    configToolStatus = xmltext::intAttribute(element, QStringLiteral("ConfigStatus"));
+    return true;
+}
+
+bool XMLReadWriteControllerbase::parseEDIDInfoSetting(QDomElement element, XML_FILE_TYPE)
+{
+    QMutexLocker lock(&storeMutex);
+    edidListRead.clear();
+    const QString name = element.tagName();
+    for (QDomElement detail = element; !detail.isNull() && detail.tagName() == name;
+         detail = detail.nextSiblingElement()) {
+        const st_edidDetail edid{detail.attribute(QStringLiteral("EDID")).toUtf8(),
+                                 detail.attribute(QStringLiteral("manufacture_name")).toUtf8()};
+        qInfo("EDID MD5 Info %s, Manufacture Info:: %s", edid.edid.constData(), edid.manufacturer.constData());
+        edidListRead.append(edid);
+    }
+    return !edidListRead.isEmpty();
+}
+
+bool XMLReadWriteControllerbase::parsepairedInfoSetting(QDomElement element, XML_FILE_TYPE)
+{
+    QMutexLocker lock(&storeMutex);
+    pairedList.clear();
+    const QString name = element.tagName();
+    for (QDomElement tag = element; !tag.isNull() && tag.tagName() == name; tag = tag.nextSiblingElement()) {
+        PairedInfoStruct pair;
+        pair.setSelfKey(keyAttribute(tag, QStringLiteral("SelfVyxKey")));
+        pair.setPairedKey(keyAttribute(tag, QStringLiteral("PairedVYXKey")));
+        pairedList.append(pair);
+    }
+    return !pairedList.isEmpty();
+}
+
+// ---- writing --------------------------------------------------------------
+
+bool XMLReadWriteControllerbase::writeXML(XML_FILE_TYPE type)
+{
+    QMutexLocker lock(&storeMutex);
+    switch (type) {
+    case XMLFileType::ADVANCED_SETTINGS:
+        if (!fileExist(type) || !IsSchemaValid(type)) {
+            recoverFile(type);
+            return false;
+        }
+        return writeWDTAdvancedSettingXML(type);
+    case XMLFileType::EDID_SETTINGS:
+    case XMLFileType::DEVICE_STATE:
+    case XMLFileType::PAIRING:
+        if (fileExist(type) && !IsSchemaValid(type)) {
+            recoverFile(type);
+            return false;
+        }
+        if (type == XMLFileType::EDID_SETTINGS)
+            return writeEDIDInfo(type);
+        if (type == XMLFileType::DEVICE_STATE)
+            return writeVyxDisplaySettingXML(type);
+        return writePairedDetailedInXML(type);
+    case XMLFileType::PLATFORM_CAPABILITY:
+        return writeWDTDependencySettingXML(type);
+    default:
+        return false;
+    }
+}
+
+bool XMLReadWriteControllerbase::writeSharedDocument(XML_FILE_TYPE type, const QDomDocument &document)
+{
+    if (atomicfilewriter::write(getXMLFileName(type), xmltext::serialize(document), settingsfiles::sharedFileMode))
+        return true;
+    qCritical("Error While Reading the File");
+    return false;
+}
+
+bool XMLReadWriteControllerbase::writeWDTAdvancedSettingXML(XML_FILE_TYPE type)
+{
+    QMutexLocker lock(&storeMutex);
+    QDomDocument document;
+    QDomElement root = document.createElement(QStringLiteral("AdvancedSetting"));
+    root.setAttribute(QStringLiteral("AlwaysShow"), advanceSetting[0]);
+    root.setAttribute(QStringLiteral("EnableWDT"), advanceSetting[1]);
+    root.setAttribute(QStringLiteral("TimeOutValue"), advanceSetting[2]);
+    root.setAttribute(QStringLiteral("ApplicationPath"), xmltext::stripInvalidXmlChars(appPath));
+    root.setAttribute(QStringLiteral("PlayerFailOverValue"), playerFailOverValue);
+    document.appendChild(root);
+    return writeSharedDocument(type, document);
+}
+
+bool XMLReadWriteControllerbase::writeWDTDependencySettingXML(XML_FILE_TYPE type)
+{
+    QMutexLocker lock(&storeMutex);
+    QDomDocument document;
+    QDomElement root = document.createElement(QStringLiteral("PltDependencySetting"));
+    root.setAttribute(QStringLiteral("PlatformCapable"), platformCapable);
+    root.setAttribute(QStringLiteral("DriverPresent"), driverPresent);
+    root.setAttribute(QStringLiteral("PlayerFailoverCapability"), playerFailoverCapability);
+    root.setAttribute(QStringLiteral("IsHardwareLEDSupports"), hardwareLedSupport);
+    root.setAttribute(QStringLiteral("ServerMonitorCapability"), serverMonitorCapable);
+    root.setAttribute(QStringLiteral("AdvancedSettingCapability"), advancedSettingCapable);
+    root.setAttribute(QStringLiteral("AlwaysWDT"), alwaysWdtCapable);
+    document.appendChild(root);
+    return writeSharedDocument(type, document);
+}
+
+bool XMLReadWriteControllerbase::writeVyxDisplaySettingXML(XML_FILE_TYPE type)
+{
+    QMutexLocker lock(&storeMutex);
+    QDomDocument document;
+    QDomElement root = document.createElement(QStringLiteral("VyxConfigurationSetting"));
+    root.setAttribute(QStringLiteral("CurrentVyxDisplayState"), displayState);
+    root.setAttribute(QStringLiteral("CurrentVyxState"), configurationState);
+    root.setAttribute(QStringLiteral("ConfigStatus"), configToolStatus);
+    document.appendChild(root);
+    return writeSharedDocument(type, document);
+}
+
+bool XMLReadWriteControllerbase::writeEDIDInfo(XML_FILE_TYPE type)
+{
+    QMutexLocker lock(&storeMutex);
+    QDomDocument document;
+    QDomElement root = document.createElement(QStringLiteral("EDIDInfo"));
+    for (const st_edidDetail &edid : std::as_const(edidListToWrite)) {
+        QDomElement detail = document.createElement(QStringLiteral("Detail"));
+        detail.setAttribute(QStringLiteral("manufacture_name"), attributeText(edid.manufacturer));
+        detail.setAttribute(QStringLiteral("EDID"), attributeText(edid.edid));
+        root.appendChild(detail);
+    }
+    document.appendChild(root);
+    return writeSharedDocument(type, document) && !edidListToWrite.isEmpty();
+}
+
+bool XMLReadWriteControllerbase::writePairedDetailedInXML(XML_FILE_TYPE type)
+{
+    QMutexLocker lock(&storeMutex);
+    qInfo("configuredVYXInfoList.empty() [%d]", pairedList.isEmpty() ? 1 : 0);
+    qInfo("configuredVYXInfoList.size() [%d]", int(pairedList.size()));
+    if (pairedList.isEmpty()) {
+        DeleteXml(type);
+        return false;
+    }
+    QDomDocument document;
+    QDomElement root = document.createElement(QStringLiteral("ConfiguredVYXKeysDetails"));
+    for (const PairedInfoStruct &pair : std::as_const(pairedList)) {
+        QDomElement tag = document.createElement(QStringLiteral("PairedVYXsDetailTag"));
+        tag.setAttribute(QStringLiteral("SelfVyxKey"), attributeText(pair.selfKey()));
+        tag.setAttribute(QStringLiteral("PairedVYXKey"), attributeText(pair.pairedKey()));
+        root.appendChild(tag);
+    }
+    document.appendChild(root);
+    return writeSharedDocument(type, document);
+}
+
+} // namespace dataB

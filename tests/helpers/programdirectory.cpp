@@ -1,0 +1,38 @@
+#include "programdirectory.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtTest>
+
+ProgramDirectory::ProgramDirectory()
+{
+    QDir().mkpath(dir_.filePath(QStringLiteral("config")));
+    const QDir source(QStringLiteral(VESK_CONFIG_SOURCE_DIR));
+    const QStringList files = source.entryList({QStringLiteral("*.xml"), QStringLiteral("*.xsd")}, QDir::Files);
+    for (const QString &name : files)
+        QFile::copy(source.filePath(name), dir_.filePath(QStringLiteral("config/") + name));
+}
+
+void ProgramDirectory::write(const QString &name, const QByteArray &content) const
+{
+    QFile file(filePath(name));
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(name));
+    file.write(content);
+}
+
+QByteArray ProgramDirectory::read(const QString &name) const
+{
+    QFile file(filePath(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool ProgramDirectory::exists(const QString &name) const
+{
+    return QFileInfo::exists(filePath(name));
+}
+
+void ProgramDirectory::remove(const QString &name) const
+{
+    QFile::remove(filePath(name));
+}

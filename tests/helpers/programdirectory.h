@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+// A throw-away program directory with the project's config/ folder copied in,
+// as an installed player has it next to its programs.
+class ProgramDirectory
+{
+public:
+    ProgramDirectory();
+
+    bool isValid() const { return dir_.isValid(); }
+    QString path() const { return dir_.path(); }
+    QString filePath(const QString &name) const { return dir_.filePath(name); }
+
+    void write(const QString &name, const QByteArray &content) const;
+    QByteArray read(const QString &name) const;
+    bool exists(const QString &name) const;
+    void remove(const QString &name) const;
+
+private:
+    QTemporaryDir dir_;
+};

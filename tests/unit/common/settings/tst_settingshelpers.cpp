@@ -1,0 +1,156 @@
+// Shared settings-file helpers: atomic writing, XML text cleaning, schema validation.
+
+#include "settings/atomicfilewriter.h"
+#include "settings/nofollowfile.h"
+#include "settings/schemavalidator.h"
+#include "settings/xmltext.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const QString schemaDir = QStringLiteral(VESK_CONFIG_SOURCE_DIR);
+
+} // namespace
+
+class TestSettingsHelpers : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void atomicWriteReplacesWholeFileWithMode()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Advanced.settings.xml"));
+        QVERIFY(atomicfilewriter::write(path, "first content that is long", 0666));
+        QVERIFY(atomicfilewriter::write(path, "second", 0666));
+        QCOMPARE(readFile(path), QByteArray("second"));
+        struct stat info;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0666));
+        // No temporary file is left behind.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Advanced.settings.xml")});
+    }
+
+    void symlinkInPlaceIsReplacedNotFollowed()
+    {
+        QTemporaryDir dir;
+        const QString victim = dir.filePath(QStringLiteral("victim"));
+        QFile victimFile(victim);
+        QVERIFY(victimFile.open(QIODevice::WriteOnly));
+        victimFile.write("untouched");
+        victimFile.close();
+        QFile::setPermissions(victim, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        const QString path = dir.filePath(QStringLiteral("VyxState.settings.xml"));
+        QVERIFY(QFile::link(victim, path));
+
+        QVERIFY(!nofollowfile::readAll(path));
+        QVERIFY(!nofollowfile::setMode(path, 0666));
+        QVERIFY(!nofollowfile::isRegularFile(path));
+        QVERIFY(atomicfilewriter::write(path, "<VyxConfigurationSetting/>", 0666));
+
+        QCOMPARE(readFile(victim), QByteArray("untouched"));
+        QCOMPARE(QFileInfo(victim).permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
+        QVERIFY(!QFileInfo(path).isSymLink());
+        QCOMPARE(*nofollowfile::readAll(path), QByteArray("<VyxConfigurationSetting/>"));
+    }
+
+    void stripInvalidXmlChars_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << QStringLiteral("/opt/vesk/app") << QStringLiteral("/opt/vesk/app");
+        QTest::newRow("tab, newline, return kept") << QStringLiteral("a\tb\nc\rd") << QStringLiteral("a\tb\nc\rd");
+        QTest::newRow("controls removed") << QString::fromLatin1("a\x01" "b\x1f" "c\x00" "d", 7) << QStringLiteral("abcd");
+        QTest::newRow("U+FFFE and U+FFFF removed") << QString(QChar(0xFFFE)) + QStringLiteral("x") + QChar(0xFFFF) << QStringLiteral("x");
+        QTest::newRow("lone surrogates removed")
+            << QString(QChar(0xD800)) + QStringLiteral("y") + QChar(0xDC00) << QStringLiteral("y");
+        const QString astral = QString::fromUcs4(U"\U0001F600");
+        QTest::newRow("astral plane kept") << astral << astral;
+        QTest::newRow("umlaut kept") << QStringLiteral("Prüfung") << QStringLiteral("Prüfung");
+    }
+
+    void stripInvalidXmlChars()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        QCOMPARE(xmltext::stripInvalidXmlChars(input), expected);
+    }
+
+    void intAttributeReadsBadNumbersAsZero_data()
+    {
+        QTest::addColumn<QString>("xml");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("number") << QStringLiteral("<a v=\"300\"/>") << 300;
+        QTest::newRow("negative") << QStringLiteral("<a v=\"-4\"/>") << -4;
+        QTest::newRow("letters") << QStringLiteral("<a v=\"abc\"/>") << 0;
+        QTest::newRow("number with tail") << QStringLiteral("<a v=\"12abc\"/>") << 0;
+        QTest::newRow("empty") << QStringLiteral("<a v=\"\"/>") << 0;
+        QTest::newRow("missing") << QStringLiteral("<a/>") << 0;
+    }
+
+    void intAttributeReadsBadNumbersAsZero()
+    {
+        QFETCH(QString, xml);
+        QFETCH(int, expected);
+        QDomDocument document;
+        QVERIFY(document.setContent(xml));
+        QCOMPARE(xmltext::intAttribute(document.documentElement(), QStringLiteral("v")), expected);
+    }
+
+    void validation_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("schema");
+        QTest::addColumn<bool>("valid");
+        const QString advanced = QStringLiteral("advanced-settings-schema-definition.xsd");
+        QTest::newRow("valid") << QByteArray("<AdvancedSetting AlwaysShow=\"1\" EnableWDT=\"abc\"/>") << advanced << true;
+        QTest::newRow("unknown attribute") << QByteArray("<AdvancedSetting Foo=\"1\"/>") << advanced << false;
+        QTest::newRow("wrong root") << QByteArray("<Advanced/>") << advanced << false;
+        QTest::newRow("truncated") << QByteArray("<AdvancedSetting AlwaysShow=\"1\"") << advanced << false;
+        QTest::newRow("not xml") << QByteArray("garbage") << advanced << false;
+        QTest::newRow("missing schema") << QByteArray("<AdvancedSetting/>") << QStringLiteral("no-such.xsd") << false;
+        QTest::newRow("failover list with any names")
+            << QByteArray("<MavoPlayerFailoverCapability><A>ZUMIK</A><B>QOFEX</B></MavoPlayerFailoverCapability>")
+            << QStringLiteral("VyxPlayerFailover-schema-definition.xsd") << true;
+        QTest::newRow("pairing without entries")
+            << QByteArray("<ConfiguredVYXKeysDetails/>") << QStringLiteral("PairedInfo-schema-definition.xsd") << false;
+        QTest::newRow("bare EDID root") << QByteArray("<EDIDInfo/>") << QStringLiteral("EDID-settings-schema-definition.xsd") << true;
+    }
+
+    void validation()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, schema);
+        QFETCH(bool, valid);
+        const schemavalidator::Result result = schemavalidator::validate(content, schemaDir + QLatin1Char('/') + schema);
+        QCOMPARE(result == schemavalidator::Result::Valid, valid);
+    }
+
+    void factoryCopiesValidate()
+    {
+        const QStringList pairs = {QStringLiteral("Advanced.settings.xml"), QStringLiteral("advanced-settings-schema-definition.xsd"),
+                                   QStringLiteral("VyxPlayerFailover.xml"), QStringLiteral("VyxPlayerFailover-schema-definition.xsd")};
+        for (int i = 0; i < pairs.size(); i += 2) {
+            const QByteArray content = readFile(schemaDir + QLatin1Char('/') + pairs.at(i));
+            QVERIFY(!content.isEmpty());
+            QCOMPARE(schemavalidator::validate(content, schemaDir + QLatin1Char('/') + pairs.at(i + 1)),
+                     schemavalidator::Result::Valid);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettingsHelpers)
+#include "tst_settingshelpers.moc"
