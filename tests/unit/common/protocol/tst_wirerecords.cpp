@@ -109,6 +109,20 @@ private Q_SLOTS:
         QCOMPARE(wire::toBytes(payload).mid(12), zeros(512));
     }
 
+    void smallFixedRecords()
+    {
+        QCOMPARE(wire::toBytes(AdvancedStatus{1, 0, 1}), le(1) + le(0) + le(1));
+        WmiCallPayload call;
+        call.methodId = SWITCH_HDMI_DISPLAY_DEVICE_TO_ID;
+        call.args = {2, 0, 0, 9};
+        QCOMPARE(wire::toBytes(call), le(207) + QByteArray("\x02\x00\x00\x09", 4));
+        const auto parsed = wire::fromBytes<WmiCallPayload>(le(202) + QByteArray("\x01\x02\x03\x04", 4));
+        QVERIFY(parsed);
+        QCOMPARE(parsed->methodId, 202);
+        QCOMPARE(parsed->args.arg0, 1);
+        QCOMPARE(parsed->args.arg3, 4);
+    }
+
     void shortPayloadGivesNoRecord()
     {
         QVERIFY(!wire::fromBytes<AdvancedSettingPayload>(zeros(523)));
