@@ -16,8 +16,8 @@ namespace data {
 
 namespace {
 
-// The monitored-applications file names programs this user's application starts;
-// only its owner rewrites it (what a new file gets under the usual umask).
+// The application's own files name the programs it starts and the servers it
+// contacts; only their owner rewrites them (what a new file gets under the usual umask).
 constexpr int ownFileMode = 0644;
 
 const QString applicationEntryName = QStringLiteral("WdtApplication");
