@@ -1,5 +1,6 @@
 #include "schemavalidator.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QMutex>
 #include <QUrl>
@@ -91,6 +92,14 @@ Result validate(const QByteArray &content, const QString &schemaPath)
     }
     XMLPlatformUtils::Terminate();
     return valid ? Result::Valid : Result::Invalid;
+}
+
+bool isValid(const QByteArray &content, const QString &schemaPath)
+{
+    const Result result = validate(content, schemaPath);
+    if (result == Result::PlatformInitFailed)
+        qInfo("Error - XMLPlatformUtils failed to initialize");
+    return result == Result::Valid;
 }
 
 } // namespace schemavalidator

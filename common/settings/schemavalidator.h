@@ -17,4 +17,8 @@ enum class Result {
 // content is the settings file's bytes as they were read (without following a symbolic link).
 Result validate(const QByteArray &content, const QString &schemaPath);
 
+// validate() as the stores use it: anything but Valid is invalid; a Xerces-C that
+// cannot be initialised is logged ("Error - XMLPlatformUtils failed to initialize").
+bool isValid(const QByteArray &content, const QString &schemaPath);
+
 } // namespace schemavalidator

@@ -51,4 +51,34 @@ QString factoryCopyPath(const QString &programDirectory, const QString &fileName
     return programDirectory + QStringLiteral("/config/") + fileName;
 }
 
+QString templateName(XML_FILE_TYPE type)
+{
+    switch (type) {
+    case XMLFileType::MONITORED_APPLICATIONS: return QStringLiteral("WatchDogApplicationXMLFormat.xml");
+    case XMLFileType::MONITORED_SERVERS: return QStringLiteral("ServerMonitoringDataFormatFile.xml");
+    default: return QString();
+    }
+}
+
+QString templateSchemaName(XML_FILE_TYPE type)
+{
+    switch (type) {
+    case XMLFileType::MONITORED_APPLICATIONS: return QStringLiteral("WatchDogApplicationXMLFormat-schema-definition.xsd");
+    case XMLFileType::MONITORED_SERVERS: return QStringLiteral("ServerMonitoringDataFormatSchemaFile-schema-definition.xsd");
+    default: return QString();
+    }
+}
+
+QString templatePath(const QString &programDirectory, XML_FILE_TYPE type)
+{
+    const QString name = templateName(type);
+    return name.isEmpty() ? QString() : programDirectory + QLatin1Char('/') + name;
+}
+
+QString templateSchemaPath(const QString &programDirectory, XML_FILE_TYPE type)
+{
+    const QString name = templateSchemaName(type);
+    return name.isEmpty() ? QString() : programDirectory + QStringLiteral("/config/") + name;
+}
+
 } // namespace settingsfiles

@@ -30,6 +30,14 @@ QString filePath(const QString &programDirectory, XML_FILE_TYPE type);
 QString schemaPath(const QString &programDirectory, XML_FILE_TYPE type);
 QString factoryCopyPath(const QString &programDirectory, const QString &fileName);
 
+// The monitored-applications and monitored-servers files keep the layout of one
+// entry in a template file beside them, with a schema of its own in "config".
+// Both names are empty for the other types.
+QString templateName(XML_FILE_TYPE type);
+QString templateSchemaName(XML_FILE_TYPE type);
+QString templatePath(const QString &programDirectory, XML_FILE_TYPE type);
+QString templateSchemaPath(const QString &programDirectory, XML_FILE_TYPE type);
+
 // Files written by the service and read by the application are readable and writable by all.
 inline constexpr int sharedFileMode = 0666;
 

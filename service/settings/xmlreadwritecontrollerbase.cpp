@@ -1,8 +1,9 @@
 #include "xmlreadwritecontrollerbase.h"
 
-#include "settings/atomicfilewriter.h"
+#include "settings/factorycopy.h"
 #include "settings/nofollowfile.h"
 #include "settings/schemavalidator.h"
+#include "settings/settingslayout.h"
 #include "settings/xmltext.h"
 #include "system/systemcommand.h"
 
@@ -20,12 +21,6 @@ QString attributeText(const QByteArray &bytes)
 {
     const qsizetype end = bytes.indexOf('\0');
     return xmltext::stripInvalidXmlChars(QString::fromUtf8(end < 0 ? bytes : bytes.left(end)));
-}
-
-// At most 32 bytes of the attribute's UTF-8 text, the rest of the field zero.
-QByteArray keyAttribute(const QDomElement &element, const QString &name)
-{
-    return element.attribute(name).toUtf8().left(VYX_KEY_LENGTH);
 }
 
 } // namespace
@@ -227,16 +222,7 @@ bool XMLReadWriteControllerbase::IsSchemaValid(XML_FILE_TYPE type)
         }
     }
 
-    switch (schemavalidator::validate(content, schemaPath)) {
-    case schemavalidator::Result::Valid:
-        return true;
-    case schemavalidator::Result::PlatformInitFailed:
-        qInfo("Error - XMLPlatformUtils failed to initialize");
-        return false;
-    case schemavalidator::Result::Invalid:
-        break;
-    }
-    return false;
+    return schemavalidator::isValid(content, schemaPath);
 }
 
 bool XMLReadWriteControllerbase::copyDefaultXmls(XML_FILE_TYPE type)
@@ -245,16 +231,8 @@ bool XMLReadWriteControllerbase::copyDefaultXmls(XML_FILE_TYPE type)
     const QString filePath = settingsfiles::filePath(programDirectory(), type);
     switch (type) {
     case XMLFileType::ADVANCED_SETTINGS:
-    case XMLFileType::FAILOVER_PLATFORMS: {
-        const QString factoryPath = settingsfiles::factoryCopyPath(programDirectory(), settingsfiles::fileName(type));
-        const std::optional<QByteArray> factory = nofollowfile::readAll(factoryPath);
-        if (!factory)
-            return false;
-        // Restoring the same bytes again changes nothing, so it must not ask for a reboot.
-        if (nofollowfile::readAll(filePath) == factory)
-            return false;
-        return atomicfilewriter::write(filePath, *factory, settingsfiles::sharedFileMode);
-    }
+    case XMLFileType::FAILOVER_PLATFORMS:
+        return factorycopy::restore(programDirectory(), settingsfiles::fileName(type), settingsfiles::sharedFileMode);
     case XMLFileType::PLATFORM_CAPABILITY:
     case XMLFileType::EDID_SETTINGS:
     case XMLFileType::DEVICE_STATE:
@@ -347,11 +325,12 @@ bool XMLReadWriteControllerbase::parseXMLFile(XML_FILE_TYPE type)
 bool XMLReadWriteControllerbase::parseWDTAdvancedSetting(QDomElement element, XML_FILE_TYPE)
 {
     QMutexLocker lock(&storeMutex);
-    advanceSetting[0] = xmltext::intAttribute(element, QStringLiteral("AlwaysShow"));
-    advanceSetting[1] = xmltext::intAttribute(element, QStringLiteral("EnableWDT"));
-    advanceSetting[2] = xmltext::intAttribute(element, QStringLiteral("TimeOutValue"));
-    playerFailOverValue = xmltext::intAttribute(element, QStringLiteral("PlayerFailOverValue"));
-    appPath = element.attribute(QStringLiteral("ApplicationPath"));
+    const settingslayout::AdvancedSettings settings = settingslayout::readAdvancedSettings(element);
+    advanceSetting[0] = settings.alwaysShow;
+    advanceSetting[1] = settings.enableWdt;
+    advanceSetting[2] = settings.timeOutValue;
+    playerFailOverValue = settings.playerFailOverValue;
+    appPath = settings.applicationPath;
     return true;
 }
 
@@ -402,14 +381,7 @@ bool XMLReadWriteControllerbase::parseEDIDInfoSetting(QDomElement element, XML_F
 bool XMLReadWriteControllerbase::parsepairedInfoSetting(QDomElement element, XML_FILE_TYPE)
 {
     QMutexLocker lock(&storeMutex);
-    pairedList.clear();
-    const QString name = element.tagName();
-    for (QDomElement tag = element; !tag.isNull() && tag.tagName() == name; tag = tag.nextSiblingElement()) {
-        PairedInfoStruct pair;
-        pair.setSelfKey(keyAttribute(tag, QStringLiteral("SelfVyxKey")));
-        pair.setPairedKey(keyAttribute(tag, QStringLiteral("PairedVYXKey")));
-        pairedList.append(pair);
-    }
+    pairedList = settingslayout::readPairs(element);
     return !pairedList.isEmpty();
 }
 
@@ -446,24 +418,14 @@ bool XMLReadWriteControllerbase::writeXML(XML_FILE_TYPE type)
 
 bool XMLReadWriteControllerbase::writeSharedDocument(XML_FILE_TYPE type, const QDomDocument &document)
 {
-    if (atomicfilewriter::write(getXMLFileName(type), xmltext::serialize(document), settingsfiles::sharedFileMode))
-        return true;
-    qCritical("Error While Reading the File");
-    return false;
+    return settingslayout::writeDocument(getXMLFileName(type), document, settingsfiles::sharedFileMode);
 }
 
 bool XMLReadWriteControllerbase::writeWDTAdvancedSettingXML(XML_FILE_TYPE type)
 {
     QMutexLocker lock(&storeMutex);
-    QDomDocument document;
-    QDomElement root = document.createElement(QStringLiteral("AdvancedSetting"));
-    root.setAttribute(QStringLiteral("AlwaysShow"), advanceSetting[0]);
-    root.setAttribute(QStringLiteral("EnableWDT"), advanceSetting[1]);
-    root.setAttribute(QStringLiteral("TimeOutValue"), advanceSetting[2]);
-    root.setAttribute(QStringLiteral("ApplicationPath"), xmltext::stripInvalidXmlChars(appPath));
-    root.setAttribute(QStringLiteral("PlayerFailOverValue"), playerFailOverValue);
-    document.appendChild(root);
-    return writeSharedDocument(type, document);
+    return writeSharedDocument(type, settingslayout::advancedSettingsDocument(
+                                         {advanceSetting[0], advanceSetting[1], advanceSetting[2], appPath, playerFailOverValue}));
 }
 
 bool XMLReadWriteControllerbase::writeWDTDependencySettingXML(XML_FILE_TYPE type)

@@ -36,3 +36,9 @@ void ProgramDirectory::remove(const QString &name) const
 {
     QFile::remove(filePath(name));
 }
+
+void ProgramDirectory::installFactoryCopies(const QStringList &names) const
+{
+    for (const QString &name : names)
+        write(name, read(QStringLiteral("config/") + name));
+}

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 // A throw-away program directory with the project's config/ folder copied in,
@@ -19,6 +20,8 @@ public:
     QByteArray read(const QString &name) const;
     bool exists(const QString &name) const;
     void remove(const QString &name) const;
+    // Puts the config/ copies of these files in place, as an installed player has them.
+    void installFactoryCopies(const QStringList &names) const;
 
 private:
     QTemporaryDir dir_;

@@ -1,6 +1,7 @@
-// Shared settings-file helpers: atomic writing, XML text cleaning, schema validation.
+// Shared settings-file helpers: atomic writing, factory copies, XML text cleaning, schema validation.
 
 #include "settings/atomicfilewriter.h"
+#include "settings/factorycopy.h"
 #include "settings/nofollowfile.h"
 #include "settings/schemavalidator.h"
 #include "settings/xmltext.h"
@@ -139,10 +140,43 @@ private Q_SLOTS:
         QCOMPARE(result == schemavalidator::Result::Valid, valid);
     }
 
+    void factoryCopyRestoreReportsWhetherAnythingChanged()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("config")));
+        const QString name = QStringLiteral("Advanced.settings.xml");
+        const QString path = dir.filePath(name);
+
+        QVERIFY(!factorycopy::restore(dir.path(), name, 0666));  // nothing to restore from
+        QVERIFY(!QFile::exists(path));
+
+        QFile factory(dir.filePath(QStringLiteral("config/") + name));
+        QVERIFY(factory.open(QIODevice::WriteOnly));
+        factory.write("<AdvancedSetting/>");
+        factory.close();
+        QVERIFY(factorycopy::restore(dir.path(), name, 0666));   // missing file restored
+        QCOMPARE(readFile(path), QByteArray("<AdvancedSetting/>"));
+        QVERIFY(!factorycopy::restore(dir.path(), name, 0666));  // already in place
+
+        QFile broken(path);
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("<Advanced");
+        broken.close();
+        QVERIFY(factorycopy::restore(dir.path(), name, 0666));
+        QCOMPARE(readFile(path), QByteArray("<AdvancedSetting/>"));
+    }
+
     void factoryCopiesValidate()
     {
         const QStringList pairs = {QStringLiteral("Advanced.settings.xml"), QStringLiteral("advanced-settings-schema-definition.xsd"),
-                                   QStringLiteral("VyxPlayerFailover.xml"), QStringLiteral("VyxPlayerFailover-schema-definition.xsd")};
+                                   QStringLiteral("VyxPlayerFailover.xml"), QStringLiteral("VyxPlayerFailover-schema-definition.xsd"),
+                                   QStringLiteral("WatchDogTimer.data.xml"), QStringLiteral("WatchDogTimer-data-schema-definition.xsd"),
+                                   QStringLiteral("WatchDogApplicationXMLFormat.xml"),
+                                   QStringLiteral("WatchDogApplicationXMLFormat-schema-definition.xsd"),
+                                   QStringLiteral("ServerMontoringDataFile.xml"),
+                                   QStringLiteral("ServerMonitoringDataSchemaFile-schema-definition.xsd"),
+                                   QStringLiteral("ServerMonitoringDataFormatFile.xml"),
+                                   QStringLiteral("ServerMonitoringDataFormatSchemaFile-schema-definition.xsd")};
         for (int i = 0; i < pairs.size(); i += 2) {
             const QByteArray content = readFile(schemaDir + QLatin1Char('/') + pairs.at(i));
             QVERIFY(!content.isEmpty());

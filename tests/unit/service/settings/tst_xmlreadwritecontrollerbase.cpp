@@ -1,7 +1,10 @@
 // The service's settings store against real files and the installed schemas.
 
 #include "commandrecord.h"
+#include "concurrentreader.h"
 #include "programdirectory.h"
+#include "recoverytable.h"
+#include "settingssamples.h"
 #include "settings/schemavalidator.h"
 #include "settings/xmlreadwritecontrollerbase.h"
 
@@ -9,54 +12,15 @@
 #include <QThread>
 #include <QtTest>
 
-#include <atomic>
 
 using dataB::XMLReadWriteControllerbase;
+using settingssamples::keyA;
+using settingssamples::keyB;
+using settingssamples::pair;
 
 namespace {
 
 const QString rebootLine = QStringLiteral("shutdown -r +1");
-const QByteArray keyA = "0123456789abcdef0123456789abcdef";
-const QByteArray keyB = "fedcba9876543210fedcba9876543210";
-
-enum class After { Unchanged, Factory, Deleted, Absent, Rewritten };
-
-struct FileSamples {
-    QByteArray valid;
-    QByteArray invalid;
-};
-
-FileSamples samples(XML_FILE_TYPE type)
-{
-    switch (type) {
-    case XMLFileType::ADVANCED_SETTINGS:
-        return {"<AdvancedSetting AlwaysShow=\"0\" EnableWDT=\"1\" TimeOutValue=\"120\" ApplicationPath=\"/opt/app\" "
-                "PlayerFailOverValue=\"1\"/>\n",
-                "<AdvancedSetting Bogus=\"1\"/>\n"};
-    case XMLFileType::FAILOVER_PLATFORMS:
-        return {"<MavoPlayerFailoverCapability>\n <Code>QOFEX</Code>\n</MavoPlayerFailoverCapability>\n", "<Other/>\n"};
-    case XMLFileType::EDID_SETTINGS:
-        return {"<EDIDInfo>\n <Detail manufacture_name=\"DEL\" EDID=\"abc\"/>\n</EDIDInfo>\n",
-                "<EDIDInfo>\n <Foo/>\n</EDIDInfo>\n"};
-    case XMLFileType::DEVICE_STATE:
-        return {"<VyxConfigurationSetting CurrentVyxDisplayState=\"2\" CurrentVyxState=\"5\" ConfigStatus=\"1\"/>\n",
-                "<VyxConfigurationSetting Unknown=\"2\"/>\n"};
-    case XMLFileType::PAIRING:
-        return {"<ConfiguredVYXKeysDetails>\n <PairedVYXsDetailTag SelfVyxKey=\"" + keyA + "\" PairedVYXKey=\"" + keyB
-                    + "\"/>\n</ConfiguredVYXKeysDetails>\n",
-                "<ConfiguredVYXKeysDetails/>\n"};
-    default:
-        return {};
-    }
-}
-
-PairedInfoStruct pair(const QByteArray &self, const QByteArray &paired)
-{
-    PairedInfoStruct entry;
-    entry.setSelfKey(self);
-    entry.setPairedKey(paired);
-    return entry;
-}
 
 bool validates(const ProgramDirectory &dir, XML_FILE_TYPE type)
 {
@@ -86,113 +50,58 @@ private:
 private Q_SLOTS:
     void recoveryTable_data()
     {
-        QTest::addColumn<bool>("write");
-        QTest::addColumn<int>("type");
-        QTest::addColumn<QString>("state");
-        QTest::addColumn<bool>("result");
-        QTest::addColumn<After>("after");
-        QTest::addColumn<bool>("reboot");
-
+        recoverytable::addColumns();
         struct Row {
             XML_FILE_TYPE type;
             const char *state;
-            bool readResult;
-            After readAfter;
-            bool readReboot;
-            bool writeResult;
-            After writeAfter;
-            bool writeReboot;
+            recoverytable::Outcome read;
+            recoverytable::Outcome write;
         };
         using T = XMLFileType::XML_FILE_TYPE;
         const Row rows[] = {
-            {T::ADVANCED_SETTINGS, "missing", false, After::Factory, true, false, After::Factory, true},
-            {T::ADVANCED_SETTINGS, "empty", false, After::Factory, true, false, After::Factory, true},
-            {T::ADVANCED_SETTINGS, "truncated", false, After::Factory, true, false, After::Factory, true},
-            {T::ADVANCED_SETTINGS, "invalid", false, After::Factory, true, false, After::Factory, true},
-            {T::ADVANCED_SETTINGS, "valid", true, After::Unchanged, false, true, After::Rewritten, false},
-            {T::FAILOVER_PLATFORMS, "missing", false, After::Factory, true, false, After::Absent, false},
-            {T::FAILOVER_PLATFORMS, "empty", false, After::Factory, true, false, After::Unchanged, false},
-            {T::FAILOVER_PLATFORMS, "truncated", false, After::Factory, true, false, After::Unchanged, false},
-            {T::FAILOVER_PLATFORMS, "invalid", false, After::Factory, true, false, After::Unchanged, false},
-            {T::FAILOVER_PLATFORMS, "valid", true, After::Unchanged, false, false, After::Unchanged, false},
-            {T::EDID_SETTINGS, "missing", false, After::Absent, false, true, After::Rewritten, false},
-            {T::EDID_SETTINGS, "empty", false, After::Deleted, true, false, After::Deleted, true},
-            {T::EDID_SETTINGS, "truncated", false, After::Deleted, true, false, After::Deleted, true},
-            {T::EDID_SETTINGS, "invalid", false, After::Deleted, true, false, After::Deleted, true},
-            {T::EDID_SETTINGS, "valid", true, After::Unchanged, false, true, After::Rewritten, false},
-            {T::DEVICE_STATE, "missing", false, After::Absent, false, true, After::Rewritten, false},
-            {T::DEVICE_STATE, "empty", false, After::Unchanged, false, true, After::Rewritten, false},
-            {T::DEVICE_STATE, "truncated", false, After::Deleted, true, false, After::Deleted, true},
-            {T::DEVICE_STATE, "invalid", false, After::Deleted, true, false, After::Deleted, true},
-            {T::DEVICE_STATE, "valid", true, After::Unchanged, false, true, After::Rewritten, false},
-            {T::PAIRING, "missing", false, After::Absent, false, true, After::Rewritten, false},
-            {T::PAIRING, "empty", false, After::Deleted, true, false, After::Deleted, true},
-            {T::PAIRING, "truncated", false, After::Deleted, true, false, After::Deleted, true},
-            {T::PAIRING, "invalid", false, After::Deleted, true, false, After::Deleted, true},
-            {T::PAIRING, "valid", true, After::Unchanged, false, true, After::Rewritten, false},
+            {T::ADVANCED_SETTINGS, "missing", {false, After::Factory, true}, {false, After::Factory, true}},
+            {T::ADVANCED_SETTINGS, "empty", {false, After::Factory, true}, {false, After::Factory, true}},
+            {T::ADVANCED_SETTINGS, "truncated", {false, After::Factory, true}, {false, After::Factory, true}},
+            {T::ADVANCED_SETTINGS, "schema-invalid", {false, After::Factory, true}, {false, After::Factory, true}},
+            {T::ADVANCED_SETTINGS, "valid", {true, After::Unchanged, false}, {true, After::Rewritten, false}},
+            {T::FAILOVER_PLATFORMS, "missing", {false, After::Factory, true}, {false, After::Absent, false}},
+            {T::FAILOVER_PLATFORMS, "empty", {false, After::Factory, true}, {false, After::Unchanged, false}},
+            {T::FAILOVER_PLATFORMS, "truncated", {false, After::Factory, true}, {false, After::Unchanged, false}},
+            {T::FAILOVER_PLATFORMS, "schema-invalid", {false, After::Factory, true}, {false, After::Unchanged, false}},
+            {T::FAILOVER_PLATFORMS, "valid", {true, After::Unchanged, false}, {false, After::Unchanged, false}},
+            {T::EDID_SETTINGS, "missing", {false, After::Absent, false}, {true, After::Rewritten, false}},
+            {T::EDID_SETTINGS, "empty", {false, After::Deleted, true}, {false, After::Deleted, true}},
+            {T::EDID_SETTINGS, "truncated", {false, After::Deleted, true}, {false, After::Deleted, true}},
+            {T::EDID_SETTINGS, "schema-invalid", {false, After::Deleted, true}, {false, After::Deleted, true}},
+            {T::EDID_SETTINGS, "valid", {true, After::Unchanged, false}, {true, After::Rewritten, false}},
+            {T::DEVICE_STATE, "missing", {false, After::Absent, false}, {true, After::Rewritten, false}},
+            {T::DEVICE_STATE, "empty", {false, After::Unchanged, false}, {true, After::Rewritten, false}},
+            {T::DEVICE_STATE, "truncated", {false, After::Deleted, true}, {false, After::Deleted, true}},
+            {T::DEVICE_STATE, "schema-invalid", {false, After::Deleted, true}, {false, After::Deleted, true}},
+            {T::DEVICE_STATE, "valid", {true, After::Unchanged, false}, {true, After::Rewritten, false}},
+            {T::PAIRING, "missing", {false, After::Absent, false}, {true, After::Rewritten, false}},
+            {T::PAIRING, "empty", {false, After::Deleted, true}, {false, After::Deleted, true}},
+            {T::PAIRING, "truncated", {false, After::Deleted, true}, {false, After::Deleted, true}},
+            {T::PAIRING, "schema-invalid", {false, After::Deleted, true}, {false, After::Deleted, true}},
+            {T::PAIRING, "valid", {true, After::Unchanged, false}, {true, After::Rewritten, false}},
         };
-        for (const Row &row : rows) {
-            const QString name = settingsfiles::fileName(row.type) + QLatin1Char(' ') + QLatin1String(row.state);
-            QTest::newRow(qPrintable(QStringLiteral("read ") + name))
-                << false << int(row.type) << QString::fromLatin1(row.state) << row.readResult << row.readAfter
-                << row.readReboot;
-            QTest::newRow(qPrintable(QStringLiteral("write ") + name))
-                << true << int(row.type) << QString::fromLatin1(row.state) << row.writeResult << row.writeAfter
-                << row.writeReboot;
-        }
+        for (const Row &row : rows)
+            recoverytable::addRows(row.type, settingsfiles::fileName(row.type), row.state, row.read, row.write);
     }
 
     void recoveryTable()
     {
-        QFETCH(bool, write);
-        QFETCH(int, type);
-        QFETCH(QString, state);
-        QFETCH(bool, result);
-        QFETCH(After, after);
-        QFETCH(bool, reboot);
-        const auto fileType = XML_FILE_TYPE(type);
-        const QString name = settingsfiles::fileName(fileType);
-
+        const recoverytable::Case row = recoverytable::currentCase();
         ProgramDirectory dir;
         store->setProgramDirectory(dir.path());
         fillStore();
-        const FileSamples sample = samples(fileType);
-        QByteArray original;
-        if (state == QLatin1String("empty"))
-            original = "";
-        else if (state == QLatin1String("truncated"))
-            original = sample.valid.left(sample.valid.size() / 2);
-        else if (state == QLatin1String("invalid"))
-            original = sample.invalid;
-        else if (state == QLatin1String("valid"))
-            original = sample.valid;
-        if (state != QLatin1String("missing"))
-            dir.write(name, original);
+        const settingssamples::Sample sample = settingssamples::of(row.type);
+        const QByteArray original = recoverytable::prepare(dir, row, sample.valid, sample.invalid);
 
         CommandRecord::clear();
-        QCOMPARE(write ? store->writeXML(fileType) : store->readXML(fileType), result);
-
-        switch (after) {
-        case After::Unchanged:
-            QCOMPARE(dir.read(name), original);
-            break;
-        case After::Factory:
-            QCOMPARE(dir.read(name), dir.read(QStringLiteral("config/") + name));
-            break;
-        case After::Deleted:
-        case After::Absent:
-            QVERIFY(!dir.exists(name));
-            break;
-        case After::Rewritten:
-            QVERIFY(dir.exists(name));
-            QVERIFY(dir.read(name) != original);
-            QVERIFY(validates(dir, fileType));
-            break;
-        }
-        if (reboot)
-            QVERIFY(CommandRecord::waitFor(rebootLine));
-        else
-            QVERIFY(!CommandRecord::appearsWithin(rebootLine, 150));
+        QCOMPARE(row.write ? store->writeXML(row.type) : store->readXML(row.type), row.outcome.result);
+        recoverytable::verifyAfter(dir, row, original, settingsfiles::schemaPath(dir.path(), row.type));
+        recoverytable::verifyReboot(row.outcome.reboot);
     }
 
     void noRebootWhenNothingCouldBeRestored()
@@ -211,7 +120,7 @@ private Q_SLOTS:
         ProgramDirectory dir;
         store->setProgramDirectory(dir.path());
         dir.remove(QStringLiteral("config/advanced-settings-schema-definition.xsd"));
-        dir.write(QStringLiteral("Advanced.settings.xml"), samples(XMLFileType::ADVANCED_SETTINGS).valid);
+        dir.write(QStringLiteral("Advanced.settings.xml"), settingssamples::of(XMLFileType::ADVANCED_SETTINGS).valid);
 
         CommandRecord::clear();
         QVERIFY(!store->readXML(XMLFileType::ADVANCED_SETTINGS));  // counts as invalid: factory copy restored
@@ -382,23 +291,8 @@ private Q_SLOTS:
         fillStore();
         QVERIFY(store->writeXML(XMLFileType::DEVICE_STATE));
 
-        std::atomic<bool> stop{false};
-        std::atomic<int> badReads{0};
-        std::atomic<int> reads{0};
         // Another process reading the file while the store rewrites it.
-        QThread *reader = QThread::create([&] {
-            while (!stop) {
-                QFile file(dir.filePath(QStringLiteral("VyxState.settings.xml")));
-                if (!file.open(QIODevice::ReadOnly))
-                    continue;
-                const QByteArray content = file.readAll();
-                QDomDocument document;
-                if (!document.setContent(content)
-                    || document.documentElement().tagName() != QLatin1String("VyxConfigurationSetting"))
-                    ++badReads;
-                ++reads;
-            }
-        });
+        ConcurrentReader reader({dir.filePath(QStringLiteral("VyxState.settings.xml"))});
         QThread *stateWriter = QThread::create([&] {
             for (int i = 0; i < 300; ++i) {
                 store->setVyxCurrentConfigurationState(i % 11);
@@ -411,19 +305,16 @@ private Q_SLOTS:
                 store->writeXML(XMLFileType::PAIRING);
             }
         });
-        reader->start();
         stateWriter->start();
         pairWriter->start();
         QVERIFY(stateWriter->wait(60000));
         QVERIFY(pairWriter->wait(60000));
-        stop = true;
-        QVERIFY(reader->wait(10000));
-        delete reader;
+        QVERIFY(reader.stop());
         delete stateWriter;
         delete pairWriter;
 
-        QVERIFY(reads > 0);
-        QCOMPARE(badReads.load(), 0);
+        QVERIFY(reader.reads() > 0);
+        QCOMPARE(reader.badReads(), 0);
         QVERIFY(validates(dir, XMLFileType::DEVICE_STATE));
         QVERIFY(validates(dir, XMLFileType::PAIRING));
         QVERIFY(store->readXML(XMLFileType::PAIRING));

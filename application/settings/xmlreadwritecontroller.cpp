@@ -1,0 +1,724 @@
+#include "xmlreadwritecontroller.h"
+
+#include "settings/factorycopy.h"
+#include "settings/nofollowfile.h"
+#include "settings/schemavalidator.h"
+#include "settings/settingslayout.h"
+#include "settings/xmltext.h"
+#include "system/systemcommand.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDomDocument>
+#include <QFile>
+
+namespace data {
+
+namespace {
+
+// The application's own files name the programs it starts and the servers it
+// contacts; only their owner rewrites them (what a new file gets under the usual umask).
+constexpr int ownFileMode = 0644;
+
+const QString applicationEntryName = QStringLiteral("WdtApplication");
+const QString serverEntryName = QStringLiteral("ServerMonitorElement");
+
+struct StateWord {
+    APPLICATION_STATE state;
+    const char *word;
+};
+
+constexpr StateWord stateWords[] = {
+    {NOT_RUNNING, "NOT_RUNNING"},
+    {RUNNING, "RUNNING"},
+    {NOT_RESPONDING, "NOT_RESPONDING"},
+    {NOT_MONITORING, "NOT_MONITORING"},
+};
+
+QString &programDirectoryOverride()
+{
+    static QString directory;
+    return directory;
+}
+
+bool removeFile(const QString &path)
+{
+    return QFile::exists(path) && QFile::remove(path);
+}
+
+// The data file and its template come back as a pair; one without a factory copy
+// is removed rather than left beside a restored partner it may not match.
+bool restoreOrRemove(const QString &directory, const QString &fileName)
+{
+    if (QFile::exists(settingsfiles::factoryCopyPath(directory, fileName)))
+        return factorycopy::restore(directory, fileName, ownFileMode);
+    return removeFile(directory + QLatin1Char('/') + fileName);
+}
+
+} // namespace
+
+XMLReadWriteController *XMLReadWriteController::Inst()
+{
+    static XMLReadWriteController instance;
+    return &instance;
+}
+
+XMLReadWriteController::XMLReadWriteController()
+{
+    readSettingsFiles();
+}
+
+XMLReadWriteController::~XMLReadWriteController() = default;
+
+void XMLReadWriteController::setProgramDirectory(const QString &directory)
+{
+    programDirectoryOverride() = directory;
+}
+
+QString XMLReadWriteController::programDirectory()
+{
+    const QString &directory = programDirectoryOverride();
+    return directory.isEmpty() ? QCoreApplication::applicationDirPath() : directory;
+}
+
+void XMLReadWriteController::readSettingsFiles()
+{
+    values = Values();
+    for (XML_FILE_TYPE type : {XMLFileType::PLATFORM_CAPABILITY, XMLFileType::ADVANCED_SETTINGS,
+                               XMLFileType::EDID_SETTINGS, XMLFileType::MONITORED_APPLICATIONS,
+                               XMLFileType::DEVICE_STATE, XMLFileType::PAIRING, XMLFileType::MONITORED_SERVERS})
+        readXML(type);
+}
+
+// ---- checks and recovery ----------------------------------------------------
+
+bool XMLReadWriteController::readXML(XML_FILE_TYPE type)
+{
+    switch (type) {
+    case XMLFileType::MONITORED_APPLICATIONS:
+    case XMLFileType::MONITORED_SERVERS: {
+        if (!fileExist(type)) {
+            recoverFile(type);
+            return false;
+        }
+        const bool valid = IsSchemaValid(type)
+                           && (type == XMLFileType::MONITORED_APPLICATIONS ? IsApplicationXmlSchemaValid(type)
+                                                                           : IsServerXmlSchemaValid(type));
+        if (!valid) {
+            if (type == XMLFileType::MONITORED_APPLICATIONS)
+                qInfo("Invalid Application Format Schema - xml file type - [%d] exists", int(type));
+            recoverFile(type);
+            return false;
+        }
+        return parseXMLFile(type);
+    }
+    case XMLFileType::ADVANCED_SETTINGS:
+    case XMLFileType::PLATFORM_CAPABILITY:
+    case XMLFileType::EDID_SETTINGS:
+    case XMLFileType::DEVICE_STATE:
+    case XMLFileType::PAIRING:
+        if (!fileExist(type)) {
+            // Only the advanced settings have a factory copy; a missing file of the
+            // service's has nothing to restore and no reboot to ask for.
+            recoverFile(type);
+            return false;
+        }
+        if (!IsSchemaValid(type)) {
+            qInfo("Invalid Schema - xml file type - [%d] exists", int(type));
+            recoverFile(type);
+            return false;
+        }
+        return parseXMLFile(type);
+    default:
+        return parseXMLFile(type);
+    }
+}
+
+bool XMLReadWriteController::writeXML(XML_FILE_TYPE type)
+{
+    switch (type) {
+    case XMLFileType::MONITORED_APPLICATIONS:
+    case XMLFileType::ADVANCED_SETTINGS:
+    case XMLFileType::PLATFORM_CAPABILITY:
+        // For the applications file this checks the template, which the writer clones.
+        if (!fileExist(type) || !IsSchemaValid(type)) {
+            recoverFile(type);
+            return false;
+        }
+        if (type == XMLFileType::MONITORED_APPLICATIONS)
+            return writeWDTApplicationXML(type);
+        if (type == XMLFileType::ADVANCED_SETTINGS)
+            return writeWDTAdvancedSettingXML(type);
+        return writeWDTDependencySettingXML(type);
+    case XMLFileType::EDID_SETTINGS:
+    case XMLFileType::DEVICE_STATE:
+    case XMLFileType::PAIRING:
+        // The service writes these; the application only clears away a broken one.
+        if (fileExist(type) && !IsSchemaValid(type))
+            recoverFile(type);
+        return false;
+    case XMLFileType::MONITORED_SERVERS:
+        return writeServerMonitorXML(type);
+    default:
+        return false;
+    }
+}
+
+void XMLReadWriteController::recoverFile(XML_FILE_TYPE type)
+{
+    if (copyDefaultXmls(type))
+        restartSystem();
+}
+
+bool XMLReadWriteController::copyDefaultXmls(XML_FILE_TYPE type)
+{
+    const QString directory = programDirectory();
+    switch (type) {
+    case XMLFileType::ADVANCED_SETTINGS:
+        return factorycopy::restore(directory, settingsfiles::fileName(type), settingsfiles::sharedFileMode);
+    case XMLFileType::PLATFORM_CAPABILITY:
+    case XMLFileType::EDID_SETTINGS:
+    case XMLFileType::DEVICE_STATE:
+    case XMLFileType::PAIRING:
+        return removeFile(settingsfiles::filePath(directory, type));
+    case XMLFileType::MONITORED_APPLICATIONS:
+    case XMLFileType::MONITORED_SERVERS: {
+        const bool templateChanged = restoreOrRemove(directory, settingsfiles::templateName(type));
+        const bool dataChanged = restoreOrRemove(directory, settingsfiles::fileName(type));
+        return templateChanged || dataChanged;
+    }
+    default:
+        return false;
+    }
+}
+
+void XMLReadWriteController::restartSystem()
+{
+    qInfo("START");
+    systemcommand::scheduleReboot();
+    qInfo("END");
+}
+
+bool XMLReadWriteController::fileExist(XML_FILE_TYPE type)
+{
+    const bool dataExists = QFile::exists(getXMLFileName(type));
+    if (type == XMLFileType::MONITORED_APPLICATIONS || type == XMLFileType::MONITORED_SERVERS)
+        return dataExists && QFile::exists(settingsfiles::templatePath(programDirectory(), type));
+    return dataExists;
+}
+
+bool XMLReadWriteController::IsSchemaValid(XML_FILE_TYPE type)
+{
+    const QString directory = programDirectory();
+    switch (type) {
+    case XMLFileType::DEVICE_STATE: {
+        const QString path = getXMLFileName(type);
+        const std::optional<QByteArray> content = nofollowfile::readAll(path);
+        if (content && content->isEmpty()) {
+            qInfo("Success - Document is Valid but file is empty: %s", qUtf8Printable(path));
+            return true;
+        }
+        return IsXmlSchemaValid(settingsfiles::schemaPath(directory, type), path);
+    }
+    case XMLFileType::ADVANCED_SETTINGS:
+    case XMLFileType::PLATFORM_CAPABILITY:
+    case XMLFileType::EDID_SETTINGS:
+    case XMLFileType::PAIRING:
+        return IsXmlSchemaValid(settingsfiles::schemaPath(directory, type), getXMLFileName(type));
+    case XMLFileType::MONITORED_APPLICATIONS:
+    case XMLFileType::MONITORED_SERVERS:
+        return IsXmlSchemaValid(settingsfiles::templateSchemaPath(directory, type),
+                                settingsfiles::templatePath(directory, type));
+    default:
+        return false;
+    }
+}
+
+bool XMLReadWriteController::IsApplicationXmlSchemaValid(XML_FILE_TYPE)
+{
+    const QString directory = programDirectory();
+    return IsXmlSchemaValid(settingsfiles::schemaPath(directory, XMLFileType::MONITORED_APPLICATIONS),
+                            settingsfiles::filePath(directory, XMLFileType::MONITORED_APPLICATIONS));
+}
+
+bool XMLReadWriteController::IsServerXmlSchemaValid(XML_FILE_TYPE)
+{
+    const QString directory = programDirectory();
+    return IsXmlSchemaValid(settingsfiles::schemaPath(directory, XMLFileType::MONITORED_SERVERS),
+                            settingsfiles::filePath(directory, XMLFileType::MONITORED_SERVERS));
+}
+
+bool XMLReadWriteController::IsXmlSchemaValid(const QString &schemaPath, const QString &xmlPath)
+{
+    if (schemaPath.isEmpty() || xmlPath.isEmpty() || !QFile(schemaPath).open(QIODevice::ReadOnly))
+        return false;
+    const std::optional<QByteArray> content = nofollowfile::readAll(xmlPath);
+    if (!content)
+        return false;
+    return schemavalidator::isValid(*content, schemaPath);
+}
+
+const QString XMLReadWriteController::getXMLFileName(XML_FILE_TYPE type)
+{
+    // The tool's and the service's own files have no path here.
+    const bool known = type != XMLFileType::SAVED_TOPOLOGIES && type != XMLFileType::FAILOVER_PLATFORMS;
+    const QString path = known ? settingsfiles::filePath(programDirectory(), type) : QString();
+    qInfo("Path : %s", qUtf8Printable(path));
+    return path;
+}
+
+// ---- reading ----------------------------------------------------------------
+
+bool XMLReadWriteController::parseXMLFile(XML_FILE_TYPE type)
+{
+    const std::optional<QByteArray> content = nofollowfile::readAll(getXMLFileName(type));
+    if (!content)
+        return false;
+    QDomDocument document;
+    document.setContent(*content);  // a parse error leaves the document empty
+
+    // Decided by the names alone; an entry list without entries matches nothing and
+    // leaves the list in memory as it was.
+    const QDomElement root = document.documentElement();
+    const QDomElement first = root.firstChildElement();
+    if (first.tagName() == applicationEntryName)
+        return parseWDTApplicationInfo(first);
+    if (root.tagName() == QLatin1String("AdvancedSetting"))
+        return parseWDTAdvancedSetting(root, type);
+    if (root.tagName() == QLatin1String("PltDependencySetting"))
+        return parseWDTPltDependencySetting(root, type);
+    if (first.tagName() == QLatin1String("Detail"))
+        return parseEDIDInfoSetting(first, type);
+    if (root.tagName() == QLatin1String("VyxConfigurationSetting"))
+        return parseStateSetting(root, type);
+    if (first.tagName() == QLatin1String("PairedVYXsDetailTag"))
+        return parsepairedInfoSetting(first, type);
+    if (first.tagName() == serverEntryName)
+        return parseServerMonitoringXML(first);
+    return false;
+}
+
+bool XMLReadWriteController::parseWDTAdvancedSetting(QDomElement element, XML_FILE_TYPE)
+{
+    if (element.tagName() != QLatin1String("AdvancedSetting"))
+        return false;
+    const settingslayout::AdvancedSettings settings = settingslayout::readAdvancedSettings(element);
+    values.advanceSetting[0] = settings.alwaysShow;
+    values.advanceSetting[1] = settings.enableWdt;
+    values.advanceSetting[2] = settings.timeOutValue;
+    values.playerFailOverValue = settings.playerFailOverValue;
+    values.applicationPath = settings.applicationPath;
+    return true;
+}
+
+bool XMLReadWriteController::parseWDTPltDependencySetting(QDomElement element, XML_FILE_TYPE)
+{
+    if (element.tagName() != QLatin1String("PltDependencySetting"))
+        return false;
+    values.platformCapable = xmltext::intAttribute(element, QStringLiteral("PlatformCapable"));
+    values.driverPresent = xmltext::intAttribute(element, QStringLiteral("DriverPresent"));
+    values.playerFailoverCapability = xmltext::intAttribute(element, QStringLiteral("PlayerFailoverCapability"));
+    values.hardwareLedSupport = xmltext::intAttribute(element, QStringLiteral("IsHardwareLEDSupports"));
+    values.serverMonitorCapability = xmltext::intAttribute(element, QStringLiteral("ServerMonitorCapability"));
+    values.advancedSettingCapability = xmltext::intAttribute(element, QStringLiteral("AdvancedSettingCapability"));
+    values.alwaysWdt = xmltext::intAttribute(element, QStringLiteral("AlwaysWDT"));
+    return true;
+}
+
+bool XMLReadWriteController::parseStateSetting(QDomElement element, XML_FILE_TYPE)
+{
+    if (element.tagName() != QLatin1String("VyxConfigurationSetting"))
+        return false;
+    values.currentVyxDisplayState = xmltext::intAttribute(element, QStringLiteral("CurrentVyxDisplayState"));
+    values.currentVyxState = xmltext::intAttribute(element, QStringLiteral("CurrentVyxState"));
+    values.configStatus = xmltext::intAttribute(element, QStringLiteral("ConfigStatus"));
+    qInfo() << QStringLiteral("read from XML displayMessage") << values.currentVyxDisplayState;
+    qInfo() << QStringLiteral("read from XML currentState") << values.currentVyxState;
+    qInfo() << QStringLiteral("read from XML configToolState") << values.configStatus;
+    return true;
+}
+
+bool XMLReadWriteController::parseEDIDInfoSetting(QDomElement element, XML_FILE_TYPE)
+{
+    // Entries are added to what an earlier read left; a repeated EDID keeps the last name.
+    for (QDomElement detail = element; !detail.isNull() && detail.tagName() == QLatin1String("Detail");
+         detail = detail.nextSiblingElement()) {
+        const QByteArray manufacturer = detail.attribute(QStringLiteral("manufacture_name")).toUtf8();
+        const QByteArray edid = detail.attribute(QStringLiteral("EDID")).toUtf8();
+        qInfo("EDID MD5 Info %s, Manufacture Info:: %s", edid.constData(), manufacturer.constData());
+        values.edidMap.insert(edid, manufacturer);
+    }
+    return true;
+}
+
+bool XMLReadWriteController::parsepairedInfoSetting(QDomElement element, XML_FILE_TYPE)
+{
+    values.pairedList = settingslayout::readPairs(element);
+    return !values.pairedList.isEmpty();
+}
+
+bool XMLReadWriteController::parseWDTApplicationInfo(QDomElement element)
+{
+    values.applications.clear();
+    for (QDomElement entry = element; !entry.isNull() && entry.tagName() == applicationEntryName;
+         entry = entry.nextSiblingElement()) {
+        // Fields the entry does not name keep a record's defaults (60 s, monitored, LED on).
+        appMonitor::WDTApplicationData application{QString(), QString()};
+        application.setApp(Wdt_Application());
+        insertDataToAPP(entry, application);
+        values.applications.append(application);
+    }
+    return true;
+}
+
+void XMLReadWriteController::insertDataToAPP(QDomElement element, appMonitor::WDTApplicationData &application)
+{
+    for (QDomElement field = element.firstChildElement(); !field.isNull(); field = field.nextSiblingElement()) {
+        const QString name = field.tagName();
+        const QString text = field.text();
+        if (name == QLatin1String("Name")) {
+            application.setName(text);
+        } else if (name == QLatin1String("Path")) {
+            application.setPath(text);
+        } else if (name == QLatin1String("State")) {
+            APPLICATION_STATE state = application.getState();
+            convertStringToState(state, text);
+            application.setState(state);
+        } else if (name == QLatin1String("_previousState")) {
+            APPLICATION_STATE state = application.getPreviousState();
+            convertStringToState(state, text);
+            application.setPreviousState(state);
+        } else if (name == QLatin1String("FailureCount")) {
+            application.setFailureCount(text.toInt());
+        } else if (name == QLatin1String("TimeOutValue")) {
+            application.setTimeOutValue(text.toInt());
+        } else if (name == QLatin1String("FailureMax")) {
+            application.setFailureMax(text.toInt());
+        } else if (name == QLatin1String("MonitoringEnabled")) {
+            application.setMonitoringEnabled(convertStringToBool(text));
+        } else if (name == QLatin1String("LedMonitoringEnabled")) {
+            application.setLedMonitoringEnabled(convertStringToBool(text));
+        } else if (name == QLatin1String("FirstFailureFlag")) {
+            application.setFirstFailure(convertStringToBool(text));
+        }
+    }
+}
+
+bool XMLReadWriteController::parseServerMonitoringXML(QDomElement element)
+{
+    values.servers.clear();
+    for (QDomElement entry = element; !entry.isNull() && entry.tagName() == serverEntryName;
+         entry = entry.nextSiblingElement()) {
+        ServerMonitorStruct server;
+        setServerData(entry, server);
+        values.servers.append(server);
+    }
+    return true;
+}
+
+void XMLReadWriteController::setServerData(QDomElement element, ServerMonitorStruct &server)
+{
+    for (QDomElement field = element.firstChildElement(); !field.isNull(); field = field.nextSiblingElement()) {
+        const QString name = field.tagName();
+        if (name == QLatin1String("RefreshIntervalValue"))
+            server.refreshInterval = field.text().toInt();
+        else if (name == QLatin1String("ServerMonitoringEnabled"))
+            server.monitoringEnabled = field.text().toInt() != 0;
+        else if (name == QLatin1String("ServerName"))
+            server.serverName = field.text();
+        else if (name == QLatin1String("ServerKey"))
+            server.key = field.text().toLongLong();
+    }
+}
+
+// ---- writing ----------------------------------------------------------------
+
+bool XMLReadWriteController::writeDocument(XML_FILE_TYPE type, const QDomDocument &document, int mode)
+{
+    // Built whole in memory and renamed into place: the service reads the shared files
+    // at any time, and a failed write leaves the previous content.
+    return settingslayout::writeDocument(getXMLFileName(type), document, mode);
+}
+
+bool XMLReadWriteController::writeWDTAdvancedSettingXML(XML_FILE_TYPE type)
+{
+    const int *advanced = values.advanceSetting;
+    return writeDocument(type,
+                         settingslayout::advancedSettingsDocument(
+                             {advanced[0], advanced[1], advanced[2], values.applicationPath, values.playerFailOverValue}),
+                         settingsfiles::sharedFileMode);
+}
+
+bool XMLReadWriteController::writeWDTDependencySettingXML(XML_FILE_TYPE type)
+{
+    QDomDocument document;
+    QDomElement root = document.createElement(QStringLiteral("PltDependencySetting"));
+    root.setAttribute(QStringLiteral("PlatformCapable"), values.platformCapable);
+    root.setAttribute(QStringLiteral("DriverPresent"), values.driverPresent);
+    document.appendChild(root);
+    return writeDocument(type, document, settingsfiles::sharedFileMode);
+}
+
+std::optional<QDomDocument> XMLReadWriteController::readTemplate(XML_FILE_TYPE type)
+{
+    // A template that cannot be parsed would drop every entry from the file, so it
+    // counts as unreadable and the file keeps its content.
+    const std::optional<QByteArray> content = nofollowfile::readAll(settingsfiles::templatePath(programDirectory(), type));
+    QDomDocument document;
+    if (!content || !document.setContent(*content)) {
+        qCritical("Error While Reading the File");
+        return std::nullopt;
+    }
+    return document;
+}
+
+bool XMLReadWriteController::writeEntries(XML_FILE_TYPE type, const QString &rootName, qsizetype count,
+                                          const std::function<void(QDomElement &, qsizetype)> &fillEntry)
+{
+    const std::optional<QDomDocument> entryTemplate = readTemplate(type);
+    if (!entryTemplate)
+        return false;
+    const QDomElement templateEntry = entryTemplate->documentElement();
+    QDomDocument document;
+    QDomElement root = document.createElement(rootName);
+    document.appendChild(root);
+    for (qsizetype index = 0; index < count; ++index) {
+        QDomElement entry = document.importNode(templateEntry, true).toElement();
+        fillEntry(entry, index);
+        root.appendChild(entry);
+    }
+    return writeDocument(type, document, ownFileMode);
+}
+
+bool XMLReadWriteController::writeWDTApplicationXML(XML_FILE_TYPE type)
+{
+    return writeEntries(type, QStringLiteral("ArrayOfWdtApplication"), values.applications.size(),
+                        [this](QDomElement &entry, qsizetype index) {
+                            writeWDTApplicationDataIntoXML(entry, values.applications.at(index));
+                        });
+}
+
+void XMLReadWriteController::writeWDTApplicationDataIntoXML(QDomElement &element,
+                                                            const appMonitor::WDTApplicationData &application)
+{
+    if (element.tagName() != applicationEntryName)
+        return;
+    for (QDomElement field = element.firstChildElement(); !field.isNull(); field = field.nextSiblingElement())
+        insertDataInXMLTag(field, application);
+}
+
+void XMLReadWriteController::insertDataInXMLTag(QDomElement &element, const appMonitor::WDTApplicationData &application)
+{
+    const QString name = element.tagName();
+    QString text;
+    if (name == QLatin1String("Name"))
+        text = xmltext::stripInvalidXmlChars(application.getName());
+    else if (name == QLatin1String("Path"))
+        text = xmltext::stripInvalidXmlChars(application.getPath());
+    else if (name == QLatin1String("State"))
+        convertStateToString(application.getState(), text);
+    else if (name == QLatin1String("_previousState"))
+        convertStateToString(application.getPreviousState(), text);
+    else if (name == QLatin1String("FailureCount"))
+        text = QString::number(application.getFailureCount());
+    else if (name == QLatin1String("TimeOutValue"))
+        text = QString::number(application.getTimeOutValue());
+    else if (name == QLatin1String("FailureMax"))
+        text = QString::number(application.getFailureMax());
+    else if (name == QLatin1String("MonitoringEnabled"))
+        convertBoolToString(text, application.getMonitoringEnabled());
+    else if (name == QLatin1String("LedMonitoringEnabled"))
+        convertBoolToString(text, application.getLedMonitoringEnabled());
+    else if (name == QLatin1String("FirstFailureFlag"))
+        convertBoolToString(text, application.getFirstFailure());
+    element.firstChild().setNodeValue(text);
+}
+
+bool XMLReadWriteController::writeServerMonitorXML(XML_FILE_TYPE type)
+{
+    return writeEntries(type, QStringLiteral("ArrayOfServerMonitor"), values.servers.size(),
+                        [this](QDomElement &entry, qsizetype index) {
+                            writeServerMonitorDataIntoXML(entry, values.servers.at(index));
+                        });
+}
+
+void XMLReadWriteController::writeServerMonitorDataIntoXML(QDomElement &element, const ServerMonitorStruct &server)
+{
+    if (element.tagName() != serverEntryName)
+        return;
+    for (QDomElement field = element.firstChildElement(); !field.isNull(); field = field.nextSiblingElement())
+        addServerDataTagData(field, server);
+}
+
+void XMLReadWriteController::addServerDataTagData(QDomElement &element, const ServerMonitorStruct &server)
+{
+    const QString name = element.tagName();
+    QString text;
+    if (name == QLatin1String("ServerName"))
+        text = xmltext::stripInvalidXmlChars(server.serverName);
+    else if (name == QLatin1String("ServerKey"))
+        text = QString::number(server.key);
+    else if (name == QLatin1String("RefreshIntervalValue"))
+        text = QString::number(server.refreshInterval);
+    else if (name == QLatin1String("ServerMonitoringEnabled"))
+        text = server.monitoringEnabled ? QStringLiteral("1") : QStringLiteral("0");
+    element.firstChild().setNodeValue(text);
+}
+
+// ---- text conversions -------------------------------------------------------
+
+void XMLReadWriteController::convertStateToString(APPLICATION_STATE state, QString &text)
+{
+    for (const StateWord &entry : stateWords) {
+        if (entry.state == state)
+            text = QLatin1String(entry.word);
+    }
+}
+
+void XMLReadWriteController::convertStringToState(APPLICATION_STATE &state, const QString &text)
+{
+    for (const StateWord &entry : stateWords) {
+        if (text == QLatin1String(entry.word))
+            state = entry.state;
+    }
+}
+
+void XMLReadWriteController::convertBoolToString(QString &text, bool value)
+{
+    text = value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+bool XMLReadWriteController::convertStringToBool(const QString &text)
+{
+    return text == QLatin1String("true");
+}
+
+// ---- values -----------------------------------------------------------------
+
+QList<appMonitor::WDTApplicationData> XMLReadWriteController::getXMLAppData() const
+{
+    return values.applications;
+}
+
+void XMLReadWriteController::setXmlAppData(const QList<appMonitor::WDTApplicationData> &applications)
+{
+    values.applications = applications;
+}
+
+QList<ServerMonitorStruct> XMLReadWriteController::getXMLServerData() const
+{
+    return values.servers;
+}
+
+void XMLReadWriteController::setXmlServerData(const QList<ServerMonitorStruct> &servers)
+{
+    values.servers = servers;
+}
+
+int *XMLReadWriteController::getAdvanceSetting()
+{
+    return values.advanceSetting;
+}
+
+void XMLReadWriteController::setAdvanceSetting(int enabled, int timeout)
+{
+    values.advanceSetting[1] = enabled;
+    values.advanceSetting[2] = timeout;
+}
+
+void XMLReadWriteController::setShowStartup(int alwaysShow)
+{
+    values.advanceSetting[0] = alwaysShow;
+}
+
+int XMLReadWriteController::getPlayerFailOverValue() const
+{
+    return values.playerFailOverValue;
+}
+
+void XMLReadWriteController::setPlayerFailOverValue(int value)
+{
+    values.playerFailOverValue = value;
+}
+
+QString XMLReadWriteController::getAppPath() const
+{
+    return values.applicationPath;
+}
+
+void XMLReadWriteController::setAppPath(const QString &path)
+{
+    values.applicationPath = path;
+}
+
+int XMLReadWriteController::getPltDependencySetting()
+{
+    return values.platformCapable;
+}
+
+void XMLReadWriteController::setPltDependencySetting(int value)
+{
+    values.platformCapable = value;
+}
+
+int XMLReadWriteController::getDrvDependencySetting() const
+{
+    return values.driverPresent;
+}
+
+void XMLReadWriteController::setDrvDependencySetting(int value)
+{
+    values.driverPresent = value;
+}
+
+int XMLReadWriteController::getPlayerFailoverSettings() const
+{
+    return values.playerFailoverCapability;
+}
+
+int XMLReadWriteController::getIsHardwareLEDSupport() const
+{
+    return values.hardwareLedSupport;
+}
+
+int XMLReadWriteController::getIsServerMonitorSupport() const
+{
+    return values.serverMonitorCapability;
+}
+
+int XMLReadWriteController::getAdvanceSettingSupport() const
+{
+    return values.advancedSettingCapability;
+}
+
+int XMLReadWriteController::getAlwaysWDTEnable() const
+{
+    return values.alwaysWdt;
+}
+
+int XMLReadWriteController::getCurrentState() const
+{
+    return values.currentVyxState;
+}
+
+int XMLReadWriteController::getDisplayMessage() const
+{
+    return values.currentVyxDisplayState;
+}
+
+int XMLReadWriteController::getConfigToolState() const
+{
+    return values.configStatus;
+}
+
+QList<PairedInfoStruct> XMLReadWriteController::getConfiguredPairedInfoSaved() const
+{
+    return values.pairedList;
+}
+
+QMap<QByteArray, QByteArray> XMLReadWriteController::getEdidMap() const
+{
+    return values.edidMap;
+}
+
+} // namespace data

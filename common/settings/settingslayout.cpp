@@ -1,0 +1,65 @@
+#include "settingslayout.h"
+
+#include "atomicfilewriter.h"
+#include "xmltext.h"
+
+#include <QDebug>
+
+namespace settingslayout {
+
+namespace {
+
+// At most 32 bytes of the attribute's UTF-8 text.
+QByteArray keyAttribute(const QDomElement &element, const QString &name)
+{
+    return element.attribute(name).toUtf8().left(VYX_KEY_LENGTH);
+}
+
+} // namespace
+
+AdvancedSettings readAdvancedSettings(const QDomElement &root)
+{
+    AdvancedSettings settings;
+    settings.alwaysShow = xmltext::intAttribute(root, QStringLiteral("AlwaysShow"));
+    settings.enableWdt = xmltext::intAttribute(root, QStringLiteral("EnableWDT"));
+    settings.timeOutValue = xmltext::intAttribute(root, QStringLiteral("TimeOutValue"));
+    settings.playerFailOverValue = xmltext::intAttribute(root, QStringLiteral("PlayerFailOverValue"));
+    settings.applicationPath = root.attribute(QStringLiteral("ApplicationPath"));
+    return settings;
+}
+
+QDomDocument advancedSettingsDocument(const AdvancedSettings &settings)
+{
+    QDomDocument document;
+    QDomElement root = document.createElement(QStringLiteral("AdvancedSetting"));
+    root.setAttribute(QStringLiteral("AlwaysShow"), settings.alwaysShow);
+    root.setAttribute(QStringLiteral("EnableWDT"), settings.enableWdt);
+    root.setAttribute(QStringLiteral("TimeOutValue"), settings.timeOutValue);
+    root.setAttribute(QStringLiteral("ApplicationPath"), xmltext::stripInvalidXmlChars(settings.applicationPath));
+    root.setAttribute(QStringLiteral("PlayerFailOverValue"), settings.playerFailOverValue);
+    document.appendChild(root);
+    return document;
+}
+
+QList<PairedInfoStruct> readPairs(const QDomElement &first)
+{
+    QList<PairedInfoStruct> pairs;
+    for (QDomElement tag = first; !tag.isNull() && tag.tagName() == QLatin1String("PairedVYXsDetailTag");
+         tag = tag.nextSiblingElement()) {
+        PairedInfoStruct pair;
+        pair.setSelfKey(keyAttribute(tag, QStringLiteral("SelfVyxKey")));
+        pair.setPairedKey(keyAttribute(tag, QStringLiteral("PairedVYXKey")));
+        pairs.append(pair);
+    }
+    return pairs;
+}
+
+bool writeDocument(const QString &path, const QDomDocument &document, int mode)
+{
+    if (atomicfilewriter::write(path, xmltext::serialize(document), mode))
+        return true;
+    qCritical("Error While Reading the File");
+    return false;
+}
+
+} // namespace settingslayout
