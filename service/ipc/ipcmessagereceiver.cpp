@@ -6,7 +6,6 @@
 #include "protocol/wirecodec.h"
 
 #include <cstring>
-#include <optional>
 #include <utility>
 
 namespace ipc {
@@ -34,10 +33,10 @@ bool payloadHolds(const SocketMessageFormatCommand &message, qsizetype needed)
 template <typename Record>
 Record recordIfFits(const QByteArray &payload)
 {
-    Record record{};
+    QByteArray bytes(qsizetype(sizeof(Record)), '\0');  // zero, whatever the record's defaults say
     if (std::size_t(payload.size()) <= sizeof(Record))
-        std::memcpy(&record, payload.constData(), std::size_t(payload.size()));
-    return record;
+        bytes.replace(0, payload.size(), payload);
+    return *wire::fromBytes<Record>(bytes);
 }
 
 } // namespace
