@@ -6,6 +6,7 @@
 #include "protocol/wirecodec.h"
 
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace ipc {
@@ -37,6 +38,21 @@ Record recordIfFits(const QByteArray &payload)
     if (std::size_t(payload.size()) <= sizeof(Record))
         bytes.replace(0, payload.size(), payload);
     return *wire::fromBytes<Record>(bytes);
+}
+
+// The advanced-setting payload as the watchdog controller takes it.
+struct AdvancedRequest {
+    int settings[3];  // always-show, enable, time-out
+    QString applicationPath;
+};
+
+std::optional<AdvancedRequest> advancedRequest(const SocketMessageFormatCommand &message)
+{
+    if (!payloadHolds(message, sizeof(AdvancedSettingPayload)))
+        return std::nullopt;
+    const AdvancedSettingPayload payload = *wire::fromBytes<AdvancedSettingPayload>(message.data);
+    return AdvancedRequest{{payload.AlwaysShow, payload.EnableWDT, payload.TimeOutValue},
+                           QString::fromUtf8(fixedfield::text(payload.ApplicationPath))};
 }
 
 } // namespace
@@ -96,23 +112,21 @@ void IPCMessageReceiver::GetServiceVersion(const SocketMessageFormatCommand &mes
 
 void IPCMessageReceiver::AdvancedSettingChange(const SocketMessageFormatCommand &message)
 {
-    if (!payloadHolds(message, sizeof(AdvancedSettingPayload)))
+    std::optional<AdvancedRequest> request = advancedRequest(message);
+    if (!request)
         return;
-    const AdvancedSettingPayload payload = *wire::fromBytes<AdvancedSettingPayload>(message.data);
-    int settings[3] = {payload.AlwaysShow, payload.EnableWDT, payload.TimeOutValue};
     AdvancedStatus status;
-    emit notifyAdvanceSettingChange(settings, QString::fromUtf8(fixedfield::text(payload.ApplicationPath)), status);
+    emit notifyAdvanceSettingChange(request->settings, request->applicationPath, status);
     emit notifyAdvanceSettingChangeResponse({message.command, wire::toBytes(status)}, status.result);
 }
 
 void IPCMessageReceiver::DisableWatchDogTimer(const SocketMessageFormatCommand &message)
 {
-    if (!payloadHolds(message, sizeof(AdvancedSettingPayload)))
+    std::optional<AdvancedRequest> request = advancedRequest(message);
+    if (!request)
         return;
-    const AdvancedSettingPayload payload = *wire::fromBytes<AdvancedSettingPayload>(message.data);
-    int settings[3] = {payload.AlwaysShow, payload.EnableWDT, payload.TimeOutValue};
     AdvancedStatus status;
-    emit notifyDisable_watchdog_timer(settings, QString::fromUtf8(fixedfield::text(payload.ApplicationPath)), status);
+    emit notifyDisable_watchdog_timer(request->settings, request->applicationPath, status);
 }
 
 void IPCMessageReceiver::PlayerFailoverSettingChange(const SocketMessageFormatCommand &message)

@@ -5,6 +5,7 @@
 
 #include "applicationpeer.h"
 #include "privatenetwork.h"
+#include "wirebytes.h"
 
 #include "ipc/ipcmessagereceiver.h"
 #include "ipc/ipcsocketsender.h"
@@ -27,20 +28,10 @@
 #include <memory>
 #include <vector>
 
+using wirebytes::le;
+using wirebytes::zeros;
+
 namespace {
-
-QByteArray le(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = char((value >> (8 * i)) & 0xff);
-    return bytes;
-}
-
-QByteArray zeros(int count)
-{
-    return QByteArray(count, '\0');
-}
 
 QByteArray request(quint32 command, const QByteArray &payload = {})
 {
