@@ -1,0 +1,201 @@
+#include "ipcmessagereceiver.h"
+
+#include "protocol/fixedfield.h"
+#include "protocol/ipcmessageid.h"
+#include "protocol/listpayloads.h"
+#include "protocol/wirecodec.h"
+
+#include <cstring>
+#include <optional>
+#include <utility>
+
+namespace ipc {
+
+namespace {
+
+QByteArray int32Payload(qint32 value)
+{
+    wire::Writer writer(4);
+    writer.put(value);
+    return writer.take();
+}
+
+// A request whose payload is shorter than its handler reads is dropped.
+bool payloadHolds(const SocketMessageFormatCommand &message, qsizetype needed)
+{
+    if (message.data.size() >= needed)
+        return true;
+    qWarning("Dropped IPC request [%x]: payload of %d bytes, %d needed", message.command,
+             int(message.data.size()), int(needed));
+    return false;
+}
+
+// The payload copied into a zeroed record when it fits; a longer one leaves the record zero.
+template <typename Record>
+Record recordIfFits(const QByteArray &payload)
+{
+    QByteArray bytes(qsizetype(sizeof(Record)), '\0');  // zero, whatever the record's defaults say
+    if (std::size_t(payload.size()) <= sizeof(Record))
+        bytes.replace(0, payload.size(), payload);
+    return *wire::fromBytes<Record>(bytes);
+}
+
+// The advanced-setting payload as the watchdog controller takes it.
+struct AdvancedRequest {
+    int settings[3];  // always-show, enable, time-out
+    QString applicationPath;
+};
+
+std::optional<AdvancedRequest> advancedRequest(const SocketMessageFormatCommand &message)
+{
+    if (!payloadHolds(message, sizeof(AdvancedSettingPayload)))
+        return std::nullopt;
+    const AdvancedSettingPayload payload = *wire::fromBytes<AdvancedSettingPayload>(message.data);
+    return AdvancedRequest{{payload.AlwaysShow, payload.EnableWDT, payload.TimeOutValue},
+                           QString::fromUtf8(fixedfield::text(payload.ApplicationPath))};
+}
+
+} // namespace
+
+IPCMessageReceiver::IPCMessageReceiver(QObject *parent) : QObject(parent) {}
+
+void IPCMessageReceiver::setVyxListSource(DeviceListSource source)
+{
+    vyxListSource = std::move(source);
+}
+
+void IPCMessageReceiver::onMessageReceived(SocketMessageFormatCommand message)
+{
+    parseIPCMessage(std::move(message));
+}
+
+void IPCMessageReceiver::parseIPCMessage(SocketMessageFormatCommand message)
+{
+    switch (message.command) {
+    case GET_SERVICE_VERSION:
+        GetServiceVersion(message);
+        break;
+    case ADVANCED_SETTING_CHANGE:
+        AdvancedSettingChange(message);
+        break;
+    case PLAYER_FAILOVER_SETTING_CHANGE:
+        PlayerFailoverSettingChange(message);
+        break;
+    case DISABLE_WATCHDOG_TIMER:
+        DisableWatchDogTimer(message);
+        break;
+    case GET_VYX_LIST:
+        setVYXListChanged();
+        break;
+    case GET_HEARTBEAT_SENDER_LIST:
+        GetheartBeatSenderIpList();
+        break;
+    case GET_HEARTBEAT_MONITOR_LIST:
+        // Accepted, not answered: the list goes out whenever the heartbeat controller publishes it.
+        break;
+    case INVOKE_WMI_CALL:
+        invokeWMICall(message);
+        break;
+    case INVOKE_LED_WMI_CALL:
+        invokeLedWMICall(message);
+        break;
+    default:
+        break;
+    }
+}
+
+void IPCMessageReceiver::GetServiceVersion(const SocketMessageFormatCommand &message)
+{
+    const QByteArray version(SERVICE_VERSION, qsizetype(strnlen(SERVICE_VERSION, 23)));
+    emit notifyGetServiceVersionResponse({message.command, version}, 1);
+}
+
+void IPCMessageReceiver::AdvancedSettingChange(const SocketMessageFormatCommand &message)
+{
+    std::optional<AdvancedRequest> request = advancedRequest(message);
+    if (!request)
+        return;
+    AdvancedStatus status;
+    emit notifyAdvanceSettingChange(request->settings, request->applicationPath, status);
+    emit notifyAdvanceSettingChangeResponse({message.command, wire::toBytes(status)}, status.result);
+}
+
+void IPCMessageReceiver::DisableWatchDogTimer(const SocketMessageFormatCommand &message)
+{
+    std::optional<AdvancedRequest> request = advancedRequest(message);
+    if (!request)
+        return;
+    AdvancedStatus status;
+    emit notifyDisable_watchdog_timer(request->settings, request->applicationPath, status);
+}
+
+void IPCMessageReceiver::PlayerFailoverSettingChange(const SocketMessageFormatCommand &message)
+{
+    if (!payloadHolds(message, 4))
+        return;
+    emit notifyPlayerFailoverSettingChange(*wire::fromBytes<qint32>(message.data));
+}
+
+void IPCMessageReceiver::setVYXListChanged()
+{
+    const QList<ConfigVYXDetail> devices = vyxListSource ? vyxListSource() : QList<ConfigVYXDetail>();
+    emit notifyVYXListChanged({GET_VYX_LIST, listpayload::encodeDeviceList(devices)}, 1);
+}
+
+void IPCMessageReceiver::GetheartBeatSenderIpList()
+{
+    emit getHeartBeatSenderList();
+}
+
+void IPCMessageReceiver::invokeWMICall(const SocketMessageFormatCommand &message)
+{
+    const WmiCallPayload call = recordIfFits<WmiCallPayload>(message.data);
+    emit notifyInvokeWMIcall(call.args, call.methodId);
+}
+
+void IPCMessageReceiver::invokeLedWMICall(const SocketMessageFormatCommand &message)
+{
+    const LedCallPayload call = recordIfFits<LedCallPayload>(message.data);
+    emit notifyInvokeLedWMIcall(call.value, call.byteNumber, call.methodId);
+}
+
+void IPCMessageReceiver::heartBeatSenderIpList(QList<int> addresses)
+{
+    emit notifyHeartBeatSenderListChanged({GET_HEARTBEAT_SENDER_LIST, listpayload::encodeAddressList(addresses)}, 1);
+}
+
+void IPCMessageReceiver::heartBeatMonitorList(QList<PairedInfoStruct> pairs)
+{
+    emit notifyHeartBeatMonitorListChanged({GET_HEARTBEAT_MONITOR_LIST, listpayload::encodePairingList(pairs)}, 1);
+}
+
+void IPCMessageReceiver::setWMICallOutput(wmi_output_t info, int function)
+{
+    WmiResultPayload result;
+    result.methodId = function;
+    result.output = info;
+    emit notifyWMICallOutout({INVOKE_WMI_CALL, wire::toBytes(result)}, 1);
+}
+
+void IPCMessageReceiver::setServiceHeartBeat()
+{
+    const qint32 value = firstHeartbeat.exchange(false) ? 0 : 1;
+    emit notifyServiceHeartbeat({SERVICE_HEARTBEAT, int32Payload(value)}, 1);
+}
+
+void IPCMessageReceiver::setNetworkDownConnection()
+{
+    emit notifyNetworkConnection({NETWORK_CONNECTION_DOWN, int32Payload(1)}, 1);
+}
+
+void IPCMessageReceiver::setIncorrectvyxConnection()
+{
+    emit notifyIncorrectConn({INCORRECT_CONNECTION, int32Payload(1)}, 1);
+}
+
+void IPCMessageReceiver::hdmiPortManagerOperation(int id)
+{
+    emit notifyPortOperation({MANAGE_HDMI_PORT, int32Payload(id)}, 1);
+}
+
+} // namespace ipc

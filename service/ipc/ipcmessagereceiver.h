@@ -1,0 +1,87 @@
+#pragma once
+
+#include "protocol/failoverrecords.h"
+#include "protocol/ipcpayloads.h"
+#include "protocol/socketmessageformat.h"
+#include "protocol/wmirecords.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+namespace ipc {
+
+// Decodes the monitoring application's requests, hands them to the service's
+// components, and turns their answers and events into replies and notices.
+// Lives in the main thread; the notice slots also run in the thread of their
+// emitter (WMI worker, service heartbeat, port manager) through direct connections.
+class IPCMessageReceiver : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The players the pairing controller knows, for the device list.
+    using DeviceListSource = std::function<QList<ConfigVYXDetail>()>;
+
+    explicit IPCMessageReceiver(QObject *parent = nullptr);
+
+    // Without a source the device list is empty.
+    void setVyxListSource(DeviceListSource source);
+
+    void parseIPCMessage(SocketMessageFormatCommand message);
+
+Q_SIGNALS:
+    // Replies and notices, each to the sender's sendDataResponse.
+    void notifyGetServiceVersionResponse(SocketMessageFormatCommand message, int status);
+    void notifyAdvanceSettingChangeResponse(SocketMessageFormatCommand message, int status);
+    void notifyVYXListChanged(SocketMessageFormatCommand message, int status);
+    void notifyHeartBeatMonitorListChanged(SocketMessageFormatCommand message, int status);
+    void notifyHeartBeatSenderListChanged(SocketMessageFormatCommand message, int status);
+    void notifyWMICallOutout(SocketMessageFormatCommand message, int status);
+    void notifyServiceHeartbeat(SocketMessageFormatCommand message, int status);
+    void notifyNetworkConnection(SocketMessageFormatCommand message, int status);
+    void notifyIncorrectConn(SocketMessageFormatCommand message, int status);
+    void notifyPortOperation(SocketMessageFormatCommand message, int status);
+    // Configuration-tool commands forwarded to the application.
+    void SendPortConnectivity(SocketMessageFormatCommand message, int status);
+    void signalSetPairedInfoToApplication(SocketMessageFormatCommand message, int status);
+    void signalCompatiblityToApplication(SocketMessageFormatCommand message, int status);
+
+    // To the watchdog controller in the same thread: it reads the three integers
+    // (always-show, enable, time-out) and fills the status before the emit returns.
+    void notifyAdvanceSettingChange(int *settings, QString applicationPath, AdvancedSettingsStatus &status);
+    void notifyDisable_watchdog_timer(int *settings, QString applicationPath, AdvancedSettingsStatus &status);
+    void notifyPlayerFailoverSettingChange(int enabled);
+    void getHeartBeatSenderList();
+    void notifyInvokeWMIcall(g_wmi_args_t args, int methodId);
+    void notifyInvokeLedWMIcall(int value, int byteNumber, int methodId);
+
+public Q_SLOTS:
+    void onMessageReceived(SocketMessageFormatCommand message);
+    void setServiceHeartBeat();
+    void setWMICallOutput(wmi_output_t info, int function);
+    void setNetworkDownConnection();
+    void setIncorrectvyxConnection();
+    void hdmiPortManagerOperation(int id);
+    void heartBeatSenderIpList(QList<int> addresses);
+    void heartBeatMonitorList(QList<PairedInfoStruct> pairs);
+    void setVYXListChanged();
+
+private:
+    void GetServiceVersion(const SocketMessageFormatCommand &message);
+    void AdvancedSettingChange(const SocketMessageFormatCommand &message);
+    void PlayerFailoverSettingChange(const SocketMessageFormatCommand &message);
+    void DisableWatchDogTimer(const SocketMessageFormatCommand &message);
+    void GetheartBeatSenderIpList();
+    void invokeWMICall(const SocketMessageFormatCommand &message);
+    void invokeLedWMICall(const SocketMessageFormatCommand &message);
+
+    DeviceListSource vyxListSource;
+    // The first service-alive notice after start carries 0, every later one 1.
+    std::atomic<bool> firstHeartbeat{true};
+};
+
+} // namespace ipc

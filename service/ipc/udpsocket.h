@@ -1,0 +1,38 @@
+#pragma once
+
+#include "protocol/socketmessageformat.h"
+
+#include <QByteArray>
+#include <QMutex>
+#include <QObject>
+#include <QUdpSocket>
+
+namespace ipc {
+
+// Transport of the local IPC: requests arrive on 127.0.0.1:9080, replies and
+// notices leave for 127.0.0.1:9081. The receiving socket lives in the thread
+// that made this object. Replies are sent from several threads (main, WMI
+// worker, service heartbeat, configuration-tool endpoint), so they go through
+// one native socket under sendMutex, one whole datagram per message.
+class UDPSocket : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit UDPSocket(QObject *parent = nullptr);
+    ~UDPSocket() override;
+
+Q_SIGNALS:
+    void notifyMessageReceived(SocketMessageFormatCommand data);
+
+public Q_SLOTS:
+    void receiveDataFromSocket();
+    void sendDataToSocket(QByteArray data);
+
+private:
+    QUdpSocket receiveSocket;
+    QMutex sendMutex;     // guards sendSocket
+    int sendSocket = -1;  // never bound: the system picks the source port
+};
+
+} // namespace ipc

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <optional>
+
+// The monitoring application's end of the local IPC as a test sees it: listens
+// on 127.0.0.1:9081 and sends requests to 127.0.0.1:9080. Waiting keeps the
+// caller's event loop running, so a service object in the same thread answers.
+// Binds a fixed port: use it only in a private network namespace.
+class ApplicationPeer
+{
+public:
+    ApplicationPeer();
+    ~ApplicationPeer();
+    ApplicationPeer(const ApplicationPeer &) = delete;
+    ApplicationPeer &operator=(const ApplicationPeer &) = delete;
+
+    bool isValid() const { return receiveSocket >= 0 && sendSocket >= 0; }
+
+    // One request datagram to the service, sent as given.
+    bool send(const QByteArray &datagram);
+    // The next datagram from the service, or nothing within the time.
+    std::optional<QByteArray> next(int timeoutMs = 2000);
+    // True when nothing arrives within the time.
+    bool silentFor(int timeoutMs);
+    // Throws away whatever has arrived.
+    void drain();
+
+private:
+    int receiveSocket = -1;
+    int sendSocket = -1;
+};

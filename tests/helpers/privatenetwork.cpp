@@ -1,0 +1,59 @@
+#include "privatenetwork.h"
+
+#include <QProcess>
+
+#include <cerrno>
+#include <cstring>
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace privatenetwork {
+
+namespace {
+
+bool fail(QString *error, const QString &message)
+{
+    if (error)
+        *error = message;
+    return false;
+}
+
+} // namespace
+
+bool enter(QString *error)
+{
+    if (::unshare(CLONE_NEWNET) != 0)
+        return fail(error, QStringLiteral("unshare: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return fail(error, QStringLiteral("socket: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    ifreq request{};
+    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    bool up = ::ioctl(fd, SIOCGIFFLAGS, &request) == 0;
+    if (up) {
+        request.ifr_flags |= IFF_UP;
+        up = ::ioctl(fd, SIOCSIFFLAGS, &request) == 0;
+    }
+    const int savedErrno = errno;
+    ::close(fd);
+    if (!up)
+        return fail(error, QStringLiteral("lo up: %1").arg(QString::fromLocal8Bit(std::strerror(savedErrno))));
+    return true;
+}
+
+bool ip(const QStringList &arguments, QString *error)
+{
+    QProcess process;
+    process.start(QStringLiteral("ip"), arguments);
+    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return fail(error, QStringLiteral("ip %1: %2")
+                               .arg(arguments.join(QLatin1Char(' ')),
+                                    QString::fromLocal8Bit(process.readAllStandardError())));
+    return true;
+}
+
+} // namespace privatenetwork

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QString>
+#include <QStringList>
+#include <QtTest>
+
+#include <cstdio>
+
+// A network namespace of the test's own, with only lo up: inside it a test may
+// bind the suite's fixed ports and add links and addresses without touching the
+// machine's network. Everything in it vanishes with the test process.
+namespace privatenetwork {
+
+// Moves the calling process into a new network namespace and brings lo up.
+// Call first in main, before any thread exists (a namespace belongs to a thread).
+bool enter(QString *error);
+
+// Runs "ip" with the arguments inside the namespace; false (with the message) when it fails.
+bool ip(const QStringList &arguments, QString *error = nullptr);
+
+} // namespace privatenetwork
+
+// Test main that runs the whole test object inside its own network namespace.
+#define VESK_TEST_MAIN_IN_PRIVATE_NETWORK(TestObject)                                                                  \
+    int main(int argc, char *argv[])                                                                                   \
+    {                                                                                                                  \
+        QString error;                                                                                                 \
+        if (!privatenetwork::enter(&error)) {                                                                          \
+            std::fprintf(stderr, "no private network namespace: %s\n", qPrintable(error));                             \
+            return 1;                                                                                                  \
+        }                                                                                                              \
+        QCoreApplication app(argc, argv);                                                                              \
+        TestObject test;                                                                                               \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&test, argc, argv);                                                                        \
+    }
