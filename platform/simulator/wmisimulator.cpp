@@ -251,6 +251,10 @@ unsigned char set_mavo_sw_control_mode(g_wmi_args_t *args, wmi_output_t *output)
     });
 }
 
+} // extern "C"
+
+#ifndef VESK_SIM_WITHOUT_LEDGROUP_WRITE  // a build like the maker's, for tests of its absence
+extern "C" {
 __attribute__((visibility("default"))) unsigned char vesk_set_ledgroup_attribute(const unsigned char *ledGroup,
                                                                                  unsigned int length,
                                                                                  wmi_output_t *output)
@@ -262,8 +266,8 @@ __attribute__((visibility("default"))) unsigned char vesk_set_ledgroup_attribute
         return Success;
     });
 }
-
 } // extern "C"
 
 static_assert(std::is_same_v<decltype(&vesk_set_ledgroup_attribute), vesk_set_ledgroup_attribute_fn>,
               "the LED group write matches the type the service looks up");
+#endif

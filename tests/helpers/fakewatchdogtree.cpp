@@ -26,24 +26,33 @@ QString FakeWatchdogTree::sysfsDirectory(const QString &name) const
     return dir_.filePath(QStringLiteral("sys/class/watchdog/") + name);
 }
 
+QString FakeWatchdogTree::devicePath(const QString &name) const
+{
+    return dir_.filePath(QStringLiteral("dev/") + name);
+}
+
 void FakeWatchdogTree::addDevice(const QString &name, const QByteArray &identity, int maximumTimeout)
 {
     QDir().mkpath(sysfsDirectory(name));
-    QFile node(dir_.filePath(QStringLiteral("dev/") + name));
+    QFile node(devicePath(name));
     node.open(QIODevice::WriteOnly);
     Device device;
     device.identity = identity;
     device.maximumTimeout = maximumTimeout;
     devices_.insert(name, device);
-    setAttribute(name, QStringLiteral("identity"), identity + '\n');
+    writeAttribute(name, QStringLiteral("identity"), identity + '\n');
     publish(name);
 }
 
-void FakeWatchdogTree::setAttribute(const QString &name, const QString &attribute, const QByteArray &text)
+void FakeWatchdogTree::pinAttribute(const QString &name, const QString &attribute, const QByteArray &text)
+{
+    pinned_.insert(name + QLatin1Char('/') + attribute);
+    writeAttribute(name, attribute, text);
+}
+
+void FakeWatchdogTree::writeAttribute(const QString &name, const QString &attribute, const QByteArray &text)
 {
     const QString path = sysfsDirectory(name) + QLatin1Char('/') + attribute;
-    if (attribute == QLatin1String("timeleft"))
-        hideTimeleft_[name] = text.isNull();
     if (text.isNull()) {
         QFile::remove(path);
         return;
@@ -56,15 +65,16 @@ void FakeWatchdogTree::setAttribute(const QString &name, const QString &attribut
 void FakeWatchdogTree::publish(const QString &name)
 {
     const Device &d = devices_[name];
-    setAttribute(name, QStringLiteral("state"), d.active ? "active\n" : "inactive\n");
-    if (!hideTimeleft_.value(name))
-        setAttribute(name, QStringLiteral("timeleft"), QByteArray::number(d.active ? d.timeout : 0) + '\n');
+    if (!pinned_.contains(name + QStringLiteral("/state")))
+        writeAttribute(name, QStringLiteral("state"), d.active ? "active\n" : "inactive\n");
+    if (!pinned_.contains(name + QStringLiteral("/timeleft")))
+        writeAttribute(name, QStringLiteral("timeleft"), QByteArray::number(d.active ? d.timeout : 0) + '\n');
 }
 
 int FakeWatchdogTree::open(const char *path, int)
 {
     const QString name = QFile::decodeName(path).section(QLatin1Char('/'), -1);
-    if (QFile::decodeName(path) != dir_.filePath(QStringLiteral("dev/") + name) || !devices_.contains(name)) {
+    if (QFile::decodeName(path) != devicePath(name) || !devices_.contains(name)) {
         errno = ENOENT;
         return -1;
     }

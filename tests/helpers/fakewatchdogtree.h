@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -34,9 +35,11 @@ public:
 
     void addDevice(const QString &name, const QByteArray &identity, int maximumTimeout = 255);
     Device &device(const QString &name) { return devices_[name]; }
-    // Writes (or, with a null text, removes) a sysfs attribute of a device.
-    void setAttribute(const QString &name, const QString &attribute, const QByteArray &text);
+    // Pins a sysfs attribute of a device to a text (a null text removes it); the
+    // device no longer updates a pinned attribute itself.
+    void pinAttribute(const QString &name, const QString &attribute, const QByteArray &text);
     QString sysfsDirectory(const QString &name) const;
+    QString devicePath(const QString &name) const;
 
     int open(const char *path, int flags) override;
     int ioctl(int fd, unsigned long request, int *value) override;
@@ -45,10 +48,11 @@ public:
 
 private:
     void publish(const QString &name);
+    void writeAttribute(const QString &name, const QString &attribute, const QByteArray &text);
 
     QTemporaryDir dir_;
     QMap<QString, Device> devices_;
-    QMap<QString, bool> hideTimeleft_;
+    QSet<QString> pinned_;  // "name/attribute"
     QMap<int, QString> openFiles_;
     int nextFd_ = 1000;
 };

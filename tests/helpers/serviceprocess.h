@@ -25,6 +25,7 @@ public:
     ~ServiceProcess();  // kills the service if it still runs
 
     ProgramDirectory &programDirectory() { return dir_; }
+    const ProgramDirectory &programDirectory() const { return dir_; }
     QString programPath() const;
 
     void start();

@@ -42,7 +42,8 @@ FileSamples samples(XML_FILE_TYPE type)
         return {"<VyxConfigurationSetting CurrentVyxDisplayState=\"2\" CurrentVyxState=\"5\" ConfigStatus=\"1\"/>\n",
                 "<VyxConfigurationSetting Unknown=\"2\"/>\n"};
     case XMLFileType::PAIRING:
-        return {"<ConfiguredVYXKeysDetails>\n <PairedVYXsDetailTag SelfVyxKey=\"" + keyA + "\" PairedVYXKey=\"" + keyB
+        // Not the pair fillStore() gives the store, so a rewrite always shows in the bytes.
+        return {"<ConfiguredVYXKeysDetails>\n <PairedVYXsDetailTag SelfVyxKey=\"" + keyB + "\" PairedVYXKey=\"" + keyA
                     + "\"/>\n</ConfiguredVYXKeysDetails>\n",
                 "<ConfiguredVYXKeysDetails/>\n"};
     default:
