@@ -20,6 +20,14 @@ std::string utcNow()
     return text;
 }
 
+void appendField(std::string &fields, const char *name, const std::string &value)
+{
+    fields += ' ';
+    fields += name;
+    fields += '=';
+    fields += value;
+}
+
 } // namespace
 
 SimCall::SimCall(const char *function)
@@ -52,19 +60,13 @@ SimCall &SimCall::arg(const char *name, long long value)
 
 SimCall &SimCall::arg(const char *name, const std::string &value)
 {
-    arguments_ += ' ';
-    arguments_ += name;
-    arguments_ += '=';
-    arguments_ += value;
+    appendField(arguments_, name, value);
     return *this;
 }
 
 SimCall &SimCall::output(const char *name, const std::string &value)
 {
-    outputs_ += ' ';
-    outputs_ += name;
-    outputs_ += '=';
-    outputs_ += value;
+    appendField(outputs_, name, value);
     return *this;
 }
 

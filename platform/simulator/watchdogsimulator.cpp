@@ -48,6 +48,24 @@ bool finish(SimCall &call, bool result)
     return call.finish(result ? 1 : 0) != 0;
 }
 
+// One call: a forced result replaces it, otherwise the body decides the result.
+template <typename Body>
+bool run(SimCall &call, Body body)
+{
+    if (!call.ok())
+        return false;
+    if (const auto code = call.forced())
+        return finish(call, *code != 0);
+    return finish(call, body(call.state()));
+}
+
+// A call on the watchdog that the calling process must hold through its handle.
+template <typename Body>
+bool runHeld(SimCall &call, WdtHandle handle, Body body)
+{
+    return run(call, [&](SimState &state) { return holds(state, handle) && body(state); });
+}
+
 } // namespace
 
 extern "C" {
@@ -55,104 +73,84 @@ extern "C" {
 bool OpenWdtDevice(void)
 {
     SimCall call("OpenWdtDevice");
-    if (!call.ok())
-        return false;
-    if (const auto code = call.forced())
-        return finish(call, *code != 0);
-    call.state().wdtOpen = true;
-    return finish(call, true);
+    return run(call, [](SimState &state) {
+        state.wdtOpen = true;
+        return true;
+    });
 }
 
 bool CloseWdtDevice(void)
 {
     SimCall call("CloseWdtDevice");
-    if (!call.ok())
-        return false;
-    if (const auto code = call.forced())
-        return finish(call, *code != 0);
-    call.state().wdtOpen = false;
-    return finish(call, true);
+    return run(call, [](SimState &state) {
+        state.wdtOpen = false;
+        return true;
+    });
 }
 
 bool AcquireWdt(WdtHandle *handle)
 {
     SimCall call("AcquireWdt");
-    if (!call.ok() || !handle)
+    if (!handle)
         return false;
-    if (const auto code = call.forced())
-        return finish(call, *code != 0);
-    SimState &state = call.state();
-    const long holder = state.wdtAcquiredBy;
-    if (!state.wdtOpen || (holder != 0 && holder != ::getpid() && processAlive(holder)))
-        return finish(call, false);
-    state.wdtAcquiredBy = ::getpid();
-    *handle = ownHandle();
-    call.output("handle", handleText(*handle));
-    return finish(call, true);
+    return run(call, [&](SimState &state) {
+        const long holder = state.wdtAcquiredBy;
+        if (!state.wdtOpen || (holder != 0 && holder != ::getpid() && processAlive(holder)))
+            return false;
+        state.wdtAcquiredBy = ::getpid();
+        *handle = ownHandle();
+        call.output("handle", handleText(*handle));
+        return true;
+    });
 }
 
 bool ReleaseWdt(WdtHandle handle)
 {
     SimCall call("ReleaseWdt");
     call.arg("handle", handleText(handle));
-    if (!call.ok())
-        return false;
-    if (const auto code = call.forced())
-        return finish(call, *code != 0);
-    if (!holds(call.state(), handle))
-        return finish(call, false);
-    call.state().wdtAcquiredBy = 0;
-    return finish(call, true);
+    return runHeld(call, handle, [](SimState &state) {
+        state.wdtAcquiredBy = 0;
+        return true;
+    });
 }
 
 bool GetWdtStatus(WdtHandle handle, unsigned char *status)
 {
     SimCall call("GetWdtStatus");
     call.arg("handle", handleText(handle));
-    if (!call.ok() || !status)
+    if (!status)
         return false;
-    if (const auto code = call.forced())
-        return finish(call, *code != 0);
-    if (!holds(call.state(), handle))
-        return finish(call, false);
-    *status = call.state().wdtArmed ? 1 : 0;
-    call.output("status", std::to_string(*status));
-    return finish(call, true);
+    return runHeld(call, handle, [&](SimState &state) {
+        *status = state.wdtArmed ? 1 : 0;
+        call.output("status", std::to_string(*status));
+        return true;
+    });
 }
 
 bool ReloadAndStartWdt(WdtHandle handle, unsigned short seconds)
 {
     SimCall call("ReloadAndStartWdt");
     call.arg("handle", handleText(handle)).arg("seconds", seconds);
-    if (!call.ok())
-        return false;
-    if (const auto code = call.forced())
-        return finish(call, *code != 0);
-    SimState &state = call.state();
-    // A time-out of 0 cannot be programmed.
-    if (!holds(state, handle) || seconds == 0)
-        return finish(call, false);
-    state.wdtArmed = true;
-    state.wdtStopped = false;
-    state.wdtTimeout = seconds;
-    state.wdtLastRearmNs = vesksim::monotonicNs();
-    return finish(call, true);
+    return runHeld(call, handle, [seconds](SimState &state) {
+        if (seconds == 0)  // a time-out of 0 cannot be programmed
+            return false;
+        state.wdtArmed = true;
+        state.wdtStopped = false;
+        state.wdtTimeout = seconds;
+        state.wdtLastRearmNs = vesksim::monotonicNs();
+        return true;
+    });
 }
 
 bool StopWdt(WdtHandle handle)
 {
     SimCall call("StopWdt");
     call.arg("handle", handleText(handle));
-    if (!call.ok())
-        return false;
-    if (const auto code = call.forced())
-        return finish(call, *code != 0);
-    SimState &state = call.state();
-    if (!holds(state, handle))
-        return finish(call, false);
-    state.wdtArmed = false;
-    state.wdtStopped = true;
-    return finish(call, true);
+    return runHeld(call, handle, [](SimState &state) {
+        state.wdtArmed = false;
+        state.wdtStopped = true;
+        return true;
+    });
 }
 
 } // extern "C"

@@ -115,7 +115,7 @@ bool WDTMain::getPlatformCapability() const
 
 void WDTMain::firewallSettings()
 {
-    qInfo("%s", qUtf8Printable(firewallscript::run(store()->programDirectory(), firewallTimeoutMs)));
+    qInfo("%s", qUtf8Printable(firewallscript::run(store()->programDirectory())));
 }
 
 void WDTMain::makeConnection(bool /*failoverCapable*/)

@@ -26,7 +26,6 @@ class WDTMain : public QObject
     Q_OBJECT
 
 public:
-    static constexpr int firewallTimeoutMs = 30000;
     static constexpr int threadStopTimeoutMs = 3000;
 
     // Builds the whole service on first use.

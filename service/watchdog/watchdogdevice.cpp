@@ -55,6 +55,14 @@ std::optional<std::string> lastDeviceWithIdentity(const char *identity)
     return match;
 }
 
+// An attribute of the device found earlier; nothing when none was found.
+std::optional<std::string> deviceAttribute(const char *directory, const char *attribute)
+{
+    if (!directory || !*directory)
+        return std::nullopt;
+    return sysfs_read_attr(directory, attribute);
+}
+
 int openDevice()
 {
     const int fd = GetWDTDeviceFd(ec_it5125_identity);
@@ -147,10 +155,8 @@ bool SetWDTTimeout(unsigned int seconds)
 
 bool GetWDTTimeleft(const char *directory, unsigned int *seconds)
 {
-    if (!directory || !*directory || !seconds)
-        return false;
-    const std::optional<std::string> text = sysfs_read_attr(directory, "timeleft");
-    if (!text)
+    const std::optional<std::string> text = deviceAttribute(directory, "timeleft");
+    if (!text || !seconds)
         return false;
     *seconds = unsigned(std::strtoul(text->c_str(), nullptr, 10));
     return true;
@@ -173,10 +179,8 @@ bool StopWDT()
 
 bool GetWDTStatus(const char *directory, bool *active)
 {
-    if (!directory || !*directory || !active)
-        return false;
-    const std::optional<std::string> text = sysfs_read_attr(directory, "state");
-    if (!text)
+    const std::optional<std::string> text = deviceAttribute(directory, "state");
+    if (!text || !active)
         return false;
     *active = *text == "active";
     return true;

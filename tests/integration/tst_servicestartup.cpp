@@ -49,9 +49,7 @@ private Q_SLOTS:
         SimDevice sim;
         ServiceProcess service(sim);
         ProgramDirectory &dir = service.programDirectory();
-        dir.write(QStringLiteral("Advanced.settings.xml"),
-                  "<AdvancedSetting AlwaysShow=\"1\" EnableWDT=\"1\" TimeOutValue=\"2\" ApplicationPath=\"\" "
-                  "PlayerFailOverValue=\"0\"/>\n");
+        dir.writeAdvancedSettings(1, 2);
         dir.write(QStringLiteral("firewall.sh"), "#!/bin/sh\necho rules loaded\n");
         QCOMPARE(::chmod(QFile::encodeName(dir.filePath(QStringLiteral("firewall.sh"))).constData(), 0755), 0);
 

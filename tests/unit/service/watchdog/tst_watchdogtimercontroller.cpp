@@ -45,12 +45,7 @@ private:
 
     void useSetting(int enabled, int timeout)
     {
-        dir->write(QStringLiteral("Advanced.settings.xml"),
-                   QStringLiteral("<AdvancedSetting AlwaysShow=\"1\" EnableWDT=\"%1\" TimeOutValue=\"%2\" "
-                                  "ApplicationPath=\"/opt/app\" PlayerFailOverValue=\"0\"/>\n")
-                       .arg(enabled)
-                       .arg(timeout)
-                       .toUtf8());
+        dir->writeAdvancedSettings(enabled, timeout, QStringLiteral("/opt/app"));
         QVERIFY(store->readXML(XMLFileType::ADVANCED_SETTINGS));
     }
 
