@@ -82,7 +82,7 @@ private Q_SLOTS:
         QVERIFY2(reloads.size() >= 3, qPrintable(QString::number(reloads.size())));
         for (int i = 1; i < reloads.size(); ++i) {
             const qint64 gapMs = (reloads.at(i) - reloads.at(i - 1)) / 1000000;
-            QVERIFY2(gapMs >= 1550 && gapMs < 1900, qPrintable(QString::number(gapMs)));
+            QVERIFY2(gapMs >= 1550 && gapMs < 2000, qPrintable(QString::number(gapMs)));  // before the 2 s run out
         }
         const QMap<QString, QString> state = sim.state();
         QCOMPARE(state.value(QStringLiteral("wdt.armed")), QStringLiteral("1"));
