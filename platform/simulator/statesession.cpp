@@ -120,8 +120,7 @@ StateSession::StateSession()
         }
     }
     lockFd_ = fd;
-    std::string text;
-    state_ = readFile(path("state"), text) ? parse(text) : defaultState();
+    state_ = readFile(path("state"), savedText_) ? parse(savedText_) : defaultState();
 }
 
 StateSession::~StateSession()
@@ -132,7 +131,15 @@ StateSession::~StateSession()
 
 bool StateSession::save()
 {
-    return ok() && writeFile(path("state"), serialize(state_));
+    if (!ok())
+        return false;
+    const std::string text = serialize(state_);
+    if (text == savedText_)
+        return true;
+    if (!writeFile(path("state"), text))
+        return false;
+    savedText_ = text;
+    return true;
 }
 
 void StateSession::logCall(const std::string &line)

@@ -28,7 +28,7 @@ public:
     std::string path(const char *name) const { return directory_ + '/' + name; }
 
     SimState &state() { return state_; }
-    // Writes the state (a temporary file renamed over the old one).
+    // Writes the state when it changed (a temporary file renamed over the old one).
     bool save();
     // Appends one line to calls.log; see CallLogLine.
     void logCall(const std::string &line);
@@ -38,6 +38,7 @@ private:
     std::string error_;
     int lockFd_ = -1;
     SimState state_;
+    std::string savedText_;  // the state file as it is on disk
 };
 
 // Reads a whole file without following a symbolic link; false when it cannot be read.
