@@ -17,6 +17,8 @@ public:
     QString filePath(const QString &name) const { return dir_.filePath(name); }
 
     void write(const QString &name, const QByteArray &content) const;
+    // Advanced.settings.xml with the show-at-start-up flag set and failover off.
+    void writeAdvancedSettings(int enableWdt, int timeoutSeconds, const QString &applicationPath = QString()) const;
     QByteArray read(const QString &name) const;
     bool exists(const QString &name) const;
     void remove(const QString &name) const;

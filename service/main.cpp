@@ -1,0 +1,13 @@
+#include "core/unixsignals.h"
+#include "core/wdtservice.h"
+
+#include <csignal>
+
+int main(int argc, char **argv)
+{
+    WDTService service(argc, argv, QStringLiteral("Vesk WDT"));
+    service.setServiceDescription(QStringLiteral("Vesk Vyx Tarsel Service"));
+    service.setServiceFlags(QtServiceBase::CanBeSuspended);
+    catchUnixSignals({SIGTERM});
+    return service.exec();
+}

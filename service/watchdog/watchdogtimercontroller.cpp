@@ -1,0 +1,143 @@
+#include "watchdogtimercontroller.h"
+
+#include "settings/xmlreadwritecontrollerbase.h"
+#include "veskecmgrlinux.h"
+#include "watchdogtimermgrlinux.h"
+
+#include <QDebug>
+
+#include <algorithm>
+#include <limits>
+
+namespace WatchDogTimer {
+
+namespace {
+
+dataB::XMLReadWriteControllerbase *store()
+{
+    return dataB::XMLReadWriteControllerbase::Inst();
+}
+
+std::unique_ptr<iWatchdogTimerMgr> makeManager(WdtDrvierType driverType, QObject *parent)
+{
+    if (driverType == VESK_EC_DRIVER)
+        return std::make_unique<VeskEcMgrLinux>(parent);
+    return std::make_unique<WatchdogTimerMgrLinux>(parent);
+}
+
+} // namespace
+
+WatchDogTimerController::WatchDogTimerController(WdtDrvierType driverType, QObject *parent)
+    : QObject(parent)
+    , m_manager(makeManager(driverType, this))
+{
+    m_rearmTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_rearmTimer, &QTimer::timeout, this, &WatchDogTimerController::WdtTickTimerHandler);
+}
+
+WatchDogTimerController::~WatchDogTimerController()
+{
+    m_rearmTimer.stop();
+    m_manager->StopWdtDriverDevice();
+    m_manager->CloseWdtDriverDevice();
+}
+
+int WatchDogTimerController::rearmIntervalMs(int timeoutSeconds)
+{
+    // In milliseconds, so that small time-outs are re-armed before they run out
+    // ((t - t/5) whole seconds is t itself for t < 5). A manager that cannot tell its
+    // time-out (0) is re-armed as if it had the shortest one.
+    const qint64 seconds = std::max(timeoutSeconds, 1);
+    const qint64 interval = seconds * 1000 - seconds * 1000 / 5;
+    return int(std::min<qint64>(interval, std::numeric_limits<int>::max()));
+}
+
+int WatchDogTimerController::currentRearmIntervalMs() const
+{
+    return m_rearmTimer.isActive() ? m_rearmTimer.interval() : 0;
+}
+
+bool WatchDogTimerController::CheckDriverAvailibility()
+{
+    return m_manager->IsWdtDriverDeviceOpen();
+}
+
+bool WatchDogTimerController::DriverAvailibility()
+{
+    if (m_driverFlag == 0) {
+        if (!m_manager->IsWdtDriverDeviceOpen()) {
+            store()->setDrvDependencySetting(0);
+            store()->writeXML(XMLFileType::PLATFORM_CAPABILITY);
+            qInfo("Driver Not Present");
+            return false;
+        }
+        m_driverFlag = 1;
+    }
+    store()->setDrvDependencySetting(1);
+    store()->writeXML(XMLFileType::PLATFORM_CAPABILITY);
+    return true;
+}
+
+bool WatchDogTimerController::init()
+{
+    if (!DriverAvailibility())
+        return false;
+    const dataB::AdvancedSettingValues setting = store()->getAdvanceSettingCopy();
+    m_manager->SetAdvancedSettings(setting.alwaysShow != 0, setting.enableWdt != 0, setting.timeout,
+                                   store()->getAppPath().toUtf8().constData());
+    WdtTickTimerHandler();
+    return true;
+}
+
+void WatchDogTimerController::WdtTickTimerHandler()
+{
+    if (m_rearmTimer.isActive())
+        m_rearmTimer.stop();
+    m_manager->ConfigureWatchDogTimer();
+    if (m_manager->GetHwWdtEnabled())
+        m_rearmTimer.start(rearmIntervalMs(m_manager->GetHwWDTTimeOutValue()));
+}
+
+void WatchDogTimerController::onAdvancedSettingChange(int *setting, const QString &applicationPath,
+                                                      AdvancedSettingsStatus &status)
+{
+    if (!setting)
+        return;
+    qInfo("Advanced Setting is Changed from Application");
+    qInfo("Ready to change Advance Setting WdtEnabled %d timeoutvalue %d", setting[1], setting[2]);
+    status = ReloadSetting(setting, applicationPath);
+}
+
+AdvancedSettingsStatus WatchDogTimerController::ReloadSetting(int *setting, QString applicationPath)
+{
+    store()->setAppPath(applicationPath);
+    store()->setAdvanceSetting(setting[1], setting[2]);
+    store()->writeXML(XMLFileType::ADVANCED_SETTINGS);
+
+    AdvancedSettingsStatus status;
+    status.result = m_manager->SetAdvancedSettings(setting[0] != 0, setting[1] != 0, setting[2],
+                                                   applicationPath.toUtf8().constData());
+    WdtTickTimerHandler();
+    // Read once the setting is applied: the reply tells the state the watchdog is in now.
+    status.wdtEnabled = m_manager->GetHwWdtEnabled();
+    status.restartEnabled = m_manager->GetRestartEnabled();
+    qInfo("Status of Advance Setting change [%d] WDT Enable [%d] ShowStartUp[%d]", status.result, status.wdtEnabled,
+          status.restartEnabled);
+    return status;
+}
+
+void WatchDogTimerController::disable_watchdog_timer(int *setting, const QString &applicationPath,
+                                                     AdvancedSettingsStatus &)
+{
+    if (!setting)
+        return;
+    qInfo("Disable watchdog timer immediately WdtEnabled %d timeoutvalue %d", setting[1], setting[2]);
+    const bool result = m_manager->SetAdvancedSettings(setting[0] != 0, false, setting[2],
+                                                       applicationPath.toUtf8().constData());
+    const bool wdtEnabled = m_manager->GetHwWdtEnabled();
+    const bool restartEnabled = m_manager->GetRestartEnabled();
+    WdtTickTimerHandler();
+    qInfo("Status of Advance Setting [%d] WDT Enable [%d] ShowStartUp[%d]", result, wdtEnabled, restartEnabled);
+}
+
+} // namespace WatchDogTimer

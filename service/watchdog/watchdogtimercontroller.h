@@ -1,0 +1,54 @@
+#pragma once
+
+#include "protocol/ipcpayloads.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+
+class iWatchdogTimerMgr;
+
+namespace WatchDogTimer {
+
+enum WdtDrvierType : int {
+    VYX_WDT_DRIVER = 0,  // the maker's watchdog library
+    VESK_EC_DRIVER = 1,  // the embedded controller's Linux watchdog device
+};
+
+// Keeps the hardware watchdog armed while the service runs: re-arms it from a timer
+// well before it would expire, applies settings from the monitoring application and
+// disarms it on request. Lives in the service's event-loop thread.
+class WatchDogTimerController : public QObject
+{
+    Q_OBJECT
+
+public:
+    WatchDogTimerController(WdtDrvierType driverType, QObject *parent);
+    ~WatchDogTimerController() override;
+
+    // Driver check, then the stored setting applied; false when there is no driver.
+    bool init();
+    bool DriverAvailibility();
+    bool CheckDriverAvailibility();
+    AdvancedSettingsStatus ReloadSetting(int *setting, QString applicationPath);
+
+    // The period between two re-arms for a time-out: four fifths of it, never 0.
+    static int rearmIntervalMs(int timeoutSeconds);
+    // The period in force; 0 while the watchdog is not re-armed.
+    int currentRearmIntervalMs() const;
+
+public Q_SLOTS:
+    // setting: always-show flag, watchdog enabled, time-out in seconds.
+    void onAdvancedSettingChange(int *setting, const QString &applicationPath, AdvancedSettingsStatus &status);
+    void disable_watchdog_timer(int *setting, const QString &applicationPath, AdvancedSettingsStatus &status);
+    void WdtTickTimerHandler();
+
+private:
+    std::unique_ptr<iWatchdogTimerMgr> m_manager;
+    QTimer m_rearmTimer;  // destroyed before the manager
+    int m_driverFlag = 0;
+};
+
+} // namespace WatchDogTimer

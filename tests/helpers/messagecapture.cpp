@@ -1,0 +1,69 @@
+#include "messagecapture.h"
+
+#include <QMutex>
+
+namespace {
+
+struct Captured {
+    QtMsgType type;
+    QString message;
+};
+
+QMutex captureMutex;
+QList<Captured> captured;  // guarded by captureMutex
+QtMessageHandler previousHandler = nullptr;
+
+void capture(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    {
+        QMutexLocker lock(&captureMutex);
+        captured.append({type, message});
+    }
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+} // namespace
+
+MessageCapture::MessageCapture()
+{
+    clear();
+    previousHandler = qInstallMessageHandler(capture);
+}
+
+MessageCapture::~MessageCapture()
+{
+    qInstallMessageHandler(previousHandler);
+}
+
+QStringList MessageCapture::messages() const
+{
+    QMutexLocker lock(&captureMutex);
+    QStringList texts;
+    for (const Captured &entry : captured)
+        texts.append(entry.message);
+    return texts;
+}
+
+QStringList MessageCapture::messages(QtMsgType type) const
+{
+    QMutexLocker lock(&captureMutex);
+    QStringList texts;
+    for (const Captured &entry : captured)
+        if (entry.type == type)
+            texts.append(entry.message);
+    return texts;
+}
+
+QStringList MessageCapture::messagesWithout(const QString &prefix) const
+{
+    QStringList texts = messages();
+    texts.removeIf([&prefix](const QString &text) { return text.startsWith(prefix); });
+    return texts;
+}
+
+void MessageCapture::clear()
+{
+    QMutexLocker lock(&captureMutex);
+    captured.clear();
+}

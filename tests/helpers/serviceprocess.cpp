@@ -1,0 +1,116 @@
+#include "serviceprocess.h"
+
+#include "simdevice.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QThread>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+const QStringList programFiles = {QStringLiteral("VeskMavoService"), QStringLiteral("libzentu_mavo_wdt.so.1"),
+                                  QStringLiteral("libzentu_mavo_wmi.so.1")};
+
+} // namespace
+
+ServiceProcess::ServiceProcess(const SimDevice &sim)
+{
+    for (const QString &name : programFiles) {
+        if (!QFile::copy(QStringLiteral(VESK_BIN_DIR "/") + name, dir_.filePath(name)))
+            qWarning("cannot copy %s into the program folder", qPrintable(name));
+    }
+    for (const QString &name : {QStringLiteral("Advanced.settings.xml"), QStringLiteral("VyxPlayerFailover.xml")})
+        QFile::copy(dir_.filePath(QStringLiteral("config/") + name), dir_.filePath(name));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VESK_SIM_DIR"), sim.path());
+    process_.setProcessEnvironment(environment);
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.setStandardOutputFile(QProcess::nullDevice());
+}
+
+ServiceProcess::~ServiceProcess()
+{
+    if (process_.state() != QProcess::NotRunning) {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+}
+
+QString ServiceProcess::programPath() const
+{
+    return dir_.filePath(QStringLiteral("VeskMavoService"));
+}
+
+void ServiceProcess::start()
+{
+    process_.setWorkingDirectory(dir_.path());
+    process_.start(programPath(), {});
+    QVERIFY2(process_.waitForStarted(5000), qPrintable(process_.errorString()));
+}
+
+QList<LogEntry> ServiceProcess::logEntries() const
+{
+    QList<LogEntry> entries;
+    const QDir logs(dir_.filePath(QStringLiteral("logs")));
+    // One file per run, named with its start time; the names sort in time order.
+    for (const QString &name : logs.entryList(QDir::Files, QDir::Name)) {
+        QFile file(logs.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            // "[pid::tid][time][Level] file :: function :: line :: message"
+            static const QRegularExpression level(QStringLiteral("^\\[[^\\]]*\\]\\[[^\\]]*\\]\\[(\\w+)\\]"));
+            const QRegularExpressionMatch match = level.match(line);
+            const QStringList parts = line.split(QStringLiteral(" :: "));
+            if (!match.hasMatch() || parts.size() < 4)
+                continue;
+            entries.append({match.captured(1), parts.mid(3).join(QStringLiteral(" :: "))});
+        }
+    }
+    return entries;
+}
+
+QStringList ServiceProcess::logMessages() const
+{
+    QStringList messages;
+    for (const LogEntry &entry : logEntries())
+        messages.append(entry.message);
+    return messages;
+}
+
+bool ServiceProcess::waitForLogMessage(const QString &message, int timeoutMs, int count) const
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (logMessages().count(message) < count) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+bool ServiceProcess::waitForExit(int timeoutMs)
+{
+    return process_.state() == QProcess::NotRunning || process_.waitForFinished(timeoutMs);
+}
+
+void ServiceProcess::sendSignal(int signalNumber) const
+{
+    if (process_.processId() > 0)
+        ::kill(pid_t(process_.processId()), signalNumber);
+}
+
+int ServiceProcess::control(const QString &option) const
+{
+    QProcess controller;
+    controller.setProcessEnvironment(process_.processEnvironment());
+    controller.start(programPath(), {option});
+    if (!controller.waitForFinished(30000))
+        return -1;
+    return controller.exitStatus() == QProcess::NormalExit ? controller.exitCode() : -1;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "programdirectory.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+class SimDevice;
+
+// One line of a program's log file.
+struct LogEntry {
+    QString level;  // "Info", "Warning", "Critical", ...
+    QString message;
+};
+
+// The real VeskMavoService started as its own process from a temporary program
+// folder: the binary and the simulated libraries are copied in (so the program
+// folder, its logs and settings files are the temporary ones), the settings files
+// start as their factory copies, and the simulator state is the given device's.
+class ServiceProcess
+{
+public:
+    explicit ServiceProcess(const SimDevice &sim);
+    ~ServiceProcess();  // kills the service if it still runs
+
+    ProgramDirectory &programDirectory() { return dir_; }
+    const ProgramDirectory &programDirectory() const { return dir_; }
+    QString programPath() const;
+
+    void start();
+    qint64 pid() const { return process_.processId(); }
+    bool isRunning() const { return process_.state() != QProcess::NotRunning; }
+
+    QList<LogEntry> logEntries() const;
+    QStringList logMessages() const;
+    // Waits until the log holds the message (count times).
+    bool waitForLogMessage(const QString &message, int timeoutMs = 10000, int count = 1) const;
+
+    bool waitForExit(int timeoutMs = 10000);
+    int exitCode() const { return process_.exitCode(); }
+    QProcess::ExitStatus exitStatus() const { return process_.exitStatus(); }
+
+    void sendSignal(int signalNumber) const;
+    // Runs the service program with a framework control option (-t, -p, -r) as a
+    // second process; returns its exit code.
+    int control(const QString &option) const;
+
+private:
+    ProgramDirectory dir_;
+    QProcess process_;
+};

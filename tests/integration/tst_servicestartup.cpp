@@ -1,0 +1,167 @@
+// The service as a process on the simulated firmware: platform detection, the
+// watchdog armed and re-armed, and the two early ends of the start-up.
+
+#include "serviceprocess.h"
+#include "simdevice.h"
+
+#include <QDomDocument>
+#include <QFile>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QString storePathLine = QStringLiteral("Path : ");
+const QString notSupportedLine = QStringLiteral("**********This platform is not supported**************");
+const QString checkingLine =
+    QStringLiteral("Wmi method is not null. Checking Platform Capability with Board ID object is not NULL.");
+
+QStringList serviceLines(const ServiceProcess &service)
+{
+    QStringList messages = service.logMessages();
+    messages.removeIf([](const QString &message) { return message.startsWith(storePathLine); });
+    return messages;
+}
+
+// The capability file's attributes in a fixed order.
+QString capabilities(const ServiceProcess &service)
+{
+    QDomDocument document;
+    document.setContent(service.programDirectory().read(QStringLiteral("Dependency.settings.xml")));
+    const QDomElement root = document.documentElement();
+    QStringList values;
+    for (const char *name : {"PlatformCapable", "DriverPresent", "PlayerFailoverCapability", "IsHardwareLEDSupports",
+                             "ServerMonitorCapability", "AdvancedSettingCapability", "AlwaysWDT"})
+        values.append(root.attribute(QLatin1String(name), QStringLiteral("-")));
+    return values.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+class TestServiceStartup : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void supportedPlatformKeepsTheWatchdogArmed()
+    {
+        SimDevice sim;
+        ServiceProcess service(sim);
+        ProgramDirectory &dir = service.programDirectory();
+        dir.writeAdvancedSettings(1, 2);
+        dir.write(QStringLiteral("firewall.sh"), "#!/bin/sh\necho rules loaded\n");
+        QCOMPARE(::chmod(QFile::encodeName(dir.filePath(QStringLiteral("firewall.sh"))).constData(), 0755), 0);
+
+        service.start();
+        QVERIFY(service.waitForLogMessage(QStringLiteral("End")));
+        QCOMPARE(serviceLines(service),
+                 QStringList({QStringLiteral("Start"), QStringLiteral("Firewall rules loaded"),
+                              QStringLiteral("Wmi Device Open Successfully"), checkingLine,
+                              QStringLiteral("Platfrom is supported. Current Platform - ZUMIK"),
+                              QStringLiteral("PlayerFailover is supported. Current Platform - ZUMIK"),
+                              QStringLiteral("Hardware LED is supported. Current Platform - ZUMIK"),
+                              QStringLiteral("Server Monitor is supported. Current Platform - ZUMIK"),
+                              QStringLiteral("Hardware Watchdodg is VYXWDT. Current Platform - ZUMIK"),
+                              QStringLiteral("Platform Capability PlayerFailover[1], Led[1], ServerMonitor[1], "
+                                             "Advance[1], AlwaysWdt[0]"),
+                              QStringLiteral("End")}));
+        QCOMPARE(capabilities(service), QStringLiteral("1 1 1 1 1 1 0"));
+
+        // A 2 s time-out is re-armed every 1.6 s.
+        QTest::qWait(3600);
+        QVERIFY(service.isRunning());
+        QList<qint64> reloads;
+        for (const SimCallRecord &call : sim.calls()) {
+            if (call.function == QLatin1String("ReloadAndStartWdt")) {
+                QCOMPARE(call.arguments.value(QStringLiteral("seconds")), QStringLiteral("2"));
+                QCOMPARE(call.pid, service.pid());
+                reloads.append(call.monotonicNs);
+            }
+        }
+        QVERIFY2(reloads.size() >= 3, qPrintable(QString::number(reloads.size())));
+        for (int i = 1; i < reloads.size(); ++i) {
+            const qint64 gapMs = (reloads.at(i) - reloads.at(i - 1)) / 1000000;
+            QVERIFY2(gapMs >= 1550 && gapMs < 2000, qPrintable(QString::number(gapMs)));  // before the 2 s run out
+        }
+        const QMap<QString, QString> state = sim.state();
+        QCOMPARE(state.value(QStringLiteral("wdt.armed")), QStringLiteral("1"));
+        QCOMPARE(state.value(QStringLiteral("wdt.expired")), QStringLiteral("0"));
+    }
+
+    void capabilitiesByPlatform_data()
+    {
+        QTest::addColumn<QByteArray>("biosVersion");
+        QTest::addColumn<QString>("expected");  // the capability file's values
+        QTest::addColumn<QString>("summary");  // the capability line; empty when unsupported
+
+        QTest::newRow("QOFEX") << QByteArray("QOFEX.86A.1\n") << "1 1 0 0 0 1 0"
+                               << "Platform Capability PlayerFailover[0], Led[0], ServerMonitor[0], Advance[1], AlwaysWdt[0]";
+        QTest::newRow("PEXOD") << QByteArray("PEXOD.86A.1\n") << "1 1 0 0 0 0 1"
+                               << "Platform Capability PlayerFailover[0], Led[0], ServerMonitor[0], Advance[0], AlwaysWdt[1]";
+        QTest::newRow("several lines, ZUMIK last") << QByteArray("vendor\nZUMIK.86A.1\n") << "1 1 1 1 1 1 0"
+                                                   << "Platform Capability PlayerFailover[1], Led[1], ServerMonitor[1], "
+                                                      "Advance[1], AlwaysWdt[0]";
+        QTest::newRow("lower case") << QByteArray("zumik.86A.1\n") << "0 0 0 0 0 0 0" << QString();
+        QTest::newRow("leading blank") << QByteArray(" ZUMIK.86A.1\n") << "0 0 0 0 0 0 0" << QString();
+        QTest::newRow("short") << QByteArray("ZUM\n") << "0 0 0 0 0 0 0" << QString();
+        QTest::newRow("nothing printed") << QByteArray() << "0 0 0 0 0 0 0" << QString();
+        QTest::newRow("several lines, unsupported last") << QByteArray("ZUMIK.86A.1\nBIOS\n") << "0 0 0 0 0 0 0" << QString();
+    }
+
+    void capabilitiesByPlatform()
+    {
+        QFETCH(QByteArray, biosVersion);
+        QFETCH(QString, expected);
+        QFETCH(QString, summary);
+        SimDevice sim;
+        sim.setBiosVersion(biosVersion);
+        ServiceProcess service(sim);
+        service.start();
+        if (summary.isEmpty()) {
+            QVERIFY(service.waitForExit());
+            QCOMPARE(service.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(service.exitCode(), 0);
+            QCOMPARE(serviceLines(service),
+                     QStringList({QStringLiteral("Start"),
+                                  QStringLiteral("Firewall ") + service.programDirectory().filePath(QStringLiteral("firewall.sh"))
+                                      + QStringLiteral(": No such file"),
+                                  QStringLiteral("Wmi Device Open Successfully"), checkingLine,
+                                  QStringLiteral("Product Not Capable"), notSupportedLine}));
+            const QList<LogEntry> entries = service.logEntries();
+            QCOMPARE(entries.constLast().level, QStringLiteral("Critical"));
+            // Nothing but the platform check reached the firmware.
+            QCOMPARE(sim.calledFunctions(), QStringList{QStringLiteral("open_wmi_device")});
+        } else {
+            QVERIFY(service.waitForLogMessage(QStringLiteral("End")));
+            QVERIFY(service.logMessages().contains(summary));
+            QCOMPARE(service.control(QStringLiteral("-t")), 0);
+            QVERIFY(service.waitForExit());
+        }
+        QCOMPARE(capabilities(service), expected);
+    }
+
+    void missingWatchdogDriverEndsTheService()
+    {
+        SimDevice sim;
+        QCOMPARE(sim.simctl({QStringLiteral("force"), QStringLiteral("OpenWdtDevice"), QStringLiteral("0")}), 0);
+        ServiceProcess service(sim);
+        const QByteArray settings = service.programDirectory().read(QStringLiteral("Advanced.settings.xml"));
+        service.start();
+        QVERIFY(service.waitForExit());
+        QCOMPARE(service.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(service.exitCode(), 0);
+        const QStringList lines = serviceLines(service);
+        QCOMPARE(lines.mid(lines.indexOf(QStringLiteral("Hardware Watchdodg is VYXWDT. Current Platform - ZUMIK"))),
+                 QStringList({QStringLiteral("Hardware Watchdodg is VYXWDT. Current Platform - ZUMIK"),
+                              QStringLiteral("Unable to open WDT device"), QStringLiteral("Unable to open WDT device"),
+                              QStringLiteral("Driver Not Present"), QStringLiteral("WDTDriver Is Not Available")}));
+        QCOMPARE(service.logEntries().constLast().level, QStringLiteral("Critical"));
+        QCOMPARE(capabilities(service), QStringLiteral("0 0 0 0 0 0 0"));
+        QCOMPARE(service.programDirectory().read(QStringLiteral("Advanced.settings.xml")), settings);
+        QVERIFY(!sim.calledFunctions().contains(QStringLiteral("AcquireWdt")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServiceStartup)
+#include "tst_servicestartup.moc"

@@ -1,0 +1,43 @@
+// Stopping a thread waits a bounded time and never deletes a thread that still runs.
+
+#include "core/boundedthreadstop.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QSemaphore>
+#include <QThread>
+#include <QtTest>
+
+class TestBoundedThreadStop : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void aThreadThatFinishesIsDeleted()
+    {
+        QPointer<QThread> thread = new QThread;
+        thread->start();
+        QVERIFY(quitAndDeleteThread(thread, 3000));
+        QVERIFY(thread.isNull());
+        QVERIFY(quitAndDeleteThread(nullptr, 3000));
+    }
+
+    void aBlockedThreadIsLeftToEndOnItsOwn()
+    {
+        QSemaphore unblock;
+        QPointer<QThread> thread = QThread::create([&unblock] { unblock.acquire(); });
+        thread->start();
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!quitAndDeleteThread(thread, 300));
+        QVERIFY(clock.elapsed() >= 300 && clock.elapsed() < 3000);
+        QVERIFY(!thread.isNull());
+        QVERIFY(thread->isRunning());
+
+        unblock.release();
+        QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), 5000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBoundedThreadStop)
+#include "tst_boundedthreadstop.moc"

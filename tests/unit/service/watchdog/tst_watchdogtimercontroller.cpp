@@ -1,0 +1,243 @@
+// The watchdog controller with the library manager, against the simulated
+// watchdog library and its call log.
+
+#include "messagecapture.h"
+#include "programdirectory.h"
+#include "settings/xmlreadwritecontrollerbase.h"
+#include "simdevice.h"
+#include "watchdog/watchdogtimercontroller.h"
+
+#include <QtTest>
+
+#include <memory>
+
+using WatchDogTimer::WatchDogTimerController;
+
+namespace {
+
+const QStringList rearmStep = {
+    QStringLiteral("AcquireWdt"), QStringLiteral("ReloadAndStartWdt"), QStringLiteral("ReleaseWdt"),
+    QStringLiteral("AcquireWdt"), QStringLiteral("GetWdtStatus"), QStringLiteral("ReleaseWdt"),
+    QStringLiteral("AcquireWdt"), QStringLiteral("GetWdtStatus"), QStringLiteral("ReleaseWdt")};
+
+QList<SimCallRecord> callsOf(const SimDevice &sim, const QString &function)
+{
+    QList<SimCallRecord> found;
+    for (const SimCallRecord &record : sim.calls())
+        if (record.function == function)
+            found.append(record);
+    return found;
+}
+
+// The store names every file it touches; these tests look at the watchdog's lines.
+const QString storePathLine = QStringLiteral("Path : ");
+
+} // namespace
+
+class TestWatchdogTimerController : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<SimDevice> sim;
+    std::unique_ptr<ProgramDirectory> dir;
+    dataB::XMLReadWriteControllerbase *store = dataB::XMLReadWriteControllerbase::Inst();
+
+    void useSetting(int enabled, int timeout)
+    {
+        dir->writeAdvancedSettings(enabled, timeout, QStringLiteral("/opt/app"));
+        QVERIFY(store->readXML(XMLFileType::ADVANCED_SETTINGS));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        sim = std::make_unique<SimDevice>();
+        dir = std::make_unique<ProgramDirectory>();
+        store->setProgramDirectory(dir->path());
+    }
+
+    void cleanup()
+    {
+        dir.reset();
+        sim.reset();
+    }
+
+    void oneRearmStepMakesEachCallInItsOwnAcquisition()
+    {
+        useSetting(1, 300);
+        {
+            WatchDogTimerController controller(WatchDogTimer::VYX_WDT_DRIVER, nullptr);
+            QVERIFY(controller.init());
+            QCOMPARE(sim->calledFunctions(), QStringList({QStringLiteral("OpenWdtDevice"), QStringLiteral("OpenWdtDevice")}) + rearmStep);
+            QVERIFY(dir->read(QStringLiteral("Dependency.settings.xml")).contains("DriverPresent=\"1\""));
+
+            sim->clearCalls();
+            controller.WdtTickTimerHandler();
+            QCOMPARE(sim->calledFunctions(), rearmStep);
+            QCOMPARE(callsOf(*sim, QStringLiteral("ReloadAndStartWdt")).constFirst().arguments.value(QStringLiteral("seconds")),
+                     QStringLiteral("300"));
+            QCOMPARE(controller.currentRearmIntervalMs(), 240000);
+            sim->clearCalls();
+        }
+        QCOMPARE(sim->calledFunctions(), QStringList({QStringLiteral("AcquireWdt"), QStringLiteral("StopWdt"),
+                                                      QStringLiteral("ReleaseWdt"), QStringLiteral("CloseWdtDevice")}));
+        QCOMPARE(sim->state().value(QStringLiteral("wdt.armed")), QStringLiteral("0"));
+        QCOMPARE(sim->state().value(QStringLiteral("wdt.acquired_by")), QStringLiteral("0"));
+    }
+
+    void rearmIntervalFollowsTheProgrammedTimeout_data()
+    {
+        QTest::addColumn<int>("timeout");
+        QTest::addColumn<int>("programmed");
+        QTest::addColumn<int>("intervalMs");
+
+        QTest::newRow("300 s") << 300 << 300 << 240000;
+        QTest::newRow("255 s") << 255 << 255 << 204000;
+        QTest::newRow("60 s") << 60 << 60 << 48000;
+        // Whole seconds would give 4 s, the time-out itself.
+        QTest::newRow("4 s, before it runs out") << 4 << 4 << 3200;
+        QTest::newRow("1 s") << 1 << 1 << 800;
+        QTest::newRow("0 s cannot be programmed") << 0 << 1 << 800;
+        QTest::newRow("negative") << -5 << 1 << 800;
+        QTest::newRow("largest the library takes") << 65535 << 65535 << 52428000;
+        // Cut to 16 bits it would have become 4464 s.
+        QTest::newRow("beyond 16 bits") << 70000 << 65535 << 52428000;
+    }
+
+    void rearmIntervalFollowsTheProgrammedTimeout()
+    {
+        QFETCH(int, timeout);
+        QFETCH(int, programmed);
+        QFETCH(int, intervalMs);
+        useSetting(1, timeout);
+        WatchDogTimerController controller(WatchDogTimer::VYX_WDT_DRIVER, nullptr);
+        QVERIFY(controller.init());
+        QCOMPARE(controller.currentRearmIntervalMs(), intervalMs);
+        QCOMPARE(callsOf(*sim, QStringLiteral("ReloadAndStartWdt")).constLast().arguments.value(QStringLiteral("seconds")),
+                 QString::number(programmed));
+        QCOMPARE(sim->state().value(QStringLiteral("wdt.timeout")), QString::number(programmed));
+    }
+
+    void settingsFromTheApplicationDisarmAndRearm()
+    {
+        useSetting(1, 60);
+        WatchDogTimerController controller(WatchDogTimer::VYX_WDT_DRIVER, nullptr);
+        QVERIFY(controller.init());
+        QCOMPARE(controller.currentRearmIntervalMs(), 48000);
+
+        int off[3] = {1, 0, 60};
+        AdvancedSettingsStatus status{7, 7, 7};
+        sim->clearCalls();
+        controller.onAdvancedSettingChange(off, QStringLiteral("/opt/player"), status);
+        QCOMPARE(status.wdtEnabled, 0);  // the state after the change
+        QCOMPARE(status.restartEnabled, 1);
+        QCOMPARE(status.result, 1);
+        QCOMPARE(controller.currentRearmIntervalMs(), 0);
+        QVERIFY(sim->calledFunctions().contains(QStringLiteral("StopWdt")));
+        QVERIFY(!sim->calledFunctions().contains(QStringLiteral("ReloadAndStartWdt")));
+        QCOMPARE(sim->state().value(QStringLiteral("wdt.armed")), QStringLiteral("0"));
+        const QByteArray written = dir->read(QStringLiteral("Advanced.settings.xml"));
+        QVERIFY(written.contains("EnableWDT=\"0\""));
+        QVERIFY(written.contains("TimeOutValue=\"60\""));
+        QVERIFY(written.contains("ApplicationPath=\"/opt/player\""));
+
+        sim->clearCalls();
+        QTest::qWait(300);
+        QVERIFY(sim->calls().isEmpty());
+
+        int on[3] = {0, 1, 120};
+        controller.onAdvancedSettingChange(on, QStringLiteral("/opt/player"), status);
+        QCOMPARE(status.wdtEnabled, 1);
+        QCOMPARE(status.restartEnabled, 0);
+        QCOMPARE(controller.currentRearmIntervalMs(), 96000);
+        QCOMPARE(sim->state().value(QStringLiteral("wdt.armed")), QStringLiteral("1"));
+        QCOMPARE(sim->state().value(QStringLiteral("wdt.timeout")), QStringLiteral("120"));
+        const QByteArray rewritten = dir->read(QStringLiteral("Advanced.settings.xml"));
+        QVERIFY(rewritten.contains("EnableWDT=\"1\""));
+        QVERIFY(rewritten.contains("TimeOutValue=\"120\""));
+    }
+
+    void disarmingLeavesTheSettingsAlone()
+    {
+        useSetting(1, 300);
+        WatchDogTimerController controller(WatchDogTimer::VYX_WDT_DRIVER, nullptr);
+        QVERIFY(controller.init());
+        const QByteArray fileBefore = dir->read(QStringLiteral("Advanced.settings.xml"));
+
+        int setting[3] = {1, 1, 300};
+        AdvancedSettingsStatus status{7, 7, 7};
+        MessageCapture log;
+        controller.disable_watchdog_timer(setting, QStringLiteral("/opt/player"), status);
+        QCOMPARE(status.wdtEnabled, 7);
+        QCOMPARE(status.restartEnabled, 7);
+        QCOMPARE(status.result, 7);
+        QCOMPARE(controller.currentRearmIntervalMs(), 0);
+        QCOMPARE(sim->state().value(QStringLiteral("wdt.armed")), QStringLiteral("0"));
+        QCOMPARE(sim->state().value(QStringLiteral("wdt.stopped")), QStringLiteral("1"));
+        QCOMPARE(dir->read(QStringLiteral("Advanced.settings.xml")), fileBefore);
+        QCOMPARE(store->getAdvanceSettingCopy().enableWdt, 1);
+        QCOMPARE(log.messages(),
+                 QStringList({QStringLiteral("Disable watchdog timer immediately WdtEnabled 1 timeoutvalue 300"),
+                              QStringLiteral("Status of Advance Setting [1] WDT Enable [1] ShowStartUp[1]")}));
+    }
+
+    void rearmsBeforeTheWatchdogRunsOut()
+    {
+        useSetting(1, 1);
+        WatchDogTimerController controller(WatchDogTimer::VYX_WDT_DRIVER, nullptr);
+        QVERIFY(controller.init());
+        QTest::qWait(2600);
+        const QList<SimCallRecord> reloads = callsOf(*sim, QStringLiteral("ReloadAndStartWdt"));
+        QVERIFY2(reloads.size() >= 3, qPrintable(QString::number(reloads.size())));
+        for (int i = 1; i < reloads.size(); ++i) {
+            const qint64 gapMs = (reloads.at(i).monotonicNs - reloads.at(i - 1).monotonicNs) / 1000000;
+            QVERIFY2(gapMs >= 750 && gapMs < 1000, qPrintable(QString::number(gapMs)));
+        }
+        QCOMPARE(sim->state().value(QStringLiteral("wdt.expired")), QStringLiteral("0"));
+    }
+
+    void libraryFailures_data()
+    {
+        QTest::addColumn<QStringList>("force");  // vesk-simctl force arguments
+        QTest::addColumn<bool>("driver");
+        QTest::addColumn<bool>("rearming");
+        QTest::addColumn<QString>("armed");
+
+        QTest::newRow("device does not open") << QStringList{"OpenWdtDevice", "0"} << false << false << "0";
+        // A status query then reads "not running": re-arming stops until the next setting.
+        QTest::newRow("acquiring fails once") << QStringList{"AcquireWdt", "0", "1"} << true << false << "0";
+        QTest::newRow("acquired without a handle") << QStringList{"AcquireWdt", "1", "1"} << true << false << "0";
+        QTest::newRow("re-arm refused") << QStringList{"ReloadAndStartWdt", "0"} << true << false << "0";
+        QTest::newRow("status unreadable") << QStringList{"GetWdtStatus", "0"} << true << false << "1";
+        // The handle is kept and used again.
+        QTest::newRow("release fails once") << QStringList{"ReleaseWdt", "0", "1"} << true << true << "1";
+    }
+
+    void libraryFailures()
+    {
+        QFETCH(QStringList, force);
+        QFETCH(bool, driver);
+        QFETCH(bool, rearming);
+        QFETCH(QString, armed);
+        useSetting(1, 300);
+        QCOMPARE(sim->simctl(QStringList{QStringLiteral("force")} + force), 0);
+        MessageCapture log;
+        WatchDogTimerController controller(WatchDogTimer::VYX_WDT_DRIVER, nullptr);
+        QCOMPARE(controller.init(), driver);
+        QCOMPARE(controller.currentRearmIntervalMs() != 0, rearming);
+        QCOMPARE(sim->state().value(QStringLiteral("wdt.armed")), armed);
+        if (!driver) {
+            QCOMPARE(log.messagesWithout(storePathLine), QStringList({QStringLiteral("Unable to open WDT device"),
+                                                  QStringLiteral("Unable to open WDT device"),
+                                                  QStringLiteral("Driver Not Present")}));
+            QVERIFY(dir->read(QStringLiteral("Dependency.settings.xml")).contains("DriverPresent=\"0\""));
+        }
+        // The library never sees a null handle.
+        for (const SimCallRecord &call : sim->calls())
+            QVERIFY2(call.arguments.value(QStringLiteral("handle")) != QLatin1String("null"), qPrintable(call.function));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWatchdogTimerController)
+#include "tst_watchdogtimercontroller.moc"
