@@ -82,11 +82,16 @@ bool WatchDogTimerController::init()
 {
     if (!DriverAvailibility())
         return false;
+    applyStoredSetting();
+    return true;
+}
+
+void WatchDogTimerController::applyStoredSetting()
+{
     const dataB::AdvancedSettingValues setting = store()->getAdvanceSettingCopy();
     m_manager->SetAdvancedSettings(setting.alwaysShow != 0, setting.enableWdt != 0, setting.timeout,
                                    store()->getAppPath().toUtf8().constData());
     WdtTickTimerHandler();
-    return true;
 }
 
 void WatchDogTimerController::WdtTickTimerHandler()

@@ -44,6 +44,9 @@ public Q_SLOTS:
     void onAdvancedSettingChange(int *setting, const QString &applicationPath, AdvancedSettingsStatus &status);
     void disable_watchdog_timer(int *setting, const QString &applicationPath, AdvancedSettingsStatus &status);
     void WdtTickTimerHandler();
+    // The setting the store holds, applied as at start (also after a reboot that failed
+    // to start once the watchdog had been disarmed for it).
+    void applyStoredSetting();
 
 private:
     std::unique_ptr<iWatchdogTimerMgr> m_manager;

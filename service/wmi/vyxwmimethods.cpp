@@ -1,5 +1,6 @@
 #include "vyxwmimethods.h"
 
+#include "leddata.h"
 #include "platformcode.h"
 #include "settings/xmlreadwritecontrollerbase.h"
 #include "vesk_ledgroup.h"
@@ -146,10 +147,9 @@ unsigned char VyxWmiMethods::QueryLedGroupAttribute(g_wmi_args_t *args, wmi_outp
     return query_ledgroup_attribute(args, output);
 }
 
-unsigned char VyxWmiMethods::UpdateLedGroupAttribute(g_wmi_args_t *, wmi_output_t *)
+unsigned char VyxWmiMethods::UpdateLedGroupAttribute(g_wmi_args_t *, wmi_output_t *output)
 {
-    // The service keeps no LED group buffer yet, so there is nothing to hand over.
-    return notSupported;
+    return WriteLedGroup(LEDData::getInst()->getLEDBytes(), output);
 }
 
 unsigned char VyxWmiMethods::WriteLedGroup(const QByteArray &ledGroup, wmi_output_t *output)
