@@ -4,9 +4,11 @@
 #include "commandrecord.h"
 #include "messagecapture.h"
 #include "programdirectory.h"
+#include "protocol/ledrecords.h"
 #include "settings/xmlreadwritecontrollerbase.h"
 #include "simdevice.h"
 #include "vesk_ledgroup.h"
+#include "wmi/leddata.h"
 #include "wmi/platformcode.h"
 #include "wmi/vyxwmimethods.h"
 #include "zentu_mavo_wmi.h"
@@ -193,6 +195,25 @@ private Q_SLOTS:
         QCOMPARE(int(wmi->WriteLedGroup(leds, &output)), 0);
         QCOMPARE(sim->state().value(QStringLiteral("leds")), QString::fromLatin1(leds.toHex()));
         QCOMPARE(int(wmi->WriteLedGroup(leds.left(10), &output)), 1);
+    }
+
+    void ledGroupUpdateHandsOverTheServiceBuffer()
+    {
+        const std::shared_ptr<iVyxWmiInterface> wmi = VyxWmiMethods::Instance();
+        open_wmi_device();
+        LEDData::getInst()->setHeartbeatLed_C(LED_AMBER);
+        LEDData::getInst()->setWireslessLed(LAN_ALL_REACHABLE);
+        sim->clearCalls();
+        g_wmi_args_t args{};
+        wmi_output_t output{};
+        QCOMPARE(int(wmi->UpdateLedGroupAttribute(&args, &output)), 0);
+        QCOMPARE(int(output.bytes[0]), 0);
+        QCOMPARE(sim->calledFunctions(), QStringList{QStringLiteral(VESK_LEDGROUP_WRITE_SYMBOL)});
+        QCOMPARE(sim->state().value(QStringLiteral("leds")),
+                 QString::fromLatin1(LEDData::getInst()->getLEDBytes().toHex()));
+        QByteArray shown;
+        QCOMPARE(sim->simctl({QStringLiteral("leds")}, &shown), 0);
+        QVERIFY2(shown.contains("heartbeat C   (byte 88):  2"), shown.constData());
     }
 };
 
