@@ -6,24 +6,11 @@
 #include "protocol/ipcpayloads.h"
 #include "protocol/listpayloads.h"
 #include "protocol/socketmessageformat.h"
+#include "wirebytes.h"
 
 #include <QtTest>
 
 namespace {
-
-// Little-endian 32-bit integer as four bytes.
-QByteArray le(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = char((value >> (8 * i)) & 0xff);
-    return bytes;
-}
-
-QByteArray zeros(int count)
-{
-    return QByteArray(count, '\0');
-}
 
 const QByteArray keyA = "0123456789abcdef0123456789abcdef";
 const QByteArray keyB = "fedcba9876543210fedcba9876543210";
