@@ -23,6 +23,30 @@ QByteArray encodeDeviceList(const QList<ConfigVYXDetail> &devices)
     return writer.take();
 }
 
+namespace {
+
+// One device record: ip, EDID count n, key[33], n x char[256]. False when the
+// record does not fit the rest of the payload or n is negative.
+bool readDeviceRecord(wire::Reader &reader, ConfigVYXDetail &device)
+{
+    qint32 ip = 0;
+    qint32 edidCount = 0;
+    if (!reader.read(ip) || !reader.read(edidCount) || !reader.readInto(device.key, VYX_KEY_FIELD_SIZE))
+        return false;
+    device.key[VYX_KEY_FIELD_SIZE - 1] = 0;
+    if (edidCount < 0 || qint64(edidCount) * EDID_FIELD_SIZE > reader.remaining())
+        return false;
+    device.ip = quint32(ip);
+    for (qint32 e = 0; e < edidCount; ++e) {
+        char field[EDID_FIELD_SIZE];
+        reader.readInto(field, sizeof(field));
+        device.edidList.append(fixedfield::text(field));
+    }
+    return true;
+}
+
+} // namespace
+
 std::optional<QList<ConfigVYXDetail>> decodeDeviceList(const QByteArray &payload)
 {
     wire::Reader reader(payload);
@@ -37,19 +61,24 @@ std::optional<QList<ConfigVYXDetail>> decodeDeviceList(const QByteArray &payload
     devices.reserve(count);
     for (qint32 i = 0; i < count; ++i) {
         ConfigVYXDetail device;
-        qint32 ip = 0;
-        qint32 edidCount = 0;
-        if (!reader.read(ip) || !reader.read(edidCount) || !reader.readInto(device.key, VYX_KEY_FIELD_SIZE))
+        if (!readDeviceRecord(reader, device))
             return std::nullopt;
-        device.key[VYX_KEY_FIELD_SIZE - 1] = 0;
-        if (edidCount < 0 || qint64(edidCount) * EDID_FIELD_SIZE > reader.remaining())
-            return std::nullopt;
-        device.ip = quint32(ip);
-        for (qint32 e = 0; e < edidCount; ++e) {
-            char field[EDID_FIELD_SIZE];
-            reader.readInto(field, sizeof(field));
-            device.edidList.append(fixedfield::text(field));
-        }
+        devices.append(device);
+    }
+    return devices;
+}
+
+QList<ConfigVYXDetail> decodeLeadingDeviceRecords(const QByteArray &payload)
+{
+    wire::Reader reader(payload);
+    qint32 count = 0;
+    QList<ConfigVYXDetail> devices;
+    if (!reader.read(count))
+        return devices;
+    for (qint32 i = 0; i < count; ++i) {
+        ConfigVYXDetail device;
+        if (!readDeviceRecord(reader, device))
+            break;
         devices.append(device);
     }
     return devices;

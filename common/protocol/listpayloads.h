@@ -19,6 +19,9 @@ inline constexpr qsizetype DEVICE_RECORD_HEADER_SIZE = 41;  // ip, EDID count, k
 QByteArray encodeDeviceList(const QList<ConfigVYXDetail> &devices);
 // Nothing when the payload is shorter than its count and records say.
 std::optional<QList<ConfigVYXDetail>> decodeDeviceList(const QByteArray &payload);
+// The devices up to the first record that does not fit the payload or announces a
+// negative EDID count; empty when the payload holds no count or the count is below 1.
+QList<ConfigVYXDetail> decodeLeadingDeviceRecords(const QByteArray &payload);
 
 // GET_HEARTBEAT_SENDER_LIST: dataSize / 4 IPv4 addresses in host order.
 QByteArray encodeAddressList(const QList<int> &addresses);

@@ -2,6 +2,8 @@
 
 #include "boundedthreadstop.h"
 #include "firewallscript.h"
+#include "networkmonitor/networkmonitorcontroller.h"
+#include "serviceheartbeat/serviceheartbeatcontroller.h"
 #include "settings/xmlreadwritecontrollerbase.h"
 #include "watchdog/watchdogtimercontroller.h"
 #include "wmi/wmicontroller.h"
@@ -38,8 +40,6 @@ WDTMain *WDTMain::existingInst()
 WDTMain::WDTMain()
     : QObject(nullptr)
 {
-    // The local IPC socket, its receiver and sender are constructed before anything
-    // else (the socket binds 127.0.0.1:9080).
     qInfo("Start");
     firewallSettings();
 
@@ -80,7 +80,11 @@ WDTMain::WDTMain()
 
     // Failover-capable platforms: EDID, device-state and pairing files, the
     // configuration-tool endpoint and its thread, player failover and the HDMI port
-    // manager come here; then the service-alive heartbeat and the IP-address watch.
+    // manager come here.
+
+    m_serviceHeartbeat = serviceheartbeat::serviceheartbeatController::getInst();
+    m_serviceHeartbeat->startserviceheartbeat();
+    m_networkMonitor = networkMonitor::networkMonitorController::getInst();
 
     makeConnection(failover);
 
@@ -95,8 +99,13 @@ WDTMain::~WDTMain()
         quitAndDeleteThread(m_configToolThread, threadStopTimeoutMs);
         m_configToolThread = nullptr;
     }
-    // The HDMI port manager is deleted here, then the IP watch and the service
-    // heartbeat are released, before the WMI and watchdog controllers.
+    // The HDMI port manager is deleted here.
+    m_networkMonitor.reset();
+    if (m_serviceHeartbeat) {
+        // The singleton outlives this copy; its thread must not reach the receiver member any more.
+        m_serviceHeartbeat->stopserviceheartbeat();
+        m_serviceHeartbeat.reset();
+    }
     m_wmi.reset();
     m_watchdog.reset();  // its last owner: stops and closes the watchdog
     if (s_instance == this)
@@ -118,16 +127,56 @@ void WDTMain::firewallSettings()
     qInfo("%s", qUtf8Printable(firewallscript::run(store()->programDirectory())));
 }
 
+QList<int> WDTMain::madeConnections() const
+{
+    return m_connections.made();
+}
+
 void WDTMain::makeConnection(bool /*failoverCapable*/)
 {
-    // The connections of the local IPC, WMI, failover and HDMI objects join here in
-    // their order, those of the configuration tool only when failover-capable.
-    const bool connected = connect(this, SIGNAL(notifyDisable_watchdog_timer(int*,QString,AdvancedSettingsStatus&)),
-                                   m_watchdog.get(),
-                                   SLOT(disable_watchdog_timer(int*,QString,AdvancedSettingsStatus&)),
-                                   Qt::AutoConnection);
-    if (!connected)
-        qCritical("Connection failed: main controller notifyDisable_watchdog_timer to the watchdog controller");
+    ConnectionTable &c = m_connections;
+    const auto reply = SLOT(sendDataResponse(SocketMessageFormatCommand,int));
+    const QObject *watchdog = m_watchdog.get();
+
+    c.connect(1, &m_socket, SIGNAL(notifyMessageReceived(SocketMessageFormatCommand)), &m_receiver,
+              SLOT(onMessageReceived(SocketMessageFormatCommand)), Qt::AutoConnection);
+    c.connect(2, &m_sender, SIGNAL(notifyMessageSendToSocket(QByteArray)), &m_socket,
+              SLOT(sendDataToSocket(QByteArray)), Qt::DirectConnection);
+    c.connect(3, &m_receiver, SIGNAL(notifyAdvanceSettingChangeResponse(SocketMessageFormatCommand,int)), &m_sender,
+              reply, Qt::AutoConnection);
+    c.connect(4, &m_receiver, SIGNAL(notifyVYXListChanged(SocketMessageFormatCommand,int)), &m_sender, reply,
+              Qt::AutoConnection);
+    c.connect(5, &m_receiver, SIGNAL(notifyHeartBeatMonitorListChanged(SocketMessageFormatCommand,int)), &m_sender,
+              reply, Qt::AutoConnection);
+    c.connect(6, &m_receiver, SIGNAL(notifyHeartBeatSenderListChanged(SocketMessageFormatCommand,int)), &m_sender,
+              reply, Qt::AutoConnection);
+    c.connect(7, &m_receiver, SIGNAL(notifyGetServiceVersionResponse(SocketMessageFormatCommand,int)), &m_sender,
+              reply, Qt::AutoConnection);
+    // 8 to 10 fill the caller's status before the emit returns: they must stay in the main thread.
+    c.connect(8, &m_receiver, SIGNAL(notifyAdvanceSettingChange(int*,QString,AdvancedSettingsStatus&)), watchdog,
+              SLOT(onAdvancedSettingChange(int*,QString,AdvancedSettingsStatus&)), Qt::AutoConnection);
+    c.connect(9, &m_receiver, SIGNAL(notifyDisable_watchdog_timer(int*,QString,AdvancedSettingsStatus&)), watchdog,
+              SLOT(disable_watchdog_timer(int*,QString,AdvancedSettingsStatus&)), Qt::AutoConnection);
+    c.connect(10, this, SIGNAL(notifyDisable_watchdog_timer(int*,QString,AdvancedSettingsStatus&)), watchdog,
+              SLOT(disable_watchdog_timer(int*,QString,AdvancedSettingsStatus&)), Qt::AutoConnection);
+    c.connect(19, &m_receiver, SIGNAL(notifyWMICallOutout(SocketMessageFormatCommand,int)), &m_sender, reply,
+              Qt::DirectConnection);
+    c.connect(25, m_serviceHeartbeat.get(), SIGNAL(notifyServiceHeartbeatToSocket()), &m_receiver,
+              SLOT(setServiceHeartBeat()), Qt::DirectConnection);
+    c.connect(26, &m_receiver, SIGNAL(notifyServiceHeartbeat(SocketMessageFormatCommand,int)), &m_sender, reply,
+              Qt::DirectConnection);
+    c.connect(28, &m_receiver, SIGNAL(notifyNetworkConnection(SocketMessageFormatCommand,int)), &m_sender, reply,
+              Qt::AutoConnection);
+    c.connect(30, &m_receiver, SIGNAL(notifyIncorrectConn(SocketMessageFormatCommand,int)), &m_sender, reply,
+              Qt::AutoConnection);
+    c.connect(31, &m_receiver, SIGNAL(SendPortConnectivity(SocketMessageFormatCommand,int)), &m_sender, reply,
+              Qt::DirectConnection);
+    c.connect(32, &m_receiver, SIGNAL(signalSetPairedInfoToApplication(SocketMessageFormatCommand,int)), &m_sender,
+              reply, Qt::DirectConnection);
+    c.connect(33, &m_receiver, SIGNAL(signalCompatiblityToApplication(SocketMessageFormatCommand,int)), &m_sender,
+              reply, Qt::DirectConnection);
+    c.connect(49, &m_receiver, SIGNAL(notifyPortOperation(SocketMessageFormatCommand,int)), &m_sender, reply,
+              Qt::DirectConnection);
 }
 
 void WDTMain::pubDisableWDT()

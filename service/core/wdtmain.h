@@ -1,5 +1,9 @@
 #pragma once
 
+#include "connectiontable.h"
+#include "ipc/ipcmessagereceiver.h"
+#include "ipc/ipcsocketsender.h"
+#include "ipc/udpsocket.h"
 #include "protocol/ipcpayloads.h"
 
 #include <QObject>
@@ -14,6 +18,12 @@ class WatchDogTimerController;
 }
 namespace WmiC {
 class WmiController;
+}
+namespace serviceheartbeat {
+class serviceheartbeatController;
+}
+namespace networkMonitor {
+class networkMonitorController;
 }
 
 namespace src {
@@ -42,6 +52,9 @@ public:
     void makeConnection(bool failoverCapable);
     void firewallSettings();
 
+    // Numbers of the signal connections that makeConnection made.
+    QList<int> madeConnections() const;
+
 Q_SIGNALS:
     // setting: the store's always-show flag, watchdog enabled and time-out.
     void notifyDisable_watchdog_timer(int *setting, QString applicationPath, AdvancedSettingsStatus &status);
@@ -51,16 +64,19 @@ private:
 
     static WDTMain *s_instance;
 
-    // The local IPC socket (bound to 127.0.0.1:9080 first of all) is held here by value.
+    ipc::UDPSocket m_socket;  // binds 127.0.0.1:9080 before anything else is built
     // The configuration-tool endpoint (failover-capable platforms) is held here.
     QThread *m_configToolThread = nullptr;  // the endpoint's thread
-    // The local IPC receiver and sender are held here by value.
+    ipc::IPCMessageReceiver m_receiver;
+    ipc::IPCSocketSender m_sender;
     std::shared_ptr<WatchDogTimer::WatchDogTimerController> m_watchdog;
     // The failover controller and the HDMI port manager (failover-capable platforms) are held here.
     std::shared_ptr<WmiC::WmiController> m_wmi;
-    // The service-alive heartbeat and the IP-address watch are held here.
+    std::shared_ptr<serviceheartbeat::serviceheartbeatController> m_serviceHeartbeat;
+    std::shared_ptr<networkMonitor::networkMonitorController> m_networkMonitor;
     bool m_driverAvailability = true;
     bool m_platformCapability = false;
+    ConnectionTable m_connections;
 };
 
 } // namespace src

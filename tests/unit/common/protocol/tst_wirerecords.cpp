@@ -6,7 +6,6 @@
 #include "protocol/ipcpayloads.h"
 #include "protocol/listpayloads.h"
 #include "protocol/socketmessageformat.h"
-
 #include "wirebytes.h"
 
 #include <QtTest>
@@ -214,6 +213,42 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, payload);
         QVERIFY(!listpayload::decodeDeviceList(payload));
+    }
+
+    void leadingDeviceRecords_data()
+    {
+        const QByteArray first = le(0x0A000001) + le(1) + keyA + zeros(1) + QByteArray("EDID-A") + zeros(250);
+        const QByteArray second = le(0x0A000002) + le(0) + keyB + zeros(1);
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<QList<QByteArray>>("keys");
+        QTest::newRow("empty payload") << QByteArray() << QList<QByteArray>{};
+        QTest::newRow("no whole count") << QByteArray("\1\0", 2) << QList<QByteArray>{};
+        QTest::newRow("count 0") << le(0) + first << QList<QByteArray>{};
+        QTest::newRow("negative count") << le(0xFFFFFFFF) + first << QList<QByteArray>{};
+        QTest::newRow("both records") << le(2) + first + second << QList<QByteArray>{keyA, keyB};
+        QTest::newRow("count beyond payload") << le(5) + first + second << QList<QByteArray>{keyA, keyB};
+        QTest::newRow("count below records") << le(1) + first + second << QList<QByteArray>{keyA};
+        QTest::newRow("second header cut") << le(2) + first + second.left(40) << QList<QByteArray>{keyA};
+        QTest::newRow("EDID field cut") << le(1) + first.left(41 + 255) << QList<QByteArray>{};
+        QTest::newRow("negative EDID count")
+            << le(2) + first + le(0x0A000002) + le(0xFFFFFFFF) + keyB + zeros(1) << QList<QByteArray>{keyA};
+        QTest::newRow("huge EDID count")
+            << le(2) + first + le(0x0A000002) + le(0x7FFFFFFF) + keyB + zeros(1) << QList<QByteArray>{keyA};
+    }
+
+    void leadingDeviceRecords()
+    {
+        QFETCH(QByteArray, payload);
+        QFETCH(QList<QByteArray>, keys);
+        const QList<ConfigVYXDetail> devices = listpayload::decodeLeadingDeviceRecords(payload);
+        QList<QByteArray> decodedKeys;
+        for (const ConfigVYXDetail &device : devices)
+            decodedKeys.append(device.keyText());
+        QCOMPARE(decodedKeys, keys);
+        if (!devices.isEmpty()) {
+            QCOMPARE(devices.first().ip, 0x0A000001u);
+            QCOMPARE(devices.first().edidList, QList<QByteArray>{"EDID-A"});
+        }
     }
 
     void pairingListCountsWholeRecords()
