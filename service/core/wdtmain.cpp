@@ -63,8 +63,15 @@ WDTMain::WDTMain()
     }
 
     store()->setPltDependencySetting(m_platformCapability);
-    // The WMI controller's init() (display emulation, controller mode, call worker) runs here.
     const bool failover = m_wmi->CheckPlayerFailoverCapability();
+    if (failover) {
+        // Read before init() takes the configuration state and display identifiers from
+        // them, so a restarted player announces what it stored.
+        store()->readXML(XMLFileType::EDID_SETTINGS);
+        store()->readXML(XMLFileType::DEVICE_STATE);
+        store()->readXML(XMLFileType::PAIRING);
+    }
+    m_wmi->init();
     const bool led = m_wmi->CheckLedCapability();
     const bool serverMonitor = m_wmi->CheckServerMonitorCapability();
     const bool advanced = m_wmi->CheckAdvanceSettingCapability();
@@ -78,9 +85,11 @@ WDTMain::WDTMain()
     store()->setAlwaysWdtCapable(alwaysWdt);
     store()->writeXML(XMLFileType::PLATFORM_CAPABILITY);
 
-    // Failover-capable platforms: EDID, device-state and pairing files, the
-    // configuration-tool endpoint and its thread, player failover and the HDMI port
-    // manager come here.
+    if (failover) {
+        m_wmi->InitializeEDIDList();
+        // The configuration-tool endpoint and its thread, player failover and the HDMI
+        // port manager come here.
+    }
 
     m_serviceHeartbeat = serviceheartbeat::serviceheartbeatController::getInst();
     m_serviceHeartbeat->startserviceheartbeat();
@@ -88,7 +97,8 @@ WDTMain::WDTMain()
 
     makeConnection(failover);
 
-    // Failover-capable platforms resume an interrupted HDMI port check here.
+    if (failover)
+        m_wmi->SetCurrentDisplayState();  // resumes an interrupted HDMI port check
 
     qInfo("End");
 }
@@ -106,7 +116,11 @@ WDTMain::~WDTMain()
         m_serviceHeartbeat->stopserviceheartbeat();
         m_serviceHeartbeat.reset();
     }
-    m_wmi.reset();
+    if (m_wmi) {
+        // The singleton outlives this copy; its worker must not reach the receiver member any more.
+        m_wmi->StopWMICallThread();
+        m_wmi.reset();
+    }
     m_watchdog.reset();  // its last owner: stops and closes the watchdog
     if (s_instance == this)
         s_instance = nullptr;
@@ -152,15 +166,27 @@ void WDTMain::makeConnection(bool /*failoverCapable*/)
               reply, Qt::AutoConnection);
     c.connect(7, &m_receiver, SIGNAL(notifyGetServiceVersionResponse(SocketMessageFormatCommand,int)), &m_sender,
               reply, Qt::AutoConnection);
-    // 8 to 10 fill the caller's status before the emit returns: they must stay in the main thread.
+    // 8 to 11 fill the caller's status before the emit returns: they must stay in the main thread
+    // (the WMI controller emits 11 there too, then waits for it in its worker).
     c.connect(8, &m_receiver, SIGNAL(notifyAdvanceSettingChange(int*,QString,AdvancedSettingsStatus&)), watchdog,
               SLOT(onAdvancedSettingChange(int*,QString,AdvancedSettingsStatus&)), Qt::AutoConnection);
     c.connect(9, &m_receiver, SIGNAL(notifyDisable_watchdog_timer(int*,QString,AdvancedSettingsStatus&)), watchdog,
               SLOT(disable_watchdog_timer(int*,QString,AdvancedSettingsStatus&)), Qt::AutoConnection);
     c.connect(10, this, SIGNAL(notifyDisable_watchdog_timer(int*,QString,AdvancedSettingsStatus&)), watchdog,
               SLOT(disable_watchdog_timer(int*,QString,AdvancedSettingsStatus&)), Qt::AutoConnection);
+    c.connect(11, m_wmi.get(), SIGNAL(notifyDisable_watchdog_timer(int*,QString,AdvancedSettingsStatus&)), watchdog,
+              SLOT(disable_watchdog_timer(int*,QString,AdvancedSettingsStatus&)), Qt::AutoConnection);
+    c.connect(16, &m_receiver, SIGNAL(notifyInvokeWMIcall(g_wmi_args_t,int)), m_wmi.get(),
+              SLOT(invokeWMIcallForApplication(g_wmi_args_t,int)), Qt::AutoConnection);
+    c.connect(17, &m_receiver, SIGNAL(notifyInvokeLedWMIcall(int,int,int)), m_wmi.get(),
+              SLOT(invokeWMIcallForLed(int,int,int)), Qt::AutoConnection);
+    // 18 and 19 run in the WMI worker: the reply leaves through the socket's send mutex.
+    c.connect(18, m_wmi.get(), SIGNAL(notifyWMICallOutput(wmi_output_t,int)), &m_receiver,
+              SLOT(setWMICallOutput(wmi_output_t,int)), Qt::DirectConnection);
     c.connect(19, &m_receiver, SIGNAL(notifyWMICallOutout(SocketMessageFormatCommand,int)), &m_sender, reply,
               Qt::DirectConnection);
+    c.connect(23, m_networkMonitor.get(), SIGNAL(notifyNetworkUpSwitchToPrimaryPort()), m_wmi.get(), SLOT(vyxUpCall()),
+              Qt::AutoConnection);
     c.connect(25, m_serviceHeartbeat.get(), SIGNAL(notifyServiceHeartbeatToSocket()), &m_receiver,
               SLOT(setServiceHeartBeat()), Qt::DirectConnection);
     c.connect(26, &m_receiver, SIGNAL(notifyServiceHeartbeat(SocketMessageFormatCommand,int)), &m_sender, reply,
@@ -177,6 +203,10 @@ void WDTMain::makeConnection(bool /*failoverCapable*/)
               reply, Qt::DirectConnection);
     c.connect(49, &m_receiver, SIGNAL(notifyPortOperation(SocketMessageFormatCommand,int)), &m_sender, reply,
               Qt::DirectConnection);
+    // Not one of the numbered wiring: a reboot after a display-emulation change that
+    // could not be started arms the watchdog again, which the WMI controller had disarmed.
+    c.connect(restoreWatchdogConnection, m_wmi.get(), SIGNAL(notifyRestoreWatchdogSetting()), watchdog,
+              SLOT(applyStoredSetting()), Qt::AutoConnection);
 }
 
 void WDTMain::pubDisableWDT()

@@ -37,6 +37,8 @@ class WDTMain : public QObject
 
 public:
     static constexpr int threadStopTimeoutMs = 3000;
+    // The number under which the watchdog's re-arm after a failed reboot is listed.
+    static constexpr int restoreWatchdogConnection = 52;
 
     // Builds the whole service on first use.
     static WDTMain *getInst();

@@ -96,7 +96,10 @@ private Q_SLOTS:
         QVERIFY(service.waitForExit());
         QCOMPARE(service.exitStatus(), QProcess::NormalExit);
         QCOMPARE(service.exitCode(), 0);
-        QCOMPARE(linesAfterEnd(service), QStringList{QStringLiteral("Service stopped")});
+        QCOMPARE(linesAfterEnd(service),
+                 QStringList({QStringLiteral("Stopping HPD_IN/OUT Status Thread"),
+                              QStringLiteral("HPD_IN/OUT Status Thread stopped Successfully"),
+                              QStringLiteral("Service stopped")}));
         QCOMPARE(watchdogCalls(sim), QStringList({QStringLiteral("AcquireWdt"), QStringLiteral("StopWdt"),
                                                   QStringLiteral("ReleaseWdt"), QStringLiteral("CloseWdtDevice")}));
         QCOMPARE(sim.state().value(QStringLiteral("wdt.armed")), QStringLiteral("0"));

@@ -13,14 +13,19 @@
 namespace {
 
 const QString storePathLine = QStringLiteral("Path : ");
+const QString workerStepLine = QStringLiteral("WMI Method Executed from Queue ");
 const QString notSupportedLine = QStringLiteral("**********This platform is not supported**************");
 const QString checkingLine =
     QStringLiteral("Wmi method is not null. Checking Platform Capability with Board ID object is not NULL.");
 
+// The main thread's lines: without the store's file names and the firmware calls of
+// the WMI worker, which runs beside the start-up.
 QStringList serviceLines(const ServiceProcess &service)
 {
     QStringList messages = service.logMessages();
-    messages.removeIf([](const QString &message) { return message.startsWith(storePathLine); });
+    messages.removeIf([](const QString &message) {
+        return message.startsWith(storePathLine) || message.startsWith(workerStepLine);
+    });
     return messages;
 }
 
@@ -63,6 +68,15 @@ private Q_SLOTS:
                               QStringLiteral("Hardware LED is supported. Current Platform - ZUMIK"),
                               QStringLiteral("Server Monitor is supported. Current Platform - ZUMIK"),
                               QStringLiteral("Hardware Watchdodg is VYXWDT. Current Platform - ZUMIK"),
+                              QStringLiteral("WMI Method GET_DISPLAY_EMULATION_FOR_SWCTRL exitcode - [0], arg0 - [1], "
+                                             "arg1 - [0], arg2 - [0], arg3 - [0]"),
+                              QStringLiteral("Display Emulation value from BIOS : [1], Display Emulation value from "
+                                             "XML :[0] "),
+                              QStringLiteral("Display SW Value : 0"),
+                              QStringLiteral("WMI Method SET MAVO CONTROLLER MODE SW exitcode - [0], arg0 - [1], "
+                                             "arg1 - [1], arg2 - [0], arg3 - [0]"),
+                              QStringLiteral("Starting HPD_IN/OUT Status Thread"),
+                              QStringLiteral("HPD_IN/OUT Status Thread started successfully"),
                               QStringLiteral("Platform Capability PlayerFailover[1], Led[1], ServerMonitor[1], "
                                              "Advance[1], AlwaysWdt[0]"),
                               QStringLiteral("End")}));

@@ -1,6 +1,7 @@
 // The main controller built in-process on a simulated failover-capable player:
 // every connection of the object graph that exists so far is made, and the local
-// IPC answers through them.
+// IPC answers through them, firmware calls included (with the WMI worker's pace
+// shortened).
 
 #include "applicationpeer.h"
 #include "core/wdtmain.h"
@@ -11,8 +12,35 @@
 #include "protocol/socketmessageformat.h"
 #include "settings/xmlreadwritecontrollerbase.h"
 #include "simdevice.h"
+#include "wmi/vyxwmimethods.h"
+#include "wmi/wmicontroller.h"
 
 #include <QtTest>
+
+namespace {
+
+// The next reply or notice with this id; others (service-alive notices) are skipped.
+std::optional<SocketMessageFormatResponse> nextOf(ApplicationPeer &peer, quint32 command, int timeoutMs = 5000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        const auto datagram = peer.next(int(std::max<qint64>(deadline.remainingTime(), 1)));
+        if (!datagram)
+            break;
+        const auto reply = SocketMessageFormatResponse::fromDatagram(*datagram);
+        if (reply && reply->command == qint32(command))
+            return reply;
+    }
+    return std::nullopt;
+}
+
+int ledByte(const SimDevice &sim, int offset)
+{
+    const QByteArray leds = QByteArray::fromHex(sim.state().value(QStringLiteral("leds")).toLatin1());
+    return offset < leds.size() ? int(quint8(leds.at(offset))) : -1;
+}
+
+} // namespace
 
 class TestWDTMain : public QObject
 {
@@ -28,10 +56,15 @@ private Q_SLOTS:
         dir.installFactoryCopies({QStringLiteral("Advanced.settings.xml"), QStringLiteral("VyxPlayerFailover.xml")});
         dataB::XMLReadWriteControllerbase::Inst()->setProgramDirectory(dir.path());
 
+        WmiC::WmiTiming fast;
+        fast.callInterval = std::chrono::milliseconds(100);
+        WmiC::WmiController::m_pInstance = std::make_shared<WmiC::WmiController>(VyxWmiMethods::Instance(), fast);
+
         src::WDTMain *main = src::WDTMain::getInst();
         QVERIFY(main->getPlatformCapability());
         QVERIFY(main->getDriverAvailability());
-        const QList<int> expected = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 19, 25, 26, 28, 30, 31, 32, 33, 49};
+        const QList<int> expected = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 16, 17, 18, 19, 23,
+                                     25, 26, 28, 30, 31, 32, 33, 49, src::WDTMain::restoreWatchdogConnection};
         QCOMPARE(main->madeConnections(), expected);
 
         // Through connections 1, 7 and 2: the version request is answered.
@@ -49,6 +82,33 @@ private Q_SLOTS:
                 QCOMPARE(reply->data, QByteArray("4.0.0.6"));
         }
         QVERIFY(answered);
+
+        // Through 16, the worker, 18, 19 and 2: a firmware call of the application.
+        WmiCallPayload call;
+        call.methodId = GET_SYSTEM_HDMI_PORT_PROPERTY_ID;
+        call.args = {1, 0, 0, 0};
+        QVERIFY(peer.send(SocketMessageFormatCommand{INVOKE_WMI_CALL, wire::toBytes(call)}.toDatagram()));
+        const auto result = nextOf(peer, INVOKE_WMI_CALL);
+        QVERIFY(result);
+        QCOMPARE(result->status, 1);
+        const auto payload = wire::fromBytes<WmiResultPayload>(result->data);
+        QVERIFY(payload && result->data.size() == 260);
+        QCOMPARE(payload->methodId, qint32(GET_SYSTEM_HDMI_PORT_PROPERTY_ID));
+        QCOMPARE(int(payload->output.bytes[0]), 0);
+        QCOMPARE(int(payload->output.bytes[2]), 1);  // only the first port has a display
+
+        // Through 17: an LED request reaches the simulated LEDs.
+        LedCallPayload led;
+        led.byteNumber = LedByte::LAN_PORT_2;
+        led.value = LAN_SERVERS_DISAGREE;
+        QVERIFY(peer.send(SocketMessageFormatCommand{INVOKE_LED_WMI_CALL, wire::toBytes(led)}.toDatagram()));
+        QTRY_COMPARE(ledByte(sim, LedByte::LAN_PORT_2), int(LAN_SERVERS_DISAGREE));
+
+        // The hot-plug polls follow the simulated display: its loss turns LED C red.
+        QTRY_COMPARE(WmiC::WmiController::getInst()->getCurrentVyx().portsConnected, 1);
+        QCOMPARE(sim.simctl({QStringLiteral("unplug"), QStringLiteral("1")}), 0);
+        QTRY_COMPARE(ledByte(sim, LedByte::HEARTBEAT_LED_C), int(LED_RED));
+        QCOMPARE(WmiC::WmiController::getInst()->getCurrentVyx().portsConnected, 0);
 
         // Taking the service down stops the heartbeat thread before the receiver goes
         // and releases the local port.
