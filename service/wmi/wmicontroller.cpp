@@ -647,11 +647,15 @@ bool WmiController::IsNetPresent() const
     return networks.contains(QNetworkInterface::Ethernet) || networks.contains(QNetworkInterface::Wifi);
 }
 
+unsigned char WmiController::callNow(int methodId, g_wmi_args_t args, wmi_output_t &output)
+{
+    return onWmiMethodCall(methodId, &args, &output);
+}
+
 void WmiController::setWMIDisplayEmulationBySW()
 {
-    g_wmi_args_t args{1, 0, 0, 0};
     wmi_output_t output{};
-    const unsigned char result = onWmiMethodCall(GET_DISPLAY_EMULATION_FOR_SWCTRL, &args, &output);
+    const unsigned char result = callNow(GET_DISPLAY_EMULATION_FOR_SWCTRL, {1, 0, 0, 0}, output);
     if (result != 0) {
         qCritical("Display Emulation call is failed from 505 - Error Code - [%d]", result);
         swCallSupport = false;
@@ -692,9 +696,8 @@ void WmiController::setWMIDisplayEmulationBySW()
 
 void WmiController::SetDisplayEmulationMode()
 {
-    g_wmi_args_t args{1, 0, 0, 0};
     wmi_output_t output{};
-    const unsigned char result = onWmiMethodCall(GET_DISPLAY_EMULATION_MODE_ID, &args, &output);
+    const unsigned char result = callNow(GET_DISPLAY_EMULATION_MODE_ID, {1, 0, 0, 0}, output);
     if (result != 0) {
         qCritical("Display Emulation call is failed - Error Code - [%d]", result);
         return;
@@ -709,9 +712,8 @@ void WmiController::SetDisplayEmulationMode()
 
 void WmiController::setMavoControllerModeSW()
 {
-    g_wmi_args_t args{1, 1, 0, 0};
     wmi_output_t output{};
-    onWmiMethodCall(SET_MAVO_CONTROLLER_MODE_SW, &args, &output);
+    callNow(SET_MAVO_CONTROLLER_MODE_SW, {1, 1, 0, 0}, output);
 }
 
 int WmiController::GetState(int state)

@@ -134,6 +134,8 @@ public Q_SLOTS:
 
 private:
     void StartWMICalls();
+    // A call of the start-up, made at once rather than queued.
+    unsigned char callNow(int methodId, g_wmi_args_t args, wmi_output_t &output);
     void queueServiceCall(int methodId, quint8 port, PriorityConstants priority);
     void answerWithoutWorker(int methodId);
     bool portOneSwitchAllowed() const;

@@ -75,6 +75,16 @@ std::optional<QByteArray> ApplicationPeer::next(int timeoutMs)
     }
 }
 
+std::optional<QByteArray> ApplicationPeer::nextStartingWith(const QByteArray &head, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (std::optional<QByteArray> datagram = next(int(std::max<qint64>(deadline.remainingTime(), 0)))) {
+        if (datagram->startsWith(head))
+            return datagram;
+    }
+    return std::nullopt;
+}
+
 bool ApplicationPeer::silentFor(int timeoutMs)
 {
     return !next(timeoutMs);

@@ -22,6 +22,9 @@ public:
     bool send(const QByteArray &datagram);
     // The next datagram from the service, or nothing within the time.
     std::optional<QByteArray> next(int timeoutMs = 2000);
+    // The next datagram that starts with the given bytes (a command id, or an id and
+    // more); others are skipped. Nothing when none arrives within the time.
+    std::optional<QByteArray> nextStartingWith(const QByteArray &head, int timeoutMs);
     // True when nothing arrives within the time.
     bool silentFor(int timeoutMs);
     // Throws away whatever has arrived.

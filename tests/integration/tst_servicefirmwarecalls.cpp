@@ -12,7 +12,6 @@
 #include "protocol/ledrecords.h"
 #include "protocol/socketmessageformat.h"
 
-#include <QDeadlineTimer>
 #include <QtTest>
 
 using wirebytes::le;
@@ -29,16 +28,10 @@ QByteArray wmiRequest(qint32 methodId, g_wmi_args_t args)
     return SocketMessageFormatCommand{INVOKE_WMI_CALL, wire::toBytes(call)}.toDatagram();
 }
 
-// The next firmware result for this method; other datagrams are skipped.
+// The next firmware result for this method: command, status 1, size 260, method id.
 std::optional<QByteArray> nextResult(ApplicationPeer &peer, qint32 methodId)
 {
-    QDeadlineTimer deadline(firmwareTimeoutMs);
-    while (!deadline.hasExpired()) {
-        const std::optional<QByteArray> datagram = peer.next(int(std::max<qint64>(deadline.remainingTime(), 1)));
-        if (datagram && datagram->startsWith(le(INVOKE_WMI_CALL)) && datagram->mid(12, 4) == le(quint32(methodId)))
-            return datagram;
-    }
-    return std::nullopt;
+    return peer.nextStartingWith(le(INVOKE_WMI_CALL) + le(1) + le(260) + le(quint32(methodId)), firmwareTimeoutMs);
 }
 
 QString leds(const SimDevice &sim)
@@ -55,36 +48,31 @@ class TestServiceFirmwareCalls : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<SimDevice> sim;
-    std::unique_ptr<ServiceProcess> service;
-    std::unique_ptr<ApplicationPeer> peer;
+    SimDevice sim;
+    ApplicationPeer peer;  // bound before the service starts
+    ServiceProcess service{sim};
 
 private Q_SLOTS:
     void initTestCase()
     {
-        sim = std::make_unique<SimDevice>();
-        peer = std::make_unique<ApplicationPeer>();
-        QVERIFY(peer->isValid());
-        service = std::make_unique<ServiceProcess>(*sim);
+        QVERIFY(peer.isValid());
         // A player restarted in the middle of a configuration.
-        service->programDirectory().write(
+        service.programDirectory().write(
             QStringLiteral("VyxState.settings.xml"),
             "<VyxConfigurationSetting CurrentVyxDisplayState=\"1\" CurrentVyxState=\"5\" ConfigStatus=\"0\"/>\n");
-        service->start();
-        QVERIFY(service->waitForLogMessage(QStringLiteral("End")));
+        service.start();
+        QVERIFY(service.waitForLogMessage(QStringLiteral("End")));
     }
 
     void cleanupTestCase()
     {
-        if (service) {
-            QCOMPARE(service->control(QStringLiteral("-t")), 0);
-            QVERIFY(service->waitForExit());
-        }
+        QCOMPARE(service.control(QStringLiteral("-t")), 0);
+        QVERIFY(service.waitForExit());
     }
 
     void startsFromTheStoredState()
     {
-        const QStringList lines = service->logMessages();
+        const QStringList lines = service.logMessages();
         const qsizetype fromBios = lines.indexOf(
             QStringLiteral("Display Emulation value from BIOS : [1], Display Emulation value from XML :[5] "));
         QVERIFY(fromBios >= 0);
@@ -96,9 +84,9 @@ private Q_SLOTS:
 
     void applicationCallIsAnswered()
     {
-        peer->drain();
-        QVERIFY(peer->send(wmiRequest(GET_SYSTEM_HDMI_PORT_PROPERTY_ID, {1, 0, 0, 0})));
-        const std::optional<QByteArray> reply = nextResult(*peer, GET_SYSTEM_HDMI_PORT_PROPERTY_ID);
+        peer.drain();
+        QVERIFY(peer.send(wmiRequest(GET_SYSTEM_HDMI_PORT_PROPERTY_ID, {1, 0, 0, 0})));
+        const std::optional<QByteArray> reply = nextResult(peer, GET_SYSTEM_HDMI_PORT_PROPERTY_ID);
         QVERIFY(reply);
         // Two ports, a display on the first, both with HDMI-CEC.
         QByteArray output = wirebytes::zeros(256);
@@ -110,35 +98,35 @@ private Q_SLOTS:
 
     void unknownMethodIsAnsweredNotSupported()
     {
-        peer->drain();
-        QVERIFY(peer->send(wmiRequest(999, {1, 0, 0, 0})));
-        const std::optional<QByteArray> reply = nextResult(*peer, 999);
+        peer.drain();
+        QVERIFY(peer.send(wmiRequest(999, {1, 0, 0, 0})));
+        const std::optional<QByteArray> reply = nextResult(peer, 999);
         QVERIFY(reply);
         QCOMPARE(reply->size(), 272);
         QCOMPARE(int(reply->at(16)), 22);
-        QVERIFY(service->logMessages().contains(QStringLiteral("NotSupport WMI Method NotSupport [999]")));
+        QVERIFY(service.logMessages().contains(QStringLiteral("NotSupport WMI Method NotSupport [999]")));
     }
 
     void ledRequestLightsTheLed()
     {
-        peer->drain();
+        peer.drain();
         LedCallPayload led;
         led.byteNumber = LedByte::POWER_LED_A;
         led.value = PowerLed::APPLICATION_HANGS;
-        QVERIFY(peer->send(SocketMessageFormatCommand{INVOKE_LED_WMI_CALL, wire::toBytes(led)}.toDatagram()));
-        const std::optional<QByteArray> reply = nextResult(*peer, SET_UPDATE_LED_GROUP_ATTRIBUTE);
+        QVERIFY(peer.send(SocketMessageFormatCommand{INVOKE_LED_WMI_CALL, wire::toBytes(led)}.toDatagram()));
+        const std::optional<QByteArray> reply = nextResult(peer, SET_UPDATE_LED_GROUP_ATTRIBUTE);
         QVERIFY(reply);
         QCOMPARE(int(reply->at(16)), 0);
-        QVERIFY2(leds(*sim).contains(QStringLiteral("power LED A   (byte 28):  2 an application hangs")),
-                 qPrintable(leds(*sim)));
+        QVERIFY2(leds(sim).contains(QStringLiteral("power LED A   (byte 28):  2 an application hangs")),
+                 qPrintable(leds(sim)));
     }
 
     void losingTheFirstDisplayTurnsLedCRed()
     {
-        QVERIFY(leds(*sim).contains(QStringLiteral("heartbeat C   (byte 88):  0 off")));
-        QCOMPARE(sim->simctl({QStringLiteral("unplug"), QStringLiteral("1")}), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(leds(*sim).contains(QStringLiteral("heartbeat C   (byte 88):  3 red")), firmwareTimeoutMs);
-        const QStringList lines = service->logMessages();
+        QVERIFY(leds(sim).contains(QStringLiteral("heartbeat C   (byte 88):  0 off")));
+        QCOMPARE(sim.simctl({QStringLiteral("unplug"), QStringLiteral("1")}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(leds(sim).contains(QStringLiteral("heartbeat C   (byte 88):  3 red")), firmwareTimeoutMs);
+        const QStringList lines = service.logMessages();
         QVERIFY(lines.contains(QStringLiteral("HDMI_IN Port Status is Changed from [1] to [0]")));
         QVERIFY(lines.contains(QStringLiteral("Primary Port of VYX Got disconnected. Stopping HeartBeat Status")));
     }
@@ -148,8 +136,8 @@ private Q_SLOTS:
         // After the direct calls of the start-up, the worker's calls only.
         QList<qint64> times;
         bool started = false;
-        for (const SimCallRecord &call : sim->calls()) {
-            if (call.pid != service->pid())
+        for (const SimCallRecord &call : sim.calls()) {
+            if (call.pid != service.pid())
                 continue;
             if (call.function == QLatin1String("set_mavo_sw_control_mode")) {
                 started = true;

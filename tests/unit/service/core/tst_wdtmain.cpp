@@ -12,27 +12,13 @@
 #include "protocol/socketmessageformat.h"
 #include "settings/xmlreadwritecontrollerbase.h"
 #include "simdevice.h"
+#include "wirebytes.h"
 #include "wmi/vyxwmimethods.h"
 #include "wmi/wmicontroller.h"
 
 #include <QtTest>
 
 namespace {
-
-// The next reply or notice with this id; others (service-alive notices) are skipped.
-std::optional<SocketMessageFormatResponse> nextOf(ApplicationPeer &peer, quint32 command, int timeoutMs = 5000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-        const auto datagram = peer.next(int(std::max<qint64>(deadline.remainingTime(), 1)));
-        if (!datagram)
-            break;
-        const auto reply = SocketMessageFormatResponse::fromDatagram(*datagram);
-        if (reply && reply->command == qint32(command))
-            return reply;
-    }
-    return std::nullopt;
-}
 
 int ledByte(const SimDevice &sim, int offset)
 {
@@ -88,7 +74,9 @@ private Q_SLOTS:
         call.methodId = GET_SYSTEM_HDMI_PORT_PROPERTY_ID;
         call.args = {1, 0, 0, 0};
         QVERIFY(peer.send(SocketMessageFormatCommand{INVOKE_WMI_CALL, wire::toBytes(call)}.toDatagram()));
-        const auto result = nextOf(peer, INVOKE_WMI_CALL);
+        const auto datagram = peer.nextStartingWith(wirebytes::le(INVOKE_WMI_CALL), 5000);
+        QVERIFY(datagram);
+        const auto result = SocketMessageFormatResponse::fromDatagram(*datagram);
         QVERIFY(result);
         QCOMPARE(result->status, 1);
         const auto payload = wire::fromBytes<WmiResultPayload>(result->data);
