@@ -671,7 +671,6 @@ void WmiController::setWMIDisplayEmulationBySW()
     }
     swCallSupport = true;
     const quint8 biosValue = output.bytes[2];
-    biosDisplayEmulation = biosValue;
     const int storedState = store()->getVyxCurrentConfigurationState();
     qInfo("Display Emulation value from BIOS : [%d], Display Emulation value from XML :[%d] ", biosValue, storedState);
     if (biosValue != 0) {
@@ -702,7 +701,6 @@ void WmiController::SetDisplayEmulationMode()
         qCritical("Display Emulation call is failed - Error Code - [%d]", result);
         return;
     }
-    biosDisplayEmulation = output.bytes[1];
     {
         QMutexLocker lock(&deviceMutex);
         currentVyx.displayMode = output.bytes[1];
@@ -733,14 +731,13 @@ int WmiController::GetState(int state)
 
 void WmiController::SetVyxConfigurationState()
 {
-    vyxState = GetState(store()->getVyxCurrentConfigurationState());
+    const int announced = GetState(store()->getVyxCurrentConfigurationState());
     QMutexLocker lock(&deviceMutex);
-    currentVyx.configState = vyxState;
+    currentVyx.configState = announced;
 }
 
 void WmiController::setVyxState(int state)
 {
-    vyxState = state;
     QMutexLocker lock(&deviceMutex);
     qInfo("Setting VYX Configuration State to [%d] in WMI Controller", state);
     currentVyx.configState = state;

@@ -182,10 +182,7 @@ private:
     bool primaryPortConnected = false;
     bool vyxInfoNotified = false;
 
-    // Set by init() in the main thread.
-    quint32 biosDisplayEmulation = DISPLAY_MODE_NORMAL;
-    std::atomic<bool> swCallSupport{false};
-    int vyxState = NOT_CONFIGURED;  // main thread
+    std::atomic<bool> swCallSupport{false};  // set by init() in the main thread
 };
 
 } // namespace WmiC
