@@ -13,11 +13,16 @@
 namespace {
 
 const QString storePathLine = QStringLiteral("Path : ");
+const QString workerStepLine = QStringLiteral("WMI Method Executed from Queue ");
 
+// The main thread's lines after the start-up; the WMI worker's first call may log
+// beside them.
 QStringList linesAfterEnd(const ServiceProcess &service)
 {
     QStringList messages = service.logMessages();
-    messages.removeIf([](const QString &message) { return message.startsWith(storePathLine); });
+    messages.removeIf([](const QString &message) {
+        return message.startsWith(storePathLine) || message.startsWith(workerStepLine);
+    });
     return messages.mid(messages.indexOf(QStringLiteral("End")) + 1);
 }
 
