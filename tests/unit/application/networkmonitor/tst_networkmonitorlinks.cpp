@@ -1,0 +1,82 @@
+// The network port monitor on the machine's real interface list: two wired
+// ports made of veth pairs inside the test's own network namespace, cables
+// pulled by taking the far end down.
+
+#include "networkmonitor/networkmonitor.h"
+#include "privatenetwork.h"
+
+#include <QtTest>
+
+using networkmonitor::NetworkMonitor;
+
+namespace {
+
+// Port name -> address text as the last tick published it; absent ports are left out.
+class PortLog : public QObject
+{
+public:
+    explicit PortLog(NetworkMonitor *monitor)
+    {
+        for (auto signal : {&NetworkMonitor::notifyEthernet1ConnectStatus, &NetworkMonitor::notifyWirelessConnectStatus,
+                            &NetworkMonitor::notifyEthernet2ConnectStatus})
+            connect(monitor, signal, this, [this](bool present, const QString &port, const QString &address) {
+                if (present)
+                    ports.insert(port, address);
+                else
+                    ports.remove(port);
+            });
+    }
+
+    QMap<QString, QString> ports;
+};
+
+void runIp(const QStringList &arguments)
+{
+    QString error;
+    QVERIFY2(privatenetwork::ip(arguments, &error), qPrintable(error));
+}
+
+} // namespace
+
+class TestNetworkMonitorLinks : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // Made in this order, enp2s0 gets the lower index: the board's second wired port.
+        runIp({"link", "add", "enp2s0", "type", "veth", "peer", "name", "peer2"});
+        runIp({"link", "add", "enp1s0", "type", "veth", "peer", "name", "peer1"});
+        runIp({"addr", "add", "10.20.0.1/24", "dev", "enp2s0"});
+        runIp({"addr", "add", "10.10.0.1/24", "dev", "enp1s0"});
+        for (const char *device : {"peer2", "enp2s0", "peer1", "enp1s0"})
+            runIp({"link", "set", device, "up"});
+    }
+
+    void cablesInAndOut()
+    {
+        NetworkMonitor monitor;
+        PortLog log(&monitor);
+        const QMap<QString, QString> both{{"LAN#1", "10.10.0.1"}, {"LAN#2", "10.20.0.1"}};
+
+        QTRY_COMPARE_WITH_TIMEOUT((monitor.NetworkHeartbeatTickTimer(), log.ports), both, 5000);
+        QVERIFY(monitor.getLAN1NetworkStatus());
+        QVERIFY(monitor.getLAN2NetworkStatus());
+        QVERIFY(!monitor.getWIFINetworkStatus());
+
+        // The interface stays up but stops running: it counts as absent.
+        runIp({"link", "set", "peer1", "down"});
+        const QMap<QString, QString> secondOnly{{"LAN#2", "10.20.0.1"}};
+        QTRY_COMPARE_WITH_TIMEOUT((monitor.NetworkHeartbeatTickTimer(), log.ports), secondOnly, 5000);
+        QVERIFY(!monitor.getLAN1NetworkStatus());
+        QVERIFY(monitor.getLAN2NetworkStatus());
+
+        runIp({"link", "set", "peer1", "up"});
+        QTRY_COMPARE_WITH_TIMEOUT((monitor.NetworkHeartbeatTickTimer(), log.ports), both, 5000);
+        QVERIFY(monitor.getLAN1NetworkStatus());
+    }
+};
+
+VESK_TEST_MAIN_IN_PRIVATE_NETWORK(TestNetworkMonitorLinks)
+#include "tst_networkmonitorlinks.moc"
