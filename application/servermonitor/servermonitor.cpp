@@ -45,14 +45,18 @@ ServerMonitor::ServerMonitor(QObject *parent, ServerMonitorTiming monitorTiming)
 
 ServerMonitor::~ServerMonitor()
 {
-    keepRunning = false;
+    setStopServerMonitorThread(false);
     if (worker && worker->joinable())
         worker->join();
 }
 
 void ServerMonitor::setStopServerMonitorThread(bool run)
 {
-    keepRunning = run;
+    {
+        const std::lock_guard<std::mutex> lock(stopMutex);
+        keepRunning = run;
+    }
+    stopWake.notify_all();
 }
 
 QList<ServerMonitorStruct> ServerMonitor::getAddedServerList()
@@ -205,7 +209,8 @@ void ServerMonitor::createThreads()
 void ServerMonitor::doWork()
 {
     while (keepRunning) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(timing.passPauseMs));
+        if (!pauseBeforePass())
+            return;
         pendingChecks.clear();
         dispatchChecks();
 
@@ -217,6 +222,12 @@ void ServerMonitor::doWork()
         }
         Q_EMIT manager->signalNetworkLEDStatusChanged(getAddedServerList());
     }
+}
+
+bool ServerMonitor::pauseBeforePass()
+{
+    std::unique_lock<std::mutex> lock(stopMutex);
+    return !stopWake.wait_for(lock, std::chrono::milliseconds(timing.passPauseMs), [this] { return !keepRunning; });
 }
 
 void ServerMonitor::dispatchChecks()

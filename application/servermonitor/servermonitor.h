@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -39,7 +40,7 @@ public:
     // Stops and joins the worker, which finishes its current pass first.
     ~ServerMonitor() override;
 
-    // false: the worker ends after its current pass.
+    // false: the worker ends after its current pass; a pause under way ends at once.
     void setStopServerMonitorThread(bool keepRunning);
 
     QList<ServerMonitorStruct> getAddedServerList();
@@ -64,6 +65,8 @@ public Q_SLOTS:
 private:
     void createThreads();
     void doWork();
+    // The pause before a pass; false when the worker is to stop instead.
+    bool pauseBeforePass();
     // Starts the check of every due server of this pass; counts the others down.
     void dispatchChecks();
     void portStatusChanged(PortLink &link, bool flag, const QString &address);
@@ -75,6 +78,8 @@ private:
     const ServerMonitorTiming timing;
     const playerfailover::VYXIPAddress::InterfaceSource interfaces;
     std::atomic_bool keepRunning{true};
+    std::mutex stopMutex;  // pairs keepRunning with stopWake, so a stop is never missed
+    std::condition_variable stopWake;
 
     std::mutex listMutex;  // guards serverList, links and lastKey
     QList<ServerMonitorStruct> serverList;

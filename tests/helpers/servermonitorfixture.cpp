@@ -30,10 +30,10 @@ void ServerMonitorFixture::unplug()
 }
 
 std::unique_ptr<serverMonitor::ServerMonitor> ServerMonitorFixture::startMonitor(
-    const QList<ServerMonitorStruct> &servers)
+    const QList<ServerMonitorStruct> &servers, const serverMonitor::ServerMonitorTiming &timing)
 {
     data::XMLReadWriteController::Inst()->setXmlServerData(servers);
-    auto monitor = std::make_unique<serverMonitor::ServerMonitor>(nullptr, fastTiming());
+    auto monitor = std::make_unique<serverMonitor::ServerMonitor>(nullptr, timing);
     networkmonitor::NetworkMonitor::getInst()->NetworkHeartbeatTickTimer();
     return monitor;
 }
@@ -52,6 +52,13 @@ serverMonitor::ServerMonitorTiming ServerMonitorFixture::fastTiming()
     timing.checks.routeWaitMs = 1000;
     timing.checks.pingWaitMs = 1000;
     timing.checks.connectWaitMs = 1000;
+    return timing;
+}
+
+serverMonitor::ServerMonitorTiming ServerMonitorFixture::idleTiming()
+{
+    serverMonitor::ServerMonitorTiming timing = fastTiming();
+    timing.passPauseMs = 3600 * 1000;
     return timing;
 }
 

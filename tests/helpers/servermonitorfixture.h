@@ -22,11 +22,15 @@ public:
     void unplug();
 
     // Puts the servers in the store, builds the monitor and hands it the current ports before its first pass.
-    std::unique_ptr<serverMonitor::ServerMonitor> startMonitor(const QList<ServerMonitorStruct> &servers = {});
+    std::unique_ptr<serverMonitor::ServerMonitor> startMonitor(const QList<ServerMonitorStruct> &servers = {},
+                                                               const serverMonitor::ServerMonitorTiming &timing =
+                                                                   fastTiming());
     // As the window does at the end: let the current pass finish, then join.
     static void stopMonitor(std::unique_ptr<serverMonitor::ServerMonitor> &monitor);
 
     static serverMonitor::ServerMonitorTiming fastTiming();
+    // No pass runs while a test lasts: only the test changes the list.
+    static serverMonitor::ServerMonitorTiming idleTiming();
     static ServerMonitorStruct server(const QString &address, int refreshInterval = 60, qint64 key = 0);
 
     const ProgramDirectory &directory() const { return programDirectory; }

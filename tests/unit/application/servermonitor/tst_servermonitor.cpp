@@ -208,6 +208,16 @@ private Q_SLOTS:
         QCOMPARE(published.passes, passes);
     }
 
+    // A stop during the pause before a pass ends the worker at once (the pause here is an hour).
+    void stopDuringThePause()
+    {
+        Published published;
+        auto monitor = fixture.startMonitor({}, ServerMonitorFixture::idleTiming());
+        ServerMonitorFixture::stopMonitor(monitor);
+        QCoreApplication::processEvents();
+        QCOMPARE(published.passes, 0);
+    }
+
 private:
     ServerMonitorFixture fixture;
 };

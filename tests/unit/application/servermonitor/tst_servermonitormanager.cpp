@@ -75,7 +75,7 @@ private Q_SLOTS:
     void changesReachMonitorListAndFile()
     {
         ServerMonitorManager *manager = ServerMonitorManager::Inst();
-        auto monitor = fixture.startMonitor();
+        auto monitor = fixture.startMonitor({}, ServerMonitorFixture::idleTiming());
         manager->setServerMonitor(monitor.get());
         QSignalSpy lists(manager, &ServerMonitorManager::notifySetServerMonitorListData);
 

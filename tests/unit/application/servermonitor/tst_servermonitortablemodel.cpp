@@ -120,7 +120,7 @@ private Q_SLOTS:
     // manager's list decides what the rows show.
     void userChanges()
     {
-        auto monitor = fixture.startMonitor();
+        auto monitor = fixture.startMonitor({}, ServerMonitorFixture::idleTiming());
         ServerMonitorManager *manager = ServerMonitorManager::Inst();
         manager->setServerMonitor(monitor.get());
         ServerMonitorTableModel model(0, 4);
