@@ -36,6 +36,13 @@ LoopbackHttpServer::~LoopbackHttpServer()
     wait();
 }
 
+quint16 LoopbackHttpServer::unusedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
 QStringList LoopbackHttpServer::requests() const
 {
     const QMutexLocker lock(&requestsMutex);

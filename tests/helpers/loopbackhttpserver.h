@@ -18,6 +18,9 @@ public:
                                 quint16 port = 0);
     ~LoopbackHttpServer() override;
 
+    // A port on 127.0.0.1 that nothing listens on (just released by this process).
+    static quint16 unusedPort();
+
     bool isListening() const { return listeningPort != 0; }
     quint16 port() const { return listeningPort; }
     void setStatus(int status) { replyStatus = status; }

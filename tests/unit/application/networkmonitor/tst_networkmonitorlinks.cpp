@@ -30,12 +30,6 @@ public:
     QMap<QString, QString> ports;
 };
 
-void runIp(const QStringList &arguments)
-{
-    QString error;
-    QVERIFY2(privatenetwork::ip(arguments, &error), qPrintable(error));
-}
-
 } // namespace
 
 class TestNetworkMonitorLinks : public QObject
@@ -46,12 +40,9 @@ private Q_SLOTS:
     void initTestCase()
     {
         // Made in this order, enp2s0 gets the lower index: the board's second wired port.
-        runIp({"link", "add", "enp2s0", "type", "veth", "peer", "name", "peer2"});
-        runIp({"link", "add", "enp1s0", "type", "veth", "peer", "name", "peer1"});
-        runIp({"addr", "add", "10.20.0.1/24", "dev", "enp2s0"});
-        runIp({"addr", "add", "10.10.0.1/24", "dev", "enp1s0"});
-        for (const char *device : {"peer2", "enp2s0", "peer1", "enp1s0"})
-            runIp({"link", "set", device, "up"});
+        QString error;
+        QVERIFY2(privatenetwork::addWiredPort("enp2s0", "peer2", "10.20.0.1/24", &error), qPrintable(error));
+        QVERIFY2(privatenetwork::addWiredPort("enp1s0", "peer1", "10.10.0.1/24", &error), qPrintable(error));
     }
 
     void cablesInAndOut()
@@ -66,13 +57,13 @@ private Q_SLOTS:
         QVERIFY(!monitor.getWIFINetworkStatus());
 
         // The interface stays up but stops running: it counts as absent.
-        runIp({"link", "set", "peer1", "down"});
+        QVERIFY(privatenetwork::ip({"link", "set", "peer1", "down"}));
         const QMap<QString, QString> secondOnly{{"LAN#2", "10.20.0.1"}};
         QTRY_COMPARE_WITH_TIMEOUT((monitor.NetworkHeartbeatTickTimer(), log.ports), secondOnly, 5000);
         QVERIFY(!monitor.getLAN1NetworkStatus());
         QVERIFY(monitor.getLAN2NetworkStatus());
 
-        runIp({"link", "set", "peer1", "up"});
+        QVERIFY(privatenetwork::ip({"link", "set", "peer1", "up"}));
         QTRY_COMPARE_WITH_TIMEOUT((monitor.NetworkHeartbeatTickTimer(), log.ports), both, 5000);
         QVERIFY(monitor.getLAN1NetworkStatus());
     }

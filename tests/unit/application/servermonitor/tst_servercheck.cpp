@@ -51,14 +51,6 @@ QString expected(SERVER_STATE state, const QString &port, qint64 key = 42)
     return describe({port, state, key});
 }
 
-// A port on 127.0.0.1 that nothing listens on.
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 // A ping stand-in first on PATH that records its arguments and answers with a
 // failed reply line (it holds "seq=" but no "time=").
 class FailingPing
@@ -81,12 +73,6 @@ private:
     QTemporaryDir dir;
     const QByteArray oldPath;
 };
-
-void runIp(const QStringList &arguments)
-{
-    QString error;
-    QVERIFY2(privatenetwork::ip(arguments, &error), qPrintable(error));
-}
 
 } // namespace
 
@@ -126,7 +112,7 @@ private Q_SLOTS:
 
     void webServerNotThere()
     {
-        const QString address = QStringLiteral("http://127.0.0.1:%1/").arg(closedPort());
+        const QString address = QStringLiteral("http://127.0.0.1:%1/").arg(LoopbackHttpServer::unusedPort());
         QTest::ignoreMessage(QtInfoMsg, "HTTP request Failure ConnectionRefusedError 127.0.0.1");
         QCOMPARE(describe(loopbackCheck().CheckStatusOfServer(server(address))), expected(NOT_CONFIRMED, lan1));
     }
@@ -196,7 +182,7 @@ private Q_SLOTS:
         const QString open = QStringLiteral("127.0.0.1:%1").arg(listener.serverPort());
         QCOMPARE(describe(loopbackCheck().CheckStatusOfServer(server(open))), expected(CONFIRMED, lan1));
 
-        const QString closed = QStringLiteral("127.0.0.1:%1").arg(closedPort());
+        const QString closed = QStringLiteral("127.0.0.1:%1").arg(LoopbackHttpServer::unusedPort());
         QCOMPARE(describe(loopbackCheck().CheckStatusOfServer(server(closed))), expected(NOT_CONFIRMED, lan1));
     }
 
@@ -243,14 +229,11 @@ private Q_SLOTS:
     // the port is the one the named interface carries, compared by whole name.
     void routeOnRealInterfaces()
     {
-        runIp({"link", "add", "enp1s0", "type", "veth", "peer", "name", "peer1"});
-        runIp({"link", "add", "enp2s0", "type", "veth", "peer", "name", "peer2"});
-        runIp({"addr", "add", "10.1.0.1/24", "dev", "enp1s0"});
-        runIp({"addr", "add", "10.2.0.1/24", "dev", "enp2s0"});
-        for (const char *device : {"peer1", "enp1s0", "peer2", "enp2s0"})
-            runIp({"link", "set", device, "up"});
+        QString error;
+        QVERIFY2(privatenetwork::addWiredPort("enp1s0", "peer1", "10.1.0.1/24", &error), qPrintable(error));
+        QVERIFY2(privatenetwork::addWiredPort("enp2s0", "peer2", "10.2.0.1/24", &error), qPrintable(error));
         // Its text holds LAN#1's address, its route leaves by the second port.
-        runIp({"route", "add", "10.1.0.100/32", "dev", "enp2s0"});
+        QVERIFY2(privatenetwork::ip({"route", "add", "10.1.0.100/32", "dev", "enp2s0"}, &error), qPrintable(error));
 
         PortLinks links;
         links.lan1 = {true, QStringLiteral("10.1.0.1")};

@@ -10,7 +10,6 @@
 #include "servermonitorfixture.h"
 
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QtTest>
 
 using namespace serverMonitor;
@@ -38,13 +37,6 @@ QStringList rows(const ServerMonitorTableModel &model)
         shown << model.data(model.index(row, 0)).toStringList().join(QLatin1Char('/')) + QLatin1Char(' ')
                      + model.data(model.index(row, 3)).toString();
     return shown;
-}
-
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
 }
 
 } // namespace
@@ -80,7 +72,7 @@ private Q_SLOTS:
         QSignalSpy requests(model.get(), &ServerMonitorTableModel::notifyNewInvokeLedWMICall);
         LoopbackHttpServer http(200);
         const QString reachable = QStringLiteral("http://127.0.0.1:%1/ok").arg(http.port());
-        const QString unreachable = QStringLiteral("127.0.0.1:%1").arg(closedPort());
+        const QString unreachable = QStringLiteral("127.0.0.1:%1").arg(LoopbackHttpServer::unusedPort());
 
         model->onServerAdded(reachable, 30);
         QTRY_COMPARE(rows(*model), QStringList{reachable + "/CONFIRMED LAN#1"});
@@ -120,7 +112,7 @@ private Q_SLOTS:
         QStringList names;
         for (int i = 0; i < 15; ++i) {
             names << (i % 2 ? QStringLiteral("http://127.0.0.1:%1/%2").arg(http.port()).arg(i)
-                            : QStringLiteral("127.0.0.1:%1").arg(closedPort()));
+                            : QStringLiteral("127.0.0.1:%1").arg(LoopbackHttpServer::unusedPort()));
             model->onServerAdded(names.last(), 30);
         }
         QCOMPARE(ServerMonitorManager::Inst()->getNumServerAdded(), 15);
