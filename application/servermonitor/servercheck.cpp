@@ -88,8 +88,7 @@ ServerCheckResult ServerCheck::checkTcpPort(const ServerMonitorStruct &server) c
     QTcpSocket socket;
     socket.connectToHost(ip, quint16(portNumber), QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
     const bool connected = socket.waitForConnected(timeouts.connectWaitMs);
-    if (connected || socket.isOpen())
-        socket.close();
+    socket.close();
     return {route, connected ? CONFIRMED : NOT_CONFIRMED, server.key};
 }
 
