@@ -33,7 +33,8 @@ MulticastReceiver::~MulticastReceiver()
     if (!socket)
         return;
     disconnect(socket, &QUdpSocket::readyRead, this, &MulticastReceiver::processPendingDatagrams);
-    leavMulticastGroup();
+    if (socket->state() == QAbstractSocket::BoundState)
+        leavMulticastGroup();
     socket->abort();
 }
 
