@@ -4,6 +4,7 @@
 #include "protocol/failoverrecords.h"
 #include "protocol/multicastannouncement.h"
 
+#include "vyxrecord.h"
 #include "wirebytes.h"
 
 #include <QtTest>
@@ -13,23 +14,15 @@ using wirebytes::zeros;
 
 namespace {
 
-const QByteArray keyA = "0123456789abcdef0123456789abcdef";
-const QByteArray keyB = "fedcba9876543210fedcba9876543210";
+using vyxrecord::keyA;
+using vyxrecord::keyB;
 
 // 192.168.1.10 as QHostAddress::toIPv4Address gives it.
 constexpr quint32 ip192_168_1_10 = 0xC0A8010A;
 
 ConfigVYXDetail device(const QList<QByteArray> &displays)
 {
-    ConfigVYXDetail d;
-    d.ip = ip192_168_1_10;
-    d.portsConnected = 3;
-    d.displayMode = 3;
-    d.configState = 6;
-    d.setKey(keyA);
-    d.setHostName("player-7");
-    d.edidList = displays;
-    return d;
+    return vyxrecord::make(keyA, ip192_168_1_10, displays, 3, 3, 6, "player-7");
 }
 
 QByteArray field(const QByteArray &text, int size)

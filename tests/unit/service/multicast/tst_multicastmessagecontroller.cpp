@@ -5,6 +5,7 @@
 #include "multicastlink.h"
 #include "multicastlistener.h"
 #include "privatenetwork.h"
+#include "vyxrecord.h"
 
 #include "multicast/multicastmessagecontroller.h"
 #include "protocol/configurationstates.h"
@@ -20,39 +21,17 @@
 #include <memory>
 
 using multicast::MulticastMessageController;
+using vyxrecord::describe;
+using vyxrecord::ipv4;
 
 namespace {
 
-const QByteArray ownKey = "0123456789abcdef0123456789abcdef";
-const QByteArray peerKey = "fedcba9876543210fedcba9876543210";
+const QByteArray ownKey = vyxrecord::keyA;
+const QByteArray peerKey = vyxrecord::keyB;
 
-quint32 address(const QString &text)
+ConfigVYXDetail record(const QByteArray &key, const QString &ip, const QList<QByteArray> &displays, int ports = 1)
 {
-    return QHostAddress(text).toIPv4Address();
-}
-
-ConfigVYXDetail record(const QByteArray &key, const QString &ip, const QList<QByteArray> &displays, int ports = 1,
-                       int state = 0)
-{
-    ConfigVYXDetail d;
-    d.setKey(key);
-    d.ip = address(ip);
-    d.edidList = displays;
-    d.portsConnected = ports;
-    d.displayMode = 3;
-    d.configState = state;
-    return d;
-}
-
-QStringList describe(const QList<ConfigVYXDetail> &list)
-{
-    QStringList lines;
-    for (const ConfigVYXDetail &d : list)
-        lines << QStringLiteral("%1 %2 ports=%3 [%4]")
-                     .arg(QString::fromLatin1(d.keyText().left(4)), QHostAddress(d.ip).toString())
-                     .arg(d.portsConnected)
-                     .arg(QString::fromLatin1(d.edidList.join(',')));
-    return lines;
+    return vyxrecord::make(key, ipv4(ip), displays, ports);
 }
 
 // What the controller emits, from whichever thread it emits it.
@@ -150,7 +129,7 @@ private Q_SLOTS:
     void init()
     {
         own = record(ownKey, multicastlink::firstAddress, {"X", "Y"});
-        bindAddress->store(address(multicastlink::firstAddress));
+        bindAddress->store(ipv4(multicastlink::firstAddress));
         clockSeconds->store(1000);
         ownRecordUpdates = 0;
     }
@@ -161,7 +140,7 @@ private Q_SLOTS:
         auto controller = makeController();
         Emitted emitted(*controller);
         PairedInfoStruct status;
-        status.ip = address(multicastlink::firstAddress);
+        status.ip = ipv4(multicastlink::firstAddress);
         controller->UpdateVYXInfo();
         controller->refreshMulticastSender();
         controller->setHeartBeatStatus(status);
@@ -291,7 +270,7 @@ private Q_SLOTS:
         emitted.take();
 
         // As the IP watch does it when this device got a new address.
-        own.ip = address(multicastlink::secondAddress);
+        own.ip = ipv4(multicastlink::secondAddress);
         bindAddress->store(own.ip);
         controller->refreshMulticastSender();
         controller->vyxIpRefresh(true);
@@ -321,7 +300,7 @@ private Q_SLOTS:
         controller->init(false);
         controller->onWMICallExecutedForVYXInfo();
         PairedInfoStruct status;
-        status.ip = address(multicastlink::firstAddress);
+        status.ip = ipv4(multicastlink::firstAddress);
         status.status = HEARTBEAT_ALIVE;
         status.setSelfKey(ownKey);
         status.setPairedKey(peerKey);

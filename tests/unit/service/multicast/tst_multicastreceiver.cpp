@@ -4,6 +4,7 @@
 #include "messagecapture.h"
 #include "multicastlink.h"
 #include "privatenetwork.h"
+#include "vyxrecord.h"
 
 #include "multicast/multicastreceiver.h"
 #include "protocol/multicastannouncement.h"
@@ -21,22 +22,15 @@ using multicast::MulticastReceiver;
 
 namespace {
 
-const QByteArray keyA = "0123456789abcdef0123456789abcdef";
+using vyxrecord::keyA;
+
 const QHostAddress own(multicastlink::firstAddress);
 const QHostAddress peer(multicastlink::secondAddress);
 
 ConfigVYXDetail announced(const QHostAddress &address, const QByteArray &key = keyA,
                           const QList<QByteArray> &displays = {"DEL-A1B2", "SAM-0042"})
 {
-    ConfigVYXDetail d;
-    d.ip = address.toIPv4Address();
-    d.portsConnected = 3;
-    d.displayMode = 3;
-    d.configState = 6;
-    d.setKey(key);
-    d.setHostName("peer-host");
-    d.edidList = displays;
-    return d;
+    return vyxrecord::make(key, address.toIPv4Address(), displays, 3, 3, 6, "peer-host");
 }
 
 ConfigVYXDetail ownRecord()

@@ -1,11 +1,15 @@
 // How one announcement changes the device list, case by case.
 
+#include "vyxrecord.h"
+
 #include "multicast/vyxlistmerge.h"
 
 #include <QtTest>
 
 using multicast::MergeOutcome;
 using multicast::mergeAnnouncement;
+using vyxrecord::describe;
+using vyxrecord::make;
 
 namespace {
 
@@ -18,38 +22,9 @@ constexpr quint32 ownIp = 0x0A2B150B;  // 10.43.21.11
 constexpr quint32 ipP = 0x0A2B150C;
 constexpr quint32 ipQ = 0x0A2B150D;
 
-ConfigVYXDetail record(const QByteArray &key, quint32 ip, const QList<QByteArray> &displays, int ports = 1,
-                       int mode = 3, int state = 0, const QByteArray &hostName = QByteArray())
-{
-    ConfigVYXDetail d;
-    d.setKey(key);
-    d.ip = ip;
-    d.edidList = displays;
-    d.portsConnected = ports;
-    d.displayMode = mode;
-    d.configState = state;
-    d.setHostName(hostName);
-    return d;
-}
-
-QStringList describe(const QList<ConfigVYXDetail> &list)
-{
-    QStringList lines;
-    for (const ConfigVYXDetail &d : list)
-        lines << QStringLiteral("%1 %2 ports=%3 mode=%4 state=%5 host=%6 [%7]")
-                     .arg(QString::fromLatin1(d.keyText().left(4)))
-                     .arg(d.ip, 0, 16)
-                     .arg(d.portsConnected)
-                     .arg(d.displayMode)
-                     .arg(d.configState)
-                     .arg(QString::fromLatin1(d.hostNameText()))
-                     .arg(QString::fromLatin1(d.edidList.join(',')));
-    return lines;
-}
-
-const ConfigVYXDetail own = record(ownKey, ownIp, {"X", "Y"});
-const ConfigVYXDetail ownUnaddressed = record(ownKey, 0, {"X", "Y"});
-const ConfigVYXDetail p = record(keyP, ipP, {"A", "B"}, 1, 3, 0, "p-host");
+const ConfigVYXDetail own = make(ownKey, ownIp, {"X", "Y"});
+const ConfigVYXDetail ownUnaddressed = make(ownKey, 0, {"X", "Y"});
+const ConfigVYXDetail p = make(keyP, ipP, {"A", "B"}, 1, 3, 0, "p-host");
 
 } // namespace
 
@@ -71,17 +46,17 @@ private Q_SLOTS:
         QTest::addColumn<int>("incorrect");
 
         using L = QList<ConfigVYXDetail>;
-        const ConfigVYXDetail pOtherState = record(keyP, ipP, {"A", "B"}, 1, 3, 6, "p-host");
-        const ConfigVYXDetail pOtherHost = record(keyP, ipP, {"A", "B"}, 1, 3, 0, "renamed");
-        const ConfigVYXDetail pPorts = record(keyP, ipP, {"A", "B"}, 3);
-        const ConfigVYXDetail pMode = record(keyP, ipP, {"A", "B"}, 1, 1);
-        const ConfigVYXDetail pMoved = record(keyP, ipQ, {"A", "B"});
-        const ConfigVYXDetail pNewDisplay = record(keyP, ipP, {"A", "C"});
-        const ConfigVYXDetail pFewer = record(keyP, ipP, {"A"});
-        const ConfigVYXDetail pReordered = record(keyP, ipP, {"B", "A"});
-        const ConfigVYXDetail pRepeated = record(keyP, ipP, {"A", "A"});
+        const ConfigVYXDetail pOtherState = make(keyP, ipP, {"A", "B"}, 1, 3, 6, "p-host");
+        const ConfigVYXDetail pOtherHost = make(keyP, ipP, {"A", "B"}, 1, 3, 0, "renamed");
+        const ConfigVYXDetail pPorts = make(keyP, ipP, {"A", "B"}, 3);
+        const ConfigVYXDetail pMode = make(keyP, ipP, {"A", "B"}, 1, 1);
+        const ConfigVYXDetail pMoved = make(keyP, ipQ, {"A", "B"});
+        const ConfigVYXDetail pNewDisplay = make(keyP, ipP, {"A", "C"});
+        const ConfigVYXDetail pFewer = make(keyP, ipP, {"A"});
+        const ConfigVYXDetail pReordered = make(keyP, ipP, {"B", "A"});
+        const ConfigVYXDetail pRepeated = make(keyP, ipP, {"A", "A"});
 
-        QTest::newRow("address 0 is ignored") << L{own} << record(keyP, 0, {"A"}) << L{own} << MergeOutcome::Ignored
+        QTest::newRow("address 0 is ignored") << L{own} << make(keyP, 0, {"A"}) << L{own} << MergeOutcome::Ignored
                                               << -1 << 0u << 0;
         QTest::newRow("new player is appended") << L{own} << p << L{own, p} << MergeOutcome::Appended << 1 << 0u << 0;
         QTest::newRow("first player into an empty list") << L{} << p << L{p} << MergeOutcome::Appended << 0 << 0u << 0;
@@ -105,16 +80,16 @@ private Q_SLOTS:
                                                << MergeOutcome::ReplacedSamePlayer << 1 << ipP << 0;
 
         // Another player shows one of this device's displays at the same port position.
-        const ConfigVYXDetail cabledFirst = record(keyP, ipP, {"X", "Z"});
+        const ConfigVYXDetail cabledFirst = make(keyP, ipP, {"X", "Z"});
         QTest::newRow("same first display: incorrect connection, still appended")
             << L{own} << cabledFirst << L{own, cabledFirst} << MergeOutcome::Appended << 1 << 0u << 1;
-        const ConfigVYXDetail cabledOne = record(keyP, ipP, {"X"});
+        const ConfigVYXDetail cabledOne = make(keyP, ipP, {"X"});
         QTest::newRow("fewer displays, same first one") << L{own} << cabledOne << L{own, cabledOne}
                                                         << MergeOutcome::Appended << 1 << 0u << 1;
-        const ConfigVYXDetail swapped = record(keyP, ipP, {"Z", "X"});
+        const ConfigVYXDetail swapped = make(keyP, ipP, {"Z", "X"});
         QTest::newRow("same display at another position is no incorrect connection")
             << L{own} << swapped << L{own, swapped} << MergeOutcome::Appended << 1 << 0u << 0;
-        const ConfigVYXDetail q = record(keyQ, ipQ, {"X", "W"});
+        const ConfigVYXDetail q = make(keyQ, ipQ, {"X", "W"});
         QTest::newRow("reported for every entry before the player's own, with every announcement")
             << L{own, q, cabledFirst} << cabledFirst << L{own, q, cabledFirst} << MergeOutcome::Unchanged << -1 << 0u
             << 2;
@@ -123,16 +98,16 @@ private Q_SLOTS:
             << 1;
 
         // This device without network: its entry is taken by a player showing exactly its displays.
-        const ConfigVYXDetail sameDisplays = record(keyP, ipP, {"X", "Y"});
+        const ConfigVYXDetail sameDisplays = make(keyP, ipP, {"X", "Y"});
         QTest::newRow("unaddressed own entry, same displays: replaced")
             << L{ownUnaddressed} << sameDisplays << L{sameDisplays} << MergeOutcome::ReplacedUnaddressed << 0 << 0u
             << 0;
-        const ConfigVYXDetail oneDiffers = record(keyP, ipP, {"X", "Z"});
+        const ConfigVYXDetail oneDiffers = make(keyP, ipP, {"X", "Z"});
         QTest::newRow("unaddressed own entry, one display differs: appended")
             << L{ownUnaddressed} << oneDiffers << L{ownUnaddressed, oneDiffers} << MergeOutcome::Appended << 1 << 0u
             << 0;
-        const ConfigVYXDetail ownBare = record(ownKey, 0, {});
-        const ConfigVYXDetail pBare = record(keyP, ipP, {});
+        const ConfigVYXDetail ownBare = make(ownKey, 0, {});
+        const ConfigVYXDetail pBare = make(keyP, ipP, {});
         QTest::newRow("unaddressed own entry, both without displays: replaced")
             << L{ownBare} << pBare << L{pBare} << MergeOutcome::ReplacedUnaddressed << 0 << 0u << 0;
         QTest::newRow("unaddressed own entry, other display count: incorrect connection")
@@ -165,20 +140,20 @@ private Q_SLOTS:
 
     void fullListTakesNoNewPlayerButStillUpdatesListedOnes()
     {
-        const ConfigVYXDetail q = record(keyQ, ipQ, {"Q"});
+        const ConfigVYXDetail q = make(keyQ, ipQ, {"Q"});
         QList<ConfigVYXDetail> list{own, p};
 
         MergeOutcome outcome = mergeAnnouncement(list, q, 2);
         QCOMPARE(outcome.kind, MergeOutcome::DroppedListFull);
         QCOMPARE(describe(list), describe({own, p}));
 
-        const ConfigVYXDetail pPorts = record(keyP, ipP, {"A", "B"}, 3);
+        const ConfigVYXDetail pPorts = make(keyP, ipP, {"A", "B"}, 3);
         outcome = mergeAnnouncement(list, pPorts, 2);
         QCOMPARE(outcome.kind, MergeOutcome::ReplacedSamePlayer);
         QCOMPARE(describe(list), describe({own, pPorts}));
 
         // An incorrect connection is still reported for a player that is not listed.
-        const ConfigVYXDetail r = record(keyR, ipQ, {"X"});
+        const ConfigVYXDetail r = make(keyR, ipQ, {"X"});
         outcome = mergeAnnouncement(list, r, 2);
         QCOMPARE(outcome.kind, MergeOutcome::DroppedListFull);
         QCOMPARE(outcome.incorrectConnections, 1);
