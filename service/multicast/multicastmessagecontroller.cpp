@@ -10,15 +10,6 @@
 
 namespace multicast {
 
-namespace {
-
-QString dotted(quint32 address)
-{
-    return QHostAddress(address).toString();
-}
-
-} // namespace
-
 MulticastMessageController::MulticastMessageController(Sources sources, QObject *parent)
     : QObject(parent), sources(std::move(sources))
 {
@@ -168,10 +159,10 @@ void MulticastMessageController::onVYXInfoRecived(ConfigVYXDetail vyxinfo)
             list = vyxList;
     }
     if (outcome.kind == MergeOutcome::ReplacedSamePlayer)
-        qInfo("vyx list is changed, vyx ip[%s]", qUtf8Printable(dotted(outcome.replacedIp)));
+        qInfo("vyx list is changed, vyx ip[%s]", qUtf8Printable(QHostAddress(outcome.replacedIp).toString()));
     if (outcome.kind == MergeOutcome::DroppedListFull)
         qWarning("vyx list holds %d players; vyx ip[%s] is not listed", maxVyxListSize,
-                 qUtf8Printable(dotted(vyxinfo.ip)));
+                 qUtf8Printable(QHostAddress(vyxinfo.ip).toString()));
     for (int i = 0; i < outcome.incorrectConnections; ++i)
         emit IncorrectConnection();
     if (outcome.listChanged())

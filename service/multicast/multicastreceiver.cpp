@@ -11,11 +11,6 @@ namespace multicast {
 
 namespace {
 
-QString dotted(quint32 address)
-{
-    return QHostAddress(address).toString();
-}
-
 QHostAddress ipv4Group()
 {
     return QHostAddress(QString::fromLatin1(announcement::IPV4_GROUP));
@@ -108,19 +103,20 @@ void MulticastReceiver::parseMulticastMessage(const QByteArray &datagram, const 
     }
     if (record->ip == ownIp)
         return;  // this device's own announcement, looped back
+    const QString announcedIp = QHostAddress(record->ip).toString();
     bool isIPv4 = false;
     if (source.toIPv4Address(&isIPv4) != record->ip || !isIPv4) {
-        qWarning("Announcement of vyx ip[%s] came from [%s]; dropped", qUtf8Printable(dotted(record->ip)),
+        qWarning("Announcement of vyx ip[%s] came from [%s]; dropped", qUtf8Printable(announcedIp),
                  qUtf8Printable(source.toString()));
         return;
     }
     if (!isWellFormedVyxUid(record->keyText())) {
-        qWarning("Announcement of vyx ip[%s] has a malformed key; dropped", qUtf8Printable(dotted(record->ip)));
+        qWarning("Announcement of vyx ip[%s] has a malformed key; dropped", qUtf8Printable(announcedIp));
         return;
     }
     if (record->edidList.size() > maxDisplayStrings) {
         qWarning("Announcement of vyx ip[%s] carries %d display strings; only the first %d are kept",
-                 qUtf8Printable(dotted(record->ip)), int(record->edidList.size()), maxDisplayStrings);
+                 qUtf8Printable(announcedIp), int(record->edidList.size()), maxDisplayStrings);
         record->edidList.resize(maxDisplayStrings);
     }
     lastMessage = now();
