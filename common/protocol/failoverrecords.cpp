@@ -41,3 +41,14 @@ QByteArray ConfigVYXDetail::hostNameText() const
 {
     return fixedfield::text(hostName);
 }
+
+bool isWellFormedVyxUid(const QByteArray &text)
+{
+    if (text.size() != qsizetype(VYX_KEY_LENGTH))
+        return false;
+    for (const char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}

@@ -62,5 +62,8 @@ struct ConfigVYXDetail {
     QByteArray hostNameText() const;
 };
 
+// Whether the text is a VyxUid: exactly 32 lower-case hexadecimal characters.
+bool isWellFormedVyxUid(const QByteArray &text);
+
 Q_DECLARE_METATYPE(PairedInfoStruct)
 Q_DECLARE_METATYPE(ConfigVYXDetail)

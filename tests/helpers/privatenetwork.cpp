@@ -56,4 +56,14 @@ bool ip(const QStringList &arguments, QString *error)
     return true;
 }
 
+bool addWiredPort(const QString &name, const QString &peer, const QString &address, QString *error)
+{
+    return ip({QStringLiteral("link"), QStringLiteral("add"), name, QStringLiteral("type"), QStringLiteral("veth"),
+               QStringLiteral("peer"), QStringLiteral("name"), peer},
+              error)
+           && ip({QStringLiteral("addr"), QStringLiteral("add"), address, QStringLiteral("dev"), name}, error)
+           && ip({QStringLiteral("link"), QStringLiteral("set"), peer, QStringLiteral("up")}, error)
+           && ip({QStringLiteral("link"), QStringLiteral("set"), name, QStringLiteral("up")}, error);
+}
+
 } // namespace privatenetwork

@@ -19,6 +19,10 @@ bool enter(QString *error);
 // Runs "ip" with the arguments inside the namespace; false (with the message) when it fails.
 bool ip(const QStringList &arguments, QString *error = nullptr);
 
+// A wired port made of a veth pair: the address ("10.1.0.1/24") on the port, both
+// ends up, so the port runs until the far end (peer) is taken down.
+bool addWiredPort(const QString &name, const QString &peer, const QString &address, QString *error = nullptr);
+
 } // namespace privatenetwork
 
 // Test main that runs the whole test object inside its own network namespace.

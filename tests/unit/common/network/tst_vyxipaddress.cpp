@@ -1,6 +1,7 @@
 // The local address and the port names, computed from interface lists fed in
 // place of the machine's (a Wi-Fi interface cannot be made on a test machine).
 
+#include "interfacefeed.h"
 #include "network/vyxipaddress.h"
 
 #include <QtTest>
@@ -9,43 +10,11 @@ using playerfailover::VYXIPAddress;
 
 namespace {
 
-using Interfaces = QList<NetworkInterfaceRecord>;
-
-const QNetworkInterface::InterfaceFlags active =
-    QNetworkInterface::IsUp | QNetworkInterface::IsRunning | QNetworkInterface::CanMulticast;
-const QNetworkInterface::InterfaceFlags upNotRunning = QNetworkInterface::IsUp | QNetworkInterface::CanMulticast;
-const QNetworkInterface::InterfaceFlags noMulticast = QNetworkInterface::IsUp | QNetworkInterface::IsRunning;
-
-NetworkInterfaceRecord interface(const QString &name, const QString &readableName, int index,
-                                 QNetworkInterface::InterfaceType type, QNetworkInterface::InterfaceFlags flags,
-                                 const QStringList &addresses)
-{
-    NetworkInterfaceRecord record;
-    record.name = name;
-    record.humanReadableName = readableName;
-    record.index = index;
-    record.type = type;
-    record.flags = flags;
-    for (const QString &address : addresses)
-        record.addresses.append(QHostAddress(address));
-    return record;
-}
-
-NetworkInterfaceRecord ethernet(const QString &name, int index, const QStringList &addresses,
-                                QNetworkInterface::InterfaceFlags flags = active)
-{
-    return interface(name, name, index, QNetworkInterface::Ethernet, flags, addresses);
-}
-
-NetworkInterfaceRecord wifi(const QString &name, int index, const QStringList &addresses,
-                            QNetworkInterface::InterfaceFlags flags = active)
-{
-    return interface(name, name, index, QNetworkInterface::Wifi, flags, addresses);
-}
+using namespace interfacefeed;
 
 VYXIPAddress fed(const Interfaces &interfaces)
 {
-    return VYXIPAddress([interfaces] { return interfaces; });
+    return VYXIPAddress(source(interfaces));
 }
 
 // "name=address" lines, sorted, so port maps compare whole.

@@ -1,0 +1,258 @@
+#include "servermonitor.h"
+
+#include "networkmonitor/networkmonitor.h"
+#include "serveraddress.h"
+#include "servermonitormanager.h"
+#include "settings/xmlreadwritecontroller.h"
+
+#include <QDateTime>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <chrono>
+
+namespace serverMonitor {
+
+ServerMonitor::ServerMonitor(QObject *parent, ServerMonitorTiming monitorTiming)
+    : QObject(parent),
+      manager(ServerMonitorManager::Inst()),
+      timing(monitorTiming),
+      interfaces(networkmonitor::NetworkMonitor::getInst()->interfaceSource())
+{
+    const networkmonitor::NetworkMonitor *ports = networkmonitor::NetworkMonitor::getInst();
+    connect(ports, SIGNAL(notifyEthernet1ConnectStatus(bool,QString,QString)), this,
+            SLOT(onEthernet1ConenctStatus(bool,QString,QString)));
+    connect(ports, SIGNAL(notifyEthernet2ConnectStatus(bool,QString,QString)), this,
+            SLOT(onEthernet2ConenctStatus(bool,QString,QString)));
+    connect(ports, SIGNAL(notifyWirelessConnectStatus(bool,QString,QString)), this,
+            SLOT(onWirelessConenctStatus(bool,QString,QString)));
+
+    serverList = data::XMLReadWriteController::Inst()->getXMLServerData();
+    // Files written before keys were unique may repeat one; a repeated key would
+    // let one server's result or removal reach another.
+    for (qsizetype i = 0; i < serverList.size(); ++i) {
+        const qint64 key = serverList.at(i).key;
+        lastKey = std::max(lastKey, key);
+        const bool repeated = std::any_of(serverList.cbegin(), serverList.cbegin() + i,
+                                          [key](const ServerMonitorStruct &earlier) { return earlier.key == key; });
+        if (repeated)
+            serverList[i].key = lastKey = unusedKey(key);
+    }
+
+    createThreads();
+}
+
+ServerMonitor::~ServerMonitor()
+{
+    setStopServerMonitorThread(false);
+    if (worker && worker->joinable())
+        worker->join();
+}
+
+void ServerMonitor::setStopServerMonitorThread(bool run)
+{
+    {
+        const std::lock_guard<std::mutex> lock(stopMutex);
+        keepRunning = run;
+    }
+    stopWake.notify_all();
+}
+
+QList<ServerMonitorStruct> ServerMonitor::getAddedServerList()
+{
+    const std::lock_guard<std::mutex> lock(listMutex);
+    return serverList;
+}
+
+int ServerMonitor::getCurrentNumServers()
+{
+    const std::lock_guard<std::mutex> lock(listMutex);
+    return int(serverList.size());
+}
+
+void ServerMonitor::AddNewServer(QString serverName, QString routePort, int refreshInterval, bool monitoringEnabled)
+{
+    const std::lock_guard<std::mutex> lock(listMutex);
+    ServerMonitorStruct server;
+    server.state = NOT_CONFIRMED;
+    server.serverName = serverName;
+    server.routePort = routePort;
+    server.refreshInterval = refreshInterval;
+    server.monitoringEnabled = monitoringEnabled;
+    server.validationEnabled = true;
+    server.countdown = 0;
+    server.key = lastKey = unusedKey(QDateTime::currentSecsSinceEpoch());
+    serverList.append(server);
+}
+
+qint64 ServerMonitor::unusedKey(qint64 candidate) const
+{
+    // Seconds since the epoch, moved on past the last key handed out and past every key in the list.
+    qint64 key = std::max(candidate, lastKey + 1);
+    for (const ServerMonitorStruct &server : serverList)
+        key = std::max(key, server.key + 1);
+    return key;
+}
+
+void ServerMonitor::removeServer(ServerMonitorStruct server)
+{
+    const std::lock_guard<std::mutex> lock(listMutex);
+    for (qsizetype i = 0; i < serverList.size(); ++i) {
+        qInfo("serverlist.at(i).key:: %lld, serverData.key::%lld", serverList.at(i).key, server.key);
+        if (serverList.at(i).key == server.key) {
+            qInfo("Removing index :: %d, for server ::%s", int(i), qUtf8Printable(server.serverName));
+            serverList.removeAt(i);
+            return;
+        }
+    }
+}
+
+void ServerMonitor::setServerMonitoring(int index, bool flag)
+{
+    const std::lock_guard<std::mutex> lock(listMutex);
+    if (index < 0 || index >= serverList.size())
+        return;
+    ServerMonitorStruct &server = serverList[index];
+    server.monitoringEnabled = flag;
+    if (flag) {
+        server.state = NOT_CONFIRMED;
+        server.countdown = 0;
+    } else {
+        server.state = SERVER_NOT_MONITORING;
+        server.routePort.clear();
+    }
+}
+
+bool ServerMonitor::isServerNameIsWebPage(const QString &address)
+{
+    return ServerAddress::isServerNameIsWebPage(address);
+}
+
+ServerCheckResult ServerMonitor::CheckStatusOfServer(ServerMonitorStruct server)
+{
+    PortLinks snapshot;
+    {
+        const std::lock_guard<std::mutex> lock(listMutex);
+        snapshot = links;
+    }
+    return ServerCheck(snapshot, timing.checks, interfaces).CheckStatusOfServer(server);
+}
+
+void ServerMonitor::updateServerState(ServerCheckResult result, int index)
+{
+    const auto &[port, state, key] = result;
+    QList<ServerMonitorStruct> changedList;
+    {
+        const std::lock_guard<std::mutex> lock(listMutex);
+        if (index < 0 || index >= serverList.size() || serverList.at(index).key != key)
+            return;
+        ServerMonitorStruct &server = serverList[index];
+        if (server.state == state && server.routePort == port)
+            return;
+        switch (state) {
+        case NOT_CONFIRMED:
+            server.countdown = 0;
+            if (server.routePort.trimmed().isEmpty())
+                server.routePort = port;
+            break;
+        case CONFIRMED:
+            server.routePort = port;
+            break;
+        case SERVER_NOT_MONITORING:
+            break;
+        }
+        if (!links.anyUp())
+            server.routePort.clear();
+        server.state = state;
+        changedList = serverList;
+    }
+    Q_EMIT manager->notifySetServerMonitorListData(changedList);
+}
+
+void ServerMonitor::onEthernet1ConenctStatus(bool flag, QString, QString ipAddress)
+{
+    portStatusChanged(links.lan1, flag, ipAddress);
+}
+
+void ServerMonitor::onEthernet2ConenctStatus(bool flag, QString, QString ipAddress)
+{
+    portStatusChanged(links.lan2, flag, ipAddress);
+}
+
+void ServerMonitor::onWirelessConenctStatus(bool flag, QString, QString ipAddress)
+{
+    portStatusChanged(links.wireless, flag, ipAddress);
+}
+
+void ServerMonitor::portStatusChanged(PortLink &link, bool flag, const QString &address)
+{
+    const std::lock_guard<std::mutex> lock(listMutex);
+    link.address = address;
+    if (link.up != flag) {
+        link.up = flag;
+        updateServerListOnNetworkChange();
+    }
+}
+
+void ServerMonitor::updateServerListOnNetworkChange()
+{
+    for (ServerMonitorStruct &server : serverList)
+        server.countdown = 0;
+}
+
+void ServerMonitor::createThreads()
+{
+    worker = std::make_unique<std::thread>(&ServerMonitor::doWork, this);
+}
+
+void ServerMonitor::doWork()
+{
+    while (keepRunning) {
+        if (!pauseBeforePass())
+            return;
+        pendingChecks.clear();
+        dispatchChecks();
+
+        // Keys are unique, so updateServerState finds the one entry a result belongs to.
+        for (const QFuture<ServerCheckResult> &check : std::as_const(pendingChecks)) {
+            const ServerCheckResult result = check.result();
+            for (int i = 0; i < getCurrentNumServers(); ++i)
+                updateServerState(result, i);
+        }
+        Q_EMIT manager->signalNetworkLEDStatusChanged(getAddedServerList());
+    }
+}
+
+bool ServerMonitor::pauseBeforePass()
+{
+    std::unique_lock<std::mutex> lock(stopMutex);
+    return !stopWake.wait_for(lock, std::chrono::milliseconds(timing.passPauseMs), [this] { return !keepRunning; });
+}
+
+void ServerMonitor::dispatchChecks()
+{
+    for (int i = 0;; ++i) {
+        std::unique_lock<std::mutex> lock(listMutex);
+        if (i >= serverList.size())
+            return;
+        ServerMonitorStruct &server = serverList[i];
+        if (!links.anyUp()) {
+            const ServerCheckResult noLink{QString(), NOT_CONFIRMED, server.key};
+            lock.unlock();
+            updateServerState(noLink, i);
+            continue;
+        }
+        if (server.countdown > 0) {
+            --server.countdown;
+            continue;
+        }
+        const ServerMonitorStruct copy = server;
+        server.countdown = server.refreshInterval;
+        lock.unlock();
+        pendingChecks.append(QtConcurrent::run(QThreadPool::globalInstance(),
+                                               [this, copy] { return CheckStatusOfServer(copy); }));
+    }
+}
+
+} // namespace serverMonitor

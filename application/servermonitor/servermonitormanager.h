@@ -1,0 +1,51 @@
+#pragma once
+
+#include "servermonitorstruct.h"
+
+#include <QList>
+#include <QObject>
+
+namespace data {
+class XMLReadWriteController;
+}
+
+namespace serverMonitor {
+
+class ServerMonitor;
+
+// Go-between of the server monitor, the server table and the settings store:
+// applies the user's changes to the monitor, publishes the new list and
+// rewrites the monitored-servers file. Its two list signals are also how the
+// monitor's worker thread reports to the GUI thread.
+class ServerMonitorManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Built on first use, in the GUI thread.
+    static ServerMonitorManager *Inst();
+
+    // Not owned: the window deletes the monitor. Until one is set every operation does nothing.
+    void setServerMonitor(ServerMonitor *monitor);
+    int getNumServerAdded() const;
+    // Publishes the list and rewrites the monitored-servers file.
+    void updateServerMonitorXML();
+
+public Q_SLOTS:
+    void updateServerData(ServerMonitorStruct serverData);
+    void removeServerData(ServerMonitorStruct serverData);
+    void showData();
+    void setServerMonitoringFlag(int index, bool flag);
+
+Q_SIGNALS:
+    void notifySetServerMonitorListData(QList<ServerMonitorStruct> servers);
+    void signalNetworkLEDStatusChanged(QList<ServerMonitorStruct> servers);
+
+private:
+    ServerMonitorManager();
+
+    data::XMLReadWriteController *store;
+    ServerMonitor *serverMonitor = nullptr;
+};
+
+} // namespace serverMonitor

@@ -1,0 +1,214 @@
+#include "multicastmessagecontroller.h"
+
+#include "vyxlistmerge.h"
+
+#include "core/boundedthreadstop.h"
+
+#include <QHostAddress>
+#include <QMutexLocker>
+#include <QThread>
+
+namespace multicast {
+
+MulticastMessageController::MulticastMessageController(Sources sources, QObject *parent)
+    : QObject(parent), sources(std::move(sources))
+{
+    refreshTimer.setInterval(refreshIntervalMs);
+}
+
+MulticastMessageController::~MulticastMessageController()
+{
+    refreshTimer.stop();
+    if (sender)
+        sender->setThreadlive(false);
+    // The loop ends at once on the cleared flag; the finished thread deletes the sender.
+    quitAndDeleteThread(senderThread, threadStopTimeoutMs);
+    stopReceiver();
+    qInfo("END");
+}
+
+void MulticastMessageController::init(bool reset)
+{
+    if (initMulticastControllerFlag)
+        return;
+
+    receiver = new MulticastReceiver(sources.clock);
+    receiverThread = new QThread;
+    receiver->moveToThread(receiverThread);
+    receiver->SetVYXIp(sources.ownRecord());
+    connect(receiverThread, &QThread::started, receiver, &MulticastReceiver::createMulitcastReciever,
+            Qt::AutoConnection);
+    connect(receiverThread, &QThread::finished, receiver, &QObject::deleteLater, Qt::AutoConnection);
+    // The merge runs in the receiver thread, under the list mutex.
+    connect(receiver, &MulticastReceiver::notifyVYXInfoRecived, this, &MulticastMessageController::onVYXInfoRecived,
+            Qt::DirectConnection);
+
+    if (reset)
+        replaceList({sources.ownRecord()});
+    receiverThread->start();
+
+    if (!sender)
+        startSender();
+
+    connect(&refreshTimer, &QTimer::timeout, this, &MulticastMessageController::refreshConnection,
+            Qt::UniqueConnection);
+    if (wmiReady) {
+        sender->SetVYXInfo(sources.ownRecord());
+        refreshTimer.start(refreshIntervalMs);
+    }
+    if (reset)
+        emitListChanged(getVyxList());
+    initMulticastControllerFlag = true;
+}
+
+void MulticastMessageController::startSender()
+{
+    sender = new MulticastSender(sources.localAddress);
+    senderThread = new QThread;
+    sender->moveToThread(senderThread);
+    connect(senderThread, &QThread::started, sender, &MulticastSender::sendDatagram, Qt::AutoConnection);
+    connect(senderThread, &QThread::finished, sender, &QObject::deleteLater, Qt::AutoConnection);
+    // The send loop occupies its thread: the state reaches it by a direct, mutex-guarded call.
+    connect(this, &MulticastMessageController::signalConfigState, sender, &MulticastSender::slotConfigState,
+            Qt::DirectConnection);
+    senderThread->start();
+}
+
+void MulticastMessageController::vyxIpRefresh(bool clear)
+{
+    if (!initMulticastControllerFlag)
+        return;
+    if (clear) {
+        replaceList({});
+        emitListChanged({});
+    }
+    disconnect(&refreshTimer, &QTimer::timeout, this, &MulticastMessageController::refreshConnection);
+    refreshTimer.stop();
+
+    QMutexLocker refreshLock(&refreshMutex);
+    stopReceiver();
+    if (clear) {
+        // Announcements merged while the receiver stopped are dropped.
+        replaceList({});
+        emitListChanged({});
+    }
+    QThread::msleep(100);
+    initMulticastControllerFlag = false;
+}
+
+void MulticastMessageController::stopReceiver()
+{
+    if (!receiver)
+        return;
+    disconnect(receiver, &MulticastReceiver::notifyVYXInfoRecived, this,
+               &MulticastMessageController::onVYXInfoRecived);
+    receiverThread->quit();
+    QThread::msleep(500);
+    // A receiver thread never blocks for long; should it still run, it is left to end and
+    // delete itself, and the next init starts a new one.
+    quitAndDeleteThread(receiverThread, threadStopTimeoutMs);
+    receiverThread = nullptr;
+    receiver = nullptr;
+}
+
+void MulticastMessageController::refreshMulticastSender()
+{
+    if (sender)
+        sender->pubBindIPOnNetworkChange();
+}
+
+void MulticastMessageController::UpdateVYXInfo()
+{
+    if (!sender)
+        return;
+    const ConfigVYXDetail own = sources.ownRecord();
+    sender->SetVYXInfo(own);
+    QList<ConfigVYXDetail> list;
+    {
+        QMutexLocker lock(&listMutex);
+        if (vyxList.isEmpty())
+            vyxList.append(own);
+        else
+            vyxList[0] = own;
+        list = vyxList;
+    }
+    emitListChanged(list);
+    sources.afterOwnRecordUpdate();
+}
+
+QList<ConfigVYXDetail> MulticastMessageController::getVyxList() const
+{
+    QMutexLocker lock(&listMutex);
+    return vyxList;
+}
+
+void MulticastMessageController::setHeartBeatStatus(const PairedInfoStruct &status)
+{
+    if (sender)
+        sender->setHeartBeatStatus(status);
+}
+
+void MulticastMessageController::onVYXInfoRecived(ConfigVYXDetail vyxinfo)
+{
+    MergeOutcome outcome;
+    QList<ConfigVYXDetail> list;
+    {
+        QMutexLocker lock(&listMutex);
+        outcome = mergeAnnouncement(vyxList, vyxinfo, maxVyxListSize);
+        if (outcome.listChanged())
+            list = vyxList;
+    }
+    if (outcome.kind == MergeOutcome::ReplacedSamePlayer)
+        qInfo("vyx list is changed, vyx ip[%s]", qUtf8Printable(QHostAddress(outcome.replacedIp).toString()));
+    if (outcome.kind == MergeOutcome::DroppedListFull)
+        qWarning("vyx list holds %d players; vyx ip[%s] is not listed", maxVyxListSize,
+                 qUtf8Printable(QHostAddress(vyxinfo.ip).toString()));
+    for (int i = 0; i < outcome.incorrectConnections; ++i)
+        emit IncorrectConnection();
+    if (outcome.listChanged())
+        emitListChanged(list);
+}
+
+void MulticastMessageController::refreshConnection()
+{
+    if (!receiver || receiver->getLastMessageTimeStamp() <= silenceLimitSeconds)
+        return;
+    qInfo("Refreshing Multicast Connection");
+    vyxIpRefresh(false);
+    init(false);
+}
+
+void MulticastMessageController::onWMICallExecutedForVYXInfo()
+{
+    wmiReady = true;
+    UpdateVYXInfo();
+    if (!refreshTimer.isActive())
+        refreshTimer.start(refreshIntervalMs);
+}
+
+void MulticastMessageController::clearMulticastList()
+{
+    replaceList({sources.ownRecord()});
+    refreshTimer.stop();
+    refreshTimer.start(refreshIntervalMs);
+    emitListChanged(getVyxList());
+}
+
+void MulticastMessageController::slotConfigToolState(int state)
+{
+    emit signalConfigState(state);
+}
+
+void MulticastMessageController::replaceList(const QList<ConfigVYXDetail> &list)
+{
+    QMutexLocker lock(&listMutex);
+    vyxList = list;
+}
+
+void MulticastMessageController::emitListChanged(const QList<ConfigVYXDetail> &list)
+{
+    emit notifyVYXListChanged();
+    emit notifyMulticastVYXListChanged(list);
+}
+
+} // namespace multicast

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "multicastreceiver.h"
+#include "multicastsender.h"
+
+#include "protocol/failoverrecords.h"
+
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+
+class QThread;
+
+namespace multicast {
+
+// Keeper of the multicast device list: one record per player heard on the network,
+// this device's own at index 0. Owns the sender and receiver threads, keeps the
+// sender's announcement current, merges what the receiver hears, reports a player
+// that shows one of this device's displays, and rebuilds a receiver that fell silent.
+class MulticastMessageController : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Where the controller takes what it does not own.
+    struct Sources {
+        // This device's record, fresh on every call (main thread only).
+        std::function<ConfigVYXDetail()> ownRecord;
+        // The address the sender binds to; called in the sender thread.
+        MulticastSender::AddressSource localAddress = MulticastSender::defaultLocalAddress();
+        // Run after this device's record changed (the pairing controller's refresh).
+        std::function<void()> afterOwnRecordUpdate = [] {};
+        MulticastReceiver::Clock clock = &std::chrono::steady_clock::now;
+    };
+
+    static constexpr int refreshIntervalMs = 20000;
+    static constexpr qint64 silenceLimitSeconds = 20;
+    static constexpr int threadStopTimeoutMs = 3000;
+    // Players kept in the list, this device included; more are not listed.
+    static constexpr int maxVyxListSize = 64;
+
+    explicit MulticastMessageController(Sources sources, QObject *parent = nullptr);
+    ~MulticastMessageController() override;
+
+    // Starts a receiver, once the sender, and the refresh timer; reset restarts the
+    // list as [own record]. Does nothing until vyxIpRefresh has undone the last init.
+    void init(bool reset);
+    // Stops the receiver so that init can start a new one; clear empties the list.
+    void vyxIpRefresh(bool clear);
+    // After an address change: the sender rebinds to the new address.
+    void refreshMulticastSender();
+    // Puts this device's fresh record into the sender and at index 0.
+    void UpdateVYXInfo();
+    QList<ConfigVYXDetail> getVyxList() const;
+    void setHeartBeatStatus(const PairedInfoStruct &status);
+
+Q_SIGNALS:
+    void notifyVYXListChanged();
+    void IncorrectConnection();
+    void notifyMulticastVYXListChanged(QList<ConfigVYXDetail> list);
+    void signalConfigState(int state);
+
+public Q_SLOTS:
+    // Receiver thread.
+    void onVYXInfoRecived(ConfigVYXDetail vyxinfo);
+    void refreshConnection();
+    void onWMICallExecutedForVYXInfo();
+    void clearMulticastList();
+    void slotConfigToolState(int state);
+
+private:
+    void startSender();
+    void stopReceiver();
+    void replaceList(const QList<ConfigVYXDetail> &list);
+    void emitListChanged(const QList<ConfigVYXDetail> &list);
+
+    const Sources sources;
+
+    QThread *receiverThread = nullptr;      // made by init, released when the receiver stops
+    MulticastReceiver *receiver = nullptr;  // lives in receiverThread, deleted when it finishes
+    QThread *senderThread = nullptr;
+    MulticastSender *sender = nullptr;      // lives in senderThread, deleted when it finishes
+
+    mutable QMutex listMutex;  // guards vyxList (the receiver thread merges into it)
+    QList<ConfigVYXDetail> vyxList;
+
+    QTimer refreshTimer;
+    bool wmiReady = false;
+    bool initMulticastControllerFlag = false;
+    QMutex refreshMutex;  // two refreshes never stop the receiver at the same time
+};
+
+} // namespace multicast

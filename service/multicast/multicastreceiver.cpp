@@ -1,0 +1,126 @@
+#include "multicastreceiver.h"
+
+#include "protocol/ipcmessageid.h"
+#include "protocol/multicastannouncement.h"
+
+#include <QNetworkDatagram>
+#include <QNetworkInterface>
+#include <QUdpSocket>
+
+namespace multicast {
+
+namespace {
+
+QHostAddress ipv4Group()
+{
+    return QHostAddress(QString::fromLatin1(announcement::IPV4_GROUP));
+}
+
+} // namespace
+
+MulticastReceiver::MulticastReceiver(Clock clock, QObject *parent)
+    : QObject(parent), clock(std::move(clock)), lastMessage(now())
+{
+}
+
+MulticastReceiver::~MulticastReceiver()
+{
+    if (!socket)
+        return;
+    disconnect(socket, &QUdpSocket::readyRead, this, &MulticastReceiver::processPendingDatagrams);
+    if (socket->state() == QAbstractSocket::BoundState)
+        leavMulticastGroup();
+    socket->abort();
+}
+
+void MulticastReceiver::SetVYXIp(const ConfigVYXDetail &own)
+{
+    ownIp = own.ip;
+}
+
+qint64 MulticastReceiver::now() const
+{
+    return clock().time_since_epoch().count();
+}
+
+qint64 MulticastReceiver::getLastMessageTimeStamp() const
+{
+    const std::chrono::steady_clock::duration silent(now() - lastMessage.load());
+    return std::chrono::duration_cast<std::chrono::seconds>(silent).count();
+}
+
+void MulticastReceiver::createMulitcastReciever()
+{
+    if (!socket)
+        socket = new QUdpSocket(this);
+    socket->abort();
+    connect(socket, &QUdpSocket::readyRead, this, &MulticastReceiver::processPendingDatagrams, Qt::UniqueConnection);
+    if (socket->bind(QHostAddress(QHostAddress::AnyIPv4), vesk::ports::multicast,
+                     QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint))
+        joinMulticastGroup();
+    else
+        qInfo("Multicast socket unable to bind....%s", qUtf8Printable(socket->errorString()));
+}
+
+void MulticastReceiver::joinMulticastGroup()
+{
+    // Joined once per address entry, as a repeated join on one interface fails harmlessly.
+    for (const QNetworkInterface &interface : QNetworkInterface::allInterfaces()) {
+        for (const QNetworkAddressEntry &entry : interface.addressEntries()) {
+            qInfo("Ip Address:: %s Protocol::IPv4Protocol  interface humanReadableName:: %s",
+                  qUtf8Printable(entry.ip().toString()), qUtf8Printable(interface.humanReadableName()));
+            socket->joinMulticastGroup(ipv4Group(), interface);
+        }
+    }
+}
+
+void MulticastReceiver::leavMulticastGroup()
+{
+    for (const QNetworkInterface &interface : QNetworkInterface::allInterfaces()) {
+        for (int i = 0; i < interface.addressEntries().size(); ++i)
+            socket->leaveMulticastGroup(ipv4Group(), interface);
+    }
+}
+
+void MulticastReceiver::processPendingDatagrams()
+{
+    while (socket->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = socket->receiveDatagram();
+        parseMulticastMessage(datagram.data(), datagram.senderAddress());
+    }
+}
+
+void MulticastReceiver::parseMulticastMessage(const QByteArray &datagram, const QHostAddress &source)
+{
+    const std::optional<qint32> type = announcement::typeOf(datagram);
+    if (type && *type != announcement::DEVICE && *type != announcement::SYSTEM_DETAILS)
+        return;  // heartbeat status and unknown kinds are not for the service
+    std::optional<ConfigVYXDetail> record = announcement::decodeDevice(datagram);
+    if (!record) {
+        qWarning("Multicast datagram of %d bytes from [%s] is too short; dropped", int(datagram.size()),
+                 qUtf8Printable(source.toString()));
+        return;
+    }
+    if (record->ip == ownIp)
+        return;  // this device's own announcement, looped back
+    const QString announcedIp = QHostAddress(record->ip).toString();
+    bool isIPv4 = false;
+    if (source.toIPv4Address(&isIPv4) != record->ip || !isIPv4) {
+        qWarning("Announcement of vyx ip[%s] came from [%s]; dropped", qUtf8Printable(announcedIp),
+                 qUtf8Printable(source.toString()));
+        return;
+    }
+    if (!isWellFormedVyxUid(record->keyText())) {
+        qWarning("Announcement of vyx ip[%s] has a malformed key; dropped", qUtf8Printable(announcedIp));
+        return;
+    }
+    if (record->edidList.size() > maxDisplayStrings) {
+        qWarning("Announcement of vyx ip[%s] carries %d display strings; only the first %d are kept",
+                 qUtf8Printable(announcedIp), int(record->edidList.size()), maxDisplayStrings);
+        record->edidList.resize(maxDisplayStrings);
+    }
+    lastMessage = now();
+    emit notifyVYXInfoRecived(*record);
+}
+
+} // namespace multicast

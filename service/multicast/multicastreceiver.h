@@ -1,0 +1,63 @@
+#pragma once
+
+#include "protocol/failoverrecords.h"
+
+#include <QHostAddress>
+#include <QObject>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+
+class QUdpSocket;
+
+namespace multicast {
+
+// Listens for the other players' announcements in a thread of its own and hands each
+// accepted one on as a record. Its socket is made in that thread (createMulitcastReciever)
+// and goes with the receiver, which is deleted when the thread finishes.
+//
+// Only the IPv4 group is read: every announcement also goes there with the same bytes,
+// and only there can its sender be checked against the address it announces.
+class MulticastReceiver : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    // More display strings than a player has ports for are not kept.
+    static constexpr int maxDisplayStrings = 4;
+
+    explicit MulticastReceiver(Clock clock = &std::chrono::steady_clock::now, QObject *parent = nullptr);
+    ~MulticastReceiver() override;
+
+    // This device's record, before the thread starts; its address marks the device's own announcements.
+    void SetVYXIp(const ConfigVYXDetail &own);
+    // Whole seconds since the last accepted announcement, or since construction. Any thread.
+    qint64 getLastMessageTimeStamp() const;
+
+    // Accepts a type-1 or type-2 announcement when it is not this device's own, its
+    // address is the datagram's source address and its key a VyxUid.
+    void parseMulticastMessage(const QByteArray &datagram, const QHostAddress &source);
+
+Q_SIGNALS:
+    void notifyVYXInfoRecived(ConfigVYXDetail vyxinfo);
+
+public Q_SLOTS:
+    // Opens the socket and joins the group; first thing in the receiver thread.
+    void createMulitcastReciever();
+    void processPendingDatagrams();
+
+private:
+    void joinMulticastGroup();
+    void leavMulticastGroup();
+    qint64 now() const;
+
+    const Clock clock;
+    quint32 ownIp = 0;
+    std::atomic<qint64> lastMessage;  // clock ticks; written in the receiver thread, read by the controller
+    QUdpSocket *socket = nullptr;     // child, made in the receiver thread
+};
+
+} // namespace multicast

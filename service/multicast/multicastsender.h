@@ -1,0 +1,75 @@
+#pragma once
+
+#include "protocol/failoverrecords.h"
+
+#include <QObject>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class QUdpSocket;
+
+namespace multicast {
+
+// Announces this device on the LAN from a thread of its own: type 2, then type 1,
+// 500 ms apart, and in configuration states 6, 9 and 10 also type 3, while the
+// announced record has an address. The loop occupies its thread, so every call from
+// outside is a direct call under the mutex; the sockets are made, bound and used only
+// by the loop itself, which also carries out a requested rebind.
+class MulticastSender : public QObject
+{
+    Q_OBJECT
+
+public:
+    using AddressSource = std::function<quint32()>;  // called in the sender thread
+
+    static constexpr int stepMs = 500;
+
+    // localAddress gives the IPv4 address (host order, 0 none) the sockets bind to.
+    explicit MulticastSender(AddressSource localAddress = defaultLocalAddress(), QObject *parent = nullptr);
+    ~MulticastSender() override;
+
+    static AddressSource defaultLocalAddress();
+
+    // Replaces the heartbeat status the type-3 announcement carries.
+    void setHeartBeatStatus(const PairedInfoStruct &status);
+    // Clearing it ends the send loop at once.
+    void setThreadlive(bool live);
+    // Has the loop rebind both sockets to the current local address before its next datagram.
+    void pubBindIPOnNetworkChange();
+
+public Q_SLOTS:
+    // The send loop; returns once the live flag is cleared.
+    void sendDatagram();
+    // Takes address, ports, display mode, state, key and displays of the record; the host
+    // name is the machine's own, and the record's state becomes the type-3 gate state.
+    void SetVYXInfo(ConfigVYXDetail vyxDetail);
+    // The type-3 gate state, from the next cycle on.
+    void slotConfigState(int state);
+
+private:
+    // All below run in the sender thread with the mutex held.
+    void bindSockets();
+    void multicastDataToPhase2Devices();
+    void multicastDataToPhase3Devices();
+    void multicastHBData();
+    void writeToGroups(const QByteArray &datagram);
+    // Waits one step; false when the loop is to end.
+    bool waitStep(std::unique_lock<std::mutex> &lock);
+
+    const AddressSource localAddress;
+
+    std::mutex mutex;  // guards everything below
+    std::condition_variable liveChanged;
+    ConfigVYXDetail announced;
+    PairedInfoStruct heartBeatStatus;
+    int gateState = 0;
+    bool live = true;
+    bool rebindRequested = true;
+    std::unique_ptr<QUdpSocket> ipv4Socket;  // made, used and destroyed by sendDatagram
+    std::unique_ptr<QUdpSocket> ipv6Socket;
+};
+
+} // namespace multicast

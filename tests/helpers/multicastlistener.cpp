@@ -1,0 +1,82 @@
+#include "multicastlistener.h"
+
+#include <QNetworkDatagram>
+#include <QNetworkInterface>
+#include <QUdpSocket>
+#include <QtEndian>
+
+namespace {
+
+constexpr quint16 port = 45454;
+
+QUdpSocket *openSocket(QObject *parent, const QHostAddress &any, const QHostAddress &group)
+{
+    auto *socket = new QUdpSocket(parent);
+    if (!socket->bind(any, port, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint))
+        return socket;
+    for (const QNetworkInterface &interface : QNetworkInterface::allInterfaces()) {
+        if (interface.flags().testFlag(QNetworkInterface::CanMulticast))
+            socket->joinMulticastGroup(group, interface);
+    }
+    return socket;
+}
+
+} // namespace
+
+qint32 HeardDatagram::type() const
+{
+    return data.size() >= 4 ? qFromLittleEndian<qint32>(data.constData()) : -1;
+}
+
+MulticastListener::MulticastListener()
+{
+    clock.start();
+    ipv4 = openSocket(this, QHostAddress(QHostAddress::AnyIPv4), QHostAddress(QStringLiteral("239.255.43.21")));
+    ipv6 = openSocket(this, QHostAddress(QHostAddress::AnyIPv6), QHostAddress(QStringLiteral("ff12::2115")));
+    for (QUdpSocket *socket : {ipv4, ipv6})
+        connect(socket, &QUdpSocket::readyRead, this, [this, socket] { read(socket); });
+}
+
+bool MulticastListener::isListening() const
+{
+    return ipv4->state() == QAbstractSocket::BoundState && ipv6->state() == QAbstractSocket::BoundState;
+}
+
+void MulticastListener::read(QUdpSocket *socket)
+{
+    while (socket->hasPendingDatagrams()) {
+        const QNetworkDatagram received = socket->receiveDatagram();
+        HeardDatagram datagram{received.data(), received.senderAddress(), quint16(received.senderPort()),
+                               socket == ipv4 ? QAbstractSocket::IPv4Protocol : QAbstractSocket::IPv6Protocol,
+                               clock.elapsed()};
+        const bool copy = std::any_of(datagrams.cbegin(), datagrams.cend(), [&datagram](const HeardDatagram &d) {
+            return d.protocol == datagram.protocol && d.data == datagram.data && d.sender == datagram.sender
+                   && d.senderPort == datagram.senderPort && datagram.atMs - d.atMs < 100;
+        });
+        if (!copy)
+            datagrams.append(datagram);
+    }
+}
+
+QList<HeardDatagram> MulticastListener::heard(QAbstractSocket::NetworkLayerProtocol protocol) const
+{
+    QList<HeardDatagram> selected;
+    for (const HeardDatagram &datagram : datagrams) {
+        if (datagram.protocol == protocol)
+            selected.append(datagram);
+    }
+    return selected;
+}
+
+QList<qint32> MulticastListener::types(QAbstractSocket::NetworkLayerProtocol protocol) const
+{
+    QList<qint32> list;
+    for (const HeardDatagram &datagram : heard(protocol))
+        list.append(datagram.type());
+    return list;
+}
+
+void MulticastListener::clear()
+{
+    datagrams.clear();
+}

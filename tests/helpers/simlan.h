@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// One node of a simulated LAN as scripts/simlan reports it.
+struct SimLanNode {
+    QString kind;  // "player" (runs VeskMavoService) or "bare"
+    int index = 0;
+    QString netns;
+    QString address;
+    QString hostName;
+    QString machineId;
+    qint64 pid = 0;  // the player's service
+    QString folder;  // the player's program folder: logs/, settings files, sim/
+};
+
+// A simulated LAN brought up by scripts/simlan for one test: players as real service
+// processes in network namespaces of their own, with their own program folders,
+// machine ids and host names, plus bare nodes without a service. Torn down by stop()
+// or the destructor.
+class SimLan
+{
+public:
+    SimLan(int players, int bareNodes = 0);
+    ~SimLan();
+    SimLan(const SimLan &) = delete;
+    SimLan &operator=(const SimLan &) = delete;
+
+    bool isUp() const { return up_; }
+    QString error() const { return error_; }
+    const QList<SimLanNode> &players() const { return players_; }
+    const QList<SimLanNode> &bareNodes() const { return bare_; }
+
+    // Starts a program as the node: in its namespace, with its machine id and host name.
+    std::unique_ptr<QProcess> startAsNode(const SimLanNode &node, const QString &program,
+                                          const QStringList &arguments) const;
+    // Runs it to its end (at most timeoutMs) and returns its standard output.
+    QByteArray runAsNode(const SimLanNode &node, const QString &program, const QStringList &arguments,
+                         int timeoutMs = 30000) const;
+
+    // Tears the LAN down; true when simlan reported it stopped and ended with status 0.
+    bool stop(int timeoutMs = 60000);
+
+private:
+    QTemporaryDir workdir_;
+    QProcess simlan_;
+    QList<SimLanNode> players_;
+    QList<SimLanNode> bare_;
+    bool up_ = false;
+    QString error_;
+};

@@ -1,0 +1,226 @@
+// The server monitor with its worker thread: passes, intervals, link changes,
+// the list operations and the keys, against servers on loopback inside the
+// test's own network namespace.
+
+#include "loopbackhttpserver.h"
+#include "privatenetwork.h"
+#include "servermonitor/servermonitormanager.h"
+#include "servermonitorfixture.h"
+
+#include <QtTest>
+
+using namespace serverMonitor;
+
+namespace {
+
+// Counts what the monitor publishes, delivered to this (the GUI) thread.
+class Published : public QObject
+{
+public:
+    Published()
+    {
+        connect(ServerMonitorManager::Inst(), &ServerMonitorManager::signalNetworkLEDStatusChanged, this,
+                [this](const QList<ServerMonitorStruct> &servers) {
+                    ++passes;
+                    lastPass = servers;
+                });
+        connect(ServerMonitorManager::Inst(), &ServerMonitorManager::notifySetServerMonitorListData, this,
+                [this] { ++changes; });
+    }
+
+    int passes = 0;
+    int changes = 0;
+    QList<ServerMonitorStruct> lastPass;
+};
+
+QString stateOf(const ServerMonitorStruct &server)
+{
+    return QStringLiteral("%1 [%2]").arg(int(server.state)).arg(server.routePort);
+}
+
+QString stateOf(ServerMonitor &monitor, int index)
+{
+    const QList<ServerMonitorStruct> servers = monitor.getAddedServerList();
+    return index < servers.size() ? stateOf(servers.at(index)) : QStringLiteral("missing");
+}
+
+const QString confirmedOnLan1 = QStringLiteral("1 [LAN#1]");
+const QString unconfirmedOnLan1 = QStringLiteral("0 [LAN#1]");
+const QString unconfirmedNoPort = QStringLiteral("0 []");
+const QString notMonitored = QStringLiteral("2 []");
+
+QString url(const LoopbackHttpServer &http, const char *path)
+{
+    return QStringLiteral("http://127.0.0.1:%1/%2").arg(http.port()).arg(QLatin1String(path));
+}
+
+QList<qint64> keysOf(const QList<ServerMonitorStruct> &servers)
+{
+    QList<qint64> keys;
+    for (const ServerMonitorStruct &server : servers)
+        keys << server.key;
+    return keys;
+}
+
+} // namespace
+
+class TestServerMonitor : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        fixture.unplug();
+    }
+
+    // A server with interval R that keeps its result is checked every R+1
+    // passes; one that turns out unreachable is checked again on the next pass first.
+    void checkedOnTheirIntervals()
+    {
+        LoopbackHttpServer reachable(200);
+        LoopbackHttpServer failing(404);
+        fixture.plugIn();
+        Published published;
+        auto monitor = fixture.startMonitor({ServerMonitorFixture::server(url(reachable, "a"), 2, 1),
+                                             ServerMonitorFixture::server(url(failing, "b"), 2, 2)});
+        QTRY_VERIFY_WITH_TIMEOUT(published.passes >= 12, 20000);
+        ServerMonitorFixture::stopMonitor(monitor);
+        QCoreApplication::processEvents();
+
+        const int passes = published.passes;
+        QCOMPARE(reachable.requestCount(), (passes + 2) / 3);
+        QCOMPARE(failing.requestCount(), 1 + (passes - 1 + 2) / 3);
+        QCOMPARE(stateOf(published.lastPass.at(0)), confirmedOnLan1);
+        QCOMPARE(stateOf(published.lastPass.at(1)), unconfirmedOnLan1);
+        // One change each: unconfirmed without a port to the first result.
+        QCOMPARE(published.changes, 2);
+    }
+
+    void linkLostAndBack()
+    {
+        LoopbackHttpServer http(200);
+        fixture.plugIn();
+        auto monitor = fixture.startMonitor({ServerMonitorFixture::server(url(http, "x"), 86400, 1)});
+        QTRY_COMPARE(stateOf(*monitor, 0), confirmedOnLan1);
+        QCOMPARE(http.requestCount(), 1);
+
+        fixture.unplug();
+        QTRY_COMPARE(stateOf(*monitor, 0), unconfirmedNoPort);
+        QCOMPARE(http.requestCount(), 1);  // decided without a check
+
+        fixture.plugIn();  // every server is due again
+        QTRY_COMPARE(stateOf(*monitor, 0), confirmedOnLan1);
+        QCOMPARE(http.requestCount(), 2);
+        ServerMonitorFixture::stopMonitor(monitor);
+    }
+
+    void monitoringOffAndOn()
+    {
+        LoopbackHttpServer http(200);
+        fixture.plugIn();
+        auto monitor = fixture.startMonitor({ServerMonitorFixture::server(url(http, "x"), 86400, 1)});
+        QTRY_COMPARE(stateOf(*monitor, 0), confirmedOnLan1);
+
+        monitor->setServerMonitoring(0, false);
+        QCOMPARE(stateOf(*monitor, 0), notMonitored);
+        QVERIFY(!monitor->getAddedServerList().at(0).monitoringEnabled);
+        monitor->setServerMonitoring(5, true);  // no such row
+        monitor->setServerMonitoring(-1, true);
+        QCOMPARE(stateOf(*monitor, 0), notMonitored);
+
+        monitor->setServerMonitoring(0, true);  // due on the next pass
+        QTRY_COMPARE(stateOf(*monitor, 0), confirmedOnLan1);
+        QCOMPARE(http.requestCount(), 2);
+        ServerMonitorFixture::stopMonitor(monitor);
+    }
+
+    // Keys are handed out once: servers added within one second differ, and
+    // removing one never takes another.
+    void addAndRemoveByKey()
+    {
+        auto monitor = fixture.startMonitor();
+        monitor->AddNewServer("127.0.0.1:1", QString(), 30, true);
+        monitor->AddNewServer("127.0.0.1:2", QString(), 40, false);
+        monitor->AddNewServer("127.0.0.1:3", QString(), 50, true);
+        const QList<ServerMonitorStruct> added = monitor->getAddedServerList();
+        QCOMPARE(monitor->getCurrentNumServers(), 3);
+        QCOMPARE(added.at(1).serverName, QStringLiteral("127.0.0.1:2"));
+        QCOMPARE(added.at(1).refreshInterval, 40);
+        QVERIFY(!added.at(1).monitoringEnabled);
+        QCOMPARE(stateOf(added.at(1)), unconfirmedNoPort);
+        QVERIFY(added.at(0).key >= QDateTime::currentSecsSinceEpoch() - 5);
+        QVERIFY(added.at(0).key != added.at(1).key && added.at(1).key != added.at(2).key
+                && added.at(0).key != added.at(2).key);
+
+        monitor->removeServer(added.at(1));
+        QCOMPARE(keysOf(monitor->getAddedServerList()), (QList<qint64>{added.at(0).key, added.at(2).key}));
+        monitor->removeServer(added.at(1));  // gone already: nothing changes
+        QCOMPARE(monitor->getCurrentNumServers(), 2);
+
+        // A key just removed is not handed out again.
+        monitor->AddNewServer("127.0.0.1:4", QString(), 30, true);
+        QVERIFY(!keysOf(added).contains(monitor->getAddedServerList().last().key));
+        ServerMonitorFixture::stopMonitor(monitor);
+    }
+
+    // A file written before keys were unique may repeat one: each server gets a key of its own.
+    void repeatedKeysFromTheFile()
+    {
+        auto monitor = fixture.startMonitor({ServerMonitorFixture::server("127.0.0.1:1", 30, 1000),
+                                             ServerMonitorFixture::server("127.0.0.1:2", 30, 1000),
+                                             ServerMonitorFixture::server("127.0.0.1:3", 30, 1001)});
+        const QList<qint64> keys = keysOf(monitor->getAddedServerList());
+        QCOMPARE(keys.at(0), 1000);
+        QCOMPARE(keys.at(2), 1001);
+        QVERIFY(keys.at(1) > 1001);
+
+        monitor->removeServer(monitor->getAddedServerList().at(1));
+        const QList<ServerMonitorStruct> left = monitor->getAddedServerList();
+        QCOMPARE(left.size(), 2);
+        QCOMPARE(left.at(0).serverName, QStringLiteral("127.0.0.1:1"));
+        QCOMPARE(left.at(1).serverName, QStringLiteral("127.0.0.1:3"));
+        ServerMonitorFixture::stopMonitor(monitor);
+    }
+
+    // With no port up nothing is checked: every server stays unconfirmed without a port.
+    void noPortNoCheck()
+    {
+        LoopbackHttpServer http(200);
+        Published published;
+        auto monitor = fixture.startMonitor({ServerMonitorFixture::server(url(http, "x"), 30, 1)});
+        QTRY_VERIFY(published.passes >= 3);
+        QCOMPARE(stateOf(*monitor, 0), unconfirmedNoPort);
+        QCOMPARE(http.requestCount(), 0);
+        ServerMonitorFixture::stopMonitor(monitor);
+    }
+
+    // Stopping ends the worker after its current pass: nothing is published afterwards.
+    void stopEndsThePasses()
+    {
+        Published published;
+        auto monitor = fixture.startMonitor();
+        QTRY_VERIFY(published.passes >= 1);
+        ServerMonitorFixture::stopMonitor(monitor);
+        QCoreApplication::processEvents();
+        const int passes = published.passes;
+        QTest::qWait(3 * ServerMonitorFixture::fastTiming().passPauseMs);
+        QCOMPARE(published.passes, passes);
+    }
+
+    // A stop during the pause before a pass ends the worker at once (the pause here is an hour).
+    void stopDuringThePause()
+    {
+        Published published;
+        auto monitor = fixture.startMonitor({}, ServerMonitorFixture::idleTiming());
+        ServerMonitorFixture::stopMonitor(monitor);
+        QCoreApplication::processEvents();
+        QCOMPARE(published.passes, 0);
+    }
+
+private:
+    ServerMonitorFixture fixture;
+};
+
+VESK_TEST_MAIN_IN_PRIVATE_NETWORK(TestServerMonitor)
+#include "tst_servermonitor.moc"

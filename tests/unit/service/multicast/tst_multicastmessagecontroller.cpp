@@ -1,0 +1,353 @@
+// The device list kept by the controller, with its real sender and receiver threads,
+// over multicast on a veth pair in the test's own network namespace.
+
+#include "messagecapture.h"
+#include "multicastlink.h"
+#include "multicastlistener.h"
+#include "privatenetwork.h"
+#include "vyxrecord.h"
+
+#include "multicast/multicastmessagecontroller.h"
+#include "protocol/configurationstates.h"
+#include "protocol/metatypes.h"
+#include "protocol/multicastannouncement.h"
+
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QUdpSocket>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+
+using multicast::MulticastMessageController;
+using vyxrecord::describe;
+using vyxrecord::ipv4;
+
+namespace {
+
+const QByteArray ownKey = vyxrecord::keyA;
+const QByteArray peerKey = vyxrecord::keyB;
+
+ConfigVYXDetail record(const QByteArray &key, const QString &ip, const QList<QByteArray> &displays, int ports = 1)
+{
+    return vyxrecord::make(key, ipv4(ip), displays, ports);
+}
+
+// What the controller emits, from whichever thread it emits it.
+class Emitted : public QObject
+{
+public:
+    explicit Emitted(MulticastMessageController &controller)
+    {
+        connect(&controller, &MulticastMessageController::notifyVYXListChanged, this, [this] { add("changed"); },
+                Qt::DirectConnection);
+        connect(&controller, &MulticastMessageController::notifyMulticastVYXListChanged, this,
+                [this](const QList<ConfigVYXDetail> &list) {
+                    add(QStringLiteral("list:%1").arg(describe(list).join(QLatin1Char('|'))));
+                },
+                Qt::DirectConnection);
+        connect(&controller, &MulticastMessageController::IncorrectConnection, this, [this] { add("incorrect"); },
+                Qt::DirectConnection);
+    }
+    QStringList take()
+    {
+        QMutexLocker lock(&mutex);
+        return std::exchange(events, {});
+    }
+    int size() const
+    {
+        QMutexLocker lock(&mutex);
+        return events.size();
+    }
+
+private:
+    void add(const QString &event)
+    {
+        QMutexLocker lock(&mutex);
+        events << event;
+    }
+    mutable QMutex mutex;
+    QStringList events;  // guarded by mutex
+};
+
+QString listEvent(const QList<ConfigVYXDetail> &list)
+{
+    return QStringLiteral("list:%1").arg(describe(list).join(QLatin1Char('|')));
+}
+
+} // namespace
+
+class TestMulticastMessageController : public QObject
+{
+    Q_OBJECT
+
+private:
+    // This device as its identity reports it; changed by the tests in the main thread.
+    ConfigVYXDetail own;
+    std::shared_ptr<std::atomic<quint32>> bindAddress = std::make_shared<std::atomic<quint32>>();
+    std::shared_ptr<std::atomic<qint64>> clockSeconds = std::make_shared<std::atomic<qint64>>();
+    int ownRecordUpdates = 0;
+    std::unique_ptr<QUdpSocket> peer;
+
+    std::unique_ptr<MulticastMessageController> makeController()
+    {
+        MulticastMessageController::Sources sources;
+        sources.ownRecord = [this] { return own; };
+        sources.localAddress = [a = bindAddress] { return a->load(); };
+        sources.afterOwnRecordUpdate = [this] { ++ownRecordUpdates; };
+        sources.clock = [s = clockSeconds] {
+            return std::chrono::steady_clock::time_point(std::chrono::seconds(s->load()));
+        };
+        return std::make_unique<MulticastMessageController>(sources);
+    }
+
+    // One announcement of the peer player, from its own address.
+    void announce(const ConfigVYXDetail &device)
+    {
+        peer->writeDatagram(announcement::encodeSystemDetails(device), QHostAddress("239.255.43.21"), 45454);
+    }
+
+    // Waits until the receiver has joined the group.
+    static bool waitForReceiver(const MessageCapture &log, int joins = 1)
+    {
+        return QTest::qWaitFor([&] { return log.messages().filter("Ip Address:: 10.43.21.2").size() >= joins; }, 3000);
+    }
+
+    const ConfigVYXDetail peerRecord = record(peerKey, multicastlink::secondAddress, {"A", "B"});
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        protocol::registerMetaTypes();
+        QString error;
+        QVERIFY2(multicastlink::setUp(&error), qPrintable(error));
+        peer = std::make_unique<QUdpSocket>();
+        QVERIFY(peer->bind(QHostAddress(multicastlink::secondAddress), 0));
+    }
+
+    void init()
+    {
+        own = record(ownKey, multicastlink::firstAddress, {"X", "Y"});
+        bindAddress->store(ipv4(multicastlink::firstAddress));
+        clockSeconds->store(1000);
+        ownRecordUpdates = 0;
+    }
+
+    void callsThatNeedTheSenderDoNothingBeforeInit()
+    {
+        MulticastListener listener;
+        auto controller = makeController();
+        Emitted emitted(*controller);
+        PairedInfoStruct status;
+        status.ip = ipv4(multicastlink::firstAddress);
+        controller->UpdateVYXInfo();
+        controller->refreshMulticastSender();
+        controller->setHeartBeatStatus(status);
+        controller->vyxIpRefresh(true);
+        controller->refreshConnection();
+        QTest::qWait(1200);
+        QCOMPARE(emitted.take(), QStringList());
+        QVERIFY(controller->getVyxList().isEmpty());
+        QCOMPARE(ownRecordUpdates, 0);
+        QCOMPARE(listener.heard().size(), 0);
+    }
+
+    void ownRecordJoinsOnceTheFirmwareAnswered()
+    {
+        MessageCapture log;
+        MulticastListener listener;
+        auto controller = makeController();
+        Emitted emitted(*controller);
+        controller->init(false);
+        QVERIFY(waitForReceiver(log));
+        QCOMPARE(emitted.take(), QStringList());
+
+        // Until the firmware has answered, only other players fill the list; the sender is silent.
+        announce(peerRecord);
+        QTRY_COMPARE(describe(controller->getVyxList()), describe({peerRecord}));
+        QCOMPARE(emitted.take(), (QStringList{"changed", listEvent({peerRecord})}));
+        QTest::qWait(600);
+        QCOMPARE(listener.heard().size(), 1);  // the peer's announcement only
+
+        // The own record goes over index 0, whatever it held; the player returns with its next announcement.
+        controller->onWMICallExecutedForVYXInfo();
+        QCOMPARE(describe(controller->getVyxList()), describe({own}));
+        QCOMPARE(emitted.take(), (QStringList{"changed", listEvent({own})}));
+        QCOMPARE(ownRecordUpdates, 1);
+        announce(peerRecord);
+        QTRY_COMPARE(describe(controller->getVyxList()), describe({own, peerRecord}));
+
+        const auto fromThisDevice = [&listener] {
+            QList<HeardDatagram> heard = listener.heard();
+            heard.removeIf([](const HeardDatagram &d) { return d.sender != QHostAddress(multicastlink::firstAddress); });
+            return heard;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!fromThisDevice().isEmpty(), 1000);
+        QCOMPARE(fromThisDevice().first().type(), 2);
+        const auto announced = announcement::decodeDevice(fromThisDevice().first().data);
+        QVERIFY(announced);
+        QCOMPARE(announced->keyText(), ownKey);
+        QCOMPARE(announced->edidList, own.edidList);
+    }
+
+    void mergesEachChangeOnceAndReportsSharedDisplays()
+    {
+        MessageCapture log;
+        auto controller = makeController();
+        Emitted emitted(*controller);
+        controller->init(true);
+        QCOMPARE(emitted.take(), (QStringList{"changed", listEvent({own})}));
+        QVERIFY(waitForReceiver(log));
+
+        announce(peerRecord);
+        QTRY_COMPARE(emitted.size(), 2);
+        QCOMPARE(emitted.take(), (QStringList{"changed", listEvent({own, peerRecord})}));
+
+        // Only the configuration state and host name differ: nothing changes.
+        ConfigVYXDetail sameAgain = peerRecord;
+        sameAgain.configState = 6;
+        sameAgain.setHostName("renamed");
+        announce(sameAgain);
+        QTest::qWait(300);
+        QCOMPARE(emitted.take(), QStringList());
+
+        const ConfigVYXDetail bothPorts = record(peerKey, multicastlink::secondAddress, {"A", "B"}, 3);
+        announce(bothPorts);
+        QTRY_COMPARE(emitted.size(), 2);
+        QCOMPARE(emitted.take(), (QStringList{"changed", listEvent({own, bothPorts})}));
+        QVERIFY(log.contains(QStringLiteral("vyx list is changed, vyx ip[10.43.21.2]")));
+
+        // The peer shows this device's first display: reported with every announcement.
+        const ConfigVYXDetail cabled = record(peerKey, multicastlink::secondAddress, {"X", "B"}, 3);
+        announce(cabled);
+        QTRY_COMPARE(emitted.size(), 3);
+        QCOMPARE(emitted.take(), (QStringList{"incorrect", "changed", listEvent({own, cabled})}));
+        announce(cabled);
+        QTRY_COMPARE(emitted.size(), 1);
+        QCOMPARE(emitted.take(), QStringList{"incorrect"});
+    }
+
+    void silentReceiverIsRebuiltAfterMoreThanTwentySeconds()
+    {
+        MessageCapture log;
+        auto controller = makeController();
+        controller->init(true);
+        controller->onWMICallExecutedForVYXInfo();
+        QVERIFY(waitForReceiver(log));
+        announce(peerRecord);
+        QTRY_COMPARE(controller->getVyxList().size(), 2);
+
+        *clockSeconds += 20;
+        controller->refreshConnection();
+        QVERIFY(!log.contains(QStringLiteral("Refreshing Multicast Connection")));
+
+        *clockSeconds += 1;
+        controller->refreshConnection();
+        QVERIFY(log.contains(QStringLiteral("Refreshing Multicast Connection")));
+        QVERIFY(waitForReceiver(log, 2));
+        // The list is kept, and the new receiver hears.
+        QCOMPARE(describe(controller->getVyxList()), describe({own, peerRecord}));
+        const ConfigVYXDetail bothPorts = record(peerKey, multicastlink::secondAddress, {"A", "B"}, 3);
+        announce(bothPorts);
+        QTRY_COMPARE(describe(controller->getVyxList()), describe({own, bothPorts}));
+        // Having heard, it is not rebuilt at the next tick.
+        controller->refreshConnection();
+        QCOMPARE(log.messages().count(QStringLiteral("Refreshing Multicast Connection")), 1);
+    }
+
+    void addressChangeRestartsTheListAndRebindsTheSender()
+    {
+        MessageCapture log;
+        MulticastListener listener;
+        auto controller = makeController();
+        Emitted emitted(*controller);
+        controller->init(true);
+        controller->onWMICallExecutedForVYXInfo();
+        QVERIFY(waitForReceiver(log));
+        announce(peerRecord);
+        QTRY_COMPARE(controller->getVyxList().size(), 2);
+        emitted.take();
+
+        // As the IP watch does it when this device got a new address.
+        own.ip = ipv4(multicastlink::secondAddress);
+        bindAddress->store(own.ip);
+        controller->refreshMulticastSender();
+        controller->vyxIpRefresh(true);
+        QCOMPARE(emitted.take(), (QStringList{"changed", listEvent({}), "changed", listEvent({})}));
+        QVERIFY(controller->getVyxList().isEmpty());
+        controller->init(true);
+        QCOMPARE(emitted.take(), (QStringList{"changed", listEvent({own})}));
+        QVERIFY(waitForReceiver(log, 2));
+
+        listener.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(listener.types().size() >= 2, 2000);
+        for (const HeardDatagram &datagram : listener.heard()) {
+            QCOMPARE(datagram.sender, QHostAddress(multicastlink::secondAddress));
+            QCOMPARE(announcement::decodeDevice(datagram.data)->ip, own.ip);
+        }
+        // The new own address is that of the peer socket: its announcements are now this device's own.
+        announce(peerRecord);
+        QTest::qWait(300);
+        QCOMPARE(describe(controller->getVyxList()), describe({own}));
+    }
+
+    void configToolStateOpensTheHeartbeatStatusAnnouncement()
+    {
+        MulticastListener listener;
+        auto controller = makeController();
+        QSignalSpy states(controller.get(), &MulticastMessageController::signalConfigState);
+        controller->init(false);
+        controller->onWMICallExecutedForVYXInfo();
+        PairedInfoStruct status;
+        status.ip = ipv4(multicastlink::firstAddress);
+        status.status = HEARTBEAT_ALIVE;
+        status.setSelfKey(ownKey);
+        status.setPairedKey(peerKey);
+        controller->setHeartBeatStatus(status);
+        QTRY_VERIFY_WITH_TIMEOUT(listener.types().count(1) >= 2, 2500);
+        QVERIFY(!listener.types().contains(3));
+
+        controller->slotConfigToolState(TOOL_STOPPED);
+        QCOMPARE(states.size(), 1);
+        QCOMPARE(states.first().first().toInt(), 9);
+        QTRY_VERIFY_WITH_TIMEOUT(listener.types().contains(3), 2500);
+    }
+
+    void clearingTheListKeepsTheOwnRecord()
+    {
+        MessageCapture log;
+        auto controller = makeController();
+        Emitted emitted(*controller);
+        controller->init(false);
+        QVERIFY(waitForReceiver(log));
+        announce(peerRecord);
+        QTRY_COMPARE(controller->getVyxList().size(), 1);
+        emitted.take();
+
+        controller->clearMulticastList();
+        QCOMPARE(describe(controller->getVyxList()), describe({own}));
+        QCOMPARE(emitted.take(), (QStringList{"changed", listEvent({own})}));
+    }
+
+    void destructionEndsBothThreadsWithinTheirBound()
+    {
+        MessageCapture log;
+        auto controller = makeController();
+        controller->init(true);
+        controller->onWMICallExecutedForVYXInfo();
+        QVERIFY(waitForReceiver(log));
+        QTest::qWait(700);  // the sender is between two announcements
+
+        QElapsedTimer stopping;
+        stopping.start();
+        controller.reset();
+        // The receiver gets a 500 ms grace, the sender none.
+        QVERIFY2(stopping.elapsed() < 1500, qPrintable(QString::number(stopping.elapsed())));
+        QVERIFY(log.contains(QStringLiteral("END")));
+        QVERIFY(log.messages(QtCriticalMsg).isEmpty());
+    }
+};
+
+VESK_TEST_MAIN_IN_PRIVATE_NETWORK(TestMulticastMessageController)
+#include "tst_multicastmessagecontroller.moc"

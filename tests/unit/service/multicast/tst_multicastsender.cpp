@@ -1,0 +1,202 @@
+// The sender's announcements over real multicast on a veth pair in the test's own
+// network namespace: what it sends, when, from where, and how it stops.
+
+#include "messagecapture.h"
+#include "multicastlink.h"
+#include "multicastlistener.h"
+#include "privatenetwork.h"
+#include "vyxrecord.h"
+
+#include "failover/deviceidentity.h"
+#include "multicast/multicastsender.h"
+#include "protocol/multicastannouncement.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QThread>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+
+using multicast::MulticastSender;
+
+namespace {
+
+using vyxrecord::ipv4;
+using vyxrecord::keyA;
+using vyxrecord::keyB;
+
+ConfigVYXDetail ownRecord(int configState = 0)
+{
+    return vyxrecord::make(keyA, ipv4(multicastlink::firstAddress), {"DEL-A1B2"}, 1, 3, configState,
+                           "not-the-machines-name");
+}
+
+// A sender running its loop in a thread of its own, as the controller runs it.
+class RunningSender
+{
+public:
+    explicit RunningSender(MulticastSender::AddressSource source)
+        : sender(new MulticastSender(std::move(source)))
+    {
+        sender->moveToThread(&thread);
+        QObject::connect(&thread, &QThread::started, sender, &MulticastSender::sendDatagram);
+        QObject::connect(&thread, &QThread::finished, sender, &QObject::deleteLater);
+        thread.start();
+    }
+    ~RunningSender()
+    {
+        stop();
+    }
+    bool stop()
+    {
+        if (sender)
+            sender->setThreadlive(false);
+        thread.quit();
+        return thread.wait(1000);
+    }
+
+    QThread thread;
+    QPointer<MulticastSender> sender;
+};
+
+} // namespace
+
+class TestMulticastSender : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::shared_ptr<std::atomic<quint32>> boundAddress =
+        std::make_shared<std::atomic<quint32>>(ipv4(multicastlink::firstAddress));
+    MulticastSender::AddressSource addressSource()
+    {
+        return [address = boundAddress] { return address->load(); };
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(multicastlink::setUp(&error), qPrintable(error));
+    }
+
+    void init()
+    {
+        boundAddress->store(ipv4(multicastlink::firstAddress));
+    }
+
+    void announcesOnlyOnceItHasAnAddress()
+    {
+        MulticastListener listener;
+        QVERIFY(listener.isListening());
+        RunningSender running(addressSource());
+        QTest::qWait(1200);
+        QCOMPARE(listener.heard().size(), 0);
+
+        running.sender->SetVYXInfo(ownRecord());
+        QTRY_VERIFY_WITH_TIMEOUT(!listener.heard().isEmpty(), 800);
+        QTRY_COMPARE_WITH_TIMEOUT(listener.types().size(), 2, 1000);
+        QCOMPARE(listener.types(), (QList<qint32>{2, 1}));
+
+        // The host name is the machine's own, whatever the record said.
+        ConfigVYXDetail expected = ownRecord();
+        expected.setHostName(playerfailover::deviceidentity::ownHostName());
+        const QList<HeardDatagram> heard = listener.heard();
+        QCOMPARE(heard.at(0).data.toHex(), announcement::encodeSystemDetails(expected).toHex());
+        QCOMPARE(heard.at(1).data.toHex(), announcement::encodeDevice(expected).toHex());
+        QVERIFY2(heard.at(1).atMs - heard.at(0).atMs >= 450, "type 1 follows type 2 after 500 ms");
+        for (const HeardDatagram &datagram : heard) {
+            QCOMPARE(datagram.sender, QHostAddress(multicastlink::firstAddress));
+            QVERIFY(datagram.senderPort != 0);
+        }
+
+        // The same bytes went to the IPv6 group, from the same port number.
+        QTRY_COMPARE_WITH_TIMEOUT(listener.heard(QAbstractSocket::IPv6Protocol).size() >= 2, true, 1000);
+        const QList<HeardDatagram> heard6 = listener.heard(QAbstractSocket::IPv6Protocol);
+        QCOMPARE(heard6.at(0).data, heard.at(0).data);
+        QCOMPARE(heard6.at(0).senderPort, heard.at(0).senderPort);
+    }
+
+    void heartbeatStatusOnlyInGatedStatesWithAnAddress()
+    {
+        MulticastListener listener;
+        RunningSender running(addressSource());
+        running.sender->SetVYXInfo(ownRecord(6));
+
+        // State 6 but no partner address: no type 3, yet the cycle lasts 1.5 s.
+        QTRY_COMPARE_WITH_TIMEOUT(listener.types().count(2), 2, 2500);
+        QCOMPARE(listener.types().count(3), 0);
+        const QList<HeardDatagram> first = listener.heard();
+        QVERIFY2(first.last().atMs - first.first().atMs >= 1400, "a gated cycle lasts 1.5 s");
+
+        PairedInfoStruct status;
+        status.ip = ipv4(multicastlink::firstAddress);
+        status.status = HEARTBEAT_DOWN;
+        status.setSelfKey(keyA);
+        status.setPairedKey(keyB);
+        running.sender->setHeartBeatStatus(status);
+        QTRY_VERIFY_WITH_TIMEOUT(listener.types().contains(3), 2000);
+        for (const HeardDatagram &datagram : listener.heard()) {
+            if (datagram.type() == 3)
+                QCOMPARE(datagram.data.toHex(), announcement::encodeHeartbeatDetails(status).toHex());
+        }
+
+        // A record in state 0 closes the gate; the tool's state 9 opens it again.
+        running.sender->SetVYXInfo(ownRecord(0));
+        QTest::qWait(1600);
+        listener.clear();
+        QTest::qWait(2100);
+        QCOMPARE(listener.types().count(3), 0);
+        QVERIFY(listener.types().count(2) >= 2);
+
+        running.sender->slotConfigState(9);
+        QTRY_VERIFY_WITH_TIMEOUT(listener.types().contains(3), 2500);
+    }
+
+    void rebindMovesToTheNewAddressAndPort()
+    {
+        MessageCapture log;
+        MulticastListener listener;
+        RunningSender running(addressSource());
+        ConfigVYXDetail record = ownRecord();
+        running.sender->SetVYXInfo(record);
+        QTRY_VERIFY_WITH_TIMEOUT(!listener.heard().isEmpty(), 1000);
+        const quint16 firstPort = listener.heard().first().senderPort;
+        QVERIFY(log.contains(QStringLiteral("Bind socket for IP [10.43.21.1], port [0]")));
+
+        boundAddress->store(ipv4(multicastlink::secondAddress));
+        record.ip = ipv4(multicastlink::secondAddress);
+        running.sender->SetVYXInfo(record);
+        running.sender->pubBindIPOnNetworkChange();
+        listener.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(listener.heard().size() >= 2, 2000);
+        for (const HeardDatagram &datagram : listener.heard()) {
+            QCOMPARE(datagram.sender, QHostAddress(multicastlink::secondAddress));
+            QVERIFY(datagram.senderPort != firstPort);
+        }
+        QVERIFY(log.contains(QStringLiteral("Bind socket for IP [10.43.21.2], port [%1]").arg(firstPort)));
+        QVERIFY(log.contains(QStringLiteral("IPV6 is being used.")));
+    }
+
+    void clearingTheLiveFlagEndsTheLoopAtOnce()
+    {
+        MulticastListener listener;
+        RunningSender running(addressSource());
+        running.sender->SetVYXInfo(ownRecord(6));
+        QTRY_VERIFY_WITH_TIMEOUT(!listener.heard().isEmpty(), 1000);
+
+        QElapsedTimer stopping;
+        stopping.start();
+        QVERIFY(running.stop());
+        QVERIFY2(stopping.elapsed() < 250, qPrintable(QString::number(stopping.elapsed())));
+        QTRY_VERIFY(running.sender.isNull());  // deleted in its thread when that finished
+        listener.clear();
+        QTest::qWait(1200);
+        QCOMPARE(listener.heard().size(), 0);
+    }
+};
+
+VESK_TEST_MAIN_IN_PRIVATE_NETWORK(TestMulticastSender)
+#include "tst_multicastsender.moc"
