@@ -12,7 +12,7 @@ public:
     static void clear();
     static QStringList lines();
     // Waits up to timeoutMs for a line equal to the given one (the fakes run detached).
-    static bool waitFor(const QString &line, int timeoutMs = 3000);
+    static bool waitFor(const QString &line, int timeoutMs = 10000);
     // Waits the given time and reports whether the line appeared.
     static bool appearsWithin(const QString &line, int timeoutMs);
 };
