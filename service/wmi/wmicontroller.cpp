@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QMetaObject>
-#include <QNetworkInterface>
 #include <QSemaphore>
 #include <QThread>
 
@@ -643,8 +642,7 @@ bool WmiController::getSWCallSupport() const
 bool WmiController::IsNetPresent() const
 {
     playerfailover::VYXIPAddress query = ipAddress;
-    const auto networks = query.getActiveNetworks();
-    return networks.contains(QNetworkInterface::Ethernet) || networks.contains(QNetworkInterface::Wifi);
+    return query.hasActiveNetwork();
 }
 
 unsigned char WmiController::callNow(int methodId, g_wmi_args_t args, wmi_output_t &output)
