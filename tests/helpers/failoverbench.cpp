@@ -8,9 +8,10 @@
 struct FailoverBench::Shared {
     std::atomic<qint64> clockMs{1000000};
     std::atomic<bool> networkPresent{true};
-    mutable QMutex mutex;  // guards the three below
+    mutable QMutex mutex;  // guards the four below
     ConfigVYXDetail own;
     QList<ConfigVYXDetail> devices;
+    std::function<QList<ConfigVYXDetail>()> deviceListSource;
     QList<PairedInfoStruct> announcements;
 };
 
@@ -31,10 +32,7 @@ FailoverBench::FailoverBench(const ConfigVYXDetail &own, quint16 port)
     notification_ = std::make_unique<playerfailover::SendHBDownNotification>(notificationSources);
 
     heartbeat::HeartBeatController::Sources sources;
-    sources.deviceList = [s = shared] {
-        QMutexLocker lock(&s->mutex);
-        return s->devices;
-    };
+    sources.deviceList = [this] { return devices(); };
     sources.notification = notification_.get();
     sources.ownKey = [s = shared] {
         QMutexLocker lock(&s->mutex);
@@ -86,10 +84,20 @@ void FailoverBench::setDevices(const QList<ConfigVYXDetail> &devices)
     shared->devices = devices;
 }
 
+void FailoverBench::setDeviceListSource(std::function<QList<ConfigVYXDetail>()> source)
+{
+    QMutexLocker lock(&shared->mutex);
+    shared->deviceListSource = std::move(source);
+}
+
 QList<ConfigVYXDetail> FailoverBench::devices() const
 {
     QMutexLocker lock(&shared->mutex);
-    return shared->devices;
+    if (!shared->deviceListSource)
+        return shared->devices;
+    const auto source = shared->deviceListSource;
+    lock.unlock();
+    return source();
 }
 
 void FailoverBench::setOwn(const ConfigVYXDetail &own)

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 // The heartbeat controller, the status notification and, on demand, the pairing
@@ -33,6 +34,8 @@ public:
     // The fake monotonic clock, which starts at 1000 s.
     void advance(std::chrono::milliseconds step);
     void setDevices(const QList<ConfigVYXDetail> &devices);
+    // The device list from elsewhere (a multicast controller) instead; set before the threads run.
+    void setDeviceListSource(std::function<QList<ConfigVYXDetail>()> source);
     QList<ConfigVYXDetail> devices() const;
     void setOwn(const ConfigVYXDetail &own);
     // The own address on a running wired port, or on a port that does not run.
