@@ -201,6 +201,16 @@ private Q_SLOTS:
         QVERIFY(open_wmi_device() != 0);
         QCOMPARE(int(displayEmulationMode().output.bytes[1]), 1);
         QCOMPARE(sim->state().value(QStringLiteral("boot_count")), QStringLiteral("2"));
+
+        // The control tool stores it as that change does.
+        QCOMPARE(sim->simctl({QStringLiteral("emulation"), QStringLiteral("3")}), 0);
+        const Result fromTool = call(get_display_emulation_for_swctrl, 1);
+        QCOMPARE(int(fromTool.output.bytes[1]), 2);
+        QCOMPARE(int(fromTool.output.bytes[2]), 3);
+        QCOMPARE(sim->simctl({QStringLiteral("boot")}), 0);
+        QVERIFY(open_wmi_device() != 0);
+        QCOMPARE(int(displayEmulationMode().output.bytes[1]), 3);
+        QVERIFY(sim->simctl({QStringLiteral("emulation"), QStringLiteral("2")}) != 0);
     }
 
     void edidBlocksCarryMakerNameAndSerial()
