@@ -27,7 +27,8 @@ struct SimLanNode {
 class SimLan
 {
 public:
-    SimLan(int players, int bareNodes = 0);
+    // options: more of simlan's options, such as --ring.
+    SimLan(int players, int bareNodes = 0, const QStringList &options = {});
     ~SimLan();
     SimLan(const SimLan &) = delete;
     SimLan &operator=(const SimLan &) = delete;
