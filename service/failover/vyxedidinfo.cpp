@@ -9,26 +9,26 @@ namespace playerfailover {
 VYXEDIDInfo::VYXEDIDInfo(QObject *parent)
     : QObject(parent), wmi(WmiC::WmiController::getInst())
 {
-    vyx.displayMode = getDisplayMode();
-    vyx.configState = getVyxCurrentConfigurationState();
-    vyx.ip = getIP();
-    vyx.edidList = getEDIDList();
-    vyx.portsConnected = getPortsConnected();
-    vyx.setKey(deviceidentity::ownVyxUid());
+    refreshAllButHostName();
 }
 
 VYXEDIDInfo::~VYXEDIDInfo() = default;
 
 ConfigVYXDetail VYXEDIDInfo::getVyx()
 {
+    refreshAllButHostName();
+    vyx.setHostName(deviceidentity::ownHostName());
+    return vyx;
+}
+
+void VYXEDIDInfo::refreshAllButHostName()
+{
     vyx.ip = getIP();
     vyx.portsConnected = getPortsConnected();
     vyx.displayMode = getDisplayMode();
     vyx.configState = getVyxCurrentConfigurationState();
     vyx.edidList = getEDIDList();
-    vyx.setHostName(deviceidentity::ownHostName());
     vyx.setKey(deviceidentity::ownVyxUid());
-    return vyx;
 }
 
 quint32 VYXEDIDInfo::getIP() const

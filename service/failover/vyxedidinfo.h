@@ -36,6 +36,8 @@ public:
     QList<QByteArray> getEDIDList() const;
 
 private:
+    void refreshAllButHostName();
+
     const std::shared_ptr<WmiC::WmiController> wmi;
     ConfigVYXDetail vyx;
 };
