@@ -27,8 +27,8 @@ const char usage[] =
     "  set-edid <port> <maker> <name> <serial>\n"
     "                                 a generated EDID (maker: three letters A-Z)\n"
     "  edid <port>                    the port's EDID in hexadecimal, with maker, name and serial\n"
-    "  emulation <1|3>                the display emulation stored in the BIOS for the next boot\n"
-    "                                 (1 normal, 3 persistent), as a display-emulation change stores it\n"
+    "  emulation <1|3>                the display emulation the BIOS keeps for the next boot (1 normal,\n"
+    "                                 3 persistent), as a software change stores it\n"
     "  boot                           restart the simulated machine: the BIOS display emulation takes\n"
     "                                 effect, watchdog and LEDs start from scratch\n"
     "  platform [CODE | --raw TEXT]   show or set what \"dmidecode -s bios-version\" prints\n"
@@ -208,16 +208,14 @@ int plug(int argc, char **argv, bool connected)
 
 int emulation(int argc, char **argv)
 {
-    const std::string mode = argc == 2 ? argv[1] : "";
-    if (mode != "1" && mode != "3")
-        return fail("emulation <1|3>  (1 normal, 3 persistent)");
+    const bool valid = argc == 2 && (std::strcmp(argv[1], "1") == 0 || std::strcmp(argv[1], "3") == 0);
+    if (!valid)
+        return fail("emulation <mode>  (1 normal, 3 persistent)");
     SimCall call("simctl.emulation");
-    call.arg("mode", mode);
+    call.arg("mode", argv[1]);
     if (!call.ok())
         return 1;
-    // The values the service's own change stores: persistent under software control 2.
-    call.state().emulationBios = std::stoi(mode);
-    call.state().emulationSwControl = mode == "3" ? 2 : 0;
+    call.state().emulationBios = argv[1][0] - '0';
     call.finish(0);
     return 0;
 }
@@ -335,12 +333,12 @@ int main(int argc, char **argv)
         return showEdid(subArgc, subArgv);
     if (command == "platform")
         return platform(subArgc, subArgv);
-    if (command == "emulation")
-        return emulation(subArgc, subArgv);
     if (command == "force")
         return force(subArgc, subArgv);
     if (command == "calls")
         return calls(subArgc, subArgv);
+    if (command == "emulation")
+        return emulation(subArgc, subArgv);
     if (command == "boot")
         return changeState("simctl.boot", [](SimState &s) { boot(s); });
     if (command == "reset")

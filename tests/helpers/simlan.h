@@ -27,7 +27,7 @@ struct SimLanNode {
 class SimLan
 {
 public:
-    // options: more of simlan's options, such as --ring.
+    // options: further simlan options, such as "--configured".
     SimLan(int players, int bareNodes = 0, const QStringList &options = {});
     ~SimLan();
     SimLan(const SimLan &) = delete;
