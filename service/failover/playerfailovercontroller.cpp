@@ -5,6 +5,7 @@
 #include "heartbeat/heartbeatcontroller.h"
 #include "multicast/multicastmessagecontroller.h"
 #include "settings/xmlreadwritecontrollerbase.h"
+#include "wmi/wmicontroller.h"
 
 namespace playerfailover {
 
@@ -16,6 +17,21 @@ dataB::XMLReadWriteControllerbase *store()
 }
 
 } // namespace
+
+PlayerFailoverController *PlayerFailoverController::getInst()
+{
+    static PlayerFailoverController instance([] {
+        Parts parts;
+        parts.multicast = multicast::MulticastMessageController::getInst();
+        parts.pairing = VYXPairingController::getInst();
+        parts.heartbeat = heartbeat::HeartBeatController::getInst();
+        parts.initializeSwitch = [] {
+            WmiC::WmiController::getInst()->ServiceStartInitializeSwitch(WmiC::PRIORITY_SWITCH_TO_PORT_1);
+        };
+        return parts;
+    }());
+    return &instance;
+}
 
 PlayerFailoverController::PlayerFailoverController(Parts parts, QObject *parent)
     : QObject(parent), parts(std::move(parts))

@@ -33,6 +33,10 @@ public:
         std::function<void()> initializeSwitch;
     };
 
+    // The service's controller over the service's multicast, pairing, heartbeat and WMI
+    // controllers. Built on first use in the main thread.
+    static PlayerFailoverController *getInst();
+
     // The pairing controller follows every change of the multicast device list, in the
     // thread that made it.
     explicit PlayerFailoverController(Parts parts, QObject *parent = nullptr);

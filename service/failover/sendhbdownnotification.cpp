@@ -1,6 +1,24 @@
 #include "sendhbdownnotification.h"
 
+#include "vyxedidinfo.h"
+
+#include "multicast/multicastmessagecontroller.h"
+
 namespace playerfailover {
+
+SendHBDownNotification *SendHBDownNotification::getInst()
+{
+    static SendHBDownNotification instance([] {
+        Sources sources;
+        auto identity = std::make_shared<VYXEDIDInfo>();
+        sources.ownRecord = [identity] { return identity->getVyx(); };
+        sources.announce = [](const PairedInfoStruct &record) {
+            multicast::MulticastMessageController::getInst()->setHeartBeatStatus(record);
+        };
+        return sources;
+    }());
+    return &instance;
+}
 
 SendHBDownNotification::SendHBDownNotification(Sources sources)
     : sources(std::move(sources))

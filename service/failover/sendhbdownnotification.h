@@ -23,6 +23,9 @@ public:
         std::function<void(const PairedInfoStruct &)> announce;
     };
 
+    // The service's notification: this device's identity, the service's multicast announcements.
+    static SendHBDownNotification *getInst();
+
     explicit SendHBDownNotification(Sources sources);
 
     // The pairing map, SelfVyxKey text to PairedVYXKey text.

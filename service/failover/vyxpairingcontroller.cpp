@@ -1,8 +1,10 @@
 #include "vyxpairingcontroller.h"
 
 #include "sendhbdownnotification.h"
+#include "vyxedidinfo.h"
 
 #include "heartbeat/heartbeatcontroller.h"
+#include "multicast/multicastmessagecontroller.h"
 #include "settings/xmlreadwritecontrollerbase.h"
 
 #include <algorithm>
@@ -22,6 +24,20 @@ QString keyOf(const ConfigVYXDetail &device)
 }
 
 } // namespace
+
+VYXPairingController *VYXPairingController::getInst()
+{
+    static VYXPairingController instance([] {
+        Sources sources;
+        sources.deviceList = [] { return multicast::MulticastMessageController::getInst()->getVyxList(); };
+        auto identity = std::make_shared<VYXEDIDInfo>();
+        sources.ownRecord = [identity] { return identity->getVyx(); };
+        sources.heartbeat = heartbeat::HeartBeatController::getInst();
+        sources.notification = SendHBDownNotification::getInst();
+        return sources;
+    }());
+    return &instance;
+}
 
 VYXPairingController::VYXPairingController(Sources sources, QObject *parent)
     : QObject(parent), sources(std::move(sources))

@@ -43,6 +43,10 @@ public:
         SendHBDownNotification *notification = nullptr;
     };
 
+    // The service's controller: the multicast device list, this device's identity, the
+    // service's heartbeat controller. Built on first use in the main thread.
+    static VYXPairingController *getInst();
+
     // Reads the pairing file and takes its pair table.
     explicit VYXPairingController(Sources sources, QObject *parent = nullptr);
 

@@ -4,7 +4,9 @@
 #include "heartbeatmessagesender.h"
 
 #include "core/boundedthreadstop.h"
+#include "failover/deviceidentity.h"
 #include "failover/sendhbdownnotification.h"
+#include "multicast/multicastmessagecontroller.h"
 #include "settings/xmlreadwritecontrollerbase.h"
 
 #include <QHostAddress>
@@ -37,6 +39,18 @@ QString dotted(quint32 ip)
 }
 
 } // namespace
+
+HeartBeatController *HeartBeatController::getInst()
+{
+    static HeartBeatController instance([] {
+        Sources sources;
+        sources.deviceList = [] { return multicast::MulticastMessageController::getInst()->getVyxList(); };
+        sources.notification = playerfailover::SendHBDownNotification::getInst();
+        sources.ownKey = &playerfailover::deviceidentity::ownVyxUid;
+        return sources;
+    }());
+    return &instance;
+}
 
 HeartBeatController::HeartBeatController(Sources sources, QObject *parent)
     : QObject(parent), sources(std::move(sources))

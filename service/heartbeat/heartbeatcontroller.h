@@ -65,6 +65,10 @@ public:
     static constexpr qint64 downAfterSeconds = 7;
     static constexpr int threadStopTimeoutMs = 3000;
 
+    // The service's controller: the multicast device list, this machine's key and
+    // network, port 9083. Built on first use in the main thread; lives until the process ends.
+    static HeartBeatController *getInst();
+
     explicit HeartBeatController(Sources sources, QObject *parent = nullptr);
     ~HeartBeatController() override;
 
