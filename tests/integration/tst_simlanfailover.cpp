@@ -113,12 +113,16 @@ private:
     // shows normal, and stays so without any take-over for longer than the 7 s judgement.
     static bool settled(const SimLan &lan, const QList<int> &watching)
     {
-        for (const int i : watching) {
-            const SimLanNode &player = lan.players().at(i - 1);
-            if (!QTest::qWaitFor([&] { return heartbeatLed(player) == LED_NORMAL; }, 120000)) {
-                qWarning("player %d: LED C %d", i, heartbeatLed(player));
-                return false;
-            }
+        const auto allNormal = [&] {
+            for (const int i : watching)
+                if (heartbeatLed(lan.players().at(i - 1)) != LED_NORMAL)
+                    return false;
+            return true;
+        };
+        if (!QTest::qWaitFor(allNormal, 150000)) {
+            for (const int i : watching)
+                qWarning("player %d: LED C %d", i, heartbeatLed(lan.players().at(i - 1)));
+            return false;
         }
         QTest::qWait(10000);
         for (const SimLanNode &player : lan.players())
@@ -132,7 +136,7 @@ private:
 private Q_SLOTS:
     void backupTakesTheDisplayOverAndGivesItBack()
     {
-        SimLan lan(2, 0, {QStringLiteral("--ring")});
+        SimLan lan(2, 0, {QStringLiteral("--configured")});
         QVERIFY2(lan.isUp(), qPrintable(lan.error()));
         QVERIFY(settled(lan, {1, 2}));
         const SimLanNode &content = lan.players().at(0);
@@ -156,7 +160,7 @@ private Q_SLOTS:
 
     void contentPlayerInNormalEmulationIsNotTakenOver()
     {
-        SimLan lan(2, 0, {QStringLiteral("--ring"), QStringLiteral("--normal"), QStringLiteral("1")});
+        SimLan lan(2, 0, {QStringLiteral("--configured"), QStringLiteral("--normal"), QStringLiteral("1")});
         QVERIFY2(lan.isUp(), qPrintable(lan.error()));
         // Player 1 watches player 2; player 2 has nobody to watch.
         QVERIFY(settled(lan, {1}));
@@ -172,7 +176,7 @@ private Q_SLOTS:
 
     void backupWithoutItsFirstPortWarnsAndDoesNotTakeOver()
     {
-        SimLan lan(2, 0, {QStringLiteral("--ring")});
+        SimLan lan(2, 0, {QStringLiteral("--configured")});
         QVERIFY2(lan.isUp(), qPrintable(lan.error()));
         QVERIFY(settled(lan, {1, 2}));
         const SimLanNode &backup = lan.players().at(1);
@@ -212,7 +216,7 @@ private Q_SLOTS:
     {
         QFETCH(int, players);
         QFETCH(int, silent);
-        SimLan lan(players, 0, {QStringLiteral("--ring")});
+        SimLan lan(players, 0, {QStringLiteral("--configured")});
         QVERIFY2(lan.isUp(), qPrintable(lan.error()));
         QList<int> all;
         for (int i = 1; i <= players; ++i)
