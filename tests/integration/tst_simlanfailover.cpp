@@ -9,6 +9,7 @@
 #include "protocol/ipcmessageid.h"
 #include "protocol/ledrecords.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QtTest>
@@ -75,6 +76,11 @@ QString serviceLog(const SimLanNode &player)
     return text;
 }
 
+QString keyOf(const SimLanNode &player)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(player.machineId.toLatin1(), QCryptographicHash::Md5).toHex());
+}
+
 // A player's service held stopped; resumed at the latest when this goes.
 class Silenced
 {
@@ -136,14 +142,23 @@ private:
 private Q_SLOTS:
     void backupTakesTheDisplayOverAndGivesItBack()
     {
-        SimLan lan(2, 0, {QStringLiteral("--configured")});
+        SimLan lan(2, 1, {QStringLiteral("--configured")});
         QVERIFY2(lan.isUp(), qPrintable(lan.error()));
         QVERIFY(settled(lan, {1, 2}));
         const SimLanNode &content = lan.players().at(0);
         const SimLanNode &backup = lan.players().at(1);
 
+        // A stranger on the LAN sends the silent player's (announced) key to its backup.
         Silenced silent(content);
+        const auto stranger = lan.startAsNode(lan.bareNodes().at(0), probe,
+                                              {QStringLiteral("heartbeat"), QStringLiteral("30"), backup.address,
+                                               keyOf(content)});
         QTRY_VERIFY_WITH_TIMEOUT(!switchesTo(backup, 2, silent.atNs).isEmpty(), 30000);
+        QVERIFY(serviceLog(backup).contains(QStringLiteral("Heartbeat of [%1] came from [%2], not from the address the "
+                                                           "player announces [%3]; dropped")
+                                                .arg(keyOf(content), lan.bareNodes().at(0).address, content.address)));
+        stranger->kill();
+        stranger->waitForFinished();
         const qint64 takenOverNs = switchesTo(backup, 2, silent.atNs).first();
         QTRY_COMPARE_WITH_TIMEOUT(heartbeatLed(backup), int(LED_AMBER), 10000);
         QVERIFY(serviceLog(backup).contains(QStringLiteral("VYX [%1] down, switching the display").arg(content.address)));
