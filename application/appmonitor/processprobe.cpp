@@ -1,0 +1,194 @@
+#include "processprobe.h"
+
+#include <QByteArrayView>
+
+#include <charconv>
+#include <thread>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace appMonitor {
+
+namespace {
+
+QByteArray procPath(qint64 pid, const char *entry)
+{
+    return "/proc/" + QByteArray::number(pid) + '/' + entry;
+}
+
+// Reads a /proc file whole, or up to `limit` bytes; nothing when it cannot be opened.
+std::optional<QByteArray> readProcFile(const QByteArray &path, qsizetype limit = 4096)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    QByteArray content;
+    char buffer[1024];
+    while (content.size() < limit) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (got == 0)
+            break;
+        content.append(buffer, got);
+    }
+    ::close(fd);
+    return content;
+}
+
+bool allDigits(const char *text)
+{
+    if (*text == '\0')
+        return false;
+    for (; *text != '\0'; ++text) {
+        if (*text < '0' || *text > '9')
+            return false;
+    }
+    return true;
+}
+
+// The name pidof compares: the base name of argv[0], or the kernel's process name
+// when the command line is empty (kernel threads).
+bool programNameIs(qint64 pid, const QByteArray &name)
+{
+    const std::optional<QByteArray> commandLine = readProcFile(procPath(pid, "cmdline"));
+    if (!commandLine)
+        return false;
+    if (!commandLine->isEmpty()) {
+        const QByteArrayView argv0(commandLine->constData(), qstrnlen(commandLine->constData(), commandLine->size()));
+        const qsizetype slash = argv0.lastIndexOf('/');
+        return argv0.sliced(slash + 1) == name;
+    }
+    const std::optional<QByteArray> stat = readProcFile(procPath(pid, "stat"));
+    if (!stat)
+        return false;
+    const qsizetype open = stat->indexOf('(');
+    const qsizetype close = stat->lastIndexOf(')');
+    return open >= 0 && close > open && QByteArrayView(*stat).sliced(open + 1, close - open - 1) == name;
+}
+
+} // namespace
+
+QList<qint64> ProcessProbe::GetProcessID(const QByteArray &name)
+{
+    QList<qint64> pids;
+    if (name.isEmpty())
+        return pids;
+    DIR *proc = ::opendir("/proc");
+    if (proc == nullptr)
+        return pids;
+    while (const dirent *entry = ::readdir(proc)) {
+        if (!allDigits(entry->d_name))
+            continue;
+        const qint64 pid = QByteArray(entry->d_name).toLongLong();
+        if (!programNameIs(pid, name))
+            continue;
+        const std::optional<ProcessStat> stat = readStat(pid);
+        if (stat && stat->state != 'Z' && stat->state != 'X')
+            pids.append(pid);
+    }
+    ::closedir(proc);
+    return pids;
+}
+
+ProcessProbe::Verdict ProcessProbe::GetProcessHangStatus(qint64 pid, std::chrono::milliseconds window)
+{
+    const std::optional<ProcessStat> first = readStat(pid);
+    if (!first)
+        return Verdict::Gone;
+    PROCESS_STAT state;
+    if (!GetProcessState(first->state, state))
+        return Verdict::Alive;
+    if (state == ZOMBIE_STAT || state == DEAD_STAT)
+        return Verdict::Gone;
+    const std::optional<double> cpu = GetCPUUtilization(pid, *first, window);
+    if (!cpu)
+        return Verdict::Gone;
+    bool futexWait = false;
+    if (static_cast<float>(*cpu) < 1.0f && (state == RUNNING_STAT || state == SLEEPING_STAT)) {
+        const std::optional<QByteArray> channel = waitChannel(pid);
+        if (!channel)
+            return Verdict::Gone;
+        futexWait = HaveFutexWait(*channel);
+    }
+    return isHung(state, static_cast<float>(*cpu), futexWait) ? Verdict::Hung : Verdict::Alive;
+}
+
+bool ProcessProbe::isHung(PROCESS_STAT state, float cpuPercent, bool futexWait)
+{
+    if (state != RUNNING_STAT && state != SLEEPING_STAT)
+        return false;
+    if (cpuPercent < 1.0f)
+        return futexWait;
+    return cpuPercent > 90.0f;
+}
+
+std::optional<ProcessProbe::ProcessStat> ProcessProbe::readStat(qint64 pid)
+{
+    const std::optional<QByteArray> content = readProcFile(procPath(pid, "stat"));
+    return content ? parseStat(*content) : std::nullopt;
+}
+
+std::optional<ProcessProbe::ProcessStat> ProcessProbe::parseStat(const QByteArray &content)
+{
+    // "pid (name) state ppid ..." - the name ends at the last ')'. utime and stime are
+    // the 14th and 15th fields of the whole line, the 11th and 12th after the state.
+    const qsizetype close = content.lastIndexOf(')');
+    if (close < 0)
+        return std::nullopt;
+    const QList<QByteArray> fields = content.mid(close + 1).simplified().split(' ');
+    if (fields.size() < 13 || fields[0].size() != 1)
+        return std::nullopt;
+    quint64 ticks[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        const QByteArray &field = fields[11 + i];
+        const auto [end, error] = std::from_chars(field.constData(), field.constData() + field.size(), ticks[i]);
+        if (error != std::errc() || end != field.constData() + field.size())
+            return std::nullopt;
+    }
+    return ProcessStat{fields[0][0], ticks[0] + ticks[1]};
+}
+
+bool ProcessProbe::GetProcessState(char letter, PROCESS_STAT &state)
+{
+    static constexpr char letters[] = "DRSTtWXZ";
+    for (int i = 0; letters[i] != '\0'; ++i) {
+        if (letters[i] == letter) {
+            state = static_cast<PROCESS_STAT>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<double> ProcessProbe::GetCPUUtilization(qint64 pid, const ProcessStat &first,
+                                                      std::chrono::milliseconds window)
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(window);
+    const std::optional<ProcessStat> second = readStat(pid);
+    if (!second || second->state == 'Z' || second->state == 'X')
+        return std::nullopt;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    static const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+    const quint64 used = second->cpuTicks >= first.cpuTicks ? second->cpuTicks - first.cpuTicks : 0;
+    return seconds > 0 ? 100.0 * static_cast<double>(used) / static_cast<double>(ticksPerSecond) / seconds : 0.0;
+}
+
+std::optional<QByteArray> ProcessProbe::waitChannel(qint64 pid)
+{
+    return readProcFile(procPath(pid, "wchan"), 256);
+}
+
+bool ProcessProbe::HaveFutexWait(const QByteArray &waitChannel)
+{
+    return waitChannel.startsWith("futex_");
+}
+
+} // namespace appMonitor
