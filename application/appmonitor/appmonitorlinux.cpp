@@ -83,9 +83,13 @@ void AppMonitorLinux::runProbeCycle()
 {
     const std::lock_guard<std::mutex> apps(appsMutex_);
     cycleFutures_.clear();
+    const bool anyMonitored = std::any_of(applications_.cbegin(), applications_.cend(),
+                                          [](const Wdt_Application &application) { return application.MonitoringEnabled; });
+    // One pass over /proc serves every application of the cycle.
+    const ProcessProbe::ProgramTable programs = anyMonitored ? ProcessProbe::readProgramTable() : ProcessProbe::ProgramTable();
     for (const Wdt_Application &application : std::as_const(applications_))
         cycleFutures_.append(QtConcurrent::run(QThreadPool::globalInstance(),
-                                               &AppMonitorLinux::CheckStatusOfApplication, application));
+                                               &AppMonitorLinux::CheckStatusOfApplication, application, programs));
     for (qsizetype i = 0; i < cycleFutures_.size(); ++i) {
         const APPLICATION_STATE state = cycleFutures_[i].result();
         updateState(state, i);
@@ -99,11 +103,12 @@ void AppMonitorLinux::runProbeCycle()
     }
 }
 
-APPLICATION_STATE AppMonitorLinux::CheckStatusOfApplication(const Wdt_Application &application)
+APPLICATION_STATE AppMonitorLinux::CheckStatusOfApplication(const Wdt_Application &application,
+                                                             const ProcessProbe::ProgramTable &programs)
 {
     if (!application.MonitoringEnabled)
         return NOT_MONITORING;
-    const QList<qint64> pids = ProcessProbe::GetProcessID(nameOf(application));
+    const QList<qint64> pids = ProcessProbe::GetProcessID(nameOf(application), programs);
     QList<QFuture<ProcessProbe::Verdict>> verdicts;
     for (qint64 pid : pids)
         verdicts.append(QtConcurrent::run(QThreadPool::globalInstance(),

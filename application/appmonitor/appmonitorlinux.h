@@ -55,7 +55,8 @@ public:
     void stopMonitorAll(int mode) override;
 
     // The verdict on one application from its processes, on a copy of its record.
-    static APPLICATION_STATE CheckStatusOfApplication(const Wdt_Application &application);
+    static APPLICATION_STATE CheckStatusOfApplication(const Wdt_Application &application,
+                                                      const ProcessProbe::ProgramTable &programs);
 
 Q_SIGNALS:
     // The hand-over of a due restart from the restart thread; it waits until the GUI thread ran it.

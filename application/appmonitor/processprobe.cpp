@@ -3,6 +3,7 @@
 #include <QByteArrayView>
 
 #include <charconv>
+#include <cstdio>
 #include <thread>
 
 #include <dirent.h>
@@ -53,48 +54,50 @@ bool allDigits(const char *text)
     return true;
 }
 
-// The name pidof compares: the base name of argv[0], or the kernel's process name
-// when the command line is empty (kernel threads).
-bool programNameIs(qint64 pid, const QByteArray &name)
+// The base name of argv[0]; empty for a process without a command line.
+QByteArray programName(const char *pid)
 {
-    const std::optional<QByteArray> commandLine = readProcFile(procPath(pid, "cmdline"));
-    if (!commandLine)
-        return false;
-    if (!commandLine->isEmpty()) {
-        const QByteArrayView argv0(commandLine->constData(), qstrnlen(commandLine->constData(), commandLine->size()));
-        const qsizetype slash = argv0.lastIndexOf('/');
-        return argv0.sliced(slash + 1) == name;
-    }
-    const std::optional<QByteArray> stat = readProcFile(procPath(pid, "stat"));
-    if (!stat)
-        return false;
-    const qsizetype open = stat->indexOf('(');
-    const qsizetype close = stat->lastIndexOf(')');
-    return open >= 0 && close > open && QByteArrayView(*stat).sliced(open + 1, close - open - 1) == name;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%s/cmdline", pid);
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    char buffer[4096];
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    if (got <= 0)
+        return {};
+    const QByteArrayView argv0(buffer, qstrnlen(buffer, std::size_t(got)));
+    return argv0.sliced(argv0.lastIndexOf('/') + 1).toByteArray();
 }
 
 } // namespace
 
-QList<qint64> ProcessProbe::GetProcessID(const QByteArray &name)
+ProcessProbe::ProgramTable ProcessProbe::readProgramTable()
 {
-    QList<qint64> pids;
-    if (name.isEmpty())
-        return pids;
+    ProgramTable programs;
     DIR *proc = ::opendir("/proc");
     if (proc == nullptr)
-        return pids;
+        return programs;
     while (const dirent *entry = ::readdir(proc)) {
         if (!allDigits(entry->d_name))
             continue;
-        const qint64 pid = QByteArray(entry->d_name).toLongLong();
-        if (!programNameIs(pid, name))
-            continue;
-        const std::optional<ProcessStat> stat = readStat(pid);
-        if (stat && stat->state != 'Z' && stat->state != 'X')
-            pids.append(pid);
+        const QByteArray name = programName(entry->d_name);
+        if (!name.isEmpty())
+            programs.insert(name, QByteArray(entry->d_name).toLongLong());
     }
     ::closedir(proc);
-    return pids;
+    return programs;
+}
+
+QList<qint64> ProcessProbe::GetProcessID(const QByteArray &name, const ProgramTable &programs)
+{
+    return name.isEmpty() ? QList<qint64>() : programs.values(name);
+}
+
+QList<qint64> ProcessProbe::GetProcessID(const QByteArray &name)
+{
+    return GetProcessID(name, readProgramTable());
 }
 
 ProcessProbe::Verdict ProcessProbe::GetProcessHangStatus(qint64 pid, std::chrono::milliseconds window)

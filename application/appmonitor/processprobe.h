@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMultiHash>
 #include <QtGlobal>
 
 #include <chrono>
@@ -19,6 +20,10 @@ class ProcessProbe
 public:
     enum class Verdict { Gone, Alive, Hung };
 
+    // The live processes by program name: the base name of argv[0], as pidof compares it.
+    // Processes without a command line (kernel threads, zombies) are left out.
+    using ProgramTable = QMultiHash<QByteArray, qint64>;
+
     struct ProcessStat {
         char state = '?';       // the scheduler state letter
         quint64 cpuTicks = 0;   // user + system time in clock ticks
@@ -27,9 +32,10 @@ public:
     // How long the CPU use of a process is sampled (two readings this far apart).
     static constexpr std::chrono::milliseconds cpuSampleWindow{200};
 
-    // The live processes of a program, matched as pidof matches them: the base name of
-    // argv[0] equals the name exactly (the kernel's process name for processes without a
-    // command line). Zombies are left out. An empty name matches nothing.
+    // One pass over /proc; a probe cycle reads it once for all its applications.
+    static ProgramTable readProgramTable();
+    // The processes whose program name equals the name exactly; an empty name matches nothing.
+    static QList<qint64> GetProcessID(const QByteArray &name, const ProgramTable &programs);
     static QList<qint64> GetProcessID(const QByteArray &name);
 
     // Hung when running or sleeping and either idle (below 1 % CPU) in a futex wait or
