@@ -85,8 +85,8 @@ void AppMonitorLinux::runProbeCycle()
     cycleFutures_.clear();
     const bool anyMonitored = std::any_of(applications_.cbegin(), applications_.cend(),
                                           [](const Wdt_Application &application) { return application.MonitoringEnabled; });
-    // One pass over /proc serves every application of the cycle.
-    const ProcessProbe::ProgramTable programs = anyMonitored ? ProcessProbe::readProgramTable() : ProcessProbe::ProgramTable();
+    // One look at the processes serves every application of the cycle.
+    const ProcessProbe::ProgramTable programs = anyMonitored ? programNames_.refresh() : ProcessProbe::ProgramTable();
     for (const Wdt_Application &application : std::as_const(applications_))
         cycleFutures_.append(QtConcurrent::run(QThreadPool::globalInstance(),
                                                &AppMonitorLinux::CheckStatusOfApplication, application, programs));

@@ -3,6 +3,7 @@
 #include "appmonitor/iappmonitor.h"
 #include "appmonitor/monitortypes.h"
 #include "appmonitor/processprobe.h"
+#include "appmonitor/programnamecache.h"
 #include "appmonitor/restartapp.h"
 
 #include <QFuture>
@@ -91,6 +92,8 @@ private:
     QList<QFuture<APPLICATION_STATE>> cycleFutures_;   // guarded by appsMutex_
     std::mutex restartMutex_;
     std::vector<std::unique_ptr<RestartApp>> restartList_;  // guarded by restartMutex_
+
+    ProgramNameCache programNames_;  // probe thread only
 
     // GUI thread only: what getAppsList() last handed out.
     std::vector<Wdt_Application> snapshot_;

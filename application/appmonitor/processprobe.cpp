@@ -1,5 +1,7 @@
 #include "processprobe.h"
 
+#include "settings/nofollowfile.h"
+
 #include <QByteArrayView>
 
 #include <charconv>
@@ -14,33 +16,9 @@ namespace appMonitor {
 
 namespace {
 
-QByteArray procPath(qint64 pid, const char *entry)
+std::optional<QByteArray> readProcFile(qint64 pid, const char *entry)
 {
-    return "/proc/" + QByteArray::number(pid) + '/' + entry;
-}
-
-// Reads a /proc file whole, or up to `limit` bytes; nothing when it cannot be opened.
-std::optional<QByteArray> readProcFile(const QByteArray &path, qsizetype limit = 4096)
-{
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    QByteArray content;
-    char buffer[1024];
-    while (content.size() < limit) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (got == 0)
-            break;
-        content.append(buffer, got);
-    }
-    ::close(fd);
-    return content;
+    return nofollowfile::readAll(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(entry)));
 }
 
 bool allDigits(const char *text)
@@ -54,12 +32,35 @@ bool allDigits(const char *text)
     return true;
 }
 
-// The base name of argv[0]; empty for a process without a command line.
-QByteArray programName(const char *pid)
+// /proc, opened once: command lines are opened relative to it, which spares the
+// path walk through "/proc" for every process every second.
+int procDirectory()
 {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%s/cmdline", pid);
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    static const int fd = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return fd;
+}
+
+} // namespace
+
+QList<qint64> ProcessProbe::listPids()
+{
+    QList<qint64> pids;
+    DIR *proc = ::opendir("/proc");
+    if (proc == nullptr)
+        return pids;
+    while (const dirent *entry = ::readdir(proc)) {
+        if (allDigits(entry->d_name))
+            pids.append(QByteArray(entry->d_name).toLongLong());
+    }
+    ::closedir(proc);
+    return pids;
+}
+
+QByteArray ProcessProbe::programName(qint64 pid)
+{
+    char path[32];
+    std::snprintf(path, sizeof path, "%lld/cmdline", static_cast<long long>(pid));
+    const int fd = ::openat(procDirectory(), path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return {};
     char buffer[4096];
@@ -71,22 +72,14 @@ QByteArray programName(const char *pid)
     return argv0.sliced(argv0.lastIndexOf('/') + 1).toByteArray();
 }
 
-} // namespace
-
 ProcessProbe::ProgramTable ProcessProbe::readProgramTable()
 {
     ProgramTable programs;
-    DIR *proc = ::opendir("/proc");
-    if (proc == nullptr)
-        return programs;
-    while (const dirent *entry = ::readdir(proc)) {
-        if (!allDigits(entry->d_name))
-            continue;
-        const QByteArray name = programName(entry->d_name);
+    for (qint64 pid : listPids()) {
+        const QByteArray name = programName(pid);
         if (!name.isEmpty())
-            programs.insert(name, QByteArray(entry->d_name).toLongLong());
+            programs.insert(name, pid);
     }
-    ::closedir(proc);
     return programs;
 }
 
@@ -134,7 +127,7 @@ bool ProcessProbe::isHung(PROCESS_STAT state, float cpuPercent, bool futexWait)
 
 std::optional<ProcessProbe::ProcessStat> ProcessProbe::readStat(qint64 pid)
 {
-    const std::optional<QByteArray> content = readProcFile(procPath(pid, "stat"));
+    const std::optional<QByteArray> content = readProcFile(pid, "stat");
     return content ? parseStat(*content) : std::nullopt;
 }
 
@@ -186,7 +179,7 @@ std::optional<double> ProcessProbe::GetCPUUtilization(qint64 pid, const ProcessS
 
 std::optional<QByteArray> ProcessProbe::waitChannel(qint64 pid)
 {
-    return readProcFile(procPath(pid, "wchan"), 256);
+    return readProcFile(pid, "wchan");
 }
 
 bool ProcessProbe::HaveFutexWait(const QByteArray &waitChannel)

@@ -32,8 +32,11 @@ public:
     // How long the CPU use of a process is sampled (two readings this far apart).
     static constexpr std::chrono::milliseconds cpuSampleWindow{200};
 
-    // One pass over /proc; a probe cycle reads it once for all its applications.
+    // One pass over /proc.
     static ProgramTable readProgramTable();
+    static QList<qint64> listPids();
+    // The base name of argv[0]; empty for a process without a command line or one that is gone.
+    static QByteArray programName(qint64 pid);
     // The processes whose program name equals the name exactly; an empty name matches nothing.
     static QList<qint64> GetProcessID(const QByteArray &name, const ProgramTable &programs);
     static QList<qint64> GetProcessID(const QByteArray &name);

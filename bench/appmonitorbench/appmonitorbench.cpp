@@ -1,7 +1,8 @@
 // Runs the application monitor on five monitored copies of the hang helper (running,
 // hung, spinning, absent, and one that hangs a few seconds in) with the real manager
 // and settings store, and prints one line of figures:
-//   cpu_percent   CPU time of this whole process over the measuring window, in % of one core
+//   cpu_percent   CPU time of this whole process over the measuring window (from the
+//                 monitor's start, so the settings files' first reading is left out), in % of one core
 //   rss_kib       resident memory at the end of the window; hwm_kib its peak
 //   hang_to_state_ms    from the late hang to the published NOT_RESPONDING
 //   hang_to_restart_ms  from the late hang to the restart's hand-over
@@ -151,11 +152,13 @@ int main(int argc, char **argv)
         processes.push_back(std::move(process));
     }
 
+    // Reads the settings files; part of the program's start, not of the monitoring.
+    WDTApplicationManager *manager = WDTApplicationManager::Inst();
     const double cpuAtStart = cpuSeconds();
     const qint64 wallAtStart = clock.elapsed();
-    WDTApplicationManager *manager = WDTApplicationManager::Inst();
     auto monitor = std::make_unique<AppMonitorLinux>(records.data(), int(records.size()), nullptr, nullptr);
     manager->setAppMonitor(monitor.get());
+    manager->getApplist();
 
     std::atomic<qint64> restartedAt{-1};
     qint64 stateAt = -1;

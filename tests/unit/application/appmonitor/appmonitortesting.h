@@ -4,7 +4,11 @@
 
 #include "appmonitor/appmonitorlinux.h"
 #include "appmonitor/wdtapplicationdata.h"
+#include "appmonitor/wdtapplicationmanager.h"
+#include "applicationstorefiles.h"
 #include "monitoredprogram.h"
+#include "programdirectory.h"
+#include "settings/xmlreadwritecontroller.h"
 
 #include <QList>
 
@@ -37,6 +41,32 @@ inline std::unique_ptr<appMonitor::AppMonitorLinux> startMonitor(QList<Wdt_Appli
     return std::make_unique<appMonitor::AppMonitorLinux>(records.data(), int(records.size()), nullptr, nullptr,
                                                          fastTiming);
 }
+
+// The monitor reports to the application manager, which is built on the settings
+// store: the store reads its files from this directory.
+inline void useStoreIn(const ProgramDirectory &dir)
+{
+    installApplicationStoreFiles(dir);
+    data::XMLReadWriteController::setProgramDirectory(dir.path());
+}
+
+// A monitor the application manager works on, as the main controller sets it up;
+// detached before it goes, since nothing may reach it afterwards.
+class AttachedMonitor
+{
+public:
+    explicit AttachedMonitor(const QList<Wdt_Application> &records)
+        : monitor_(startMonitor(records))
+    {
+        appMonitor::WDTApplicationManager::Inst()->setAppMonitor(monitor_.get());
+    }
+    ~AttachedMonitor() { appMonitor::WDTApplicationManager::Inst()->setAppMonitor(nullptr); }
+
+    appMonitor::AppMonitorLinux &get() const { return *monitor_; }
+
+private:
+    std::unique_ptr<appMonitor::AppMonitorLinux> monitor_;
+};
 
 // The monitor's record of application i, as the manager would read it.
 inline appMonitor::WDTApplicationData entry(appMonitor::AppMonitorLinux &monitor, int i)

@@ -2,16 +2,19 @@
 // finds, hang counting, list edits and shutdown.
 
 #include "appmonitortesting.h"
-#include "applicationstorefiles.h"
-#include "programdirectory.h"
-#include "settings/xmlreadwritecontroller.h"
 
 #include <QtTest>
 
 #include <csignal>
 
 using namespace appmonitortesting;
-using appMonitor::AppMonitorLinux;
+
+namespace {
+
+// Seconds; tests that cancel a pending restart do so well within it.
+constexpr int shortTimeOut = 3;
+
+} // namespace
 
 class TestAppMonitorLinux : public QObject
 {
@@ -23,9 +26,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        // State changes reach the application manager, which is built on the settings store.
-        installApplicationStoreFiles(programDirectory);
-        data::XMLReadWriteController::setProgramDirectory(programDirectory.path());
+        useStoreIn(programDirectory);
     }
 
     void findsTheStateOfAnApplication_data()
@@ -88,13 +89,14 @@ private Q_SLOTS:
     {
         MonitoredProgram program(MonitoredProgram::unique());
         const qint64 hung = program.start(QStringLiteral("deadlock"));
-        const auto monitor = startMonitor({record(program, 300, 3)});
+        // Its restart would be due 3 s after the hang is found.
+        const auto monitor = startMonitor({record(program, shortTimeOut, 3)});
         QTRY_COMPARE(failureCountOf(*monitor, 0), 1);
         const std::string name = program.name().toStdString();
         const std::string path = program.directory().toStdString();
 
         // Same threshold: count and state stay; the new pending restart counts the hang again.
-        monitor->addOrOverrideApplication(name, path, 1, 3, true, false);
+        monitor->addOrOverrideApplication(name, path, 300, 3, true, false);
         QCOMPARE(failureCountOf(*monitor, 0), 1);
         QCOMPARE(stateOf(*monitor, 0), NOT_RESPONDING);
         QCOMPARE(entry(*monitor, 0).getLedMonitoringEnabled(), false);
@@ -105,7 +107,8 @@ private Q_SLOTS:
         QCOMPARE(failureCountOf(*monitor, 0), 0);
         QTRY_COMPARE(failureCountOf(*monitor, 0), 1);
         QCOMPARE(monitor->getCurrentNumApps(), 1);
-        // The 1-second time-out of the cancelled restart never fired.
+        // The cancelled restart never came.
+        QTest::qWait(shortTimeOut * 1000);
         QVERIFY(MonitoredProgram::isAlive(hung));
     }
 
@@ -115,7 +118,7 @@ private Q_SLOTS:
         MonitoredProgram running(MonitoredProgram::unique());
         const qint64 hungPid = hung.start(QStringLiteral("deadlock"));
         running.start(QStringLiteral("sleep"));
-        const auto monitor = startMonitor({record(hung, 1), record(running, 1)});
+        const auto monitor = startMonitor({record(hung, shortTimeOut), record(running, shortTimeOut)});
         QTRY_COMPARE(stateOf(*monitor, 0), NOT_RESPONDING);
         QTRY_COMPARE(stateOf(*monitor, 1), RUNNING);
 
@@ -124,7 +127,7 @@ private Q_SLOTS:
         QCOMPARE(stateOf(*monitor, 1), NOT_MONITORING);
         QCOMPARE(entry(*monitor, 1).getMonitoringEnabled(), false);
         // The pending restart went with it: the hung process outlives its time-out.
-        QTest::qWait(2000);
+        QTest::qWait(shortTimeOut * 1000 + 500);
         QVERIFY(MonitoredProgram::isAlive(hungPid));
         QCOMPARE(stateOf(*monitor, 0), NOT_MONITORING);
 
@@ -139,12 +142,12 @@ private Q_SLOTS:
     {
         MonitoredProgram hung(MonitoredProgram::unique());
         const qint64 pid = hung.start(QStringLiteral("deadlock"));
-        const auto monitor = startMonitor({record(QStringLiteral("first"), QStringLiteral("/opt")), record(hung, 1)});
+        const auto monitor = startMonitor({record(QStringLiteral("first"), QStringLiteral("/opt")), record(hung, shortTimeOut)});
         QTRY_COMPARE(stateOf(*monitor, 1), NOT_RESPONDING);
         monitor->removeApplication(hung.name().toStdString());
         QCOMPARE(monitor->getCurrentNumApps(), 1);
         QCOMPARE(entry(*monitor, 0).getName(), QStringLiteral("first"));
-        QTest::qWait(2000);
+        QTest::qWait(shortTimeOut * 1000 + 500);
         QVERIFY(MonitoredProgram::isAlive(pid));
     }
 
@@ -157,6 +160,9 @@ private Q_SLOTS:
         const auto monitor = startMonitor(records);
         QCOMPARE(monitor->getCurrentNumApps(), 6);
         QCOMPARE(monitor->getApplicationLimit(), 5);
+        // The manager may be handed the monitor through its interface name.
+        QCOMPARE(qobject_cast<appMonitor::iAppMonitor *>(monitor.get()), static_cast<appMonitor::iAppMonitor *>(monitor.get()));
+        QCOMPARE(monitor->qt_metacast("iAppMonitor"), static_cast<void *>(static_cast<appMonitor::iAppMonitor *>(monitor.get())));
         QVERIFY(!monitor->containsApplication("app0"));
         for (int i = 0; i < 6; ++i)
             QCOMPARE(entry(*monitor, i).getName(), QStringLiteral("app%1").arg(i));

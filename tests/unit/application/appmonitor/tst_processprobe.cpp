@@ -2,6 +2,7 @@
 // the stat parser and the hang rule.
 
 #include "appmonitor/processprobe.h"
+#include "appmonitor/programnamecache.h"
 #include "monitoredprogram.h"
 
 #include <QProcess>
@@ -66,6 +67,32 @@ private Q_SLOTS:
         QVERIFY(pid > 0);
         QCOMPARE(ProcessProbe::GetProcessID(name.toUtf8()), QList<qint64>{pid});
         QVERIFY(ProcessProbe::GetProcessID(name.left(15).toUtf8()).isEmpty());
+    }
+
+    void cacheSeesNewProcessesAtOnceAndReplacedProgramsSoon()
+    {
+        MonitoredProgram program(MonitoredProgram::unique());
+        const QByteArray name = program.name().toUtf8();
+        appMonitor::ProgramNameCache cache;
+        QVERIFY(!cache.refresh().contains(name));
+
+        const qint64 direct = program.start(QStringLiteral("sleep"));
+        QCOMPARE(cache.refresh().values(name), QList<qint64>{direct});
+
+        // A launcher that becomes the program under the same process id, after the cache has seen it.
+        QProcess launcher;
+        launcher.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("read go; exec \"$0\" sleep"),
+                                              program.filePath()});
+        QVERIFY(launcher.waitForStarted());
+        QTRY_VERIFY(cache.refresh().contains("sh", launcher.processId()));
+        launcher.write("go\n");
+        QTRY_VERIFY(QFileInfo(QStringLiteral("/proc/%1/exe").arg(launcher.processId())).symLinkTarget() == program.filePath());
+        int refreshes = 0;
+        while (!cache.refresh().contains(name, launcher.processId()))
+            QVERIFY(++refreshes < appMonitor::ProgramNameCache::refreshCycles);
+        QCOMPARE(sorted(cache.refresh().values(name)), sorted({direct, launcher.processId()}));
+        launcher.kill();
+        launcher.waitForFinished();
     }
 
     void leavesZombiesOut()

@@ -2,14 +2,11 @@
 // back, the list limits it announces, and the power LED requests it sends.
 
 #include "appmonitor/statustablemodel.h"
-#include "appmonitor/wdtapplicationmanager.h"
 #include "appmonitortesting.h"
 #include "applicationstorefiles.h"
-#include "programdirectory.h"
 #include "protocol/ledrecords.h"
 #include "protocol/wmirecords.h"
 #include "settings/xmlfiletype.h"
-#include "settings/xmlreadwritecontroller.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -55,7 +52,7 @@ class TestStatusTableModel : public QObject
 private:
     ProgramDirectory programDirectory;
     WDTApplicationManager *manager = nullptr;
-    std::unique_ptr<appMonitor::AppMonitorLinux> monitor;
+    std::unique_ptr<AttachedMonitor> monitor;
     std::unique_ptr<StatusTableModel> model;
 
     void setHardwareLed(bool supported)
@@ -67,16 +64,14 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        installApplicationStoreFiles(programDirectory);
-        data::XMLReadWriteController::setProgramDirectory(programDirectory.path());
+        useStoreIn(programDirectory);
         manager = WDTApplicationManager::Inst();
     }
 
     void init()
     {
         // As the main controller wires it.
-        monitor = startMonitor({});
-        manager->setAppMonitor(monitor.get());
+        monitor = std::make_unique<AttachedMonitor>(QList<Wdt_Application>());
         model = std::make_unique<StatusTableModel>(0, 5);
         connect(manager, &WDTApplicationManager::notifySetAppMonitorListData, model.get(),
                 &StatusTableModel::updateAppList);
@@ -86,7 +81,6 @@ private Q_SLOTS:
     void cleanup()
     {
         model.reset();
-        manager->setAppMonitor(nullptr);
         monitor.reset();
         setHardwareLed(true);
     }
@@ -198,7 +192,7 @@ private Q_SLOTS:
         QCOMPARE(changed.getPath(), QStringLiteral("/srv/other"));
         QCOMPARE(changed.getTimeOutValue(), 60);
         QCOMPARE(changed.getFailureMax(), 0);
-        QCOMPARE(monitor->getCurrentNumApps(), 1);
+        QCOMPARE(monitor->get().getCurrentNumApps(), 1);
     }
 
     void editsReachTheMonitor_data()
@@ -231,7 +225,7 @@ private Q_SLOTS:
         QTEST(model->setData(model->index(0, column), value), "accepted");
 
         // What the monitor now holds, and what came back to the model.
-        const appMonitor::WDTApplicationData held = entry(*monitor, 0);
+        const appMonitor::WDTApplicationData held = entry(monitor->get(), 0);
         for (const WDTApplicationData &shown : {held, model->getAppList().at(0)}) {
             QTEST(shown.getMonitoringEnabled(), "monitoring");
             QTEST(shown.getLedMonitoringEnabled(), "led");
@@ -251,7 +245,7 @@ private Q_SLOTS:
         model->removeApp(1);
         model->removeApp(-1);
         QCOMPARE(changed.count(), 0);
-        QCOMPARE(monitor->getCurrentNumApps(), 1);
+        QCOMPARE(monitor->get().getCurrentNumApps(), 1);
         QCOMPARE(model->rowCount(), 1);
     }
 
@@ -263,7 +257,7 @@ private Q_SLOTS:
         model->removeApp(0);
         QCOMPARE(model->rowCount(), 1);
         QCOMPARE(model->getAppList().at(0).getName(), QStringLiteral("player"));
-        QCOMPARE(monitor->getCurrentNumApps(), 1);
+        QCOMPARE(monitor->get().getCurrentNumApps(), 1);
         model->removeApp(0);
         QCOMPARE(model->rowCount(), 0);
         QCOMPARE(empty.count(), 1);

@@ -1,12 +1,8 @@
 // The application manager: every change and every state change ends in the
 // monitored-applications file and a published list; nothing happens without a monitor.
 
-#include "appmonitor/wdtapplicationmanager.h"
 #include "appmonitortesting.h"
-#include "applicationstorefiles.h"
-#include "programdirectory.h"
 #include "settings/xmlfiletype.h"
-#include "settings/xmlreadwritecontroller.h"
 
 #include <QDomDocument>
 #include <QSignalSpy>
@@ -72,26 +68,22 @@ class TestWdtApplicationManager : public QObject
 private:
     ProgramDirectory programDirectory;
     WDTApplicationManager *manager = nullptr;
-    std::unique_ptr<appMonitor::AppMonitorLinux> monitor;
+    std::unique_ptr<AttachedMonitor> monitor;
 
     void attach(const QList<Wdt_Application> &records)
     {
-        monitor = startMonitor(records);
-        manager->setAppMonitor(monitor.get());
+        monitor = std::make_unique<AttachedMonitor>(records);
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        installApplicationStoreFiles(programDirectory);
-        data::XMLReadWriteController::setProgramDirectory(programDirectory.path());
+        useStoreIn(programDirectory);
         manager = WDTApplicationManager::Inst();
     }
 
     void cleanup()
     {
-        // Nothing may reach the manager's monitor once it is gone.
-        manager->setAppMonitor(nullptr);
         monitor.reset();
     }
 
