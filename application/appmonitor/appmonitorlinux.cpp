@@ -189,9 +189,8 @@ void AppMonitorLinux::addOrOverrideApplication(std::string name, std::string pat
                                                bool monitoring, bool ledMonitoring)
 {
     Wdt_Application record;
-    const QByteArray nameBytes = QString::fromStdString(name).toLocal8Bit();
-    fixedfield::copyTruncated(record.Name, nameBytes);
-    fixedfield::copyTruncated(record.Path, QString::fromStdString(path).toLocal8Bit());
+    fixedfield::copyTruncated(record.Name, QByteArray::fromStdString(name));
+    fixedfield::copyTruncated(record.Path, QByteArray::fromStdString(path));
     record.TimeOutValue = timeout;
     record.FailureMax = failureMax;
     record.MonitoringEnabled = monitoring;

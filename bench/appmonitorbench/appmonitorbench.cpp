@@ -162,10 +162,20 @@ int main(int argc, char **argv)
 
     std::atomic<qint64> restartedAt{-1};
     qint64 stateAt = -1;
+    double cpuPercent = -1;
+    qint64 rss = -1;
+    qint64 hwm = -1;
+    // Event-driven, so the benchmark adds no timer of its own to what it measures.
+    const auto quitWhenDone = [&] {
+        if (cpuPercent >= 0 && restartedAt >= 0 && stateAt >= 0)
+            app.quit();
+    };
     QObject::connect(monitor.get(), &AppMonitorLinux::notifyRestartApp, monitor.get(),
                      [&](WdtApplication application) {
-                         if (QString::fromUtf8(application.Name) == lateName && restartedAt < 0)
+                         if (QString::fromUtf8(application.Name) == lateName && restartedAt < 0) {
                              restartedAt = clock.elapsed();
+                             QMetaObject::invokeMethod(&app, quitWhenDone, Qt::QueuedConnection);
+                         }
                      },
                      Qt::DirectConnection);
     QObject::connect(manager, &WDTApplicationManager::notifySetAppMonitorListData, &app,
@@ -175,23 +185,16 @@ int main(int argc, char **argv)
                                  && stateAt < 0)
                                  stateAt = clock.elapsed();
                          }
+                         quitWhenDone();
                      });
-
-    double cpuPercent = -1;
-    qint64 rss = -1;
-    qint64 hwm = -1;
     QTimer::singleShot(windowSeconds * 1000, &app, [&] {
         cpuPercent = 100.0 * (cpuSeconds() - cpuAtStart) / (double(clock.elapsed() - wallAtStart) / 1000.0);
         rss = statusKib("VmRSS");
         hwm = statusKib("VmHWM");
+        quitWhenDone();
     });
-    QTimer finish;
-    QObject::connect(&finish, &QTimer::timeout, &app, [&] {
-        const bool done = cpuPercent >= 0 && restartedAt >= 0 && stateAt >= 0;
-        if (done || clock.elapsed() > qint64(windowSeconds + timeoutSeconds + 60) * 1000)
-            app.quit();
-    });
-    finish.start(500);
+    // Gives up when the late application was never found hung or never restarted.
+    QTimer::singleShot((windowSeconds + timeoutSeconds + 60) * 1000, &app, &QCoreApplication::quit);
     app.exec();
 
     manager->setAppMonitor(nullptr);
