@@ -3,6 +3,7 @@
 // and settings store, and prints one line of figures:
 //   cpu_percent   CPU time of this whole process over the measuring window (from the
 //                 monitor's start, so the settings files' first reading is left out), in % of one core
+//   steady_cpu_percent  the same from 10 s in, once the first states are found and saved
 //   rss_kib       resident memory at the end of the window; hwm_kib its peak
 //   hang_to_state_ms    from the late hang to the published NOT_RESPONDING
 //   hang_to_restart_ms  from the late hang to the restart's hand-over
@@ -35,6 +36,7 @@ using appMonitor::WDTApplicationManager;
 namespace {
 
 constexpr int lateHangDelayMs = 5000;
+constexpr int settleMs = 10000;
 
 double cpuSeconds()
 {
@@ -163,6 +165,9 @@ int main(int argc, char **argv)
     std::atomic<qint64> restartedAt{-1};
     qint64 stateAt = -1;
     double cpuPercent = -1;
+    double steadyCpuPercent = -1;
+    double cpuAtSettled = -1;
+    qint64 wallAtSettled = -1;
     qint64 rss = -1;
     qint64 hwm = -1;
     // Event-driven, so the benchmark adds no timer of its own to what it measures.
@@ -187,8 +192,16 @@ int main(int argc, char **argv)
                          }
                          quitWhenDone();
                      });
+    QTimer::singleShot(settleMs, &app, [&] {
+        cpuAtSettled = cpuSeconds();
+        wallAtSettled = clock.elapsed();
+    });
     QTimer::singleShot(windowSeconds * 1000, &app, [&] {
-        cpuPercent = 100.0 * (cpuSeconds() - cpuAtStart) / (double(clock.elapsed() - wallAtStart) / 1000.0);
+        const double cpu = cpuSeconds();
+        const qint64 wall = clock.elapsed();
+        cpuPercent = 100.0 * (cpu - cpuAtStart) / (double(wall - wallAtStart) / 1000.0);
+        if (wallAtSettled >= 0)
+            steadyCpuPercent = 100.0 * (cpu - cpuAtSettled) / (double(wall - wallAtSettled) / 1000.0);
         rss = statusKib("VmRSS");
         hwm = statusKib("VmHWM");
         quitWhenDone();
@@ -202,8 +215,8 @@ int main(int argc, char **argv)
     processes.clear();
     endCopiesIn(helperDirectory.path());
 
-    std::printf("cpu_percent=%.3f rss_kib=%lld hwm_kib=%lld hang_to_state_ms=%lld hang_to_restart_ms=%lld\n", cpuPercent,
-                static_cast<long long>(rss), static_cast<long long>(hwm),
+    std::printf("cpu_percent=%.3f steady_cpu_percent=%.3f rss_kib=%lld hwm_kib=%lld hang_to_state_ms=%lld hang_to_restart_ms=%lld\n", cpuPercent,
+                steadyCpuPercent, static_cast<long long>(rss), static_cast<long long>(hwm),
                 static_cast<long long>(stateAt < 0 ? -1 : stateAt - lateHangAt),
                 static_cast<long long>(restartedAt < 0 ? -1 : restartedAt - lateHangAt));
     return cpuPercent >= 0 && stateAt >= 0 && restartedAt >= 0 ? 0 : 1;
