@@ -72,11 +72,11 @@ bool AppMonitorLinux::pauseUntil(std::chrono::steady_clock::time_point deadline,
 
 void AppMonitorLinux::RunProcessMonitor()
 {
-    auto nextCycle = std::chrono::steady_clock::now();
-    while (pauseUntil(nextCycle, probeRunning_)) {
-        nextCycle = std::chrono::steady_clock::now() + timing_.probePace;
+    // The pause follows each cycle, so the GUI thread always gets the list lock in
+    // between, however long a cycle takes.
+    do
         runProbeCycle();
-    }
+    while (pauseUntil(std::chrono::steady_clock::now() + timing_.probePace, probeRunning_));
 }
 
 void AppMonitorLinux::runProbeCycle()

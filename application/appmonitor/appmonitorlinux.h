@@ -23,8 +23,8 @@ namespace appMonitor {
 
 // How often the monitor looks; tests shorten both.
 struct MonitorTiming {
-    // Probe cycles start at most this often: nothing needs faster cycles, since
-    // time-outs are tens of seconds and restarts are checked every few seconds.
+    // The pause after each probe cycle: nothing needs faster cycles, since time-outs
+    // are tens of seconds and restarts are checked every few seconds.
     std::chrono::milliseconds probePace{1000};
     std::chrono::milliseconds restartCheck{5000};
 };

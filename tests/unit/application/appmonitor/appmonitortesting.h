@@ -18,7 +18,7 @@ namespace appmonitortesting {
 
 using namespace std::chrono_literals;
 
-// Fast enough for tests: a cycle every 200 ms, restarts checked every 100 ms.
+// Fast enough for tests: 200 ms between probe cycles, restarts checked every 100 ms.
 inline const appMonitor::MonitorTiming fastTiming{200ms, 100ms};
 
 inline Wdt_Application record(const QString &name, const QString &path, int timeout = 300, int failureMax = 0)

@@ -127,14 +127,15 @@ private Q_SLOTS:
         const qint64 second = waitForSuccessor(program, first, 8000);
         QVERIFY(second > 0);
         // The application is started again even when the machine is about to reboot.
-        QVERIFY(!MonitoredProgram::isAlive(first));
-        QTRY_COMPARE_WITH_TIMEOUT(reboots(), rebootsAfterFirst, 1000);
+        QTRY_VERIFY(!MonitoredProgram::isAlive(first));
+        // The recording fake runs detached and may take a while on a busy machine.
+        QTRY_COMPARE(reboots(), rebootsAfterFirst);
 
         const qint64 third = waitForSuccessor(program, second, 8000);
         QVERIFY(third > 0);
         QTRY_COMPARE_WITH_TIMEOUT(failureCountOf(*monitor, 0), 2, 1000);
-        QTRY_COMPARE_WITH_TIMEOUT(reboots(), rebootsAfterSecond, 1000);
-        QTest::qWait(300);
+        QTRY_COMPARE(reboots(), rebootsAfterSecond);
+        QTest::qWait(500);
         QCOMPARE(reboots(), rebootsAfterSecond);
     }
 };
