@@ -17,6 +17,7 @@
 
 #include <QElapsedTimer>
 #include <QNetworkDatagram>
+#include <QPointer>
 #include <QThread>
 #include <QUdpSocket>
 #include <QtTest>
@@ -90,13 +91,16 @@ public:
         QObject::connect(&thread, &QThread::started, sender, &HeartBeatMessageSender::HeartBeatSender);
         QObject::connect(&thread, &QThread::finished, sender, &QObject::deleteLater);
     }
+    // A test may have ended the thread already, and with it the sender.
     ~RunningSender()
     {
-        sender->setThreadlive(false);
+        if (thread.isRunning())
+            sender->setThreadlive(false);
         thread.quit();
         thread.wait();
+        delete sender.data();  // still there only when the thread never ran
     }
-    HeartBeatMessageSender *sender;
+    QPointer<HeartBeatMessageSender> sender;
     QThread thread;
 };
 
