@@ -27,6 +27,8 @@ const char usage[] =
     "  set-edid <port> <maker> <name> <serial>\n"
     "                                 a generated EDID (maker: three letters A-Z)\n"
     "  edid <port>                    the port's EDID in hexadecimal, with maker, name and serial\n"
+    "  emulation <1|3>                the display emulation the BIOS keeps for the next boot (1 normal,\n"
+    "                                 3 persistent), as a software change stores it\n"
     "  boot                           restart the simulated machine: the BIOS display emulation takes\n"
     "                                 effect, watchdog and LEDs start from scratch\n"
     "  platform [CODE | --raw TEXT]   show or set what \"dmidecode -s bios-version\" prints\n"
@@ -204,6 +206,20 @@ int plug(int argc, char **argv, bool connected)
     return 0;
 }
 
+int emulation(int argc, char **argv)
+{
+    const bool valid = argc == 2 && (std::strcmp(argv[1], "1") == 0 || std::strcmp(argv[1], "3") == 0);
+    if (!valid)
+        return fail("emulation <mode>  (1 normal, 3 persistent)");
+    SimCall call("simctl.emulation");
+    call.arg("mode", argv[1]);
+    if (!call.ok())
+        return 1;
+    call.state().emulationBios = argv[1][0] - '0';
+    call.finish(0);
+    return 0;
+}
+
 int platform(int argc, char **argv)
 {
     SimCall call("simctl.platform");
@@ -321,6 +337,8 @@ int main(int argc, char **argv)
         return force(subArgc, subArgv);
     if (command == "calls")
         return calls(subArgc, subArgv);
+    if (command == "emulation")
+        return emulation(subArgc, subArgv);
     if (command == "boot")
         return changeState("simctl.boot", [](SimState &s) { boot(s); });
     if (command == "reset")

@@ -2,6 +2,7 @@
 
 #include "boundedthreadstop.h"
 #include "firewallscript.h"
+#include "multicast/multicastmessagecontroller.h"
 #include "networkmonitor/networkmonitorcontroller.h"
 #include "serviceheartbeat/serviceheartbeatcontroller.h"
 #include "settings/xmlreadwritecontrollerbase.h"
@@ -87,8 +88,10 @@ WDTMain::WDTMain()
 
     if (failover) {
         m_wmi->InitializeEDIDList();
-        // The configuration-tool endpoint and its thread, player failover and the HDMI
-        // port manager come here.
+        // The configuration-tool endpoint and its thread come here. Player failover's
+        // start begins with the announcements, which run whether or not failover is
+        // enabled; the rest of it and the HDMI port manager follow.
+        multicast::MulticastMessageController::getInst()->init(false);
     }
 
     m_serviceHeartbeat = serviceheartbeat::serviceheartbeatController::getInst();
@@ -151,6 +154,7 @@ void WDTMain::makeConnection(bool /*failoverCapable*/)
     ConnectionTable &c = m_connections;
     const auto reply = SLOT(sendDataResponse(SocketMessageFormatCommand,int));
     const QObject *watchdog = m_watchdog.get();
+    const QObject *multicastController = multicast::MulticastMessageController::getInst();
 
     c.connect(1, &m_socket, SIGNAL(notifyMessageReceived(SocketMessageFormatCommand)), &m_receiver,
               SLOT(onMessageReceived(SocketMessageFormatCommand)), Qt::AutoConnection);
@@ -185,6 +189,9 @@ void WDTMain::makeConnection(bool /*failoverCapable*/)
               SLOT(setWMICallOutput(wmi_output_t,int)), Qt::DirectConnection);
     c.connect(19, &m_receiver, SIGNAL(notifyWMICallOutout(SocketMessageFormatCommand,int)), &m_sender, reply,
               Qt::DirectConnection);
+    // 21 runs in the receiver thread when an announcement changed the list.
+    c.connect(21, multicastController, SIGNAL(notifyMulticastVYXListChanged(QList<ConfigVYXDetail>)), m_wmi.get(),
+              SLOT(multicastVyxList(QList<ConfigVYXDetail>)), Qt::DirectConnection);
     c.connect(23, m_networkMonitor.get(), SIGNAL(notifyNetworkUpSwitchToPrimaryPort()), m_wmi.get(), SLOT(vyxUpCall()),
               Qt::AutoConnection);
     c.connect(25, m_serviceHeartbeat.get(), SIGNAL(notifyServiceHeartbeatToSocket()), &m_receiver,
@@ -192,6 +199,8 @@ void WDTMain::makeConnection(bool /*failoverCapable*/)
     c.connect(26, &m_receiver, SIGNAL(notifyServiceHeartbeat(SocketMessageFormatCommand,int)), &m_sender, reply,
               Qt::DirectConnection);
     c.connect(28, &m_receiver, SIGNAL(notifyNetworkConnection(SocketMessageFormatCommand,int)), &m_sender, reply,
+              Qt::AutoConnection);
+    c.connect(29, multicastController, SIGNAL(IncorrectConnection()), &m_receiver, SLOT(setIncorrectvyxConnection()),
               Qt::AutoConnection);
     c.connect(30, &m_receiver, SIGNAL(notifyIncorrectConn(SocketMessageFormatCommand,int)), &m_sender, reply,
               Qt::AutoConnection);
@@ -203,6 +212,11 @@ void WDTMain::makeConnection(bool /*failoverCapable*/)
               reply, Qt::DirectConnection);
     c.connect(49, &m_receiver, SIGNAL(notifyPortOperation(SocketMessageFormatCommand,int)), &m_sender, reply,
               Qt::DirectConnection);
+    c.connect(51, m_wmi.get(), SIGNAL(notifyWMICallExecutedForVYXInfo()), multicastController,
+              SLOT(onWMICallExecutedForVYXInfo()), Qt::QueuedConnection);
+    // The application's device list is the multicast device list (the pairing
+    // controller's copy of it, once player failover keeps one).
+    m_receiver.setVyxListSource([] { return multicast::MulticastMessageController::getInst()->getVyxList(); });
     // Not one of the numbered wiring: a reboot after a display-emulation change that
     // could not be started arms the watchdog again, which the WMI controller had disarmed.
     c.connect(restoreWatchdogConnection, m_wmi.get(), SIGNAL(notifyRestoreWatchdogSetting()), watchdog,

@@ -3,12 +3,25 @@
 #include "vyxlistmerge.h"
 
 #include "core/boundedthreadstop.h"
+#include "failover/vyxedidinfo.h"
 
 #include <QHostAddress>
 #include <QMutexLocker>
 #include <QThread>
 
 namespace multicast {
+
+MulticastMessageController *MulticastMessageController::getInst()
+{
+    static MulticastMessageController instance([] {
+        Sources sources;
+        auto identity = std::make_shared<playerfailover::VYXEDIDInfo>();
+        sources.ownRecord = [identity] { return identity->getVyx(); };
+        // The pairing controller's refresh joins afterOwnRecordUpdate with player failover.
+        return sources;
+    }());
+    return &instance;
+}
 
 MulticastMessageController::MulticastMessageController(Sources sources, QObject *parent)
     : QObject(parent), sources(std::move(sources))

@@ -42,6 +42,10 @@ public:
     // Players kept in the list, this device included; more are not listed.
     static constexpr int maxVyxListSize = 64;
 
+    // The service's controller, built on first use with this device's identity and
+    // address; it lives until the process ends.
+    static MulticastMessageController *getInst();
+
     explicit MulticastMessageController(Sources sources, QObject *parent = nullptr);
     ~MulticastMessageController() override;
 

@@ -1,5 +1,7 @@
 #include "networkmonitorcontroller.h"
 
+#include "multicast/multicastmessagecontroller.h"
+
 #include <QHostAddress>
 
 #include <utility>
@@ -13,8 +15,10 @@ std::shared_ptr<networkMonitorController> networkMonitorController::getInst()
 }
 
 networkMonitorController::networkMonitorController(playerfailover::VYXIPAddress address,
-                                                   std::chrono::milliseconds period, QObject *parent)
-    : QObject(parent), ipAddress(std::move(address))
+                                                   std::chrono::milliseconds period,
+                                                   multicast::MulticastMessageController *multicastController,
+                                                   QObject *parent)
+    : QObject(parent), ipAddress(std::move(address)), multicastController(multicastController)
 {
     currentIP = previousIP = ipAddress.getIP();
     NetworkHeartbeatTickTimer();
@@ -34,11 +38,26 @@ void networkMonitorController::NetworkHeartbeatTickTimer()
         return;
     if (currentIP != 0) {
         qInfo("Network is change %s", qUtf8Printable(QHostAddress(currentIP).toString()));
+        refreshMulticast();
         qInfo("Network available now.Switching to primary port");
         emit notifyNetworkUpSwitchToPrimaryPort();
     }
     // Also a vanished address is remembered, so the next address that comes up counts as a change.
     previousIP = currentIP;
+}
+
+void networkMonitorController::refreshMulticast()
+{
+    multicast::MulticastMessageController *controller =
+        multicastController ? multicastController : multicast::MulticastMessageController::getInst();
+    controller->refreshMulticastSender();
+    controller->vyxIpRefresh(true);
+    qInfo("Network is changed. Previous IP - [%s], Current IP - [%s]. Multicast Controller's VYX IP Refresh Called.",
+          qUtf8Printable(QHostAddress(previousIP).toString()), qUtf8Printable(QHostAddress(currentIP).toString()));
+    // With player failover on, the heartbeat controller's refresh joins here.
+    controller->init(true);
+    qInfo("Player Failover enabled. Initializing MulticastControlle5r Called");
+    // With player failover on, the heartbeat controller's start and the pairing refresh join here.
 }
 
 } // namespace networkMonitor

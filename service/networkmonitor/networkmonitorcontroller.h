@@ -8,6 +8,10 @@
 #include <chrono>
 #include <memory>
 
+namespace multicast {
+class MulticastMessageController;
+}
+
 namespace networkMonitor {
 
 // Polls the device's own IPv4 address in the thread that made it and, when a
@@ -20,9 +24,11 @@ class networkMonitorController : public QObject
 public:
     static std::shared_ptr<networkMonitorController> getInst();
 
-    // Starts polling at once; the first poll, made here, changes nothing.
+    // Starts polling at once; the first poll, made here, changes nothing. Without a
+    // multicast controller the service's own is restarted.
     explicit networkMonitorController(playerfailover::VYXIPAddress address = playerfailover::VYXIPAddress(),
                                       std::chrono::milliseconds period = std::chrono::milliseconds(1000),
+                                      multicast::MulticastMessageController *multicastController = nullptr,
                                       QObject *parent = nullptr);
     ~networkMonitorController() override;
 
@@ -34,8 +40,12 @@ public Q_SLOTS:
     void NetworkHeartbeatTickTimer();
 
 private:
+    // The announcements leave from the new address, and the device list restarts with it.
+    void refreshMulticast();
+
     QTimer timer;
     playerfailover::VYXIPAddress ipAddress;
+    multicast::MulticastMessageController *const multicastController;
     quint32 currentIP = 0;   // host order, 0 none
     quint32 previousIP = 0;
 };

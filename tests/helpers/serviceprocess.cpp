@@ -64,12 +64,13 @@ QList<LogEntry> ServiceProcess::logEntries() const
             continue;
         for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
             // "[pid::tid][time][Level] file :: function :: line :: message"
-            static const QRegularExpression level(QStringLiteral("^\\[[^\\]]*\\]\\[[^\\]]*\\]\\[(\\w+)\\]"));
-            const QRegularExpressionMatch match = level.match(line);
+            static const QRegularExpression head(
+                QStringLiteral("^\\[[^\\]:]*::([^\\]]*)\\]\\[[^\\]]*\\]\\[(\\w+)\\]"));
+            const QRegularExpressionMatch match = head.match(line);
             const QStringList parts = line.split(QStringLiteral(" :: "));
             if (!match.hasMatch() || parts.size() < 4)
                 continue;
-            entries.append({match.captured(1), parts.mid(3).join(QStringLiteral(" :: "))});
+            entries.append({match.captured(2), parts.mid(3).join(QStringLiteral(" :: ")), match.captured(1)});
         }
     }
     return entries;
@@ -80,6 +81,16 @@ QStringList ServiceProcess::logMessages() const
     QStringList messages;
     for (const LogEntry &entry : logEntries())
         messages.append(entry.message);
+    return messages;
+}
+
+QStringList ServiceProcess::mainThreadMessages() const
+{
+    const QList<LogEntry> entries = logEntries();
+    QStringList messages;
+    for (const LogEntry &entry : entries)
+        if (entry.thread == entries.first().thread)
+            messages.append(entry.message);
     return messages;
 }
 

@@ -12,6 +12,7 @@ class SimDevice;
 struct LogEntry {
     QString level;  // "Info", "Warning", "Critical", ...
     QString message;
+    QString thread;  // the id of the thread that logged it
 };
 
 // The real VeskMavoService started as its own process from a temporary program
@@ -34,6 +35,9 @@ public:
 
     QList<LogEntry> logEntries() const;
     QStringList logMessages() const;
+    // The messages of the service's main thread (the one that logged first), without
+    // those of the threads that run beside it.
+    QStringList mainThreadMessages() const;
     // Waits until the log holds the message (count times).
     bool waitForLogMessage(const QString &message, int timeoutMs = 10000, int count = 1) const;
 

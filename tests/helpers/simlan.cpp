@@ -46,12 +46,13 @@ bool readLine(QProcess &process, const QDeadlineTimer &deadline, QString *line)
 
 } // namespace
 
-SimLan::SimLan(int players, int bareNodes)
+SimLan::SimLan(int players, int bareNodes, const QStringList &options)
 {
     simlan_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    simlan_.start(script, {QStringLiteral("--machine"), QStringLiteral("--bin"), QStringLiteral(VESK_BIN_DIR),
-                           QStringLiteral("--workdir"), workdir_.filePath(QStringLiteral("lan")),
-                           QStringLiteral("--bare"), QString::number(bareNodes), QString::number(players)});
+    simlan_.start(script, QStringList{QStringLiteral("--machine"), QStringLiteral("--bin"), QStringLiteral(VESK_BIN_DIR),
+                                      QStringLiteral("--workdir"), workdir_.filePath(QStringLiteral("lan")),
+                                      QStringLiteral("--bare"), QString::number(bareNodes)}
+                              + options + QStringList{QString::number(players)});
     const QDeadlineTimer deadline(120000);
     QString line;
     while (readLine(simlan_, deadline, &line)) {

@@ -27,7 +27,8 @@ struct SimLanNode {
 class SimLan
 {
 public:
-    SimLan(int players, int bareNodes = 0);
+    // options: further simlan options, such as "--configured".
+    SimLan(int players, int bareNodes = 0, const QStringList &options = {});
     ~SimLan();
     SimLan(const SimLan &) = delete;
     SimLan &operator=(const SimLan &) = delete;

@@ -13,16 +13,12 @@
 namespace {
 
 const QString storePathLine = QStringLiteral("Path : ");
-const QString workerStepLine = QStringLiteral("WMI Method Executed from Queue ");
 
-// The main thread's lines after the start-up; the WMI worker's first call may log
-// beside them.
+// The main thread's lines after the start-up, without the store's file names.
 QStringList linesAfterEnd(const ServiceProcess &service)
 {
-    QStringList messages = service.logMessages();
-    messages.removeIf([](const QString &message) {
-        return message.startsWith(storePathLine) || message.startsWith(workerStepLine);
-    });
+    QStringList messages = service.mainThreadMessages();
+    messages.removeIf([](const QString &message) { return message.startsWith(storePathLine); });
     return messages.mid(messages.indexOf(QStringLiteral("End")) + 1);
 }
 
@@ -58,6 +54,8 @@ private Q_SLOTS:
                  QStringList({QStringLiteral("Start"), QStringLiteral("**********Drive Available**************"),
                               QStringLiteral("Disable watchdog timer immediately WdtEnabled 0 timeoutvalue 300"),
                               QStringLiteral("Status of Advance Setting [1] WDT Enable [1] ShowStartUp[1]"),
+                              QStringLiteral("END"),
+                              // The multicast controller, which ends with the process.
                               QStringLiteral("END")}));
         QCOMPARE(sim.state().value(QStringLiteral("wdt.armed")), QStringLiteral("0"));
         QCOMPARE(sim.state().value(QStringLiteral("wdt.stopped")), QStringLiteral("1"));

@@ -13,19 +13,15 @@
 namespace {
 
 const QString storePathLine = QStringLiteral("Path : ");
-const QString workerStepLine = QStringLiteral("WMI Method Executed from Queue ");
 const QString notSupportedLine = QStringLiteral("**********This platform is not supported**************");
 const QString checkingLine =
     QStringLiteral("Wmi method is not null. Checking Platform Capability with Board ID object is not NULL.");
 
-// The main thread's lines: without the store's file names and the firmware calls of
-// the WMI worker, which runs beside the start-up.
+// The main thread's lines, without the store's file names.
 QStringList serviceLines(const ServiceProcess &service)
 {
-    QStringList messages = service.logMessages();
-    messages.removeIf([](const QString &message) {
-        return message.startsWith(storePathLine) || message.startsWith(workerStepLine);
-    });
+    QStringList messages = service.mainThreadMessages();
+    messages.removeIf([](const QString &message) { return message.startsWith(storePathLine); });
     return messages;
 }
 

@@ -1,6 +1,7 @@
 // The simulated LAN of scripts/simlan: players as real service processes, each in its
 // own network namespace with its own machine id and host name, announcements crossing
-// the bridge between namespaces, and everything gone again after the tear-down.
+// the bridge between namespaces, every player's device list holding the others, and
+// everything gone again after the tear-down.
 
 #include "simlan.h"
 
@@ -9,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -50,6 +53,65 @@ bool processRuns(qint64 pid)
     return QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid));
 }
 
+QStringList lines(const QByteArray &output)
+{
+    return QString::fromUtf8(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The id of a configured player's display, as the configuration tool made it.
+QString displayId(const SimLanNode &player)
+{
+    return QStringLiteral("VYX-%1:_%2_(%3)").arg(QChar(u'A' + player.index - 1)).arg(player.hostName, player.address);
+}
+
+// The displays of player i of a configured ring: its own, then that of the player it backs up.
+QStringList ringDisplays(const QList<SimLanNode> &players, int i)
+{
+    return {displayId(players.at(i)), displayId(players.at((i + 1) % players.size()))};
+}
+
+// One entry of a device list as the probe prints it.
+QString device(const SimLanNode &node, const QStringList &displays = {})
+{
+    QStringList hexDisplays;
+    for (const QString &display : displays)
+        hexDisplays << hex(display);
+    return QStringLiteral("device ip=%1 key=%2 displays=%3")
+        .arg(node.address, expectedKey(node), hexDisplays.join(QLatin1Char(',')));
+}
+
+// A device list with this device first and the others in any order.
+QStringList ownFirst(QStringList list)
+{
+    if (list.size() > 2)
+        std::sort(list.begin() + 1, list.end());
+    return list;
+}
+
+// The device list the player's service gives its local application.
+QStringList deviceList(const SimLan &lan, const SimLanNode &player)
+{
+    return ownFirst(lines(lan.runAsNode(player, probe, {"devices"})));
+}
+
+// The last announcement of each player that the node heard within the time, by address.
+QMap<QString, QMap<QString, QString>> announcementsHeard(const SimLan &lan, const SimLanNode &node, int seconds)
+{
+    QMap<QString, QMap<QString, QString>> heard;
+    for (const QString &line : lines(lan.runAsNode(node, probe, {"receive", QString::number(seconds)}))) {
+        const auto record = fields(line);
+        if (!record.value("host").isEmpty())  // the announcement with the host name
+            heard.insert(record.value("ip"), record);
+    }
+    return heard;
+}
+
+// What the service logged from the moment it came up on.
+bool serviceLogged(const SimLanNode &player, const QString &text)
+{
+    return serviceLog(player).contains(QStringLiteral(":: ") + text + QLatin1Char('\n'));
+}
+
 } // namespace
 
 class TestSimLan : public QObject
@@ -57,7 +119,7 @@ class TestSimLan : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void twoPlayersComeUpWithTheirOwnIdentityAndGoDown()
+    void twoNewPlayersComeUpSeeEachOtherAndGoDown()
     {
         SimLan lan(2);
         QVERIFY2(lan.isUp(), qPrintable(lan.error()));
@@ -76,6 +138,22 @@ private Q_SLOTS:
             keys.insert(identity.value("key"));
         }
         QCOMPARE(keys.size(), 2);
+
+        // New players announce no displays; each lists itself first and then the other.
+        const SimLanNode &first = lan.players().at(0);
+        const SimLanNode &second = lan.players().at(1);
+        QTRY_COMPARE_WITH_TIMEOUT(deviceList(lan, first), (QStringList{device(first), device(second)}), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(deviceList(lan, second), (QStringList{device(second), device(first)}), 30000);
+        // The list carries no ports, mode or state: those the other player announces.
+        const auto heard = announcementsHeard(lan, first, 3);
+        QCOMPARE(heard.keys(), QStringList{second.address});
+        const auto announced = heard.value(second.address);
+        QCOMPARE(announced.value("key"), expectedKey(second));
+        QCOMPARE(announced.value("host"), hex(second.hostName));
+        QCOMPARE(announced.value("ports"), QStringLiteral("1"));
+        QCOMPARE(announced.value("mode"), QStringLiteral("1"));
+        QCOMPARE(announced.value("state"), QStringLiteral("0"));
+        QCOMPARE(announced.value("displays"), QString());
 
         QVERIFY(lan.stop());
         for (const SimLanNode &player : lan.players()) {
@@ -123,6 +201,84 @@ private Q_SLOTS:
         // Types 2 and 1 alternate.
         QVERIFY(withHostName >= 2);
         QVERIFY(heard.size() - withHostName >= 2);
+        QVERIFY(lan.stop());
+    }
+
+    void configuredPlayersListEachOtherAndForgeriesChangeNothing()
+    {
+        SimLan lan(3, 1, {"--configured"});
+        QVERIFY2(lan.isUp(), qPrintable(lan.error()));
+        const QList<SimLanNode> &players = lan.players();
+        const SimLanNode &stranger = lan.bareNodes().at(0);
+
+        QList<QStringList> expected;
+        for (int i = 0; i < players.size(); ++i) {
+            QStringList list{device(players.at(i), ringDisplays(players, i))};
+            for (int j = 0; j < players.size(); ++j)
+                if (j != i)
+                    list << device(players.at(j), ringDisplays(players, j));
+            expected << ownFirst(list);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(deviceList(lan, players.at(0)), expected.at(0), 60000);
+        for (int i = 1; i < players.size(); ++i)
+            QTRY_COMPARE_WITH_TIMEOUT(deviceList(lan, players.at(i)), expected.at(i), 30000);
+
+        // What each announces besides: both ports, persistent display emulation, fully configured.
+        const auto heard = announcementsHeard(lan, stranger, 3);
+        QCOMPARE(heard.size(), players.size());
+        for (int i = 0; i < players.size(); ++i) {
+            const auto announced = heard.value(players.at(i).address);
+            QCOMPARE(announced.value("key"), expectedKey(players.at(i)));
+            QCOMPARE(announced.value("host"), hex(players.at(i).hostName));
+            QCOMPARE(announced.value("ports"), QStringLiteral("3"));
+            QCOMPARE(announced.value("mode"), QStringLiteral("3"));
+            QCOMPARE(announced.value("state"), QStringLiteral("6"));
+            QCOMPARE(announced.value("displays"),
+                     hex(ringDisplays(players, i).at(0)) + ',' + hex(ringDisplays(players, i).at(1)));
+        }
+
+        // A stranger claiming the second player's address, with another key and display.
+        const SimLanNode &claimed = players.at(1);
+        lan.runAsNode(stranger, probe, {"forge", "4", claimed.address, "0123456789abcdef0123456789abcdef"});
+        for (int i = 0; i < players.size(); ++i)
+            QCOMPARE(deviceList(lan, players.at(i)), expected.at(i));
+        QVERIFY(serviceLogged(players.at(0), QStringLiteral("Announcement of vyx ip[%1] came from [%2]; dropped")
+                                                  .arg(claimed.address, stranger.address)));
+
+        // A stranger announcing itself honestly with the first player's display at the first
+        // port is listed, and reported to that player's application as an incorrect connection.
+        const SimLanNode &first = players.at(0);
+        const auto notices = lan.startAsNode(first, probe, {"notices", "6"});
+        QVERIFY(notices->waitForStarted());
+        QTest::qWait(500);
+        lan.runAsNode(stranger, probe, {"announce", "3", displayId(first)});
+        QVERIFY(notices->waitForFinished(20000));
+        QVERIFY(lines(notices->readAllStandardOutput()).contains(QStringLiteral("notice command=0x50000004")));
+        const QStringList withStranger = ownFirst(expected.at(0) + QStringList{device(stranger, {displayId(first)})});
+        QTRY_COMPARE_WITH_TIMEOUT(deviceList(lan, first), withStranger, 10000);
+        QVERIFY(lan.stop());
+    }
+
+    void anAddressChangeRestartsTheDeviceList()
+    {
+        SimLan lan(2);
+        QVERIFY2(lan.isUp(), qPrintable(lan.error()));
+        const SimLanNode &first = lan.players().at(0);
+        const SimLanNode &moving = lan.players().at(1);
+        QTRY_COMPARE_WITH_TIMEOUT(deviceList(lan, first), (QStringList{device(first), device(moving)}), 60000);
+
+        SimLanNode moved = moving;
+        moved.address = QStringLiteral("10.43.21.22");
+        lan.runAsNode(moving, QStringLiteral("ip"), {"addr", "del", moving.address + "/24", "dev", "enp1s0"});
+        lan.runAsNode(moving, QStringLiteral("ip"), {"addr", "add", moved.address + "/24", "dev", "enp1s0"});
+
+        // The moved player starts its list afresh at the new address; the other follows it by its key.
+        QTRY_COMPARE_WITH_TIMEOUT(deviceList(lan, moving), (QStringList{device(moved), device(first)}), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(deviceList(lan, first), (QStringList{device(first), device(moved)}), 10000);
+        QVERIFY(serviceLogged(moving, QStringLiteral("Network is change 10.43.21.22")));
+        QVERIFY(serviceLog(moving).contains(
+            QStringLiteral("Current IP - [10.43.21.22]. Multicast Controller's VYX IP Refresh Called.\n")));
+        QVERIFY(serviceLogged(moving, QStringLiteral("Player Failover enabled. Initializing MulticastControlle5r Called")));
         QVERIFY(lan.stop());
     }
 };

@@ -201,6 +201,15 @@ private Q_SLOTS:
         QVERIFY(open_wmi_device() != 0);
         QCOMPARE(int(displayEmulationMode().output.bytes[1]), 1);
         QCOMPARE(sim->state().value(QStringLiteral("boot_count")), QStringLiteral("2"));
+
+        // The control tool stores a mode the same way; a mode the firmware does not know is refused.
+        QCOMPARE(sim->simctl({QStringLiteral("emulation"), QStringLiteral("3")}), 0);
+        QCOMPARE(int(call(get_display_emulation_for_swctrl, 1).output.bytes[2]), 3);
+        QCOMPARE(int(displayEmulationMode().output.bytes[1]), 1);
+        QVERIFY(sim->simctl({QStringLiteral("emulation"), QStringLiteral("2")}) != 0);
+        QCOMPARE(sim->simctl({QStringLiteral("boot")}), 0);
+        QVERIFY(open_wmi_device() != 0);
+        QCOMPARE(int(displayEmulationMode().output.bytes[1]), 3);
     }
 
     void edidBlocksCarryMakerNameAndSerial()

@@ -1,14 +1,21 @@
 // The main controller built in-process on a simulated failover-capable player:
 // every connection of the object graph that exists so far is made, and the local
 // IPC answers through them, firmware calls included (with the WMI worker's pace
-// shortened).
+// shortened); once the firmware has answered, the player announces itself.
 
 #include "applicationpeer.h"
 #include "core/wdtmain.h"
+#include "failover/deviceidentity.h"
+#include "multicast/multicastmessagecontroller.h"
+#include "multicastlink.h"
+#include "multicastlistener.h"
+#include "network/vyxipaddress.h"
 #include "privatenetwork.h"
 #include "programdirectory.h"
 #include "protocol/ipcmessageid.h"
+#include "protocol/listpayloads.h"
 #include "protocol/metatypes.h"
+#include "protocol/multicastannouncement.h"
 #include "protocol/socketmessageformat.h"
 #include "settings/xmlreadwritecontrollerbase.h"
 #include "simdevice.h"
@@ -33,7 +40,12 @@ class TestWDTMain : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { protocol::registerMetaTypes(); }
+    void initTestCase()
+    {
+        protocol::registerMetaTypes();
+        QString error;
+        QVERIFY2(multicastlink::setUp(&error), qPrintable(error));  // the player's LAN port
+    }
 
     void buildsAndWiresTheService()
     {
@@ -43,15 +55,17 @@ private Q_SLOTS:
         dataB::XMLReadWriteControllerbase::Inst()->setProgramDirectory(dir.path());
 
         WmiC::WmiTiming fast;
-        fast.callInterval = std::chrono::milliseconds(100);
+        // Slow enough that the first hot-plug results come after the wiring, as at the real pace.
+        fast.callInterval = std::chrono::milliseconds(200);
         WmiC::WmiController::m_pInstance = std::make_shared<WmiC::WmiController>(VyxWmiMethods::Instance(), fast);
 
         src::WDTMain *main = src::WDTMain::getInst();
         QVERIFY(main->getPlatformCapability());
         QVERIFY(main->getDriverAvailability());
-        const QList<int> expected = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 16, 17, 18, 19, 23,
-                                     25, 26, 28, 30, 31, 32, 33, 49, src::WDTMain::restoreWatchdogConnection};
+        const QList<int> expected = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 16, 17, 18, 19, 21,
+                                     23, 25, 26, 28, 29, 30, 31, 32, 33, 49, 51, src::WDTMain::restoreWatchdogConnection};
         QCOMPARE(main->madeConnections(), expected);
+        MulticastListener lan;
 
         // Through connections 1, 7 and 2: the version request is answered.
         ApplicationPeer peer;
@@ -91,6 +105,36 @@ private Q_SLOTS:
         led.value = LAN_SERVERS_DISAGREE;
         QVERIFY(peer.send(SocketMessageFormatCommand{INVOKE_LED_WMI_CALL, wire::toBytes(led)}.toDatagram()));
         QTRY_COMPARE(ledByte(sim, LedByte::LAN_PORT_2), int(LAN_SERVERS_DISAGREE));
+
+        // Through 51: once the firmware reported the ports, this device heads the device
+        // list, the application gets that list, and the player announces itself.
+        multicast::MulticastMessageController *multicastController = multicast::MulticastMessageController::getInst();
+        QTRY_COMPARE(multicastController->getVyxList().size(), 1);
+        const ConfigVYXDetail own = multicastController->getVyxList().first();
+        QCOMPARE(own.keyText(), playerfailover::deviceidentity::ownVyxUid());
+        QCOMPARE(own.hostNameText(), playerfailover::deviceidentity::ownHostName());
+        QCOMPARE(own.ip, playerfailover::VYXIPAddress().getIP());
+        QVERIFY(own.ip != 0);
+        QCOMPARE(own.portsConnected, 1);
+        QCOMPARE(own.displayMode, 1);
+        QVERIFY(peer.send(SocketMessageFormatCommand{GET_VYX_LIST, {}}.toDatagram()));
+        const auto listReply = peer.nextStartingWith(wirebytes::le(GET_VYX_LIST), 2000);
+        QVERIFY(listReply);
+        const auto devices = listpayload::decodeDeviceList(SocketMessageFormatResponse::fromDatagram(*listReply)->data);
+        QVERIFY(devices && devices->size() == 1);
+        QCOMPARE(devices->first().keyText(), own.keyText());
+        QCOMPARE(devices->first().ip, own.ip);
+        QTRY_VERIFY(!lan.types().isEmpty());
+        const auto announced = announcement::decodeDevice(lan.heard().first().data);
+        QVERIFY(announced);
+        QCOMPARE(announced->keyText(), own.keyText());
+        QCOMPARE(announced->ip, own.ip);
+
+        // Through 29 and 30: another player showing this device's display is reported to the application.
+        emit multicastController->IncorrectConnection();
+        const auto incorrect = peer.nextStartingWith(wirebytes::le(INCORRECT_CONNECTION), 2000);
+        QVERIFY(incorrect);
+        QCOMPARE(*incorrect, wirebytes::le(INCORRECT_CONNECTION) + wirebytes::le(1) + wirebytes::le(4) + wirebytes::le(1));
 
         // The hot-plug polls follow the simulated display: its loss turns LED C red.
         QTRY_COMPARE(WmiC::WmiController::getInst()->getCurrentVyx().portsConnected, 1);

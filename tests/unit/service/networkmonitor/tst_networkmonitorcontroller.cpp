@@ -1,9 +1,13 @@
 // The IP watch: scripted address sequences through fed interface lists, and real
-// veth addresses coming and going in the test's own network namespace.
+// veth addresses coming and going in the test's own network namespace. A new address
+// restarts a multicast controller of the test's own.
 
 #include "privatenetwork.h"
+#include "vyxrecord.h"
 
+#include "multicast/multicastmessagecontroller.h"
 #include "networkmonitor/networkmonitorcontroller.h"
+#include "protocol/metatypes.h"
 
 #include <QSignalSpy>
 #include <QThread>
@@ -13,6 +17,7 @@
 #include <memory>
 
 using namespace std::chrono_literals;
+using multicast::MulticastMessageController;
 using networkMonitor::networkMonitorController;
 using playerfailover::VYXIPAddress;
 
@@ -34,7 +39,7 @@ public:
 private:
     static void handle(QtMsgType, const QMessageLogContext &, const QString &message)
     {
-        if (message.startsWith(QLatin1String("Network")))
+        if (message.startsWith(QLatin1String("Network")) || message.startsWith(QLatin1String("Player Failover")))
             lines().append(message);
     }
 
@@ -59,13 +64,52 @@ VYXIPAddress scripted(const std::shared_ptr<QString> &current)
     });
 }
 
-QStringList refreshLines(const QStringList &addresses)
+// The log of one refresh per change, each change "previous>current".
+QStringList refreshLines(const QStringList &changes)
 {
     QStringList lines;
-    for (const QString &address : addresses)
-        lines << QStringLiteral("Network is change %1").arg(address)
+    for (const QString &change : changes) {
+        const QString previous = change.section(QLatin1Char('>'), 0, 0);
+        const QString current = change.section(QLatin1Char('>'), 1);
+        lines << QStringLiteral("Network is change %1").arg(current)
+              << QStringLiteral("Network is changed. Previous IP - [%1], Current IP - [%2]. Multicast Controller's VYX "
+                                "IP Refresh Called.")
+                     .arg(previous, current)
+              << QStringLiteral("Player Failover enabled. Initializing MulticastControlle5r Called")
               << QStringLiteral("Network available now.Switching to primary port");
+    }
     return lines;
+}
+
+// The device lists the multicast controller published, in order, each as its addresses.
+class PublishedLists : public QObject
+{
+public:
+    explicit PublishedLists(MulticastMessageController &controller)
+    {
+        connect(&controller, &MulticastMessageController::notifyMulticastVYXListChanged, this,
+                [this](const QList<ConfigVYXDetail> &list) {
+                    QStringList addresses;
+                    for (const ConfigVYXDetail &d : list)
+                        addresses << QHostAddress(d.ip).toString();
+                    lists << QStringLiteral("[%1]").arg(addresses.join(QLatin1Char(',')));
+                },
+                Qt::DirectConnection);
+    }
+    QStringList lists;
+};
+
+// What each refresh publishes: the list restarts as this device's own record, after
+// being emptied twice when a receiver was running.
+QStringList publishedByRefreshes(const QStringList &addresses)
+{
+    QStringList lists;
+    for (const QString &address : addresses) {
+        if (!lists.isEmpty())
+            lists << "[]" << "[]";
+        lists << QStringLiteral("[%1]").arg(address);
+    }
+    return lists;
 }
 
 bool ip(const QStringList &arguments)
@@ -84,21 +128,37 @@ class TestNetworkMonitorController : public QObject
 {
     Q_OBJECT
 
+private:
+    // This device's address as the multicast controller's identity reports it.
+    std::function<quint32()> ownIp;
+    std::unique_ptr<MulticastMessageController> multicast;
+
 private Q_SLOTS:
+    void initTestCase() { protocol::registerMetaTypes(); }
+
+    void init()
+    {
+        MulticastMessageController::Sources sources;
+        sources.ownRecord = [this] { return vyxrecord::make(vyxrecord::keyA, ownIp(), {}); };
+        multicast = std::make_unique<MulticastMessageController>(sources);
+    }
+
+    void cleanup() { multicast.reset(); }
+
     void scriptedSequence_data()
     {
         QTest::addColumn<QStringList>("sequence");  // first: the address at construction; "" none
         QTest::addColumn<QStringList>("refreshedTo");
 
         QTest::newRow("A -> 0 -> B") << QStringList{"192.168.1.10", "192.168.1.10", "", "192.168.1.20"}
-                                     << QStringList{"192.168.1.20"};
+                                     << QStringList{"0.0.0.0>192.168.1.20"};
         QTest::newRow("A stays") << QStringList{"192.168.1.10", "192.168.1.10", "192.168.1.10"} << QStringList{};
         QTest::newRow("A -> 0") << QStringList{"192.168.1.10", ""} << QStringList{};
         QTest::newRow("A -> 0 -> A again") << QStringList{"192.168.1.10", "", "", "192.168.1.10"}
-                                           << QStringList{"192.168.1.10"};
-        QTest::newRow("none -> A") << QStringList{"", "", "10.0.0.5"} << QStringList{"10.0.0.5"};
+                                           << QStringList{"0.0.0.0>192.168.1.10"};
+        QTest::newRow("none -> A") << QStringList{"", "", "10.0.0.5"} << QStringList{"0.0.0.0>10.0.0.5"};
         QTest::newRow("A -> B -> A") << QStringList{"10.0.0.5", "10.0.0.6", "10.0.0.5"}
-                                     << QStringList{"10.0.0.6", "10.0.0.5"};
+                                     << QStringList{"10.0.0.5>10.0.0.6", "10.0.0.6>10.0.0.5"};
     }
 
     void scriptedSequence()
@@ -106,8 +166,10 @@ private Q_SLOTS:
         QFETCH(QStringList, sequence);
         QFETCH(QStringList, refreshedTo);
         WatchLog log;
+        PublishedLists published(*multicast);
         auto current = std::make_shared<QString>(sequence.takeFirst());
-        networkMonitorController watch(scripted(current), 1h);
+        ownIp = [current] { return vyxrecord::ipv4(*current); };
+        networkMonitorController watch(scripted(current), 1h, multicast.get());
         QSignalSpy refreshes(&watch, &networkMonitorController::notifyNetworkUpSwitchToPrimaryPort);
         QVERIFY(WatchLog::lines().isEmpty());  // the poll made while constructing changes nothing
 
@@ -117,12 +179,17 @@ private Q_SLOTS:
         }
         QCOMPARE(refreshes.size(), refreshedTo.size());
         QCOMPARE(WatchLog::lines(), refreshLines(refreshedTo));
+        QStringList newAddresses;
+        for (const QString &change : refreshedTo)
+            newAddresses << change.section(QLatin1Char('>'), 1);
+        QCOMPARE(published.lists, publishedByRefreshes(newAddresses));
     }
 
     void pollsOnItsTimerInItsThread()
     {
         auto current = std::make_shared<QString>(QStringLiteral("10.0.0.5"));
-        networkMonitorController watch(scripted(current), 20ms);
+        ownIp = [current] { return vyxrecord::ipv4(*current); };
+        networkMonitorController watch(scripted(current), 20ms, multicast.get());
         Qt::HANDLE emittedIn = nullptr;
         connect(&watch, &networkMonitorController::notifyNetworkUpSwitchToPrimaryPort, this,
                 [&] { emittedIn = QThread::currentThreadId(); });
@@ -145,7 +212,9 @@ private Q_SLOTS:
         QVERIFY(ip({"link", "set", "vmon1", "up"}));
 
         WatchLog log;
-        networkMonitorController watch(VYXIPAddress(), 50ms);
+        ownIp = [] { return VYXIPAddress().getIP(); };
+        PublishedLists published(*multicast);
+        networkMonitorController watch(VYXIPAddress(), 50ms, multicast.get());
         QSignalSpy refreshes(&watch, &networkMonitorController::notifyNetworkUpSwitchToPrimaryPort);
         QCOMPARE(VYXIPAddress().getIP(), 0u);
 
@@ -169,7 +238,9 @@ private Q_SLOTS:
         QVERIFY(ip({"link", "set", "vmon1", "up"}));
         QTRY_COMPARE_WITH_TIMEOUT(refreshes.size(), 3, 3000);
 
-        QCOMPARE(WatchLog::lines(), refreshLines({"10.20.0.1", "10.20.0.2", "10.20.0.2"}));
+        QCOMPARE(WatchLog::lines(),
+                 refreshLines({"0.0.0.0>10.20.0.1", "0.0.0.0>10.20.0.2", "0.0.0.0>10.20.0.2"}));
+        QCOMPARE(published.lists, publishedByRefreshes({"10.20.0.1", "10.20.0.2", "10.20.0.2"}));
         QVERIFY(ip({"link", "del", "vmon0"}));
     }
 
