@@ -4,13 +4,10 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QFile>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -45,30 +42,9 @@ int boundSocket()
     return fd;
 }
 
-// The socket made inside the namespace; the thread returns to its own afterwards.
-int boundSocketIn(const QString &networkNamespace)
-{
-    const int own = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
-    const int target = ::open(QFile::encodeName(networkNamespace).constData(), O_RDONLY | O_CLOEXEC);
-    int fd = -1;
-    if (own >= 0 && target >= 0 && ::setns(target, CLONE_NEWNET) == 0) {
-        fd = boundSocket();
-        if (::setns(own, CLONE_NEWNET) != 0)
-            qFatal("cannot return to the test's network namespace");
-    }
-    if (own >= 0)
-        ::close(own);
-    if (target >= 0)
-        ::close(target);
-    return fd;
-}
-
 } // namespace
 
-ConfigToolClient::ConfigToolClient(const QString &networkNamespace)
-    : socket(networkNamespace.isEmpty() ? boundSocket() : boundSocketIn(networkNamespace))
-{
-}
+ConfigToolClient::ConfigToolClient() : socket(boundSocket()) {}
 
 ConfigToolClient::~ConfigToolClient()
 {

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QHostAddress>
-#include <QString>
 
 #include <optional>
 
@@ -25,9 +24,8 @@ public:
         QByteArray datagram;  // as it arrived
     };
 
-    // With a network namespace (a path such as /run/netns/NAME) the client's socket is
-    // made in that namespace; the calling thread stays where it is.
-    explicit ConfigToolClient(const QString &networkNamespace = QString());
+    // Binds 0.0.0.0:9089 in the network namespace of the calling thread.
+    ConfigToolClient();
     ~ConfigToolClient();
     ConfigToolClient(const ConfigToolClient &) = delete;
     ConfigToolClient &operator=(const ConfigToolClient &) = delete;
