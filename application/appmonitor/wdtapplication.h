@@ -32,6 +32,25 @@ struct Wdt_Application {
     APPLICATION_STATE PreviousState = NOT_RUNNING;  // the state last reported
 };
 
+// The state's word in the monitored-applications file and the status table;
+// an empty text for a value outside the four states.
+inline const char *applicationStateWord(APPLICATION_STATE state)
+{
+    switch (state) {
+    case NOT_RUNNING:
+        return "NOT_RUNNING";
+    case RUNNING:
+        return "RUNNING";
+    case NOT_RESPONDING:
+        return "NOT_RESPONDING";
+    case NOT_MONITORING:
+        return "NOT_MONITORING";
+    }
+    return "";
+}
+
+inline constexpr APPLICATION_STATE allApplicationStates[] = {NOT_RUNNING, RUNNING, NOT_RESPONDING, NOT_MONITORING};
+
 // The name signal and slot signatures use.
 using WdtApplication = Wdt_Application;
 

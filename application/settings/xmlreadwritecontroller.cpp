@@ -23,18 +23,6 @@ constexpr int ownFileMode = 0644;
 const QString applicationEntryName = QStringLiteral("WdtApplication");
 const QString serverEntryName = QStringLiteral("ServerMonitorElement");
 
-struct StateWord {
-    APPLICATION_STATE state;
-    const char *word;
-};
-
-constexpr StateWord stateWords[] = {
-    {NOT_RUNNING, "NOT_RUNNING"},
-    {RUNNING, "RUNNING"},
-    {NOT_RESPONDING, "NOT_RESPONDING"},
-    {NOT_MONITORING, "NOT_MONITORING"},
-};
-
 QString &programDirectoryOverride()
 {
     static QString directory;
@@ -569,17 +557,17 @@ void XMLReadWriteController::addServerDataTagData(QDomElement &element, const Se
 
 void XMLReadWriteController::convertStateToString(APPLICATION_STATE state, QString &text)
 {
-    for (const StateWord &entry : stateWords) {
-        if (entry.state == state)
-            text = QLatin1String(entry.word);
+    for (APPLICATION_STATE known : allApplicationStates) {
+        if (known == state)
+            text = QLatin1String(applicationStateWord(known));
     }
 }
 
 void XMLReadWriteController::convertStringToState(APPLICATION_STATE &state, const QString &text)
 {
-    for (const StateWord &entry : stateWords) {
-        if (text == QLatin1String(entry.word))
-            state = entry.state;
+    for (APPLICATION_STATE known : allApplicationStates) {
+        if (text == QLatin1String(applicationStateWord(known)))
+            state = known;
     }
 }
 

@@ -1,0 +1,218 @@
+#include "statustablemodel.h"
+
+#include "appmonitor/wdtapplicationmanager.h"
+#include "protocol/ledrecords.h"
+#include "protocol/wmirecords.h"
+#include "settings/xmlreadwritecontroller.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+using appMonitor::WDTApplicationData;
+using appMonitor::WDTApplicationManager;
+
+namespace wdtModel {
+
+namespace {
+
+enum Column { NAME_COLUMN, MONITOR_COLUMN, LED_COLUMN, TIMEOUT_COLUMN, RESTART_COLUMN, COLUMN_COUNT };
+
+constexpr int maximumApplications = 5;
+
+const char *boolWord(bool value)
+{
+    return value ? "true" : "false";
+}
+
+} // namespace
+
+StatusTableModel::StatusTableModel(int rows, int columns, QObject *parent)
+    : QStandardItemModel(rows, columns, parent)
+{
+    restartChoices_.insert(0, QStringLiteral("Never"));
+    for (int failures = 2; failures <= 10; ++failures)
+        restartChoices_.insert(failures, QStringLiteral("Every %1 failures").arg(failures));
+}
+
+void StatusTableModel::init()
+{
+    WDTApplicationManager::Inst()->getApplist();
+}
+
+QList<WDTApplicationData> StatusTableModel::getAppList() const
+{
+    return applications_;
+}
+
+bool StatusTableModel::isRow(int row) const
+{
+    return row >= 0 && row < applications_.size();
+}
+
+QVariant StatusTableModel::data(const QModelIndex &index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || !isRow(index.row()))
+        return {};
+    const WDTApplicationData &application = applications_[index.row()];
+    switch (index.column()) {
+    case NAME_COLUMN:
+        return QStringList{application.getName().trimmed(), QString::fromLatin1(applicationStateWord(application.getState()))};
+    case MONITOR_COLUMN:
+        return application.getMonitoringEnabled();
+    case LED_COLUMN:
+        return application.getLedMonitoringEnabled();
+    case TIMEOUT_COLUMN:
+        return application.getTimeOutValue();
+    case RESTART_COLUMN:
+        return restartChoices_.value(application.getFailureMax());
+    default:
+        return {};
+    }
+}
+
+bool StatusTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || !isRow(index.row()))
+        return false;
+    WDTApplicationData application = applications_[index.row()];
+    if (role == Qt::EditRole) {
+        const QByteArray name = application.getName().toUtf8();
+        switch (index.column()) {
+        case MONITOR_COLUMN:
+            qInfo("Modified [%s] monitor status to %d", name.constData(), value.toBool());
+            application.setMonitoringEnabled(value.toBool());
+            break;
+        case LED_COLUMN:
+            qInfo("Modified [%s]  monitor via led status to %d", name.constData(), value.toBool());
+            application.setLedMonitoringEnabled(value.toBool());
+            break;
+        case TIMEOUT_COLUMN:
+            qInfo("Modified [%s] TimeOut to %d", name.constData(), value.toInt());
+            application.setTimeOutValue(value.toInt());
+            break;
+        case RESTART_COLUMN:
+            qInfo("Modified [%s] Restart Count to %s", name.constData(), qUtf8Printable(value.toString()));
+            application.setFailureMax(restartChoices_.key(value.toString(), 0));
+            break;
+        default:
+            return false;
+        }
+    }
+    applications_[index.row()] = application;
+    WDTApplicationManager::Inst()->updateApplicationData(application);
+    Q_EMIT dataChanged(index, index, {role});
+    return true;
+}
+
+QVariant StatusTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case NAME_COLUMN:
+        return QStringLiteral("Application Name");
+    case MONITOR_COLUMN:
+        return QStringLiteral("Monitor This Application");
+    case LED_COLUMN:
+        return QStringLiteral("Monitor Failure via LED ");
+    case TIMEOUT_COLUMN:
+        return QStringLiteral("Timeout Value(seconds)");
+    case RESTART_COLUMN:
+        return QStringLiteral("Restart System");
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags StatusTableModel::flags(const QModelIndex &index) const
+{
+    switch (index.column()) {
+    case NAME_COLUMN:
+        return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    case MONITOR_COLUMN:
+    case LED_COLUMN:
+        return Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
+    case TIMEOUT_COLUMN:
+    case RESTART_COLUMN:
+        return Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled;
+    default:
+        return Qt::NoItemFlags;
+    }
+}
+
+void StatusTableModel::onApplicationAdded(QString fileName)
+{
+    const QFileInfo file(fileName);
+    WDTApplicationData application(file.baseName().trimmed(), file.absolutePath().trimmed());
+    application.setTimeOutValue(60);
+    application.setMonitoringEnabled(true);
+    application.setLedMonitoringEnabled(true);
+    qInfo("Added [%s] to Monitoring List", qUtf8Printable(application.getName()));
+    WDTApplicationManager::Inst()->updateApplicationData(application);
+}
+
+void StatusTableModel::removeApp(int index)
+{
+    if (!isRow(index))
+        return;
+    const WDTApplicationData application = applications_.takeAt(index);
+    setRowCount(rowCount() - 1);
+    Q_EMIT layoutChanged();
+    qInfo("Application [%s] removed", qUtf8Printable(application.getName()));
+    WDTApplicationManager::Inst()->removeApplicationData(application);
+}
+
+void StatusTableModel::stopMonitoringAll(int monitor_enable)
+{
+    WDTApplicationManager::Inst()->stopMonitoringAll(monitor_enable);
+}
+
+void StatusTableModel::updateAppList(QList<WDTApplicationData> app_list_data)
+{
+    applications_ = app_list_data;
+    const int count = int(applications_.size());
+    setRowCount(count);
+    if (count == maximumApplications) {
+        qInfo() << "Maximux Application Added :" << count;
+        Q_EMIT notifyMaximumApplicationAdded();
+    } else if (count == 0) {
+        qInfo() << "No Application Present in app monitor list :" << count;
+        Q_EMIT notifyEmptyAppList();
+    } else {
+        Q_EMIT notifyActivateAddRemoveButtons();
+    }
+
+    bool someUnmonitored = false;
+    for (const WDTApplicationData &application : std::as_const(applications_)) {
+        qInfo().noquote().nospace() << "Application Name :[" << application.getName() << "] Monitoring Status : ["
+                                    << boolWord(application.getMonitoringEnabled()) << "] Monitoring led Status : ["
+                                    << boolWord(application.getLedMonitoringEnabled()) << "]TimeoutValue : ["
+                                    << application.getTimeOutValue() << "] Restart Count : ["
+                                    << application.getFailureMax() << "]";
+        someUnmonitored = someUnmonitored || !application.getMonitoringEnabled();
+    }
+
+    updatePowerLed();
+    Q_EMIT notifySetStartMonitoringText(someUnmonitored);
+    Q_EMIT notifyAppListChanged();
+    if (count > 0)
+        Q_EMIT dataChanged(index(0, 0), index(count - 1, columnCount() - 1), {Qt::DisplayRole});
+}
+
+void StatusTableModel::updatePowerLed()
+{
+    if (data::XMLReadWriteController::Inst()->getIsHardwareLEDSupport() == 0)
+        return;
+    const bool hangs = std::any_of(applications_.cbegin(), applications_.cend(), [](const WDTApplicationData &application) {
+        return application.getLedMonitoringEnabled() && application.getState() == NOT_RESPONDING;
+    });
+    const quint8 value = hangs ? PowerLed::APPLICATION_HANGS : PowerLed::ALL_APPLICATIONS_WELL;
+    if (value == ledAValue_)
+        return;
+    qInfo() << "LED A::State:: " << value;
+    Q_EMIT notifyNewInvokeLedWMICall(value, LedByte::POWER_LED_A, SET_UPDATE_LED_GROUP_ATTRIBUTE);
+    ledAValue_ = value;
+}
+
+} // namespace wdtModel

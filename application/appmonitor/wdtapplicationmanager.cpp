@@ -1,0 +1,125 @@
+#include "wdtapplicationmanager.h"
+
+#include "settings/xmlreadwritecontroller.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace appMonitor {
+
+namespace {
+
+constexpr std::size_t logTextLimit = 1051;
+
+const char *boolWord(bool value)
+{
+    return value ? "true" : "false";
+}
+
+} // namespace
+
+WDTApplicationManager *WDTApplicationManager::Inst()
+{
+    static WDTApplicationManager instance;
+    return &instance;
+}
+
+WDTApplicationManager::WDTApplicationManager()
+    : store_(data::XMLReadWriteController::Inst())
+{
+    connect(this, &WDTApplicationManager::notifyStateChange, this, &WDTApplicationManager::getApplist,
+            Qt::AutoConnection);
+}
+
+void WDTApplicationManager::setAppMonitor(iAppMonitor *monitor)
+{
+    monitor_ = monitor;
+}
+
+void WDTApplicationManager::StateChange()
+{
+    Q_EMIT Inst()->notifyStateChange();
+}
+
+void WDTApplicationManager::LogginxgHandler(MsgType level, const char *format, ...)
+{
+    char text[logTextLimit + 1];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    switch (level) {
+    case MSG_WARNING:
+        qWarning("%s", text);
+        break;
+    case MSG_CRITICAL:
+        qCritical("%s", text);
+        break;
+    case MSG_FATAL:
+        qFatal("%s", text);
+    case MSG_INFO:
+        qInfo("%s", text);
+        break;
+    }
+}
+
+void WDTApplicationManager::getApplist()
+{
+    if (monitor_ == nullptr)
+        return;
+    const int count = monitor_->getCurrentNumApps();
+    const Wdt_Application *records = monitor_->getAppsList();
+    if (records == nullptr && count > 0)
+        return;
+    QList<WDTApplicationData> applications;
+    for (int i = 0; i < count; ++i) {
+        WDTApplicationData application{QString(), QString()};
+        application.setApp(records[i]);
+        qInfo().noquote() << "Application Name" << application.getName() << "Application Monitoring Status :"
+                          << boolWord(application.getMonitoringEnabled()) << "Application LED Monitoring Status :"
+                          << boolWord(application.getLedMonitoringEnabled()) << "Application TimeoutValue :"
+                          << application.getTimeOutValue() << "Application Restart Count :"
+                          << application.getFailureMax();
+        applications.append(application);
+    }
+    freeApplist();
+    store_->setXmlAppData(applications);
+    store_->writeXML(XMLFileType::MONITORED_APPLICATIONS);
+    Q_EMIT notifySetAppMonitorListData(applications);
+}
+
+void WDTApplicationManager::freeApplist()
+{
+    if (monitor_ == nullptr)
+        return;
+    monitor_->freeApplist();
+    qInfo("END");
+}
+
+void WDTApplicationManager::updateApplicationData(WDTApplicationData appData)
+{
+    if (monitor_ == nullptr)
+        return;
+    monitor_->addOrOverrideApplication(appData.getName().toStdString(), appData.getPath().toStdString(),
+                                       appData.getTimeOutValue(), appData.getFailureMax(),
+                                       appData.getMonitoringEnabled(), appData.getLedMonitoringEnabled());
+    getApplist();
+}
+
+void WDTApplicationManager::removeApplicationData(WDTApplicationData appData)
+{
+    if (monitor_ == nullptr)
+        return;
+    monitor_->removeApplication(appData.getName().toStdString());
+    getApplist();
+}
+
+void WDTApplicationManager::stopMonitoringAll(int monitoringEnabled)
+{
+    if (monitor_ == nullptr)
+        return;
+    monitor_->stopMonitorAll(monitoringEnabled);
+    getApplist();
+}
+
+} // namespace appMonitor

@@ -1,0 +1,124 @@
+// A program for the application monitor to watch, told how to behave:
+//   run       works a little and sleeps, like a healthy application (a few % CPU)
+//   sleep     sleeps outside any futex (0 % CPU)
+//   deadlock  two threads take two locks in opposite order (futex wait, 0 % CPU)
+//   spin      busy loop on four threads (up to 400 % CPU, so that it still reads
+//             above 90 % on a machine busy with other work)
+//   exit      ends at once
+//   zombie    leaves an unreaped child of the same name, then sleeps
+// "<mode> <ms>" behaves like `run` for that long first. Without arguments the mode
+// comes from the file "<argv[0]>.mode" if there is one, else `run`; so a copy that the
+// monitor restarts (without arguments) does what the test wrote into that file.
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+[[noreturn]] void sleepForever()
+{
+    for (;;)
+        std::this_thread::sleep_for(1h);
+}
+
+void work(std::chrono::steady_clock::duration duration)
+{
+    volatile unsigned long sink = 0;
+    const auto end = std::chrono::steady_clock::now() + duration;
+    while (std::chrono::steady_clock::now() < end)
+        ++sink;
+}
+
+void runFor(std::chrono::milliseconds duration)
+{
+    const auto end = std::chrono::steady_clock::now() + duration;
+    while (std::chrono::steady_clock::now() < end) {
+        work(2ms);
+        std::this_thread::sleep_for(18ms);
+    }
+}
+
+[[noreturn]] void deadlock()
+{
+    static std::mutex first;
+    static std::mutex second;
+    static std::atomic<bool> secondTaken{false};
+    const std::lock_guard<std::mutex> holdFirst(first);
+    std::thread other([] {
+        const std::lock_guard<std::mutex> holdSecond(second);
+        secondTaken = true;
+        const std::lock_guard<std::mutex> wantFirst(first);
+    });
+    while (!secondTaken)
+        std::this_thread::sleep_for(1ms);
+    const std::lock_guard<std::mutex> wantSecond(second);
+    other.join();
+    std::abort();  // never reached
+}
+
+[[noreturn]] void spinOneThread()
+{
+    volatile unsigned long sink = 0;
+    for (;;)
+        ++sink;
+}
+
+[[noreturn]] void spin()
+{
+    for (int i = 0; i < 3; ++i)
+        std::thread(spinOneThread).detach();
+    spinOneThread();
+}
+
+std::string modeFromFile(const char *program, long &delayMs)
+{
+    std::ifstream file(std::string(program) + ".mode");
+    std::string mode;
+    if (!(file >> mode))
+        return "run";
+    if (!(file >> delayMs))
+        delayMs = 0;
+    return mode;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    long delayMs = 0;
+    std::string mode;
+    if (argc > 1) {
+        mode = argv[1];
+        delayMs = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 0;
+    } else {
+        mode = modeFromFile(argv[0], delayMs);
+    }
+    runFor(std::chrono::milliseconds(delayMs));
+
+    if (mode == "sleep")
+        sleepForever();
+    if (mode == "deadlock")
+        deadlock();
+    if (mode == "spin")
+        spin();
+    if (mode == "exit")
+        return 0;
+    if (mode == "zombie") {
+        if (fork() == 0)
+            _exit(0);
+        sleepForever();
+    }
+    for (;;)
+        runFor(1h);
+}

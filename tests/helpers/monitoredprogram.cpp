@@ -1,0 +1,95 @@
+#include "monitoredprogram.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <csignal>
+
+#include <sys/types.h>
+
+MonitoredProgram::MonitoredProgram(const QString &name)
+    : name_(name)
+{
+    if (dir_.isValid())
+        QFile::copy(QStringLiteral(VESK_HANG_HELPER), filePath());
+}
+
+MonitoredProgram::~MonitoredProgram()
+{
+    for (const std::unique_ptr<QProcess> &process : started_) {
+        process->kill();
+        process->waitForFinished(3000);
+    }
+    // Copies the monitor started detached.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const QList<qint64> left = pids();
+        if (left.isEmpty())
+            break;
+        for (qint64 pid : left)
+            ::kill(pid_t(pid), SIGKILL);
+        QThread::msleep(20);
+    }
+}
+
+QString MonitoredProgram::unique(const QString &stem)
+{
+    return stem + QString::number(QRandomGenerator::global()->generate() % 1000000000u, 36);
+}
+
+bool MonitoredProgram::isValid() const
+{
+    return dir_.isValid() && QFileInfo(filePath()).isExecutable();
+}
+
+QString MonitoredProgram::filePath() const
+{
+    return dir_.path() + QLatin1Char('/') + name_;
+}
+
+qint64 MonitoredProgram::start(const QString &mode, int delayMs)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProgram(filePath());
+    process->setArguments({mode, QString::number(delayMs)});
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->start();
+    if (!process->waitForStarted(5000))
+        return 0;
+    const qint64 pid = process->processId();
+    started_.push_back(std::move(process));
+    return pid;
+}
+
+void MonitoredProgram::setRestartMode(const QString &mode, int delayMs)
+{
+    QFile file(filePath() + QStringLiteral(".mode"));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QStringLiteral("%1 %2\n").arg(mode).arg(delayMs).toUtf8());
+}
+
+QList<qint64> MonitoredProgram::pids() const
+{
+    QList<qint64> found;
+    const QString target = filePath();
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        if (isPid && QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == target && isAlive(pid))
+            found.append(pid);
+    }
+    return found;
+}
+
+bool MonitoredProgram::isAlive(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray content = stat.readAll();
+    const qsizetype close = content.lastIndexOf(')');
+    return close >= 0 && content.size() > close + 2 && content.at(close + 2) != 'Z';
+}

@@ -1,0 +1,144 @@
+// Restarting hung applications: real hung processes of the hang helper, the time-out,
+// what is killed and started, and the reboot at the failure threshold (recorded by
+// the fake reboot).
+
+#include "appmonitortesting.h"
+#include "commandrecord.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace appmonitortesting;
+
+namespace {
+
+const QString rebootLine = QStringLiteral("reboot");
+
+int reboots()
+{
+    return int(CommandRecord::lines().count(rebootLine));
+}
+
+// Waits until a process of the program other than `old` runs; returns it, or 0.
+qint64 waitForSuccessor(const MonitoredProgram &program, qint64 old, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        for (qint64 pid : program.pids()) {
+            if (pid != old)
+                return pid;
+        }
+        QTest::qWait(20);
+    }
+    return 0;
+}
+
+} // namespace
+
+class TestAppRestart : public QObject
+{
+    Q_OBJECT
+
+private:
+    ProgramDirectory programDirectory;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        useStoreIn(programDirectory);
+    }
+
+    void init()
+    {
+        CommandRecord::clear();
+    }
+
+    void restartsOnlyTheHungApplicationAfterItsTimeOut()
+    {
+        // Longer than the kernel's 15-character process name, which pkill could not match.
+        MonitoredProgram program(MonitoredProgram::unique(QStringLiteral("hung-signage-app-")));
+        // A pattern match on the name would take this one too.
+        MonitoredProgram bystander(program.name() + QStringLiteral("-helper"));
+        const qint64 hung = program.start(QStringLiteral("deadlock"));
+        const qint64 other = bystander.start(QStringLiteral("sleep"));
+        QVERIFY(hung > 0 && other > 0);
+        const auto monitor = startMonitor({record(program, 4)});
+
+        QTRY_COMPARE(stateOf(*monitor, 0), NOT_RESPONDING);
+        // Not before the time-out, which began no later than now.
+        QTest::qWait(1500);
+        QVERIFY(MonitoredProgram::isAlive(hung));
+
+        QTRY_VERIFY_WITH_TIMEOUT(!MonitoredProgram::isAlive(hung), 8000);
+        const qint64 successor = waitForSuccessor(program, hung, 5000);
+        QVERIFY(successor > 0);
+        QTRY_COMPARE(stateOf(*monitor, 0), RUNNING);
+        QVERIFY(MonitoredProgram::isAlive(other));
+        QCOMPARE(failureCountOf(*monitor, 0), 1);
+        QCOMPARE(reboots(), 0);
+    }
+
+    void nameWithShellCharactersIsOnlyAName()
+    {
+        QTemporaryDir workingDirectory;
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(workingDirectory.path()));
+        const QString name = MonitoredProgram::unique()
+                             + QStringLiteral(" ;touch pwned1; $(touch pwned2) `touch pwned3` && touch 'pwned4\" | x");
+        MonitoredProgram program(name);
+        QVERIFY(program.isValid());
+        const qint64 hung = program.start(QStringLiteral("deadlock"));
+        const auto monitor = startMonitor({record(program, 0)});
+
+        QTRY_COMPARE(stateOf(*monitor, 0), NOT_RESPONDING);
+        QTRY_VERIFY_WITH_TIMEOUT(!MonitoredProgram::isAlive(hung), 5000);
+        QVERIFY(waitForSuccessor(program, hung, 5000) > 0);
+        QTRY_COMPARE(stateOf(*monitor, 0), RUNNING);
+
+        const QStringList left = QDir(workingDirectory.path()).entryList(QDir::Files)
+                                 + QDir(program.directory()).entryList({QStringLiteral("pwned*")}, QDir::Files);
+        QDir::setCurrent(previous);
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
+    }
+
+    void rebootsAtTheFailureThreshold_data()
+    {
+        QTest::addColumn<int>("failureMax");
+        QTest::addColumn<int>("rebootsAfterFirst");
+        QTest::addColumn<int>("rebootsAfterSecond");
+        QTest::newRow("never") << 0 << 0 << 0;
+        QTest::newRow("every 2 failures") << 2 << 0 << 1;
+        QTest::newRow("threshold 1 from an edited file") << 1 << 1 << 2;
+        QTest::newRow("negative threshold from an edited file") << -3 << 1 << 2;
+    }
+
+    void rebootsAtTheFailureThreshold()
+    {
+        QFETCH(int, failureMax);
+        QFETCH(int, rebootsAfterFirst);
+        QFETCH(int, rebootsAfterSecond);
+        MonitoredProgram program(MonitoredProgram::unique());
+        // Every restarted copy works long enough to be seen running, then hangs again.
+        program.setRestartMode(QStringLiteral("deadlock"), 2000);
+        const qint64 first = program.start(QStringLiteral("deadlock"));
+        const auto monitor = startMonitor({record(program, 1, failureMax)});
+
+        const qint64 second = waitForSuccessor(program, first, 8000);
+        QVERIFY(second > 0);
+        // The application is started again even when the machine is about to reboot.
+        QTRY_VERIFY(!MonitoredProgram::isAlive(first));
+        // The recording fake runs detached and may take a while on a busy machine.
+        QTRY_COMPARE(reboots(), rebootsAfterFirst);
+
+        const qint64 third = waitForSuccessor(program, second, 8000);
+        QVERIFY(third > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(failureCountOf(*monitor, 0), 2, 1000);
+        QTRY_COMPARE(reboots(), rebootsAfterSecond);
+        QTest::qWait(500);
+        QCOMPARE(reboots(), rebootsAfterSecond);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppRestart)
+#include "tst_apprestart.moc"
