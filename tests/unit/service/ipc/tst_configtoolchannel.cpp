@@ -58,22 +58,6 @@ const QByteArray keyA = "0123456789abcdef0123456789abcdef";
 const QByteArray keyB = "fedcba9876543210fedcba9876543210";
 const QByteArray keyC = "00112233445566778899aabbccddeeff";
 
-// Read from the kernel's socket table: a probe bind could take the port from the endpoint.
-bool portBound(quint16 port)
-{
-    QFile table(QStringLiteral("/proc/net/udp"));
-    if (!table.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray local = ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0') + ' ';
-    const QList<QByteArray> lines = table.readAll().split('\n');
-    for (const QByteArray &line : lines) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() > 1 && (fields.at(1) + ' ').endsWith(local))
-            return true;
-    }
-    return false;
-}
-
 bool inMainThread()
 {
     return QThread::currentThread() == QCoreApplication::instance()->thread();
@@ -180,7 +164,7 @@ class TestConfigToolChannel : public QObject
         for (const Connection &c : connections)
             QVERIFY2(connect(c.from, c.signal, c.to, c.slot, c.type), c.signal);
         endpointThread->start();
-        QTRY_VERIFY(portBound(vesk::ports::configToolCommand));
+        QTRY_VERIFY(privatenetwork::udpPortBound(vesk::ports::configToolCommand));
     }
 
     // A command the tool sends once, and what comes back to the tool.
@@ -225,7 +209,7 @@ private Q_SLOTS:
         QVERIFY(quitAndDeleteThread(endpointThread, 3000));
         endpointThread = nullptr;
         QTRY_VERIFY(endpoint.isNull());
-        QVERIFY(!portBound(vesk::ports::configToolCommand));
+        QVERIFY(!privatenetwork::udpPortBound(vesk::ports::configToolCommand));
         QVERIFY(portManager->allInMainThread);
         QVERIFY(multicast->allInMainThread);
         multicast.reset();
