@@ -3,7 +3,6 @@
 #include "protocol/ledrecords.h"
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
 #include <QtTest>
 
@@ -52,18 +51,6 @@ int heartbeatLed(const SimLanNode &player)
             return leds.size() > LedByte::HEARTBEAT_LED_C ? int(quint8(leds.at(LedByte::HEARTBEAT_LED_C))) : -1;
         }
     return -1;
-}
-
-QString serviceLog(const SimLanNode &player)
-{
-    QString text;
-    const QDir logs(player.folder + QStringLiteral("/logs"));
-    for (const QString &name : logs.entryList(QDir::Files, QDir::Name)) {
-        QFile file(logs.filePath(name));
-        if (file.open(QIODevice::ReadOnly))
-            text += QString::fromUtf8(file.readAll());
-    }
-    return text;
 }
 
 QString keyOf(const SimLanNode &player)

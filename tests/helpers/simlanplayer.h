@@ -6,8 +6,9 @@
 #include <QList>
 #include <QString>
 
-// What a test reads off the players of a simulated LAN (scripts/simlan): the simulated
-// firmware's call log and state, the service's log, and the player's key.
+// What a test reads off the players of a simulated LAN (scripts/simlan) beside their
+// service's log (serviceLog): the simulated firmware's call log and state, and the
+// player's key.
 namespace simlanplayer {
 
 qint64 monotonicNs();
@@ -17,8 +18,6 @@ QList<SimCallRecord> calls(const SimLanNode &player);
 QList<qint64> switchesTo(const SimLanNode &player, int port, qint64 afterNs = 0);
 // The heartbeat LED (C) as the simulated firmware shows it; -1 before the first write.
 int heartbeatLed(const SimLanNode &player);
-// Every log file of the service, oldest first, as one text.
-QString serviceLog(const SimLanNode &player);
 // The player's VyxUid: the MD5 of its machine id in lower-case hexadecimal.
 QString keyOf(const SimLanNode &player);
 
