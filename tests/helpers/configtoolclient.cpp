@@ -1,13 +1,13 @@
 #include "configtoolclient.h"
 
+#include "datagramwait.h"
+
 #include "wirebytes.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -90,33 +90,15 @@ bool ConfigToolClient::send(const QHostAddress &player, const QByteArray &datagr
            == ssize_t(datagram.size());
 }
 
-std::optional<QByteArray> ConfigToolClient::receive(int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    for (;;) {
-        QByteArray buffer(65536, '\0');
-        const ssize_t size = ::recv(socket, buffer.data(), size_t(buffer.size()), MSG_DONTWAIT);
-        if (size >= 0) {
-            buffer.resize(size);
-            return buffer;
-        }
-        if (deadline.hasExpired())
-            return std::nullopt;
-        QCoreApplication::processEvents();
-        pollfd waiting{socket, POLLIN, 0};
-        ::poll(&waiting, 1, 2);
-    }
-}
-
 std::optional<ConfigToolClient::Reply> ConfigToolClient::next(int timeoutMs)
 {
-    const std::optional<QByteArray> datagram = receive(timeoutMs);
+    const std::optional<QByteArray> datagram = receiveDatagram(socket, timeoutMs);
     return datagram ? parse(*datagram) : std::nullopt;
 }
 
 bool ConfigToolClient::silentFor(int timeoutMs)
 {
-    return !receive(timeoutMs).has_value();
+    return !receiveDatagram(socket, timeoutMs).has_value();
 }
 
 bool ConfigToolClient::hasPendingDatagram() const
@@ -127,7 +109,7 @@ bool ConfigToolClient::hasPendingDatagram() const
 
 void ConfigToolClient::drain()
 {
-    while (receive(0)) {
+    while (receiveDatagram(socket, 0)) {
     }
 }
 
@@ -142,7 +124,7 @@ std::optional<ConfigToolClient::Reply> ConfigToolClient::request(const QHostAddr
             return std::nullopt;
         QDeadlineTimer resend(resendIntervalMs);
         while (!resend.hasExpired()) {
-            const std::optional<QByteArray> arrived = receive(int(resend.remainingTime()));
+            const std::optional<QByteArray> arrived = receiveDatagram(socket, int(resend.remainingTime()));
             if (!arrived)
                 break;
             const std::optional<Reply> reply = parse(*arrived);

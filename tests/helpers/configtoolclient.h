@@ -53,8 +53,6 @@ public:
                                  int timeoutMs = 15000);
 
 private:
-    std::optional<QByteArray> receive(int timeoutMs);
-
     int socket = -1;
     quint32 nextSeqId = 1;
 };

@@ -58,6 +58,11 @@ QString keyOf(const SimLanNode &player)
     return QString::fromLatin1(QCryptographicHash::hash(player.machineId.toLatin1(), QCryptographicHash::Md5).toHex());
 }
 
+QString displayId(const SimLanNode &player)
+{
+    return QStringLiteral("VYX-%1:_%2_(%3)").arg(QChar(u'A' + player.index - 1)).arg(player.hostName, player.address);
+}
+
 bool settled(const SimLan &lan, const QList<int> &watching)
 {
     const auto allNormal = [&] {

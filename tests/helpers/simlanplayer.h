@@ -20,6 +20,9 @@ QList<qint64> switchesTo(const SimLanNode &player, int port, qint64 afterNs = 0)
 int heartbeatLed(const SimLanNode &player);
 // The player's VyxUid: the MD5 of its machine id in lower-case hexadecimal.
 QString keyOf(const SimLanNode &player);
+// The id the configuration tool gives a player's display: "VYX-A:_<host>_(<address>)" for
+// player 1, B for player 2 and so on.
+QString displayId(const SimLanNode &player);
 
 // The players that watch another one (by number, from 1) see its heartbeats: their LED C
 // shows normal, and no player takes a display over for longer than the 7 s judgement.

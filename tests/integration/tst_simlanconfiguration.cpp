@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace simlanplayer;
@@ -48,15 +49,6 @@ QString deviceState(const SimLanNode &player, const QString &attribute)
 quint32 ipv4(const SimLanNode &player)
 {
     return QHostAddress(player.address).toIPv4Address();
-}
-
-// The display identifier the tool gives a player's display.
-QByteArray displayId(const SimLanNode &player)
-{
-    return QStringLiteral("VYX-%1:_%2_(%3)")
-        .arg(QChar(u'A' + player.index - 1))
-        .arg(player.hostName, player.address)
-        .toUtf8();
 }
 
 } // namespace
@@ -114,29 +106,25 @@ class TestSimLanConfiguration : public QObject
         return true;
     }
 
-    // Every player's stored display state becomes the value within the time.
-    bool displayStateOfAll(int state, int timeoutMs = 30000) const
+    // The condition holds for every player within the time.
+    bool forAll(const std::function<bool(const SimLanNode &)> &holds, int timeoutMs) const
     {
         return QTest::qWaitFor(
-            [&] {
-                for (const SimLanNode &player : players())
-                    if (deviceState(player, QStringLiteral("CurrentVyxDisplayState")) != QString::number(state))
-                        return false;
-                return true;
+            [&] { return std::all_of(players().cbegin(), players().cend(), holds); }, timeoutMs);
+    }
+    // Every player's stored display state becomes the value.
+    bool displayStateOfAll(int state, int timeoutMs = 30000) const
+    {
+        return forAll(
+            [&](const SimLanNode &player) {
+                return deviceState(player, QStringLiteral("CurrentVyxDisplayState")) == QString::number(state);
             },
             timeoutMs);
     }
-
+    // Every player's latest announcement says so.
     bool announcedByAll(const std::function<bool(const ConfigVYXDetail &)> &holds, int timeoutMs = 30000) const
     {
-        return QTest::qWaitFor(
-            [&] {
-                for (const SimLanNode &player : players())
-                    if (!holds(announced(player)))
-                        return false;
-                return true;
-            },
-            timeoutMs);
+        return forAll([&](const SimLanNode &player) { return holds(announced(player)); }, timeoutMs);
     }
 
 private Q_SLOTS:
@@ -228,10 +216,10 @@ private Q_SLOTS:
         const auto partner = [this](const SimLanNode &player) -> const SimLanNode & {
             return players().at(player.index % players().size());
         };
-        QVERIFY(sendToAll(PRIMARY_EDID, [](const SimLanNode &player) { return displayId(player); }));
-        QVERIFY(sendToAll(SECONDARY_EDID, [&](const SimLanNode &player) { return displayId(partner(player)); }));
+        QVERIFY(sendToAll(PRIMARY_EDID, [](const SimLanNode &player) { return displayId(player).toUtf8(); }));
+        QVERIFY(sendToAll(SECONDARY_EDID, [&](const SimLanNode &player) { return displayId(partner(player)).toUtf8(); }));
         for (const SimLanNode &player : players()) {
-            const QList<QByteArray> expected = {displayId(player), displayId(partner(player))};
+            const QList<QByteArray> expected = {displayId(player).toUtf8(), displayId(partner(player)).toUtf8()};
             QTRY_COMPARE_WITH_TIMEOUT(announced(player).edidList, expected, 30000);
         }
     }
