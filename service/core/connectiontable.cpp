@@ -13,13 +13,16 @@ bool ConnectionTable::connect(int number, const QObject *sender, const char *sig
         qCritical("Connection %d failed: %s -> %s", number, signal + 1, method + 1);
         return false;
     }
-    connections.insert(number, connection);
+    connections.insert(number, {connection, type});
     return true;
 }
 
-QList<int> ConnectionTable::made() const
+QMap<int, Qt::ConnectionType> ConnectionTable::made() const
 {
-    return connections.keys();
+    QMap<int, Qt::ConnectionType> types;
+    for (auto it = connections.cbegin(); it != connections.cend(); ++it)
+        types.insert(it.key(), it->type);
+    return types;
 }
 
 } // namespace src

@@ -4,7 +4,9 @@
 #include "firewallscript.h"
 #include "failover/playerfailovercontroller.h"
 #include "failover/vyxpairingcontroller.h"
+#include "hdmi/hdmiportmanager.h"
 #include "heartbeat/heartbeatcontroller.h"
+#include "ipc/configtoolsocket.h"
 #include "multicast/multicastmessagecontroller.h"
 #include "networkmonitor/networkmonitorcontroller.h"
 #include "serviceheartbeat/serviceheartbeatcontroller.h"
@@ -91,10 +93,12 @@ WDTMain::WDTMain()
 
     if (failover) {
         m_wmi->InitializeEDIDList();
-        // The configuration-tool endpoint and its thread come here.
+        startConfigToolEndpoint();
         // Announcements always; heartbeats when player failover is enabled.
-        playerfailover::PlayerFailoverController::getInst()->init();
-        // The HDMI port manager comes here.
+        m_playerFailover = playerfailover::PlayerFailoverController::getInst();
+        m_playerFailover->init();
+        m_hdmiPortManager = makeHdmiPortManager();
+        m_configToolThread->start();
         m_wmi->setPrimaryPortHooks(
             {[](bool on) { heartbeat::HeartBeatController::getInst()->setHeartBeatSendStatus(on); },
              [] { playerfailover::VYXPairingController::getInst()->vyxIpRefresh(); }});
@@ -115,13 +119,39 @@ WDTMain::WDTMain()
     qInfo("End");
 }
 
+void WDTMain::startConfigToolEndpoint()
+{
+    m_configToolSocket = new ipc::ConfigToolSocket;
+    m_configToolThread = new QThread;
+    m_configToolSocket->moveToThread(m_configToolThread);
+    connect(m_configToolThread, SIGNAL(started()), m_configToolSocket, SLOT(initiateSocket()), Qt::AutoConnection);
+    connect(m_configToolThread, SIGNAL(finished()), m_configToolSocket, SLOT(deleteLater()), Qt::AutoConnection);
+    connect(
+        m_configToolSocket, &QObject::destroyed, this, [this] { m_configToolSocket = nullptr; }, Qt::AutoConnection);
+}
+
+std::unique_ptr<HDMIPortManager> WDTMain::makeHdmiPortManager() const
+{
+    playerfailover::VYXPairingController *pairing = playerfailover::VYXPairingController::getInst();
+    HDMIPortManager::Peers peers;
+    peers.updateVyxInfo = [] { multicast::MulticastMessageController::getInst()->UpdateVYXInfo(); };
+    peers.setConfiguredVYXPairingist = [pairing](const QList<PairedInfoStruct> &list) {
+        pairing->setConfiguredVYXPairingist(list);
+    };
+    peers.createPairedInfo = [pairing] { pairing->CreatePairedInfo(); };
+    peers.deletePairedInfo = [pairing] { pairing->DeletePairedInfo(); };
+    peers.invokeLedColorLEDC = [pairing](LED_COLOR color) { pairing->invokeLedColorLEDC(color); };
+    return std::make_unique<HDMIPortManager>(std::move(peers), m_wmi);
+}
+
 WDTMain::~WDTMain()
 {
     if (m_configToolThread) {
+        // A thread that does not end in time is left to delete itself, never deleted running.
         quitAndDeleteThread(m_configToolThread, threadStopTimeoutMs);
         m_configToolThread = nullptr;
     }
-    // The HDMI port manager is deleted here.
+    m_hdmiPortManager.reset();
     m_networkMonitor.reset();
     if (m_serviceHeartbeat) {
         // The singleton outlives this copy; its thread must not reach the receiver member any more.
@@ -148,12 +178,17 @@ bool WDTMain::getPlatformCapability() const
     return m_platformCapability;
 }
 
+HDMIPortManager *WDTMain::getHdmiPortManager() const
+{
+    return m_hdmiPortManager.get();
+}
+
 void WDTMain::firewallSettings()
 {
     qInfo("%s", qUtf8Printable(firewallscript::run(store()->programDirectory())));
 }
 
-QList<int> WDTMain::madeConnections() const
+QMap<int, Qt::ConnectionType> WDTMain::madeConnections() const
 {
     return m_connections.made();
 }
@@ -239,14 +274,46 @@ void WDTMain::makeConnection(bool failoverCapable)
     c.connect(33, &m_receiver, SIGNAL(signalCompatiblityToApplication(SocketMessageFormatCommand,int)), &m_sender,
               reply, Qt::DirectConnection);
     if (failoverCapable) {
-        // 34 to 45 and 47 join with the configuration-tool endpoint and the HDMI port manager.
+        const QObject *tool = m_configToolSocket;
+        const QObject *ports = m_hdmiPortManager.get();
+        // 34 to 36 keep parsing and acknowledging in the endpoint's thread, while the
+        // datagram's sender is the peer; 37 and 40 to 43 leave that thread queued.
+        c.connect(34, tool, SIGNAL(notifyMessageReceived(ConfigSocketMessageFormatCommand)), &m_receiver,
+                  SLOT(parseConfigToolMessage(ConfigSocketMessageFormatCommand)), Qt::DirectConnection);
+        c.connect(35, &m_receiver, SIGNAL(sendAckToConfigTool(ConfigSocketMessageFormatResponse)), tool,
+                  SLOT(sendDataToSocket(ConfigSocketMessageFormatResponse)), Qt::DirectConnection);
+        c.connect(36, &m_receiver, SIGNAL(sendAckMessageToConfigTool(ConfigSocketMessageFormatResponse)), tool,
+                  SLOT(sendDataToSocket(ConfigSocketMessageFormatResponse)), Qt::DirectConnection);
+        c.connect(37, &m_receiver, SIGNAL(notifyToStartPortStatus(int)), ports, SLOT(StartPortStatus(int)),
+                  Qt::AutoConnection);
+        c.connect(38, ports, SIGNAL(notifyPortOpertionOnUi(int)), &m_receiver, SLOT(hdmiPortManagerOperation(int)),
+                  Qt::DirectConnection);
+        c.connect(39, ports, SIGNAL(notifyConfigToolStateChanged(int)), &m_sender, SLOT(ConfigToolStatusUpdate(int)),
+                  Qt::DirectConnection);
+        c.connect(40, &m_receiver, SIGNAL(notifyPrimaryEdidReceived(QString)), ports, SLOT(setPrimaryEdid(QString)),
+                  Qt::AutoConnection);
+        c.connect(41, &m_receiver, SIGNAL(notifySecondaryEdidReceived(QString)), ports,
+                  SLOT(setSecondaryEdid(QString)), Qt::AutoConnection);
+        c.connect(42, &m_receiver, SIGNAL(signalSetPairedInfoOnConfigurationEnd(QList<PairedInfoStruct>)), ports,
+                  SLOT(slotSetPairedInfoOnConfigurationEnd(QList<PairedInfoStruct>)), Qt::AutoConnection);
+        c.connect(43, &m_receiver, SIGNAL(notifyStateMessageReceived(int)), ports, SLOT(setVyxConfigurationState(int)),
+                  Qt::AutoConnection);
+        // 44 runs in the main thread at start (a resumed check), 45 in the WMI worker.
+        c.connect(44, m_wmi.get(), SIGNAL(notifyPortManagerToStartPortStatus(int)), ports, SLOT(StartPortStatus(int)),
+                  Qt::DirectConnection);
+        c.connect(45, m_wmi.get(), SIGNAL(notifyhpdInOutPortStatusChanged()), ports,
+                  SLOT(SetMulticastCurrentPortStatus()), Qt::DirectConnection);
         c.connect(46, &m_receiver, SIGNAL(notifyPlayerFailoverSettingChange(int)), failover,
                   SLOT(onPlayerFailoverSettingChange(int)), Qt::AutoConnection);
+        c.connect(47, ports, SIGNAL(notifyPlayerFailoverStart(int)), failover, SLOT(onPlayerFailoverSettingChange(int)),
+                  Qt::AutoConnection);
         c.connect(48, failover, SIGNAL(notifyClearMulticastList()), multicastController, SLOT(clearMulticastList()),
                   Qt::AutoConnection);
     }
     c.connect(49, &m_receiver, SIGNAL(notifyPortOperation(SocketMessageFormatCommand,int)), &m_sender, reply,
               Qt::DirectConnection);
+    c.connect(50, &m_receiver, SIGNAL(notifyStateMessageReceived(int)), multicastController,
+              SLOT(slotConfigToolState(int)), Qt::AutoConnection);
     c.connect(51, m_wmi.get(), SIGNAL(notifyWMICallExecutedForVYXInfo()), multicastController,
               SLOT(onWMICallExecutedForVYXInfo()), Qt::QueuedConnection);
     // The application's device list is the pairing controller's copy of the multicast device list.

@@ -6,13 +6,21 @@
 #include "ipc/udpsocket.h"
 #include "protocol/ipcpayloads.h"
 
+#include <QMap>
 #include <QObject>
 #include <QString>
 
 #include <memory>
 
 class QThread;
+class HDMIPortManager;
 
+namespace ipc {
+class ConfigToolSocket;
+}
+namespace playerfailover {
+class PlayerFailoverController;
+}
 namespace WatchDogTimer {
 class WatchDogTimerController;
 }
@@ -48,14 +56,16 @@ public:
 
     bool getDriverAvailability() const;
     bool getPlatformCapability() const;
+    // Null unless the platform is failover-capable.
+    HDMIPortManager *getHdmiPortManager() const;
 
     // Disarms the hardware watchdog without touching Advanced.settings.xml (SIGTERM).
     void pubDisableWDT();
     void makeConnection(bool failoverCapable);
     void firewallSettings();
 
-    // Numbers of the signal connections that makeConnection made.
-    QList<int> madeConnections() const;
+    // The signal connections that makeConnection made, by number, with their types.
+    QMap<int, Qt::ConnectionType> madeConnections() const;
 
 Q_SIGNALS:
     // setting: the store's always-show flag, watchdog enabled and time-out.
@@ -66,13 +76,19 @@ private:
 
     static WDTMain *s_instance;
 
+    void startConfigToolEndpoint();
+    std::unique_ptr<HDMIPortManager> makeHdmiPortManager() const;
+
     ipc::UDPSocket m_socket;  // binds 127.0.0.1:9080 before anything else is built
-    // The configuration-tool endpoint (failover-capable platforms) is held here.
-    QThread *m_configToolThread = nullptr;  // the endpoint's thread
+    // Failover-capable platforms only. The endpoint lives in its thread and is deleted
+    // there when the thread finishes; its destruction clears this pointer.
+    ipc::ConfigToolSocket *m_configToolSocket = nullptr;
+    QThread *m_configToolThread = nullptr;
     ipc::IPCMessageReceiver m_receiver;
     ipc::IPCSocketSender m_sender;
     std::shared_ptr<WatchDogTimer::WatchDogTimerController> m_watchdog;
-    // The HDMI port manager (failover-capable platforms) is held here.
+    playerfailover::PlayerFailoverController *m_playerFailover = nullptr;  // the singleton, not owned
+    std::unique_ptr<HDMIPortManager> m_hdmiPortManager;  // failover-capable platforms only
     std::shared_ptr<WmiC::WmiController> m_wmi;
     std::shared_ptr<serviceheartbeat::serviceheartbeatController> m_serviceHeartbeat;
     std::shared_ptr<networkMonitor::networkMonitorController> m_networkMonitor;

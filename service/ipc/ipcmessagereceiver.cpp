@@ -46,6 +46,45 @@ struct AdvancedRequest {
     QString applicationPath;
 };
 
+// A configuration command whose payload is shorter than its handler reads is dropped
+// unacknowledged; the tool repeats it and finally reports the player.
+bool configPayloadHolds(const ConfigSocketMessageFormatCommand &message, qsizetype needed)
+{
+    if (message.data.size() >= needed)
+        return true;
+    qWarning("Dropped P2P Message ID[%x] Seq ID[%d]: payload of %d bytes, %d needed", message.messageId,
+             message.seqId, int(message.data.size()), int(needed));
+    return false;
+}
+
+ConfigSocketMessageFormatResponse acknowledgement(const ConfigSocketMessageFormatCommand &message,
+                                                  const QByteArray &data)
+{
+    return {0, message.messageId, message.seqId, 1, data};
+}
+
+// The display identifier a command carries: its text up to the first zero byte. It is
+// stored in EDID.settings.xml, logged and announced in a 256-byte field, so a text with
+// control characters or too long for that field is refused.
+std::optional<QString> edidText(const ConfigSocketMessageFormatCommand &message)
+{
+    const QByteArray bytes = fixedfield::text(message.data.constData(), std::size_t(message.data.size()));
+    if (bytes.size() > IPCMessageReceiver::maxEdidTextLength) {
+        qWarning("Refused P2P Message ID[%x] Seq ID[%d]: EDID text of %d bytes, at most %d", message.messageId,
+                 message.seqId, int(bytes.size()), int(IPCMessageReceiver::maxEdidTextLength));
+        return std::nullopt;
+    }
+    const QString text = QString::fromUtf8(bytes);
+    for (const QChar character : text) {
+        if (character.category() == QChar::Other_Control) {
+            qWarning("Refused P2P Message ID[%x] Seq ID[%d]: EDID text with a control character",
+                     message.messageId, message.seqId);
+            return std::nullopt;
+        }
+    }
+    return text;
+}
+
 std::optional<AdvancedRequest> advancedRequest(const SocketMessageFormatCommand &message)
 {
     if (!payloadHolds(message, sizeof(AdvancedSettingPayload)))
@@ -196,6 +235,94 @@ void IPCMessageReceiver::setIncorrectvyxConnection()
 void IPCMessageReceiver::hdmiPortManagerOperation(int id)
 {
     emit notifyPortOperation({MANAGE_HDMI_PORT, int32Payload(id)}, 1);
+}
+
+// ---- configuration-tool commands ------------------------------------------------
+// Nothing here de-duplicates by sequence number: the tool repeats a command until its
+// acknowledgement arrives, and every copy is acknowledged and carried out again.
+
+void IPCMessageReceiver::parseConfigToolMessage(ConfigSocketMessageFormatCommand message)
+{
+    qInfo("Received P2P Message with Function ID[%x] Seq ID[%d]", message.messageId, message.seqId);
+    switch (message.messageId) {
+    case MANAGE_HDMI_PORT:
+        ManageHDMIPortMessageReceived(message);
+        break;
+    case PRIMARY_EDID:
+        ManagePrimaryEdidMessageReceived(message);
+        break;
+    case SECONDARY_EDID:
+        ManageSecondaryEdidMessageReceived(message);
+        break;
+    case CONFIGURATION_STATE:
+        ManageStateMessageReceived(message);
+        break;
+    case COMPATIBILITY_CHECK:
+        CompatiblityCheckReceived(message);
+        break;
+    case PAIRED_INFO:
+        ManagePairedInfoReceived(message);
+        break;
+    default:
+        break;
+    }
+}
+
+void IPCMessageReceiver::ManageHDMIPortMessageReceived(const ConfigSocketMessageFormatCommand &message)
+{
+    if (!configPayloadHolds(message, 4))
+        return;
+    emit sendAckToConfigTool(acknowledgement(message, message.data));
+    emit SendPortConnectivity({MANAGE_HDMI_PORT, message.data}, 1);
+    emit notifyToStartPortStatus(*wire::fromBytes<qint32>(message.data));
+}
+
+void IPCMessageReceiver::ManagePrimaryEdidMessageReceived(const ConfigSocketMessageFormatCommand &message)
+{
+    const std::optional<QString> text = edidText(message);
+    if (!text)
+        return;
+    emit sendAckMessageToConfigTool(acknowledgement(message, int32Payload(1)));
+    emit notifyPrimaryEdidReceived(*text);
+}
+
+void IPCMessageReceiver::ManageSecondaryEdidMessageReceived(const ConfigSocketMessageFormatCommand &message)
+{
+    const std::optional<QString> text = edidText(message);
+    if (!text)
+        return;
+    emit sendAckMessageToConfigTool(acknowledgement(message, int32Payload(1)));
+    emit notifySecondaryEdidReceived(*text);
+}
+
+void IPCMessageReceiver::ManageStateMessageReceived(const ConfigSocketMessageFormatCommand &message)
+{
+    if (!configPayloadHolds(message, 4))
+        return;
+    const qint32 state = *wire::fromBytes<qint32>(message.data);
+    emit sendAckMessageToConfigTool(acknowledgement(message, int32Payload(1)));
+    qInfo("State Received [%d]", state);
+    emit notifyStateMessageReceived(state);
+}
+
+void IPCMessageReceiver::CompatiblityCheckReceived(const ConfigSocketMessageFormatCommand &message)
+{
+    qInfo("START");
+    emit sendAckMessageToConfigTool(acknowledgement(message, int32Payload(1)));
+    emit signalCompatiblityToApplication({COMPATIBILITY_CHECK, message.data}, 1);
+    qInfo("END");
+}
+
+void IPCMessageReceiver::ManagePairedInfoReceived(const ConfigSocketMessageFormatCommand &message)
+{
+    qInfo("START");
+    emit sendAckMessageToConfigTool(acknowledgement(message, int32Payload(1)));
+    emit signalSetPairedInfoToApplication({PAIRED_INFO, message.data}, 1);
+    // Keys are terminated inside their fields whatever the tool sent.
+    const QList<PairedInfoStruct> pairs = listpayload::decodePairingList(message.data);
+    emit signalSetPairedInfoOnConfigurationEnd(pairs);
+    qInfo("ManagePairedInfoReceived emit signal to hdmi port %d", int(pairs.size()));
+    qInfo("END");
 }
 
 } // namespace ipc

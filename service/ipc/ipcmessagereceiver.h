@@ -15,9 +15,13 @@
 namespace ipc {
 
 // Decodes the monitoring application's requests, hands them to the service's
-// components, and turns their answers and events into replies and notices.
+// components, and turns their answers and events into replies and notices. Also
+// handles the configuration tool's commands: acknowledges each handled one, forwards
+// it to the application and hands it to the HDMI port manager and the multicast
+// controller.
 // Lives in the main thread; the notice slots also run in the thread of their
-// emitter (WMI worker, service heartbeat, port manager) through direct connections.
+// emitter (WMI worker, service heartbeat, port manager) through direct connections,
+// and parseConfigToolMessage runs in the configuration-tool endpoint's thread.
 class IPCMessageReceiver : public QObject
 {
     Q_OBJECT
@@ -32,6 +36,10 @@ public:
     void setVyxListSource(DeviceListSource source);
 
     void parseIPCMessage(SocketMessageFormatCommand message);
+
+    // Display identifiers longer than this, in bytes, are refused: they must fit the
+    // announcement's 256-byte field with its terminator.
+    static constexpr qsizetype maxEdidTextLength = 255;
 
 Q_SIGNALS:
     // Replies and notices, each to the sender's sendDataResponse.
@@ -49,6 +57,16 @@ Q_SIGNALS:
     void SendPortConnectivity(SocketMessageFormatCommand message, int status);
     void signalSetPairedInfoToApplication(SocketMessageFormatCommand message, int status);
     void signalCompatiblityToApplication(SocketMessageFormatCommand message, int status);
+
+    // Acknowledgements to the configuration tool, sent before the command takes effect.
+    void sendAckToConfigTool(ConfigSocketMessageFormatResponse response);
+    void sendAckMessageToConfigTool(ConfigSocketMessageFormatResponse response);
+    // Configuration-tool commands handed on; they leave the endpoint's thread queued.
+    void notifyToStartPortStatus(int portType);
+    void notifyPrimaryEdidReceived(QString edid);
+    void notifySecondaryEdidReceived(QString edid);
+    void notifyStateMessageReceived(int state);
+    void signalSetPairedInfoOnConfigurationEnd(QList<PairedInfoStruct> pairs);
 
     // To the watchdog controller in the same thread: it reads the three integers
     // (always-show, enable, time-out) and fills the status before the emit returns.
@@ -69,6 +87,7 @@ public Q_SLOTS:
     void heartBeatSenderIpList(QList<int> addresses);
     void heartBeatMonitorList(QList<PairedInfoStruct> pairs);
     void setVYXListChanged();
+    void parseConfigToolMessage(ConfigSocketMessageFormatCommand message);
 
 private:
     void GetServiceVersion(const SocketMessageFormatCommand &message);
@@ -78,6 +97,13 @@ private:
     void GetheartBeatSenderIpList();
     void invokeWMICall(const SocketMessageFormatCommand &message);
     void invokeLedWMICall(const SocketMessageFormatCommand &message);
+
+    void ManageHDMIPortMessageReceived(const ConfigSocketMessageFormatCommand &message);
+    void ManagePrimaryEdidMessageReceived(const ConfigSocketMessageFormatCommand &message);
+    void ManageSecondaryEdidMessageReceived(const ConfigSocketMessageFormatCommand &message);
+    void ManageStateMessageReceived(const ConfigSocketMessageFormatCommand &message);
+    void CompatiblityCheckReceived(const ConfigSocketMessageFormatCommand &message);
+    void ManagePairedInfoReceived(const ConfigSocketMessageFormatCommand &message);
 
     DeviceListSource vyxListSource;
     // The first service-alive notice after start carries 0, every later one 1.

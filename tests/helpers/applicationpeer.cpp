@@ -1,13 +1,13 @@
 #include "applicationpeer.h"
 
+#include "datagramwait.h"
+
 #include "protocol/ipcmessageid.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -59,20 +59,7 @@ bool ApplicationPeer::send(const QByteArray &datagram)
 
 std::optional<QByteArray> ApplicationPeer::next(int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    for (;;) {
-        QByteArray buffer(65536, '\0');
-        const ssize_t size = ::recv(receiveSocket, buffer.data(), size_t(buffer.size()), MSG_DONTWAIT);
-        if (size >= 0) {
-            buffer.resize(size);
-            return buffer;
-        }
-        if (deadline.hasExpired())
-            return std::nullopt;
-        QCoreApplication::processEvents();
-        pollfd waiting{receiveSocket, POLLIN, 0};
-        ::poll(&waiting, 1, 2);
-    }
+    return receiveDatagram(receiveSocket, timeoutMs);
 }
 
 std::optional<QByteArray> ApplicationPeer::nextStartingWith(const QByteArray &head, int timeoutMs)

@@ -1,5 +1,6 @@
 #include "privatenetwork.h"
 
+#include <QFile>
 #include <QProcess>
 
 #include <cerrno>
@@ -64,6 +65,21 @@ bool addWiredPort(const QString &name, const QString &peer, const QString &addre
            && ip({QStringLiteral("addr"), QStringLiteral("add"), address, QStringLiteral("dev"), name}, error)
            && ip({QStringLiteral("link"), QStringLiteral("set"), peer, QStringLiteral("up")}, error)
            && ip({QStringLiteral("link"), QStringLiteral("set"), name, QStringLiteral("up")}, error);
+}
+
+bool udpPortBound(quint16 port)
+{
+    QFile table(QStringLiteral("/proc/net/udp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray local = ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0') + ' ';
+    const QList<QByteArray> lines = table.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 1 && (fields.at(1) + ' ').endsWith(local))
+            return true;
+    }
+    return false;
 }
 
 } // namespace privatenetwork

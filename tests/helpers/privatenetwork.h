@@ -23,6 +23,10 @@ bool ip(const QStringList &arguments, QString *error = nullptr);
 // ends up, so the port runs until the far end (peer) is taken down.
 bool addWiredPort(const QString &name, const QString &peer, const QString &address, QString *error = nullptr);
 
+// A UDP socket of this network namespace is bound to the port. Read from the kernel's
+// socket table: a probe bind could take the port from the socket under test.
+bool udpPortBound(quint16 port);
+
 } // namespace privatenetwork
 
 // Test main that runs the whole test object inside its own network namespace.

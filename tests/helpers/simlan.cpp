@@ -96,6 +96,26 @@ QByteArray SimLan::runAsNode(const SimLanNode &node, const QString &program, con
     return process->readAllStandardOutput();
 }
 
+bool SimLan::rebootPlayer(int index, int timeoutMs)
+{
+    if (!up_ || index < 1 || index > players_.size())
+        return false;
+    simlan_.write(QStringLiteral("reboot %1\n").arg(index).toUtf8());
+    const QDeadlineTimer deadline(timeoutMs);
+    const QString done = QStringLiteral("rebooted %1").arg(index);
+    QString line;
+    while (readLine(simlan_, deadline, &line)) {
+        if (line == done)
+            return true;
+        if (line.startsWith(QLatin1String("node "))) {
+            const SimLanNode node = parseNode(line);
+            if (node.kind == QLatin1String("player") && node.index == index)
+                players_[index - 1] = node;
+        }
+    }
+    return false;
+}
+
 bool SimLan::stop(int timeoutMs)
 {
     if (simlan_.state() == QProcess::NotRunning)

@@ -48,6 +48,12 @@ public:
     QByteArray runAsNode(const SimLanNode &node, const QString &program, const QStringList &arguments,
                          int timeoutMs = 30000) const;
 
+    // Player I (from 1) rebooted as far as the simulation goes: its service stopped with
+    // SIGTERM, the simulated machine booted (vesk-simctl boot), the service started
+    // again. Its node then carries the new service's pid. False when simlan did not say
+    // it was done within the time.
+    bool rebootPlayer(int index, int timeoutMs = 60000);
+
     // Tears the LAN down; true when simlan reported it stopped and ended with status 0.
     bool stop(int timeoutMs = 60000);
 

@@ -4,8 +4,8 @@
 // everything gone again after the tear-down.
 
 #include "simlan.h"
+#include "simlanplayer.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,11 +26,6 @@ QMap<QString, QString> fields(const QString &line)
     return map;
 }
 
-QString expectedKey(const SimLanNode &node)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(node.machineId.toLatin1(), QCryptographicHash::Md5).toHex());
-}
-
 QString hex(const QString &text)
 {
     return QString::fromLatin1(text.toUtf8().toHex());
@@ -46,16 +41,10 @@ QStringList lines(const QByteArray &output)
     return QString::fromUtf8(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-// The id of a configured player's display, as the configuration tool made it.
-QString displayId(const SimLanNode &player)
-{
-    return QStringLiteral("VYX-%1:_%2_(%3)").arg(QChar(u'A' + player.index - 1)).arg(player.hostName, player.address);
-}
-
 // The displays of player i of a configured ring: its own, then that of the player it backs up.
 QStringList ringDisplays(const QList<SimLanNode> &players, int i)
 {
-    return {displayId(players.at(i)), displayId(players.at((i + 1) % players.size()))};
+    return {simlanplayer::displayId(players.at(i)), simlanplayer::displayId(players.at((i + 1) % players.size()))};
 }
 
 // One entry of a device list as the probe prints it.
@@ -65,7 +54,7 @@ QString device(const SimLanNode &node, const QStringList &displays = {})
     for (const QString &display : displays)
         hexDisplays << hex(display);
     return QStringLiteral("device ip=%1 key=%2 displays=%3")
-        .arg(node.address, expectedKey(node), hexDisplays.join(QLatin1Char(',')));
+        .arg(node.address, simlanplayer::keyOf(node), hexDisplays.join(QLatin1Char(',')));
 }
 
 // A device list with this device first and the others in any order.
@@ -120,7 +109,7 @@ private Q_SLOTS:
 
             // What the product reads as this machine's id, name and address is the player's own.
             const auto identity = fields(QString::fromUtf8(lan.runAsNode(player, probe, {"identity"})).trimmed());
-            QCOMPARE(identity.value("key"), expectedKey(player));
+            QCOMPARE(identity.value("key"), simlanplayer::keyOf(player));
             QCOMPARE(identity.value("host"), hex(player.hostName));
             QCOMPARE(identity.value("ip"), player.address);
             keys.insert(identity.value("key"));
@@ -136,7 +125,7 @@ private Q_SLOTS:
         const auto heard = announcementsHeard(lan, first, 3);
         QCOMPARE(heard.keys(), QStringList{second.address});
         const auto announced = heard.value(second.address);
-        QCOMPARE(announced.value("key"), expectedKey(second));
+        QCOMPARE(announced.value("key"), simlanplayer::keyOf(second));
         QCOMPARE(announced.value("host"), hex(second.hostName));
         QCOMPARE(announced.value("ports"), QStringLiteral("1"));
         QCOMPARE(announced.value("mode"), QStringLiteral("1"));
@@ -177,7 +166,7 @@ private Q_SLOTS:
         for (const QString &line : heard) {
             const auto record = fields(line);
             QCOMPARE(record.value("ip"), announcing.address);
-            QCOMPARE(record.value("key"), expectedKey(announcing));
+            QCOMPARE(record.value("key"), simlanplayer::keyOf(announcing));
             QCOMPARE(record.value("displays"), hex("DEL-A1B2") + ',' + hex("SAM-0042"));
             QCOMPARE(record.value("ports"), QStringLiteral("1"));
             QCOMPARE(record.value("mode"), QStringLiteral("3"));
@@ -216,7 +205,7 @@ private Q_SLOTS:
         QCOMPARE(heard.size(), players.size());
         for (int i = 0; i < players.size(); ++i) {
             const auto announced = heard.value(players.at(i).address);
-            QCOMPARE(announced.value("key"), expectedKey(players.at(i)));
+            QCOMPARE(announced.value("key"), simlanplayer::keyOf(players.at(i)));
             QCOMPARE(announced.value("host"), hex(players.at(i).hostName));
             QCOMPARE(announced.value("ports"), QStringLiteral("3"));
             QCOMPARE(announced.value("mode"), QStringLiteral("3"));
@@ -239,10 +228,10 @@ private Q_SLOTS:
         const auto notices = lan.startAsNode(first, probe, {"notices", "6"});
         QVERIFY(notices->waitForStarted());
         QTest::qWait(500);
-        lan.runAsNode(stranger, probe, {"announce", "3", displayId(first)});
+        lan.runAsNode(stranger, probe, {"announce", "3", simlanplayer::displayId(first)});
         QVERIFY(notices->waitForFinished(20000));
         QVERIFY(lines(notices->readAllStandardOutput()).contains(QStringLiteral("notice command=0x50000004")));
-        const QStringList withStranger = ownFirst(expected.at(0) + QStringList{device(stranger, {displayId(first)})});
+        const QStringList withStranger = ownFirst(expected.at(0) + QStringList{device(stranger, {simlanplayer::displayId(first)})});
         QTRY_COMPARE_WITH_TIMEOUT(deviceList(lan, first), withStranger, 10000);
         QVERIFY(lan.stop());
     }

@@ -3,92 +3,19 @@
 // (SIGSTOP) and its backup takes its display over on the second HDMI port, as the
 // simulated firmware's call log shows, and gives it back when it resumes (SIGCONT).
 
-#include "simdevice.h"
 #include "simlan.h"
+#include "simlanplayer.h"
 
 #include "protocol/ipcmessageid.h"
 #include "protocol/ledrecords.h"
 
-#include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
 #include <QtTest>
 
-#include <csignal>
-#include <ctime>
+using namespace simlanplayer;
 
 namespace {
 
 const QString probe = QStringLiteral(VESK_FAILOVER_PROBE);
-
-qint64 monotonicNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-QList<SimCallRecord> calls(const SimLanNode &player)
-{
-    QList<SimCallRecord> records;
-    QFile file(player.folder + QStringLiteral("/sim/calls.log"));
-    if (!file.open(QIODevice::ReadOnly))
-        return records;
-    for (const QByteArray &line : file.readAll().split('\n'))
-        if (!line.isEmpty())
-            records << SimCallRecord::parse(QString::fromUtf8(line));
-    return records;
-}
-
-// Monotonic times of the successful switches of the display to the port, after the time.
-QList<qint64> switchesTo(const SimLanNode &player, int port, qint64 afterNs = 0)
-{
-    QList<qint64> times;
-    for (const SimCallRecord &call : calls(player))
-        if (call.function == QLatin1String("switch_hdmi_display_to") && call.result == 0
-            && call.arguments.value(QStringLiteral("arg0")) == QString::number(port) && call.monotonicNs > afterNs)
-            times << call.monotonicNs;
-    return times;
-}
-
-int heartbeatLed(const SimLanNode &player)
-{
-    QFile file(player.folder + QStringLiteral("/sim/state"));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : file.readAll().split('\n'))
-        if (line.startsWith("leds=")) {
-            const QByteArray leds = QByteArray::fromHex(line.mid(5));
-            return leds.size() > LedByte::HEARTBEAT_LED_C ? int(quint8(leds.at(LedByte::HEARTBEAT_LED_C))) : -1;
-        }
-    return -1;
-}
-
-QString keyOf(const SimLanNode &player)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(player.machineId.toLatin1(), QCryptographicHash::Md5).toHex());
-}
-
-// A player's service held stopped; resumed at the latest when this goes.
-class Silenced
-{
-public:
-    explicit Silenced(const SimLanNode &player) : pid(player.pid), atNs(monotonicNs()) { ::kill(pid, SIGSTOP); }
-    ~Silenced() { resume(); }
-    qint64 resume()
-    {
-        if (stopped) {
-            ::kill(pid, SIGCONT);
-            stopped = false;
-        }
-        return monotonicNs();
-    }
-    const qint64 pid;
-    const qint64 atNs;
-
-private:
-    bool stopped = true;
-};
 
 // The player that backs up player i in a ring of n: the one before it.
 int backupOf(int i, int n)
@@ -101,31 +28,6 @@ int backupOf(int i, int n)
 class TestSimLanFailover : public QObject
 {
     Q_OBJECT
-
-private:
-    // Every player watches the player it backs up with heartbeats flowing: its LED C
-    // shows normal, and stays so without any take-over for longer than the 7 s judgement.
-    static bool settled(const SimLan &lan, const QList<int> &watching)
-    {
-        const auto allNormal = [&] {
-            for (const int i : watching)
-                if (heartbeatLed(lan.players().at(i - 1)) != LED_NORMAL)
-                    return false;
-            return true;
-        };
-        if (!QTest::qWaitFor(allNormal, 150000)) {
-            for (const int i : watching)
-                qWarning("player %d: LED C %d", i, heartbeatLed(lan.players().at(i - 1)));
-            return false;
-        }
-        QTest::qWait(10000);
-        for (const SimLanNode &player : lan.players())
-            if (!switchesTo(player, 2).isEmpty()) {
-                qWarning("player %d took over a display while every player ran", player.index);
-                return false;
-            }
-        return true;
-    }
 
 private Q_SLOTS:
     void backupTakesTheDisplayOverAndGivesItBack()

@@ -1,10 +1,16 @@
-// The main controller built in-process on a simulated failover-capable player:
-// every connection of the object graph that exists so far is made, and the local
-// IPC answers through them, firmware calls included (with the WMI worker's pace
-// shortened); once the firmware has answered, the player announces itself.
+// The main controller built in-process on a simulated player (the WMI worker's pace
+// shortened): which objects and numbered connections exist on a platform with and
+// without player failover; the local IPC and the configuration tool's commands answer
+// through them, firmware calls included; an interrupted port check resumes at start;
+// taking the service down ends the endpoint's thread first and frees its ports.
+// The singletons of player failover outlive a build (as they outlive the main controller
+// in the service) and keep the first build's WMI controller, so announcements are
+// looked at in the first build only.
 
 #include "applicationpeer.h"
+#include "configtoolclient.h"
 #include "core/wdtmain.h"
+#include "hdmi/hdmiportmanager.h"
 #include "failover/deviceidentity.h"
 #include "heartbeat/heartbeatcontroller.h"
 #include "multicast/multicastmessagecontroller.h"
@@ -13,6 +19,7 @@
 #include "network/vyxipaddress.h"
 #include "privatenetwork.h"
 #include "programdirectory.h"
+#include "protocol/configurationstates.h"
 #include "protocol/ipcmessageid.h"
 #include "protocol/listpayloads.h"
 #include "protocol/metatypes.h"
@@ -20,13 +27,79 @@
 #include "protocol/socketmessageformat.h"
 #include "settings/xmlreadwritecontrollerbase.h"
 #include "simdevice.h"
+#include "messagecapture.h"
 #include "wirebytes.h"
 #include "wmi/vyxwmimethods.h"
 #include "wmi/wmicontroller.h"
 
+#include <QDomDocument>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
+
+using wirebytes::le;
+
+// The numbered wiring of the service and the type of each connection. 34 to 48 exist
+// only on failover-capable platforms; 52 is the watchdog's re-arm after a failed reboot.
+QMap<int, Qt::ConnectionType> expectedWiring(bool failover)
+{
+    const QList<int> direct = {2, 18, 19, 21, 25, 26, 31, 32, 33, 34, 35, 36, 38, 39, 44, 45, 49};
+    QMap<int, Qt::ConnectionType> wiring;
+    for (int number = 1; number <= 52; ++number) {
+        if (!failover && number >= 34 && number <= 48)
+            continue;
+        wiring.insert(number, number == 51 ? Qt::QueuedConnection
+                              : direct.contains(number) ? Qt::DirectConnection
+                                                        : Qt::AutoConnection);
+    }
+    return wiring;
+}
+
+QString deviceStateAttribute(const ProgramDirectory &dir, const QString &name)
+{
+    QDomDocument document;
+    document.setContent(dir.read(QStringLiteral("VyxState.settings.xml")));
+    return document.documentElement().attribute(name);
+}
+
+QByteArray notice(quint32 command, const QByteArray &payload)
+{
+    return le(command) + le(1) + le(quint32(payload.size())) + payload;
+}
+
+// The service built on its own simulated device and program folder, taken down at the end.
+struct ServiceBuild {
+    explicit ServiceBuild(const QByteArray &biosVersion = QByteArray())
+    {
+        if (!biosVersion.isEmpty())
+            sim.setBiosVersion(biosVersion);
+        dir.installFactoryCopies({QStringLiteral("Advanced.settings.xml"), QStringLiteral("VyxPlayerFailover.xml")});
+        dataB::XMLReadWriteControllerbase::Inst()->setProgramDirectory(dir.path());
+    }
+    // The WMI device is closed with its last controller; the next build opens it afresh.
+    ~ServiceBuild()
+    {
+        delete src::WDTMain::existingInst();
+        WmiC::WmiController::m_pInstance.reset();
+        VyxWmiMethods::m_pInstance.reset();
+    }
+
+    src::WDTMain *build()
+    {
+        WmiC::WmiTiming fast;
+        // Slow enough that the first hot-plug results come after the wiring, as at the real pace.
+        fast.callInterval = std::chrono::milliseconds(200);
+        WmiC::WmiController::m_pInstance = std::make_shared<WmiC::WmiController>(VyxWmiMethods::Instance(), fast);
+        return src::WDTMain::getInst();
+    }
+
+    SimDevice sim;
+    ProgramDirectory dir;
+};
 
 int ledByte(const SimDevice &sim, int offset)
 {
@@ -50,24 +123,14 @@ private Q_SLOTS:
 
     void buildsAndWiresTheService()
     {
-        SimDevice sim;
-        ProgramDirectory dir;
-        dir.installFactoryCopies({QStringLiteral("Advanced.settings.xml"), QStringLiteral("VyxPlayerFailover.xml")});
-        dataB::XMLReadWriteControllerbase::Inst()->setProgramDirectory(dir.path());
-
-        WmiC::WmiTiming fast;
-        // Slow enough that the first hot-plug results come after the wiring, as at the real pace.
-        fast.callInterval = std::chrono::milliseconds(200);
-        WmiC::WmiController::m_pInstance = std::make_shared<WmiC::WmiController>(VyxWmiMethods::Instance(), fast);
-
-        src::WDTMain *main = src::WDTMain::getInst();
+        ServiceBuild service;
+        SimDevice &sim = service.sim;
+        ProgramDirectory &dir = service.dir;
+        src::WDTMain *main = service.build();
         QVERIFY(main->getPlatformCapability());
         QVERIFY(main->getDriverAvailability());
-        QList<int> expected;
-        for (int number = 1; number <= 33; ++number)
-            expected << number;
-        expected << 46 << 48 << 49 << 51 << src::WDTMain::restoreWatchdogConnection;
-        QCOMPARE(main->madeConnections(), expected);
+        QCOMPARE(main->madeConnections(), expectedWiring(true));
+        QVERIFY(main->getHdmiPortManager());
         MulticastListener lan;
 
         // Through connections 1, 7 and 2: the version request is answered.
@@ -176,12 +239,168 @@ private Q_SLOTS:
         QTRY_COMPARE(ledByte(sim, LedByte::HEARTBEAT_LED_C), int(LED_RED));
         QCOMPARE(WmiC::WmiController::getInst()->getCurrentVyx().portsConnected, 0);
 
-        // Taking the service down stops the heartbeat thread before the receiver goes
+        // Taking the service down ends the endpoint's thread (freeing 9088), deletes the port
+        // manager, stops the heartbeat thread before the receiver goes, stops the watchdog
         // and releases the local port.
+        QVERIFY(privatenetwork::udpPortBound(vesk::ports::configToolCommand));
+        QCOMPARE(sim.state().value(QStringLiteral("wdt.armed")), QStringLiteral("1"));
+        const QPointer<HDMIPortManager> ports = main->getHdmiPortManager();
         delete main;
+        QVERIFY(ports.isNull());
+        QVERIFY(!privatenetwork::udpPortBound(vesk::ports::configToolCommand));
+        QVERIFY(!privatenetwork::udpPortBound(vesk::ports::serviceIpc));
+        QCOMPARE(sim.state().value(QStringLiteral("wdt.armed")), QStringLiteral("0"));
         peer.drain();
         QVERIFY(peer.silentFor(1500));
         QVERIFY(!src::WDTMain::existingInst());
+    }
+
+    // The tool's commands through connections 34 to 43, 45, 47 and 50 to the real port
+    // manager, multicast controller and local application.
+    void configurationToolCommandsTakeEffect()
+    {
+        ServiceBuild service;
+        service.build();
+        const QHostAddress player(multicastlink::firstAddress);
+        ApplicationPeer application;
+        ConfigToolClient tool;
+        MulticastListener lan;
+        QVERIFY(application.isValid() && tool.isValid());
+        QTRY_VERIFY(privatenetwork::udpPortBound(vesk::ports::configToolCommand));
+        const auto nextNotice = [&](quint32 command) {
+            return application.nextStartingWith(le(command), 5000).value_or("none");
+        };
+
+        // State 8: acknowledged (34, 36), the run starts on the player (43) and the
+        // application is told (39); player failover is switched on in the file.
+        auto ack = tool.request(player, CONFIGURATION_STATE, le(TOOL_STARTED));
+        QVERIFY(ack);
+        QCOMPARE(ack->playerAddress, playerfailover::VYXIPAddress().getIP());
+        QCOMPARE(nextNotice(CONFIGURATION_STATE), notice(CONFIGURATION_STATE, le(TOOL_STARTED)));
+        QTRY_VERIFY(service.dir.read(QStringLiteral("Advanced.settings.xml")).contains("PlayerFailOverValue=\"1\""));
+        QTRY_COMPARE(deviceStateAttribute(service.dir, QStringLiteral("ConfigStatus")), QStringLiteral("1"));
+
+        // A port action: the 24-byte acknowledgement (35), the forward (31), the check in
+        // the port manager (37) finds the first port cabled and sends instruction 6 (38, 49).
+        ack = tool.request(player, MANAGE_HDMI_PORT, le(WAIT_FIRST_PORT_CONNECTED));
+        QVERIFY(ack);
+        QCOMPARE(ack->datagram.size(), 24);
+        QCOMPARE(nextNotice(MANAGE_HDMI_PORT), notice(MANAGE_HDMI_PORT, le(WAIT_FIRST_PORT_CONNECTED)));
+        QCOMPARE(nextNotice(MANAGE_HDMI_PORT), notice(MANAGE_HDMI_PORT, le(TOOL_STOPPING)));
+        QTRY_COMPARE(deviceStateAttribute(service.dir, QStringLiteral("CurrentVyxDisplayState")),
+                     QString::number(TOOL_STOPPING));
+
+        // The primary display identifier (40) reaches the firmware side and the announcement.
+        QVERIFY(tool.request(player, PRIMARY_EDID, "VYX-A:_own"));
+        QTRY_COMPARE(WmiC::WmiController::getInst()->getCurrentVyx().edidList, QList<QByteArray>{"VYX-A:_own"});
+        QVERIFY(tool.request(player, COMPATIBILITY_CHECK, le(1)));
+        QCOMPARE(nextNotice(COMPATIBILITY_CHECK), notice(COMPATIBILITY_CHECK, le(1)));
+
+        // The pair table (42, 32) is stored by state 9, which the application hears of (39)
+        // and which starts the heartbeat-status announcements (50).
+        PairedInfoStruct pair;
+        pair.setSelfKey(playerfailover::deviceidentity::ownVyxUid());
+        pair.setPairedKey("fedcba9876543210fedcba9876543210");
+        const QByteArray table = wire::toBytes(pair);
+        QVERIFY(tool.request(player, PAIRED_INFO, table));
+        QCOMPARE(nextNotice(PAIRED_INFO), notice(PAIRED_INFO, table));
+        QVERIFY(!lan.types().contains(announcement::HEARTBEAT_DETAILS));
+        QVERIFY(tool.request(player, CONFIGURATION_STATE, le(TOOL_STOPPED)));
+        QCOMPARE(nextNotice(CONFIGURATION_STATE), notice(CONFIGURATION_STATE, le(TOOL_STOPPED)));
+        QTRY_VERIFY(service.dir.read(QStringLiteral("PairedInfoDetails.xml")).contains(pair.selfKey()));
+        QTRY_VERIFY_WITH_TIMEOUT(lan.types().contains(announcement::HEARTBEAT_DETAILS), 5000);
+
+        // State 6 is stored and becomes the player's own record.
+        QVERIFY(tool.request(player, CONFIGURATION_STATE, le(FULLY_CONFIGURED)));
+        QCOMPARE(nextNotice(CONFIGURATION_STATE), notice(CONFIGURATION_STATE, le(FULLY_CONFIGURED)));
+        QTRY_COMPARE(deviceStateAttribute(service.dir, QStringLiteral("CurrentVyxState")),
+                     QString::number(FULLY_CONFIGURED));
+        QCOMPARE(WmiC::WmiController::getInst()->getCurrentVyx().configState, int(FULLY_CONFIGURED));
+    }
+
+    // A restart while a port action was under way: after all connections exist, the
+    // port manager takes the stored display state up again (44), once.
+    void resumesAnInterruptedPortCheck_data()
+    {
+        QTest::addColumn<int>("configurationState");
+        QTest::addColumn<int>("displayState");
+        QTest::addColumn<int>("emulation");
+        QTest::addColumn<int>("resumed");              // the port action taken up, -1 none
+        QTest::addColumn<QByteArray>("instruction");  // to the application, if any
+        QTest::addColumn<int>("displayStateAfter");
+
+        QTest::newRow("port check, first port cabled")
+            << int(PORT_CHECK) << int(WAIT_FIRST_PORT_CONNECTED) << 1 << int(WAIT_FIRST_PORT_CONNECTED)
+            << notice(MANAGE_HDMI_PORT, le(TOOL_STOPPING)) << int(TOOL_STOPPING);
+        QTest::newRow("persistent emulation on after the reboot")
+            << int(PERSISTENT_MODE_ENABLE) << int(ENABLE_PERSISTENT_EMULATION) << 3 << int(ENABLE_PERSISTENT_EMULATION)
+            << notice(MANAGE_HDMI_PORT, le(TOOL_STOPPING)) << int(TOOL_STOPPING);
+        QTest::newRow("persistent emulation off after the reboot")
+            << int(PERSISTENT_MODE_DISABLE) << int(DISABLE_PERSISTENT_EMULATION) << 1
+            << int(DISABLE_PERSISTENT_EMULATION) << notice(MANAGE_HDMI_PORT, le(TOOL_STOPPING)) << int(TOOL_STOPPING);
+        QTest::newRow("partial configuration, second port not cabled")
+            << int(PARTIAL_CONFIG) << int(WAIT_SECOND_PORT_CONNECTED) << 1 << int(WAIT_SECOND_PORT_CONNECTED)
+            << QByteArray() << int(WAIT_SECOND_PORT_CONNECTED);
+        QTest::newRow("fully configured") << int(FULLY_CONFIGURED) << int(ENABLE_PERSISTENT_EMULATION) << 3 << -1
+                                          << QByteArray() << int(ENABLE_PERSISTENT_EMULATION);
+        QTest::newRow("primary EDID stage") << int(PRIMARY_EDID_STAGE) << int(WAIT_FIRST_PORT_CONNECTED) << 1 << -1
+                                            << QByteArray() << int(WAIT_FIRST_PORT_CONNECTED);
+    }
+
+    void resumesAnInterruptedPortCheck()
+    {
+        QFETCH(int, configurationState);
+        QFETCH(int, displayState);
+        QFETCH(int, emulation);
+        QFETCH(int, resumed);
+        QFETCH(QByteArray, instruction);
+        QFETCH(int, displayStateAfter);
+
+        ServiceBuild service;
+        QCOMPARE(service.sim.simctl({QStringLiteral("emulation"), QString::number(emulation)}), 0);
+        QCOMPARE(service.sim.simctl({QStringLiteral("boot")}), 0);
+        service.dir.write(QStringLiteral("VyxState.settings.xml"),
+                          QStringLiteral("<VyxConfigurationSetting CurrentVyxDisplayState=\"%1\" CurrentVyxState=\"%2\" "
+                                         "ConfigStatus=\"0\"/>\n")
+                              .arg(displayState)
+                              .arg(configurationState)
+                              .toUtf8());
+        ApplicationPeer application;
+        QVERIFY(application.isValid());
+        MessageCapture capture;
+        service.build();
+
+        const QStringList log = capture.messages();
+        const QStringList starts = log.filter(QStringLiteral("Setting VYX to Display state to ["));
+        if (resumed < 0) {
+            QVERIFY(starts.isEmpty());
+        } else {
+            QCOMPARE(starts, QStringList{QStringLiteral("Setting VYX to Display state to [%1]").arg(resumed)});
+            // After the wiring, before the end of the start.
+            const qsizetype at = log.indexOf(starts.first());
+            QVERIFY(at > log.lastIndexOf(QRegularExpression(QStringLiteral("^Platform Capability "))));
+            QVERIFY(at < log.lastIndexOf(QStringLiteral("End")));
+        }
+        if (instruction.isEmpty())
+            QVERIFY(!application.nextStartingWith(le(MANAGE_HDMI_PORT), 1500));
+        else
+            QCOMPARE(application.nextStartingWith(le(MANAGE_HDMI_PORT), 5000).value_or("none"), instruction);
+        QTRY_COMPARE(deviceStateAttribute(service.dir, QStringLiteral("CurrentVyxDisplayState")),
+                     QString::number(displayStateAfter));
+        // Nothing asked the firmware to change the display emulation.
+        QVERIFY(!service.sim.calledFunctions().contains(QStringLiteral("set_display_emulation_for_swctrl")));
+    }
+
+    void withoutFailoverOnlyTheCommonPartIsBuilt()
+    {
+        ServiceBuild service("QOFEX.86A.1\n");
+        src::WDTMain *main = service.build();
+        QVERIFY(main->getPlatformCapability());
+        QVERIFY(main->getDriverAvailability());
+        QCOMPARE(main->madeConnections().size(), 37);
+        QCOMPARE(main->madeConnections(), expectedWiring(false));
+        QVERIFY(!main->getHdmiPortManager());
+        QVERIFY(!privatenetwork::udpPortBound(vesk::ports::configToolCommand));
     }
 };
 

@@ -1,0 +1,65 @@
+#include "configtoolsocket.h"
+
+#include "protocol/ipcmessageid.h"
+
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+
+#include <utility>
+
+namespace ipc {
+
+ConfigToolSocket::ConfigToolSocket(LocalSubnets subnets, playerfailover::VYXIPAddress ownAddress, QObject *parent)
+    : QObject(parent), subnets(std::move(subnets)), ownAddress(std::move(ownAddress))
+{
+}
+
+void ConfigToolSocket::initiateSocket()
+{
+    receiveSocket = new QUdpSocket(this);
+    sendSocket = new QUdpSocket(this);
+    // Exclusive: no other local process may bind the port beside us and take the commands.
+    if (!receiveSocket->bind(QHostAddress::AnyIPv4, vesk::ports::configToolCommand, QAbstractSocket::DontShareAddress))
+        qCritical("Config tool socket bind 0.0.0.0:%d failed: %s", int(vesk::ports::configToolCommand),
+                  qUtf8Printable(receiveSocket->errorString()));
+    connect(receiveSocket, &QUdpSocket::readyRead, this, &ConfigToolSocket::receiveDataFromSocket, Qt::AutoConnection);
+}
+
+void ConfigToolSocket::receiveDataFromSocket()
+{
+    while (receiveSocket->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = receiveSocket->receiveDatagram();
+        const QHostAddress sender = datagram.senderAddress();
+        const QString from = QStringLiteral("%1:%2").arg(sender.toString()).arg(datagram.senderPort());
+        if (!subnets.contains(sender)) {
+            qWarning("Dropped P2P datagram from [%s]: not in a subnet of this player", qUtf8Printable(from));
+            continue;
+        }
+        const std::optional<ConfigSocketMessageFormatCommand> command =
+            ConfigSocketMessageFormatCommand::fromDatagram(datagram.data());
+        if (!command) {
+            qWarning("Dropped malformed P2P datagram of %d bytes from [%s]", int(datagram.data().size()),
+                     qUtf8Printable(from));
+            continue;
+        }
+        peerAddress = QHostAddress(sender.toIPv4Address());
+        qInfo("Receiving P2P Message ID[%x] Seq ID[%d] DataSize[%d]", command->messageId, command->seqId,
+              int(command->dataSize()));
+        qInfo("P2P Message ID[%x] Seq ID[%d] from [%s]", command->messageId, command->seqId, qUtf8Printable(from));
+        emit notifyMessageReceived(*command);
+    }
+}
+
+void ConfigToolSocket::sendDataToSocket(ConfigSocketMessageFormatResponse response)
+{
+    if (peerAddress.isNull()) {
+        qWarning("Config Tool IP Not Found");
+        return;
+    }
+    playerfailover::VYXIPAddress query = ownAddress;
+    const QByteArray datagram = response.toDatagram(query.getIP());
+    if (sendSocket->writeDatagram(datagram, peerAddress, vesk::ports::configToolReply) != datagram.size())
+        qCritical("Message Not send error");
+}
+
+} // namespace ipc

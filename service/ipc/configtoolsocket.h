@@ -1,0 +1,48 @@
+#pragma once
+
+#include "localsubnets.h"
+#include "network/vyxipaddress.h"
+#include "protocol/socketmessageformat.h"
+
+#include <QHostAddress>
+#include <QObject>
+
+class QUdpSocket;
+
+namespace ipc {
+
+// The configuration tool's command endpoint: commands arrive on UDP 9088, each
+// handled one is acknowledged to its sender's port 9089. Created without parent and
+// moved to a thread of its own; initiateSocket, run when that thread starts, makes
+// both sockets there, so they are used only in that thread.
+//
+// The channel carries no authentication: a command is taken only from an address
+// inside one of this player's own IPv4 subnets, and every sender is logged.
+class ConfigToolSocket : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ConfigToolSocket(LocalSubnets subnets = LocalSubnets(),
+                              playerfailover::VYXIPAddress ownAddress = playerfailover::VYXIPAddress(),
+                              QObject *parent = nullptr);
+
+Q_SIGNALS:
+    // Through a direct connection, so the command is handled (and acknowledged) in
+    // this thread while its sender is the peer.
+    void notifyMessageReceived(ConfigSocketMessageFormatCommand data);
+
+public Q_SLOTS:
+    void initiateSocket();
+    void receiveDataFromSocket();
+    void sendDataToSocket(ConfigSocketMessageFormatResponse response);
+
+private:
+    const LocalSubnets subnets;
+    const playerfailover::VYXIPAddress ownAddress;
+    QUdpSocket *receiveSocket = nullptr;  // children made in the endpoint's thread
+    QUdpSocket *sendSocket = nullptr;     // never bound
+    QHostAddress peerAddress;             // sender of the command being handled; null before the first
+};
+
+} // namespace ipc

@@ -1,0 +1,107 @@
+#include "simlanplayer.h"
+
+#include "protocol/ledrecords.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QtTest>
+
+#include <csignal>
+#include <ctime>
+
+namespace simlanplayer {
+
+qint64 monotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+QList<SimCallRecord> calls(const SimLanNode &player)
+{
+    QList<SimCallRecord> records;
+    QFile file(player.folder + QStringLiteral("/sim/calls.log"));
+    if (!file.open(QIODevice::ReadOnly))
+        return records;
+    for (const QByteArray &line : file.readAll().split('\n'))
+        if (!line.isEmpty())
+            records << SimCallRecord::parse(QString::fromUtf8(line));
+    return records;
+}
+
+QList<qint64> switchesTo(const SimLanNode &player, int port, qint64 afterNs)
+{
+    QList<qint64> times;
+    for (const SimCallRecord &call : calls(player))
+        if (call.function == QLatin1String("switch_hdmi_display_to") && call.result == 0
+            && call.arguments.value(QStringLiteral("arg0")) == QString::number(port) && call.monotonicNs > afterNs)
+            times << call.monotonicNs;
+    return times;
+}
+
+int heartbeatLed(const SimLanNode &player)
+{
+    QFile file(player.folder + QStringLiteral("/sim/state"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : file.readAll().split('\n'))
+        if (line.startsWith("leds=")) {
+            const QByteArray leds = QByteArray::fromHex(line.mid(5));
+            return leds.size() > LedByte::HEARTBEAT_LED_C ? int(quint8(leds.at(LedByte::HEARTBEAT_LED_C))) : -1;
+        }
+    return -1;
+}
+
+QString keyOf(const SimLanNode &player)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(player.machineId.toLatin1(), QCryptographicHash::Md5).toHex());
+}
+
+QString displayId(const SimLanNode &player)
+{
+    return QStringLiteral("VYX-%1:_%2_(%3)").arg(QChar(u'A' + player.index - 1)).arg(player.hostName, player.address);
+}
+
+bool settled(const SimLan &lan, const QList<int> &watching)
+{
+    const auto allNormal = [&] {
+        for (const int i : watching)
+            if (heartbeatLed(lan.players().at(i - 1)) != LED_NORMAL)
+                return false;
+        return true;
+    };
+    if (!QTest::qWaitFor(allNormal, 150000)) {
+        for (const int i : watching)
+            qWarning("player %d: LED C %d", i, heartbeatLed(lan.players().at(i - 1)));
+        return false;
+    }
+    QTest::qWait(10000);
+    for (const SimLanNode &player : lan.players())
+        if (!switchesTo(player, 2).isEmpty()) {
+            qWarning("player %d took over a display while every player ran", player.index);
+            return false;
+        }
+    return true;
+}
+
+Silenced::Silenced(const SimLanNode &player) : pid(player.pid), atNs(monotonicNs())
+{
+    ::kill(pid_t(pid), SIGSTOP);
+}
+
+Silenced::~Silenced()
+{
+    resume();
+}
+
+qint64 Silenced::resume()
+{
+    if (stopped) {
+        ::kill(pid_t(pid), SIGCONT);
+        stopped = false;
+    }
+    return monotonicNs();
+}
+
+} // namespace simlanplayer

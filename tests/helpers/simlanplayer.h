@@ -1,0 +1,49 @@
+#pragma once
+
+#include "simdevice.h"
+#include "simlan.h"
+
+#include <QList>
+#include <QString>
+
+// What a test reads off the players of a simulated LAN (scripts/simlan) beside their
+// service's log (serviceLog): the simulated firmware's call log and state, and the
+// player's key.
+namespace simlanplayer {
+
+qint64 monotonicNs();
+
+QList<SimCallRecord> calls(const SimLanNode &player);
+// Monotonic times of the successful switches of the display to the port, after the time.
+QList<qint64> switchesTo(const SimLanNode &player, int port, qint64 afterNs = 0);
+// The heartbeat LED (C) as the simulated firmware shows it; -1 before the first write.
+int heartbeatLed(const SimLanNode &player);
+// The player's VyxUid: the MD5 of its machine id in lower-case hexadecimal.
+QString keyOf(const SimLanNode &player);
+// The id the configuration tool gives a player's display: "VYX-A:_<host>_(<address>)" for
+// player 1, B for player 2 and so on.
+QString displayId(const SimLanNode &player);
+
+// The players that watch another one (by number, from 1) see its heartbeats: their LED C
+// shows normal, and no player takes a display over for longer than the 7 s judgement.
+bool settled(const SimLan &lan, const QList<int> &watching);
+
+// A player's service held stopped (SIGSTOP); resumed at the latest when this goes.
+class Silenced
+{
+public:
+    explicit Silenced(const SimLanNode &player);
+    ~Silenced();
+    Silenced(const Silenced &) = delete;
+    Silenced &operator=(const Silenced &) = delete;
+    // Resumes the service (SIGCONT); returns the monotonic time.
+    qint64 resume();
+
+    const qint64 pid;
+    const qint64 atNs;
+
+private:
+    bool stopped = true;
+};
+
+} // namespace simlanplayer
