@@ -51,6 +51,12 @@ quint32 VYXIPAddress::getIP()
     return address.toIPv4Address();
 }
 
+bool VYXIPAddress::hasActiveNetwork()
+{
+    const QMap<QNetworkInterface::InterfaceType, QHostAddress> networks = getActiveNetworks();
+    return networks.contains(QNetworkInterface::Ethernet) || networks.contains(QNetworkInterface::Wifi);
+}
+
 void VYXIPAddress::fillDataIntoMap()
 {
     interfaceLedMap.clear();

@@ -28,6 +28,8 @@ public:
     QMap<QNetworkInterface::InterfaceType, QHostAddress> getActiveNetworks();
     // Host-order IPv4: the Ethernet address, else the Wi-Fi one, else 0.
     quint32 getIP();
+    // A running Ethernet or Wi-Fi interface has an IPv4 address.
+    bool hasActiveNetwork();
     // Rebuilds the map from interface index to port LED.
     void fillDataIntoMap();
     // Every active IPv4 address under its port name; needs fillDataIntoMap first.

@@ -2,6 +2,9 @@
 
 #include "boundedthreadstop.h"
 #include "firewallscript.h"
+#include "failover/playerfailovercontroller.h"
+#include "failover/vyxpairingcontroller.h"
+#include "heartbeat/heartbeatcontroller.h"
 #include "multicast/multicastmessagecontroller.h"
 #include "networkmonitor/networkmonitorcontroller.h"
 #include "serviceheartbeat/serviceheartbeatcontroller.h"
@@ -88,10 +91,16 @@ WDTMain::WDTMain()
 
     if (failover) {
         m_wmi->InitializeEDIDList();
-        // The configuration-tool endpoint and its thread come here. Player failover's
-        // start begins with the announcements, which run whether or not failover is
-        // enabled; the rest of it and the HDMI port manager follow.
-        multicast::MulticastMessageController::getInst()->init(false);
+        // The configuration-tool endpoint and its thread come here.
+        // Announcements always; heartbeats when player failover is enabled.
+        playerfailover::PlayerFailoverController::getInst()->init();
+        // The HDMI port manager comes here.
+        m_wmi->setPrimaryPortHooks(
+            {[](bool on) { heartbeat::HeartBeatController::getInst()->setHeartBeatSendStatus(on); },
+             [] { playerfailover::VYXPairingController::getInst()->vyxIpRefresh(); }});
+        // The WMI worker outlives the event loop; the controllers it would reach do not.
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+                [wmi = m_wmi] { wmi->setPrimaryPortHooks({}); }, Qt::DirectConnection);
     }
 
     m_serviceHeartbeat = serviceheartbeat::serviceheartbeatController::getInst();
@@ -149,12 +158,15 @@ QList<int> WDTMain::madeConnections() const
     return m_connections.made();
 }
 
-void WDTMain::makeConnection(bool /*failoverCapable*/)
+void WDTMain::makeConnection(bool failoverCapable)
 {
     ConnectionTable &c = m_connections;
     const auto reply = SLOT(sendDataResponse(SocketMessageFormatCommand,int));
     const QObject *watchdog = m_watchdog.get();
+    playerfailover::VYXPairingController *pairing = playerfailover::VYXPairingController::getInst();
+    const QObject *heartbeat = heartbeat::HeartBeatController::getInst();
     const QObject *multicastController = multicast::MulticastMessageController::getInst();
+    const QObject *failover = playerfailover::PlayerFailoverController::getInst();
 
     c.connect(1, &m_socket, SIGNAL(notifyMessageReceived(SocketMessageFormatCommand)), &m_receiver,
               SLOT(onMessageReceived(SocketMessageFormatCommand)), Qt::AutoConnection);
@@ -180,6 +192,15 @@ void WDTMain::makeConnection(bool /*failoverCapable*/)
               SLOT(disable_watchdog_timer(int*,QString,AdvancedSettingsStatus&)), Qt::AutoConnection);
     c.connect(11, m_wmi.get(), SIGNAL(notifyDisable_watchdog_timer(int*,QString,AdvancedSettingsStatus&)), watchdog,
               SLOT(disable_watchdog_timer(int*,QString,AdvancedSettingsStatus&)), Qt::AutoConnection);
+    // 12 to 14 come from the multicast receiver thread (or the WMI worker) when the device
+    // list changed: queued into the main thread.
+    c.connect(12, pairing, SIGNAL(notifyVYXListChanged()), &m_receiver, SLOT(setVYXListChanged()), Qt::AutoConnection);
+    c.connect(13, heartbeat, SIGNAL(notifyHeartBeatSenderIPlist(QList<int>)), &m_receiver,
+              SLOT(heartBeatSenderIpList(QList<int>)), Qt::AutoConnection);
+    c.connect(14, heartbeat, SIGNAL(notifyHeartBeatMonitoringIPlist(QList<PairedInfoStruct>)), &m_receiver,
+              SLOT(heartBeatMonitorList(QList<PairedInfoStruct>)), Qt::AutoConnection);
+    c.connect(15, &m_receiver, SIGNAL(getHeartBeatSenderList()), heartbeat, SLOT(getHeartBeatSenderList()),
+              Qt::AutoConnection);
     c.connect(16, &m_receiver, SIGNAL(notifyInvokeWMIcall(g_wmi_args_t,int)), m_wmi.get(),
               SLOT(invokeWMIcallForApplication(g_wmi_args_t,int)), Qt::AutoConnection);
     c.connect(17, &m_receiver, SIGNAL(notifyInvokeLedWMIcall(int,int,int)), m_wmi.get(),
@@ -192,12 +213,19 @@ void WDTMain::makeConnection(bool /*failoverCapable*/)
     // 21 runs in the receiver thread when an announcement changed the list.
     c.connect(21, multicastController, SIGNAL(notifyMulticastVYXListChanged(QList<ConfigVYXDetail>)), m_wmi.get(),
               SLOT(multicastVyxList(QList<ConfigVYXDetail>)), Qt::DirectConnection);
+    c.connect(20, heartbeat, SIGNAL(notifyVyxIsDown(QString)), m_wmi.get(), SLOT(vyxDownCall(QString)),
+              Qt::AutoConnection);
+    c.connect(22, heartbeat, SIGNAL(notifySwitchToPort1()), m_wmi.get(), SLOT(vyxUpCall()), Qt::AutoConnection);
     c.connect(23, m_networkMonitor.get(), SIGNAL(notifyNetworkUpSwitchToPrimaryPort()), m_wmi.get(), SLOT(vyxUpCall()),
               Qt::AutoConnection);
+    c.connect(24, heartbeat, SIGNAL(notifyWmiChangeLED_C_Color(LED_COLOR)), m_wmi.get(),
+              SLOT(slotTAddWMICallToChangeLed_C_Color(LED_COLOR)), Qt::AutoConnection);
     c.connect(25, m_serviceHeartbeat.get(), SIGNAL(notifyServiceHeartbeatToSocket()), &m_receiver,
               SLOT(setServiceHeartBeat()), Qt::DirectConnection);
     c.connect(26, &m_receiver, SIGNAL(notifyServiceHeartbeat(SocketMessageFormatCommand,int)), &m_sender, reply,
               Qt::DirectConnection);
+    c.connect(27, heartbeat, SIGNAL(notifyNetworkConnectionDown()), &m_receiver, SLOT(setNetworkDownConnection()),
+              Qt::AutoConnection);
     c.connect(28, &m_receiver, SIGNAL(notifyNetworkConnection(SocketMessageFormatCommand,int)), &m_sender, reply,
               Qt::AutoConnection);
     c.connect(29, multicastController, SIGNAL(IncorrectConnection()), &m_receiver, SLOT(setIncorrectvyxConnection()),
@@ -210,13 +238,19 @@ void WDTMain::makeConnection(bool /*failoverCapable*/)
               reply, Qt::DirectConnection);
     c.connect(33, &m_receiver, SIGNAL(signalCompatiblityToApplication(SocketMessageFormatCommand,int)), &m_sender,
               reply, Qt::DirectConnection);
+    if (failoverCapable) {
+        // 34 to 45 and 47 join with the configuration-tool endpoint and the HDMI port manager.
+        c.connect(46, &m_receiver, SIGNAL(notifyPlayerFailoverSettingChange(int)), failover,
+                  SLOT(onPlayerFailoverSettingChange(int)), Qt::AutoConnection);
+        c.connect(48, failover, SIGNAL(notifyClearMulticastList()), multicastController, SLOT(clearMulticastList()),
+                  Qt::AutoConnection);
+    }
     c.connect(49, &m_receiver, SIGNAL(notifyPortOperation(SocketMessageFormatCommand,int)), &m_sender, reply,
               Qt::DirectConnection);
     c.connect(51, m_wmi.get(), SIGNAL(notifyWMICallExecutedForVYXInfo()), multicastController,
               SLOT(onWMICallExecutedForVYXInfo()), Qt::QueuedConnection);
-    // The application's device list is the multicast device list (the pairing
-    // controller's copy of it, once player failover keeps one).
-    m_receiver.setVyxListSource([] { return multicast::MulticastMessageController::getInst()->getVyxList(); });
+    // The application's device list is the pairing controller's copy of the multicast device list.
+    m_receiver.setVyxListSource([pairing] { return pairing->getVyxInfoList(); });
     // Not one of the numbered wiring: a reboot after a display-emulation change that
     // could not be started arms the watchdog again, which the WMI controller had disarmed.
     c.connect(restoreWatchdogConnection, m_wmi.get(), SIGNAL(notifyRestoreWatchdogSetting()), watchdog,

@@ -72,7 +72,7 @@ private:
     ipc::IPCMessageReceiver m_receiver;
     ipc::IPCSocketSender m_sender;
     std::shared_ptr<WatchDogTimer::WatchDogTimerController> m_watchdog;
-    // The failover controller and the HDMI port manager (failover-capable platforms) are held here.
+    // The HDMI port manager (failover-capable platforms) is held here.
     std::shared_ptr<WmiC::WmiController> m_wmi;
     std::shared_ptr<serviceheartbeat::serviceheartbeatController> m_serviceHeartbeat;
     std::shared_ptr<networkMonitor::networkMonitorController> m_networkMonitor;

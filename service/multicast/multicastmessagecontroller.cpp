@@ -4,6 +4,7 @@
 
 #include "core/boundedthreadstop.h"
 #include "failover/vyxedidinfo.h"
+#include "failover/vyxpairingcontroller.h"
 
 #include <QHostAddress>
 #include <QMutexLocker>
@@ -17,7 +18,7 @@ MulticastMessageController *MulticastMessageController::getInst()
         Sources sources;
         auto identity = std::make_shared<playerfailover::VYXEDIDInfo>();
         sources.ownRecord = [identity] { return identity->getVyx(); };
-        // The pairing controller's refresh joins afterOwnRecordUpdate with player failover.
+        sources.afterOwnRecordUpdate = [] { playerfailover::VYXPairingController::getInst()->vyxIpRefresh(); };
         return sources;
     }());
     return &instance;

@@ -1,6 +1,10 @@
 #include "networkmonitorcontroller.h"
 
+#include "failover/vyxedidinfo.h"
+#include "failover/vyxpairingcontroller.h"
+#include "heartbeat/heartbeatcontroller.h"
 #include "multicast/multicastmessagecontroller.h"
+#include "settings/xmlreadwritecontrollerbase.h"
 
 #include <QHostAddress>
 
@@ -15,10 +19,9 @@ std::shared_ptr<networkMonitorController> networkMonitorController::getInst()
 }
 
 networkMonitorController::networkMonitorController(playerfailover::VYXIPAddress address,
-                                                   std::chrono::milliseconds period,
-                                                   multicast::MulticastMessageController *multicastController,
+                                                   std::chrono::milliseconds period, AddressDependents dependents,
                                                    QObject *parent)
-    : QObject(parent), ipAddress(std::move(address)), multicastController(multicastController)
+    : QObject(parent), ipAddress(std::move(address)), dependents(std::move(dependents))
 {
     currentIP = previousIP = ipAddress.getIP();
     NetworkHeartbeatTickTimer();
@@ -38,7 +41,7 @@ void networkMonitorController::NetworkHeartbeatTickTimer()
         return;
     if (currentIP != 0) {
         qInfo("Network is change %s", qUtf8Printable(QHostAddress(currentIP).toString()));
-        refreshMulticast();
+        restartDependents();
         qInfo("Network available now.Switching to primary port");
         emit notifyNetworkUpSwitchToPrimaryPort();
     }
@@ -46,18 +49,31 @@ void networkMonitorController::NetworkHeartbeatTickTimer()
     previousIP = currentIP;
 }
 
-void networkMonitorController::refreshMulticast()
+void networkMonitorController::restartDependents()
 {
-    multicast::MulticastMessageController *controller =
-        multicastController ? multicastController : multicast::MulticastMessageController::getInst();
-    controller->refreshMulticastSender();
-    controller->vyxIpRefresh(true);
+    multicast::MulticastMessageController *multicast =
+        dependents.multicast ? dependents.multicast : multicast::MulticastMessageController::getInst();
+    const bool failover = dataB::XMLReadWriteControllerbase::Inst()->getPlayerFailOverValue() != 0;
+
+    multicast->refreshMulticastSender();
+    multicast->vyxIpRefresh(true);
     qInfo("Network is changed. Previous IP - [%s], Current IP - [%s]. Multicast Controller's VYX IP Refresh Called.",
           qUtf8Printable(QHostAddress(previousIP).toString()), qUtf8Printable(QHostAddress(currentIP).toString()));
-    // With player failover on, the heartbeat controller's refresh joins here.
-    controller->init(true);
+    heartbeat::HeartBeatController *heartbeat =
+        dependents.heartbeat ? dependents.heartbeat : heartbeat::HeartBeatController::getInst();
+    if (failover) {
+        heartbeat->vyxIpRefresh();
+        qInfo("Network is changed. Heartbeat Controller's VYX IP Refresh Called");
+    }
+    multicast->init(true);
     qInfo("Player Failover enabled. Initializing MulticastControlle5r Called");
-    // With player failover on, the heartbeat controller's start and the pairing refresh join here.
+    if (!failover)
+        return;
+    const int ports = dependents.ownPorts ? dependents.ownPorts() : playerfailover::VYXEDIDInfo().getVyx().portsConnected;
+    heartbeat->init(ports);
+    qInfo("Player Failover enabled. Initializing HeartBeatController Called");
+    (dependents.pairing ? dependents.pairing : playerfailover::VYXPairingController::getInst())->vyxIpRefresh();
+    qInfo("Player Failover enabled. Initializing VYX Pairing Controller using VYX IP Refresh");
 }
 
 } // namespace networkMonitor

@@ -6,13 +6,29 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
+namespace heartbeat {
+class HeartBeatController;
+}
 namespace multicast {
 class MulticastMessageController;
 }
+namespace playerfailover {
+class VYXPairingController;
+}
 
 namespace networkMonitor {
+
+// What a new address restarts; a member left empty stands for the service's own.
+struct AddressDependents {
+    multicast::MulticastMessageController *multicast = nullptr;
+    heartbeat::HeartBeatController *heartbeat = nullptr;
+    playerfailover::VYXPairingController *pairing = nullptr;
+    // This device's connected HDMI ports (bit 0 the first).
+    std::function<int()> ownPorts;
+};
 
 // Polls the device's own IPv4 address in the thread that made it and, when a
 // new non-zero address comes up, restarts what depends on the address and asks
@@ -24,12 +40,10 @@ class networkMonitorController : public QObject
 public:
     static std::shared_ptr<networkMonitorController> getInst();
 
-    // Starts polling at once; the first poll, made here, changes nothing. Without a
-    // multicast controller the service's own is restarted.
+    // Starts polling at once; the first poll, made here, changes nothing.
     explicit networkMonitorController(playerfailover::VYXIPAddress address = playerfailover::VYXIPAddress(),
                                       std::chrono::milliseconds period = std::chrono::milliseconds(1000),
-                                      multicast::MulticastMessageController *multicastController = nullptr,
-                                      QObject *parent = nullptr);
+                                      AddressDependents dependents = {}, QObject *parent = nullptr);
     ~networkMonitorController() override;
 
 Q_SIGNALS:
@@ -40,12 +54,13 @@ public Q_SLOTS:
     void NetworkHeartbeatTickTimer();
 
 private:
-    // The announcements leave from the new address, and the device list restarts with it.
-    void refreshMulticast();
+    // The announcements leave from the new address and the device list restarts with it;
+    // with player failover on, heartbeats and pairing restart too.
+    void restartDependents();
 
     QTimer timer;
     playerfailover::VYXIPAddress ipAddress;
-    multicast::MulticastMessageController *const multicastController;
+    const AddressDependents dependents;
     quint32 currentIP = 0;   // host order, 0 none
     quint32 previousIP = 0;
 };

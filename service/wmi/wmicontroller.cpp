@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QMetaObject>
-#include <QNetworkInterface>
 #include <QSemaphore>
 #include <QThread>
 
@@ -248,6 +247,7 @@ void WmiController::ServiceStartInitializeSwitch(PriorityConstants priority)
 
 void WmiController::vyxUpCall()
 {
+    secondPortTakenOver = false;
     ServiceStartInitializeSwitch(PRIORITY_SWITCH_TO_PORT_1);
 }
 
@@ -279,8 +279,10 @@ void WmiController::vyxDownCall(QString key)
         listed = std::any_of(multicastList.cbegin(), multicastList.cend(),
                              [&wanted](const ConfigVYXDetail &device) { return device.keyText() == wanted; });
     }
-    if (listed)
-        queueServiceCall(SWITCH_HDMI_DISPLAY_DEVICE_TO_ID, secondPort, PRIORITY_SWITCH_TO_PORT_2);
+    if (!listed)
+        return;
+    secondPortTakenOver = true;
+    queueServiceCall(SWITCH_HDMI_DISPLAY_DEVICE_TO_ID, secondPort, PRIORITY_SWITCH_TO_PORT_2);
 }
 
 void WmiController::AddWMICallToEnablePersistentMode(PriorityConstants priority)
@@ -329,6 +331,18 @@ void WmiController::slotTAddWMICallToChangeLed_C_Color(LED_COLOR color)
     qInfo("LED C::Previous State:: %d", current);
     qInfo("LED C::Current State:: %d", int(color));
     invokeWMIcallForLed(color, LedByte::HEARTBEAT_LED_C, SET_UPDATE_LED_GROUP_ATTRIBUTE);
+}
+
+void WmiController::setPrimaryPortHooks(PrimaryPortHooks hooks)
+{
+    const std::lock_guard lock(hooksMutex);
+    primaryPortHooks = std::move(hooks);
+}
+
+WmiController::PrimaryPortHooks WmiController::currentPrimaryPortHooks()
+{
+    const std::lock_guard lock(hooksMutex);
+    return primaryPortHooks;
 }
 
 // ---- worker -------------------------------------------------------------------
@@ -393,9 +407,15 @@ void WmiController::invokeWmiCallFromQueue()
         return;
 
     if (message->serviceCall && message->methodId == SWITCH_HDMI_DISPLAY_DEVICE_TO_ID
-        && message->args.arg0 == firstPort && !portOneSwitchAllowed()) {
-        qWarning("Primary Port NOT conencted");
-        return;
+        && message->args.arg0 == firstPort) {
+        if (!portOneSwitchAllowed()) {
+            qWarning("Primary Port NOT conencted");
+            return;
+        }
+        if (secondPortTakenOver) {
+            qInfo("Display stays on HDMI port 2 while the paired player it shows is down");
+            return;
+        }
     }
 
     onWmiMethodCall(message->methodId, &message->args, &message->output);
@@ -521,14 +541,19 @@ void WmiController::handleHotPlugResult(const WMIMessage &message)
         if (hadFirst && !hasFirst) {
             if (store()->getHardwareLEDSupportSetting())
                 invokeWMIcallForLed(LED_RED, LedByte::HEARTBEAT_LED_C, SET_UPDATE_LED_GROUP_ATTRIBUTE);
-            // The heartbeat sender is told to stop here once player failover sends heartbeats.
+            const PrimaryPortHooks hooks = currentPrimaryPortHooks();
+            if (hooks.setHeartBeatSending)
+                hooks.setHeartBeatSending(false);
             qInfo("Primary Port of VYX Got disconnected. Stopping HeartBeat Status");
         } else if (!hadFirst && hasFirst) {
             qInfo("Primary Port of VYX Got connected.");
             if (store()->getPlayerFailOverValue() != 0) {
-                // The pairing refresh and the heartbeat sender's start join here once
-                // player failover exists.
+                const PrimaryPortHooks hooks = currentPrimaryPortHooks();
+                if (hooks.refreshPairing)
+                    hooks.refreshPairing();
                 qInfo("Primary Port of VYX Got connected. Calling VYX IPs refresh");
+                if (hooks.setHeartBeatSending)
+                    hooks.setHeartBeatSending(true);
                 qInfo("Primary Port of VYX Got connected. Started HeartBeat Status");
             }
             ServiceStartInitializeSwitch(PRIORITY_SWITCH_TO_PORT_1);
@@ -643,8 +668,7 @@ bool WmiController::getSWCallSupport() const
 bool WmiController::IsNetPresent() const
 {
     playerfailover::VYXIPAddress query = ipAddress;
-    const auto networks = query.getActiveNetworks();
-    return networks.contains(QNetworkInterface::Ethernet) || networks.contains(QNetworkInterface::Wifi);
+    return query.hasActiveNetwork();
 }
 
 unsigned char WmiController::callNow(int methodId, g_wmi_args_t args, wmi_output_t &output)

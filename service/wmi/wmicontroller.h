@@ -41,6 +41,13 @@ class WmiController : public QObject
     Q_OBJECT
 
 public:
+    // What player failover does when the first HDMI port is lost or comes back. Called in
+    // the worker thread.
+    struct PrimaryPortHooks {
+        std::function<void(bool)> setHeartBeatSending;
+        std::function<void()> refreshPairing;
+    };
+
     static std::shared_ptr<WmiController> getInst();
     static std::shared_ptr<WmiController> m_pInstance;
 
@@ -83,6 +90,9 @@ public:
 
     void setWMIDisplayEmulationBySW();
     void setMavoControllerModeSW();
+
+    // Set once player failover exists; until then the hot-plug handling only logs.
+    void setPrimaryPortHooks(PrimaryPortHooks hooks);
 
     // Refused firmware calls: the display-emulation change is rebooting the machine.
     static constexpr unsigned char refusedDuringReboot = static_cast<unsigned char>(-27);
@@ -140,6 +150,7 @@ private:
     void answerWithoutWorker(int methodId);
     bool portOneSwitchAllowed() const;
 
+    PrimaryPortHooks currentPrimaryPortHooks();
     void handleServiceCallResult(const WMIMessage &message);
     void handleEdidResult(const WMIMessage &message);
     void handleHotPlugResult(const WMIMessage &message);
@@ -175,6 +186,12 @@ private:
     QList<QByteArray> configuredEdids;  // display identifiers in port order
     QList<st_edidDetail> edidDetailList;
     QList<ConfigVYXDetail> multicastList;
+
+    std::mutex hooksMutex;  // guards primaryPortHooks
+    PrimaryPortHooks primaryPortHooks;
+    // The display shows the second port for a paired player that is down: the switches to
+    // the first port that the polls queue would undo that, so they wait for vyxUpCall.
+    std::atomic<bool> secondPortTakenOver{false};
 
     // The worker's own.
     quint32 portStatus = 0;      // bit 0 first port connected, bit 1 second port

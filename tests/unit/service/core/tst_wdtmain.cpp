@@ -6,6 +6,7 @@
 #include "applicationpeer.h"
 #include "core/wdtmain.h"
 #include "failover/deviceidentity.h"
+#include "heartbeat/heartbeatcontroller.h"
 #include "multicast/multicastmessagecontroller.h"
 #include "multicastlink.h"
 #include "multicastlistener.h"
@@ -62,8 +63,10 @@ private Q_SLOTS:
         src::WDTMain *main = src::WDTMain::getInst();
         QVERIFY(main->getPlatformCapability());
         QVERIFY(main->getDriverAvailability());
-        const QList<int> expected = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 16, 17, 18, 19, 21,
-                                     23, 25, 26, 28, 29, 30, 31, 32, 33, 49, 51, src::WDTMain::restoreWatchdogConnection};
+        QList<int> expected;
+        for (int number = 1; number <= 33; ++number)
+            expected << number;
+        expected << 46 << 48 << 49 << 51 << src::WDTMain::restoreWatchdogConnection;
         QCOMPARE(main->madeConnections(), expected);
         MulticastListener lan;
 
@@ -135,6 +138,37 @@ private Q_SLOTS:
         const auto incorrect = peer.nextStartingWith(wirebytes::le(INCORRECT_CONNECTION), 2000);
         QVERIFY(incorrect);
         QCOMPARE(*incorrect, wirebytes::le(INCORRECT_CONNECTION) + wirebytes::le(1) + wirebytes::le(4) + wirebytes::le(1));
+
+        // Through 46 and 48: the application switches player failover on; it is stored,
+        // heartbeat monitoring starts and the device list starts again from this device.
+        heartbeat::HeartBeatController *heartbeat = heartbeat::HeartBeatController::getInst();
+        QVERIFY(!heartbeat->isInitialised());
+        QVERIFY(peer.send(SocketMessageFormatCommand{PLAYER_FAILOVER_SETTING_CHANGE, wirebytes::le(1)}.toDatagram()));
+        QTRY_VERIFY(heartbeat->isInitialised());
+        QVERIFY(dir.read(QStringLiteral("Advanced.settings.xml")).contains("PlayerFailOverValue=\"1\""));
+        QCOMPARE(multicastController->getVyxList().size(), 1);
+
+        // Through 15, 13 and 6: the heartbeat sender list, empty without a pairing.
+        QVERIFY(peer.send(SocketMessageFormatCommand{GET_HEARTBEAT_SENDER_LIST, {}}.toDatagram()));
+        const auto senders = peer.nextStartingWith(wirebytes::le(GET_HEARTBEAT_SENDER_LIST), 2000);
+        QVERIFY(senders);
+        QCOMPARE(SocketMessageFormatResponse::fromDatagram(*senders)->data, listpayload::encodeAddressList({}));
+
+        // Through 14 and 5, 27 and 28, 24: what the heartbeat controller reports reaches the
+        // application and LED C.
+        PairedInfoStruct watched;
+        watched.ip = QHostAddress(multicastlink::secondAddress).toIPv4Address();
+        watched.status = HEARTBEAT_ALIVE;
+        watched.setSelfKey("fedcba9876543210fedcba9876543210");
+        heartbeat->setHeartBeatMonitoringIPlist({watched});
+        const auto monitored = peer.nextStartingWith(wirebytes::le(GET_HEARTBEAT_MONITOR_LIST), 2000);
+        QVERIFY(monitored);
+        QCOMPARE(SocketMessageFormatResponse::fromDatagram(*monitored)->data, listpayload::encodePairingList({watched}));
+        heartbeat->setHeartBeatMonitoringIPlist({});
+        emit heartbeat->notifyNetworkConnectionDown();
+        QVERIFY(peer.nextStartingWith(wirebytes::le(NETWORK_CONNECTION_DOWN), 2000));
+        heartbeat->invokeHeartBeatAmberColor(LED_AMBER);
+        QTRY_COMPARE(ledByte(sim, LedByte::HEARTBEAT_LED_C), int(LED_AMBER));
 
         // The hot-plug polls follow the simulated display: its loss turns LED C red.
         QTRY_COMPARE(WmiC::WmiController::getInst()->getCurrentVyx().portsConnected, 1);

@@ -2,12 +2,15 @@
 // veth addresses coming and going in the test's own network namespace. A new address
 // restarts a multicast controller of the test's own.
 
+#include "failoverbench.h"
 #include "privatenetwork.h"
+#include "programdirectory.h"
 #include "vyxrecord.h"
 
 #include "multicast/multicastmessagecontroller.h"
 #include "networkmonitor/networkmonitorcontroller.h"
 #include "protocol/metatypes.h"
+#include "settings/xmlreadwritecontrollerbase.h"
 
 #include <QSignalSpy>
 #include <QThread>
@@ -112,6 +115,14 @@ QStringList publishedByRefreshes(const QStringList &addresses)
     return lists;
 }
 
+// A watch that restarts the test's multicast controller.
+networkMonitor::AddressDependents restarting(MulticastMessageController *multicast)
+{
+    networkMonitor::AddressDependents dependents;
+    dependents.multicast = multicast;
+    return dependents;
+}
+
 bool ip(const QStringList &arguments)
 {
     QString error;
@@ -138,6 +149,7 @@ private Q_SLOTS:
 
     void init()
     {
+        dataB::XMLReadWriteControllerbase::Inst()->setPlayerFailOverValue(0);
         MulticastMessageController::Sources sources;
         sources.ownRecord = [this] { return vyxrecord::make(vyxrecord::keyA, ownIp(), {}); };
         multicast = std::make_unique<MulticastMessageController>(sources);
@@ -169,7 +181,7 @@ private Q_SLOTS:
         PublishedLists published(*multicast);
         auto current = std::make_shared<QString>(sequence.takeFirst());
         ownIp = [current] { return vyxrecord::ipv4(*current); };
-        networkMonitorController watch(scripted(current), 1h, multicast.get());
+        networkMonitorController watch(scripted(current), 1h, restarting(multicast.get()));
         QSignalSpy refreshes(&watch, &networkMonitorController::notifyNetworkUpSwitchToPrimaryPort);
         QVERIFY(WatchLog::lines().isEmpty());  // the poll made while constructing changes nothing
 
@@ -189,7 +201,7 @@ private Q_SLOTS:
     {
         auto current = std::make_shared<QString>(QStringLiteral("10.0.0.5"));
         ownIp = [current] { return vyxrecord::ipv4(*current); };
-        networkMonitorController watch(scripted(current), 20ms, multicast.get());
+        networkMonitorController watch(scripted(current), 20ms, restarting(multicast.get()));
         Qt::HANDLE emittedIn = nullptr;
         connect(&watch, &networkMonitorController::notifyNetworkUpSwitchToPrimaryPort, this,
                 [&] { emittedIn = QThread::currentThreadId(); });
@@ -214,7 +226,7 @@ private Q_SLOTS:
         WatchLog log;
         ownIp = [] { return VYXIPAddress().getIP(); };
         PublishedLists published(*multicast);
-        networkMonitorController watch(VYXIPAddress(), 50ms, multicast.get());
+        networkMonitorController watch(VYXIPAddress(), 50ms, restarting(multicast.get()));
         QSignalSpy refreshes(&watch, &networkMonitorController::notifyNetworkUpSwitchToPrimaryPort);
         QCOMPARE(VYXIPAddress().getIP(), 0u);
 
@@ -242,6 +254,47 @@ private Q_SLOTS:
                  refreshLines({"0.0.0.0>10.20.0.1", "0.0.0.0>10.20.0.2", "0.0.0.0>10.20.0.2"}));
         QCOMPARE(published.lists, publishedByRefreshes({"10.20.0.1", "10.20.0.2", "10.20.0.2"}));
         QVERIFY(ip({"link", "del", "vmon0"}));
+    }
+
+    void withFailoverOnHeartbeatsAndPairingStartAgain()
+    {
+        ProgramDirectory dir;
+        dataB::XMLReadWriteControllerbase::Inst()->setProgramDirectory(dir.path());
+        dataB::XMLReadWriteControllerbase::Inst()->setPlayerFailOverValue(1);
+        FailoverBench bench(vyxrecord::make(vyxrecord::keyA, vyxrecord::ipv4("127.0.0.1"), {}));
+        bench.heartbeat().init(0);
+        PairedInfoStruct watched;
+        watched.setSelfKey(vyxrecord::keyB);
+        bench.heartbeat().setHeartBeatMonitoringIPlist({watched});
+        QSignalSpy pairingRefreshed(&bench.pairing(), &playerfailover::VYXPairingController::notifyVYXListChanged);
+
+        WatchLog log;
+        auto current = std::make_shared<QString>(QStringLiteral("10.0.0.5"));
+        ownIp = [current] { return vyxrecord::ipv4(*current); };
+        networkMonitor::AddressDependents dependents = restarting(multicast.get());
+        dependents.heartbeat = &bench.heartbeat();
+        dependents.pairing = &bench.pairing();
+        dependents.ownPorts = [] { return 3; };
+        networkMonitorController watch(scripted(current), 1h, dependents);
+        *current = QStringLiteral("10.0.0.6");
+        watch.NetworkHeartbeatTickTimer();
+
+        QCOMPARE(WatchLog::lines(),
+                 (QStringList{"Network is change 10.0.0.6",
+                              "Network is changed. Previous IP - [10.0.0.5], Current IP - [10.0.0.6]. Multicast "
+                              "Controller's VYX IP Refresh Called.",
+                              "Network is changed. Heartbeat Controller's VYX IP Refresh Called",
+                              "Player Failover enabled. Initializing MulticastControlle5r Called",
+                              "Player Failover enabled. Initializing HeartBeatController Called",
+                              "Player Failover enabled. Initializing VYX Pairing Controller using VYX IP Refresh",
+                              "Network available now.Switching to primary port"}));
+        // Monitoring starts afresh: lists forgotten, sending on with the first port now connected.
+        QVERIFY(bench.heartbeat().isInitialised());
+        QVERIFY(bench.heartbeat().getHeartBeatMonitoringIPlist().isEmpty());
+        QVERIFY(bench.heartbeat().getHeartBeatSendStatus());
+        QCOMPARE(pairingRefreshed.size(), 1);
+        QCOMPARE(bench.pairing().getCurrentVyx().keyText(), vyxrecord::keyA);
+        bench.heartbeat().vyxIpRefresh();
     }
 
     void oneProcessWideInstance()

@@ -137,6 +137,25 @@ private Q_SLOTS:
         QCOMPARE(log.messages(QtWarningMsg).count(gatedLine), gated);
     }
 
+    void aTakeOverIsNotUndoneByThePollsUntilThePartnerIsUp()
+    {
+        WmiTestBench bench({1, 1, 1, 1, 1, 0}, true);
+        dataB::XMLReadWriteControllerbase::Inst()->setPlayerFailOverValue(1);
+        bench.firmware().setDisplay(1, true);
+        MessageCapture log;
+        const QString partner = QStringLiteral("0123456789abcdef0123456789abcdef");
+        for (const QString &action : QStringList{"primary 5A7D", "multicast " + partner, "down " + partner, "step 7"})
+            perform(bench, action);
+        // The polls of the first port (and its being found) queue switches back to it; none runs.
+        QCOMPARE(bench.firmware().calls(), (QStringList{"207:2", "203:1", "203:2", "203:1"}));
+        QCOMPARE(log.messages().count(QStringLiteral("Display stays on HDMI port 2 while the paired player it shows "
+                                                     "is down")),
+                 3);
+        perform(bench, QStringLiteral("up"));
+        perform(bench, QStringLiteral("step 3"));
+        QCOMPARE(bench.firmware().calls().mid(4), (QStringList{"207:1", "203:1", "207:1"}));
+    }
+
     void executedCallsAreLogged()
     {
         WmiTestBench bench;

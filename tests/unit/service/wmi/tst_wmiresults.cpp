@@ -99,7 +99,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("ledC");
         QTest::addColumn<QList<int>>("pending"); // priorities left queued
         QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QStringList>("failover");  // what player failover was asked to do
 
+        const QStringList backWithFailover = {"refresh pairing", "sending on"};
         const QString emitLine = QStringLiteral("Emit signal to notify and setup Current VYX info in muticast message");
         const QString connected = QStringLiteral("Primary Port of VYX Got connected.");
         const QStringList connectedWithFailover = {connected,
@@ -112,27 +114,35 @@ private Q_SLOTS:
 
         QTest::newRow("first display found at start, failover on")
             << QStringList{"1 on", "2 off"} << true << true << 1 << 1 << 1 << 0 << QList<int>{6, 7}
-            << (QStringList{changed(0, 1)} + connectedWithFailover + QStringList{emitLine});
+            << (QStringList{changed(0, 1)} + connectedWithFailover + QStringList{emitLine})
+            << backWithFailover;
         QTest::newRow("both displays, failover off")
             << QStringList{"1 on", "2 on"} << true << false << 3 << 1 << 1 << 0 << QList<int>{6, 7}
-            << QStringList{changed(0, 3), connected, emitLine};
+            << QStringList{changed(0, 3), connected, emitLine}
+            << QStringList{};
         QTest::newRow("only the second port changes: no LED, no heartbeat")
             << QStringList{"1 on", "2 off", "1 on", "2 on"} << true << true << 3 << 2 << 1 << 0 << QList<int>{6, 7}
-            << (QStringList{changed(0, 1)} + connectedWithFailover + QStringList{emitLine, changed(1, 3)});
+            << (QStringList{changed(0, 1)} + connectedWithFailover + QStringList{emitLine, changed(1, 3)})
+            << backWithFailover;
         QTest::newRow("first display lost: LED C red")
             << QStringList{"1 on", "2 on", "1 off", "2 on"} << true << false << 2 << 2 << 1 << int(LED_RED)
-            << QList<int>{6, 7} << QStringList{changed(0, 3), connected, emitLine, changed(3, 2), lost};
+            << QList<int>{6, 7} << QStringList{changed(0, 3), connected, emitLine, changed(3, 2), lost}
+            << QStringList{"sending off"};
         QTest::newRow("first display lost without hardware LEDs")
             << QStringList{"1 on", "2 on", "1 off", "2 on"} << false << false << 2 << 2 << 1 << 0 << QList<int>{6, 7}
-            << QStringList{changed(0, 3), connected, emitLine, changed(3, 2), lost};
+            << QStringList{changed(0, 3), connected, emitLine, changed(3, 2), lost}
+            << QStringList{"sending off"};
         QTest::newRow("a failed poll of the second port changes nothing")
-            << QStringList{"1 on", "2 fail"} << true << true << 0 << 0 << 0 << 0 << QList<int>{6} << QStringList{};
+            << QStringList{"1 on", "2 fail"} << true << true << 0 << 0 << 0 << 0 << QList<int>{6} << QStringList{}
+            << QStringList{};
         QTest::newRow("a failed poll of the first port keeps its last state")
             << QStringList{"1 on", "2 on", "1 fail", "2 on"} << true << false << 3 << 1 << 1 << 0 << QList<int>{6, 7}
-            << QStringList{changed(0, 3), connected, emitLine};
+            << QStringList{changed(0, 3), connected, emitLine}
+            << QStringList{};
         QTest::newRow("nothing connected: announced once, nothing changed")
             << QStringList{"1 off", "2 off", "1 off", "2 off"} << true << true << 0 << 0 << 1 << 0 << QList<int>{}
-            << QStringList{emitLine};
+            << QStringList{emitLine}
+            << QStringList{};
     }
 
     void hotPlugSequences()
@@ -146,8 +156,13 @@ private Q_SLOTS:
         QFETCH(int, ledC);
         QFETCH(QList<int>, pending);
         QFETCH(QStringList, lines);
+        QFETCH(QStringList, failover);
 
         WmiTestBench bench;
+        QStringList failoverCalls;  // the worker runs in this thread here
+        bench.controller().setPrimaryPortHooks(
+            {[&failoverCalls](bool on) { failoverCalls << (on ? "sending on" : "sending off"); },
+             [&failoverCalls] { failoverCalls << "refresh pairing"; }});
         store()->setHardwareLEDSupportSetting(hardwareLeds ? 1 : 0);
         store()->setPlayerFailOverValue(failoverOn ? 1 : 0);
         WmiController &wmi = bench.controller();
@@ -178,6 +193,7 @@ private Q_SLOTS:
         QCOMPARE(linesStartingWith(log.messages(), {QStringLiteral("HDMI_IN"), QStringLiteral("Primary Port of VYX"),
                                                     QStringLiteral("Emit signal")}),
                  lines);
+        QCOMPARE(failoverCalls, failover);
     }
 
     void edidReadsLandInPortOrder_data()

@@ -1,0 +1,91 @@
+#include "playerfailovercontroller.h"
+
+#include "vyxpairingcontroller.h"
+
+#include "heartbeat/heartbeatcontroller.h"
+#include "multicast/multicastmessagecontroller.h"
+#include "settings/xmlreadwritecontrollerbase.h"
+#include "wmi/wmicontroller.h"
+
+namespace playerfailover {
+
+namespace {
+
+dataB::XMLReadWriteControllerbase *store()
+{
+    return dataB::XMLReadWriteControllerbase::Inst();
+}
+
+} // namespace
+
+PlayerFailoverController *PlayerFailoverController::getInst()
+{
+    static PlayerFailoverController instance([] {
+        Parts parts;
+        parts.multicast = multicast::MulticastMessageController::getInst();
+        parts.pairing = VYXPairingController::getInst();
+        parts.heartbeat = heartbeat::HeartBeatController::getInst();
+        parts.initializeSwitch = [] {
+            WmiC::WmiController::getInst()->ServiceStartInitializeSwitch(WmiC::PRIORITY_SWITCH_TO_PORT_1);
+        };
+        return parts;
+    }());
+    return &instance;
+}
+
+PlayerFailoverController::PlayerFailoverController(Parts parts, QObject *parent)
+    : QObject(parent), parts(std::move(parts))
+{
+    connect(this->parts.multicast, &multicast::MulticastMessageController::notifyVYXListChanged, this->parts.pairing,
+            &VYXPairingController::onVYXListChanged, Qt::DirectConnection);
+}
+
+bool PlayerFailoverController::getPlayerFailoverStatus()
+{
+    return store()->getPlayerFailOverValue() != 0;
+}
+
+void PlayerFailoverController::init()
+{
+    parts.multicast->init(false);
+    const std::lock_guard lock(mutex);
+    if (!getPlayerFailoverStatus())
+        return;
+    qInfo("Player Failover is enabled");
+    parts.pairing->init();
+    const ConfigVYXDetail own = parts.pairing->getCurrentVyx();
+    parts.heartbeat->init(own.portsConnected);
+    parts.heartbeat->StartHeartBeatSender(own.keyText());
+}
+
+void PlayerFailoverController::onPlayerFailoverSettingChange(int status)
+{
+    const std::lock_guard lock(mutex);
+    if (status == 0) {
+        qInfo("Player Failover disabled from Application");
+        store()->setPlayerFailOverValue(0);
+        store()->writeXML(XMLFileType::ADVANCED_SETTINGS);
+        parts.heartbeat->vyxIpRefresh();
+        parts.pairing->DeletePairedInfo();
+        return;
+    }
+    if (getPlayerFailoverStatus())
+        return;
+
+    qInfo("Player Failover enabled from Application");
+    store()->setPlayerFailOverValue(status);
+    store()->writeXML(XMLFileType::ADVANCED_SETTINGS);
+    parts.pairing->init();
+    qInfo("Enabling Player Failover. Initializing Paired Information Called");
+    parts.heartbeat->init(parts.pairing->getCurrentVyx().portsConnected);
+    qInfo("Enabling Player Failover. Initializing HeartBeatController Called");
+    store()->readXML(XMLFileType::PAIRING);
+    parts.pairing->setConfiguredVYXPairingist(store()->getConfiguredPairedInfoSaved());
+    emit notifyClearMulticastList();
+    parts.heartbeat->StartHeartBeatSender(parts.pairing->getCurrentVyx().keyText());
+    qInfo("Enabling Player Failover. Start HeartBeat Sending");
+    parts.initializeSwitch();
+    qInfo("Player Failover enabled. Starting WMI Controller HPD_IN/OUT Thread");
+}
+
+} // namespace playerfailover

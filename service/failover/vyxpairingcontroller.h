@@ -1,0 +1,89 @@
+#pragma once
+
+#include "protocol/failoverrecords.h"
+#include "protocol/ledrecords.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <mutex>
+
+namespace heartbeat {
+class HeartBeatController;
+}
+
+namespace playerfailover {
+
+class SendHBDownNotification;
+
+// Turns the pair table of the pairing file into the pairing map (player key to its
+// backup's key) and, whenever the device list changes or the pairing is set up or
+// removed, derives which players this one sends heartbeats to and which it watches,
+// hands both to the heartbeat controller, and reports a missing own backup or a missing
+// network by the heartbeat LED and a status-0 announcement.
+//
+// Reached from the main thread, the multicast receiver thread and the WMI worker; its
+// lock serialises the derivations. Lock order: the failover controller's, this one's,
+// then the heartbeat controller's; notifyVYXListChanged is emitted without it, because
+// its receiver reads the device list back through getVyxInfoList.
+class VYXPairingController : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Sources {
+        // A copy of the multicast device list, this device's own record first.
+        std::function<QList<ConfigVYXDetail>()> deviceList;
+        // This device's fresh record.
+        std::function<ConfigVYXDetail()> ownRecord;
+        heartbeat::HeartBeatController *heartbeat = nullptr;
+        SendHBDownNotification *notification = nullptr;
+    };
+
+    // The service's controller: the multicast device list, this device's identity, the
+    // service's heartbeat controller. Built on first use in the main thread.
+    static VYXPairingController *getInst();
+
+    // Reads the pairing file and takes its pair table.
+    explicit VYXPairingController(Sources sources, QObject *parent = nullptr);
+
+    void setConfiguredVYXPairingist(const QList<PairedInfoStruct> &list);
+    // Derives the heartbeat lists, the LED and the status announcements.
+    void CreatePairedInfo();
+    // Announces status 1 and forgets the pairing; the pairing file stays.
+    void DeletePairedInfo();
+    // Reloads this device's record and derives.
+    void init();
+    // Reloads this device's record and restarts heartbeat sending with its key.
+    void vyxIpRefresh();
+    void setVyxInfoList(const QList<ConfigVYXDetail> &list);
+
+    // Copies.
+    QList<ConfigVYXDetail> getVyxInfoList() const;
+    ConfigVYXDetail getCurrentVyx() const;
+
+    // Only on platforms with hardware LEDs.
+    void invokeLedColorLEDC(LED_COLOR color);
+
+Q_SIGNALS:
+    void notifyVYXListChanged();
+
+public Q_SLOTS:
+    // Runs in the thread that changed the multicast device list.
+    void onVYXListChanged();
+
+private:
+    void createPairedInfoLocked();
+
+    const Sources sources;
+
+    mutable std::mutex mutex;  // guards everything below
+    ConfigVYXDetail currentVyx;
+    QMap<QString, QString> pairedInfoMap;  // SelfVyxKey text to PairedVYXKey text, untrimmed
+    QList<ConfigVYXDetail> vyxInfoList;
+};
+
+} // namespace playerfailover

@@ -1,0 +1,400 @@
+#include "heartbeatcontroller.h"
+
+#include "heartbeatmessagereceiver.h"
+#include "heartbeatmessagesender.h"
+
+#include "core/boundedthreadstop.h"
+#include "failover/deviceidentity.h"
+#include "failover/sendhbdownnotification.h"
+#include "multicast/multicastmessagecontroller.h"
+#include "settings/xmlreadwritecontrollerbase.h"
+
+#include <QHostAddress>
+#include <QThread>
+
+#include <algorithm>
+
+namespace heartbeat {
+
+namespace {
+
+dataB::XMLReadWriteControllerbase *store()
+{
+    return dataB::XMLReadWriteControllerbase::Inst();
+}
+
+QString selfKeyOf(const PairedInfoStruct &entry)
+{
+    return QString::fromLatin1(entry.selfKey()).trimmed();
+}
+
+QString keyOf(const ConfigVYXDetail &device)
+{
+    return QString::fromLatin1(device.keyText()).trimmed();
+}
+
+QString dotted(quint32 ip)
+{
+    return QHostAddress(ip).toString();
+}
+
+} // namespace
+
+HeartBeatController *HeartBeatController::getInst()
+{
+    static HeartBeatController instance([] {
+        Sources sources;
+        sources.deviceList = [] { return multicast::MulticastMessageController::getInst()->getVyxList(); };
+        sources.notification = playerfailover::SendHBDownNotification::getInst();
+        sources.ownKey = &playerfailover::deviceidentity::ownVyxUid;
+        return sources;
+    }());
+    return &instance;
+}
+
+HeartBeatController::HeartBeatController(Sources sources, QObject *parent)
+    : QObject(parent), sources(std::move(sources))
+{
+    checkTimer.setInterval(checkIntervalMs);
+}
+
+HeartBeatController::~HeartBeatController()
+{
+    checkTimer.stop();
+    stopThreads();
+}
+
+void HeartBeatController::init(int portStatus)
+{
+    if (initialised)
+        return;
+
+    const auto address = [network = sources.network]() mutable { return network.getIP(); };
+    receiver = new HeartBeatMessageReceiver(address, sources.port);
+    receiverThread = new QThread;
+    receiver->moveToThread(receiverThread);
+    connect(receiver, &HeartBeatMessageReceiver::notifyMessageReceived, this,
+            &HeartBeatController::onHeartBeatMessageReceived, Qt::DirectConnection);
+    connect(receiverThread, &QThread::started, receiver, &HeartBeatMessageReceiver::createHeartBeatReceiver,
+            Qt::AutoConnection);
+    connect(receiverThread, &QThread::finished, receiver, &QObject::deleteLater, Qt::AutoConnection);
+    receiverThread->start();
+
+    connect(&checkTimer, &QTimer::timeout, this, &HeartBeatController::checkVYXLive, Qt::UniqueConnection);
+    checkTimer.start(checkIntervalMs);
+
+    auto *newSender = new HeartBeatMessageSender(address, sources.port);
+    auto *newSenderThread = new QThread;
+    newSender->moveToThread(newSenderThread);
+    connect(newSenderThread, &QThread::started, newSender, &HeartBeatMessageSender::HeartBeatSender,
+            Qt::AutoConnection);
+    connect(newSenderThread, &QThread::finished, newSender, &QObject::deleteLater, Qt::AutoConnection);
+    const bool firstPortConnected = portStatus == 1 || portStatus == 3;
+    newSender->setHeartBeatSendStatus(store()->getPlayerFailOverValue() != 0 && firstPortConnected);
+
+    {
+        const std::lock_guard lock(mutex);
+        sender = newSender;
+        senderThread = newSenderThread;
+        firstHeartbeat = true;
+    }
+    initialised = true;
+}
+
+void HeartBeatController::vyxIpRefresh()
+{
+    if (!initialised)
+        return;
+    disconnect(&checkTimer, &QTimer::timeout, this, &HeartBeatController::checkVYXLive);
+    checkTimer.stop();
+    stopThreads();
+    {
+        const std::lock_guard lock(mutex);
+        monitorList.clear();
+        senderList.clear();
+        lastSeen.clear();
+        switchMap.clear();
+        firstHeartbeat = true;
+    }
+    initialised = false;
+}
+
+bool HeartBeatController::isInitialised() const
+{
+    return initialised;
+}
+
+void HeartBeatController::stopThreads()
+{
+    if (receiver)
+        disconnect(receiver, &HeartBeatMessageReceiver::notifyMessageReceived, this,
+                   &HeartBeatController::onHeartBeatMessageReceived);
+    // Taken out under the lock: no other thread reaches the sender once it is stopping.
+    HeartBeatMessageSender *oldSender = nullptr;
+    QThread *oldSenderThread = nullptr;
+    {
+        const std::lock_guard lock(mutex);
+        oldSender = std::exchange(sender, nullptr);
+        oldSenderThread = std::exchange(senderThread, nullptr);
+    }
+    if (oldSender) {
+        const bool ran = oldSenderThread->isRunning() || oldSenderThread->isFinished();
+        oldSender->setThreadlive(false);
+        if (ran) {
+            quitAndDeleteThread(oldSenderThread, threadStopTimeoutMs);  // the finished thread deletes the sender
+        } else {
+            delete oldSender;
+            delete oldSenderThread;
+        }
+    }
+    quitAndDeleteThread(receiverThread, threadStopTimeoutMs);
+    receiverThread = nullptr;
+    receiver = nullptr;
+}
+
+void HeartBeatController::StartHeartBeatSender(const QByteArray &vyxKey)
+{
+    const std::lock_guard lock(mutex);
+    if (!sender)
+        return;
+    sender->startHeartBeatMessage(vyxKey);
+    if (!senderThread->isRunning())
+        senderThread->start();
+}
+
+void HeartBeatController::setHeartBeatSendStatus(bool on)
+{
+    const std::lock_guard lock(mutex);
+    if (sender)
+        sender->setHeartBeatSendStatus(on);
+}
+
+bool HeartBeatController::getHeartBeatSendStatus() const
+{
+    const std::lock_guard lock(mutex);
+    return sendingOn();
+}
+
+bool HeartBeatController::sendingOn() const
+{
+    return sender && sender->getHeartBeatSendStatus();
+}
+
+void HeartBeatController::setPairedInfoMap(QMap<QString, QString> map)
+{
+    const std::lock_guard lock(mutex);
+    pairingMap = std::move(map);
+}
+
+void HeartBeatController::setHeartBeatSenderList(const QList<int> &list)
+{
+    QList<QHostAddress> addresses;
+    for (const int ip : list)
+        addresses << QHostAddress(quint32(ip));
+    const std::lock_guard lock(mutex);
+    senderList = list;
+    emit notifyHeartBeatSenderIPlist(senderList);
+    if (sender)
+        sender->setAddressList(addresses);
+}
+
+void HeartBeatController::getHeartBeatSenderList()
+{
+    const std::lock_guard lock(mutex);
+    emit notifyHeartBeatSenderIPlist(senderList);
+}
+
+void HeartBeatController::setHeartBeatMonitoringIPlist(const QList<PairedInfoStruct> &list)
+{
+    const std::lock_guard lock(mutex);
+    if (list.isEmpty()) {
+        lastSeen.clear();
+        monitorList.clear();
+        emit notifyHeartBeatMonitoringIPlist(monitorList);
+        return;
+    }
+    for (const PairedInfoStruct &entry : list) {
+        const QString id = QString::fromLatin1(entry.selfKey());
+        if (lastSeen.contains(id))
+            continue;
+        // A newly watched player has 7 s from now for its first heartbeat.
+        lastSeen.insert(id, nowSeconds());
+        const int index = getIndexOfHeartBEatMonitor(id);
+        if (index < 0)
+            monitorList.append(entry);
+        else
+            monitorList[index] = entry;
+        emit notifyHeartBeatMonitoringIPlist(monitorList);
+    }
+    const QStringList watched = lastSeen.keys();
+    for (const QString &id : watched) {
+        const bool listed = std::any_of(list.cbegin(), list.cend(), [&id](const PairedInfoStruct &entry) {
+            return selfKeyOf(entry) == id.trimmed();
+        });
+        if (listed)
+            continue;
+        lastSeen.remove(id);
+        const int index = getIndexOfHeartBEatMonitor(id);
+        if (index >= 0) {
+            monitorList.removeAt(index);
+            emit notifyHeartBeatMonitoringIPlist(monitorList);
+        }
+    }
+}
+
+QList<PairedInfoStruct> HeartBeatController::getHeartBeatMonitoringIPlist() const
+{
+    const std::lock_guard lock(mutex);
+    return monitorList;
+}
+
+int HeartBeatController::getIndexOfHeartBEatMonitor(const QString &vyxKey) const
+{
+    const QByteArray key = vyxKey.toLatin1();
+    for (int i = 0; i < monitorList.size(); ++i) {
+        if (monitorList.at(i).selfKey() == key)
+            return i;
+    }
+    return -1;
+}
+
+void HeartBeatController::invokeHeartBeatAmberColor(LED_COLOR color)
+{
+    emit notifyWmiChangeLED_C_Color(color);
+}
+
+bool HeartBeatController::IsNetPresent() const
+{
+    playerfailover::VYXIPAddress query = sources.network;
+    return query.hasActiveNetwork();
+}
+
+qint64 HeartBeatController::nowSeconds() const
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(sources.clock().time_since_epoch()).count();
+}
+
+void HeartBeatController::onHeartBeatMessageReceived(QString vyxid, quint32 source)
+{
+    const QList<ConfigVYXDetail> devices = sources.deviceList();
+    const QString id = vyxid.trimmed();
+    const auto announced = std::find_if(devices.cbegin(), devices.cend(),
+                                        [&id](const ConfigVYXDetail &device) { return keyOf(device) == id; });
+
+    const std::lock_guard lock(mutex);
+    const bool watched = std::any_of(monitorList.cbegin(), monitorList.cend(),
+                                     [&id](const PairedInfoStruct &entry) { return selfKeyOf(entry) == id; });
+    if (!watched)
+        return;
+    // The key is public (every announcement carries it): only its owner's address counts.
+    if (announced == devices.cend() || announced->ip != source) {
+        qWarning("Heartbeat of [%s] came from [%s], not from the address the player announces [%s]; dropped",
+                 qUtf8Printable(id), qUtf8Printable(dotted(source)),
+                 announced == devices.cend() ? "none" : qUtf8Printable(dotted(announced->ip)));
+        return;
+    }
+    lastSeen.insert(vyxid, nowSeconds());
+}
+
+void HeartBeatController::checkVYXLive()
+{
+    CheckContext context;
+    context.devices = sources.deviceList();
+    context.ownKey = QString::fromLatin1(sources.ownKey()).trimmed();
+    context.netPresent = IsNetPresent();
+    context.ledSupport = store()->getHardwareLEDSupportSetting() != 0;
+
+    const std::lock_guard lock(mutex);
+    const QStringList watched = lastSeen.keys();
+    for (const QString &id : watched)
+        UpdateVYXDownStatus(id, nowSeconds() - lastSeen.value(id), context);
+    if (!monitorList.isEmpty())
+        emit notifyHeartBeatMonitoringIPlist(monitorList);
+}
+
+void HeartBeatController::UpdateVYXDownStatus(const QString &vyxKey, qint64 elapsedSeconds,
+                                              const CheckContext &context)
+{
+    const QString id = vyxKey.trimmed();
+    const auto entry = std::find_if(monitorList.begin(), monitorList.end(),
+                                    [&id](const PairedInfoStruct &e) { return selfKeyOf(e) == id; });
+    if (entry == monitorList.end())
+        return;
+
+    if (elapsedSeconds <= downAfterSeconds) {
+        sendPairedVYXStatus(HEARTBEAT_ALIVE, vyxKey, context);
+        entry->status = HEARTBEAT_ALIVE;
+        if (firstHeartbeat) {
+            emit notifySwitchToPort1();
+            firstHeartbeat = false;
+        }
+        switchMap.insert(vyxKey, false);
+        return;
+    }
+
+    qCritical(" heartBeat not recevied from :%s", entry->selfKey().constData());
+    if (!context.netPresent || !sendingOn()) {
+        qInfo("VYX is not present in the network");
+        // Judged again after another 7 s, so the notice repeats while this lasts.
+        lastSeen.insert(vyxKey, nowSeconds());
+        if (context.ledSupport) {
+            qInfo("LED C:: emitting RED from heartbeat ");
+            emit notifyWmiChangeLED_C_Color(LED_RED);
+        }
+        emit notifyNetworkConnectionDown();
+        return;
+    }
+    entry->status = HEARTBEAT_DOWN;
+    if (!IsPersistentEnable(vyxKey, context))
+        return;
+    if (!switchMap.value(vyxKey, false)) {
+        qInfo("VYX [%s] down, switching the display", qUtf8Printable(dotted(entry->ip)));
+        emit notifyVyxIsDown(vyxKey);
+        switchMap.insert(vyxKey, true);
+        firstHeartbeat = true;
+    }
+    sendPairedVYXStatus(HEARTBEAT_DOWN, vyxKey, context);
+}
+
+bool HeartBeatController::isBackupOf(const QString &vyxKey, const CheckContext &context) const
+{
+    return pairingMap.value(vyxKey.trimmed()).trimmed() == context.ownKey;
+}
+
+bool HeartBeatController::IsPersistentEnable(const QString &vyxKey, const CheckContext &context) const
+{
+    if (!isBackupOf(vyxKey, context))
+        return false;
+    qInfo("paired device found %s", qUtf8Printable(pairingMap.value(context.ownKey)));
+    const QString id = vyxKey.trimmed();
+    for (const ConfigVYXDetail &device : context.devices) {
+        if (keyOf(device) != id)
+            continue;
+        qInfo(" ID Matched for  %s", qUtf8Printable(id));
+        if (device.displayMode == DISPLAY_MODE_PERSISTENT) {
+            qInfo("vyxList[j].ip emulation%s", qUtf8Printable(dotted(device.ip)));
+            return true;
+        }
+    }
+    return false;
+}
+
+void HeartBeatController::sendPairedVYXStatus(int state, const QString &vyxKey, const CheckContext &context)
+{
+    if (!isBackupOf(vyxKey, context))
+        return;
+    const QString id = vyxKey.trimmed();
+    for (const ConfigVYXDetail &device : context.devices) {
+        if (keyOf(device) != id)
+            continue;
+        sources.notification->sendHBStatus(state, true);
+        if (!context.ledSupport)
+            continue;
+        if (state == HEARTBEAT_DOWN)
+            emit notifyWmiChangeLED_C_Color(LED_AMBER);
+        else if (context.netPresent && sendingOn())
+            emit notifyWmiChangeLED_C_Color(LED_NORMAL);
+    }
+}
+
+} // namespace heartbeat

@@ -1,0 +1,156 @@
+#pragma once
+
+#include "network/vyxipaddress.h"
+#include "protocol/failoverrecords.h"
+#include "protocol/ipcmessageid.h"
+#include "protocol/ledrecords.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+
+class QThread;
+
+namespace playerfailover {
+class SendHBDownNotification;
+}
+
+namespace heartbeat {
+
+class HeartBeatMessageReceiver;
+class HeartBeatMessageSender;
+
+// The heartbeat monitor. Owns the heartbeat sender and receiver threads, watches the
+// paired players of its monitor list and every 2000 ms judges each alive or down (down
+// after more than 7 s without a heartbeat, on a monotonic clock). When the player this
+// one backs up goes down in persistent display emulation it has the display switched to
+// the second HDMI port, the LED turned amber and status 0 announced; when heartbeats
+// return, the first port, the normal LED and status 1. Without a network, or with
+// sending off, an overdue player turns the LED red and the application is told that
+// the network is down.
+//
+// Threads: the check, init and vyxIpRefresh run in the main thread; heartbeats arrive in
+// the receiver thread; the lists come from the pairing controller in the multicast
+// receiver or main thread; the send switch from the WMI worker. Lock order: the pairing
+// controller's lock, then this one's; under it only leaf locks are taken (the device
+// list copy, the sender's, the notification's, and those of the direct receivers of the
+// signals, which never call back).
+class HeartBeatController : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    struct Sources {
+        // A copy of the multicast device list.
+        std::function<QList<ConfigVYXDetail>()> deviceList;
+        // Announces this player's heartbeat status.
+        playerfailover::SendHBDownNotification *notification = nullptr;
+        // This device's key.
+        std::function<QByteArray()> ownKey;
+        // The own address (the sockets bind to it) and whether a network is present.
+        playerfailover::VYXIPAddress network;
+        quint16 port = vesk::ports::heartbeat;
+        Clock clock = &std::chrono::steady_clock::now;
+    };
+
+    static constexpr int checkIntervalMs = 2000;
+    static constexpr qint64 downAfterSeconds = 7;
+    static constexpr int threadStopTimeoutMs = 3000;
+
+    // The service's controller: the multicast device list, this machine's key and
+    // network, port 9083. Built on first use in the main thread; lives until the process ends.
+    static HeartBeatController *getInst();
+
+    explicit HeartBeatController(Sources sources, QObject *parent = nullptr);
+    ~HeartBeatController() override;
+
+    // Starts monitoring; portStatus is this device's connected HDMI ports (bit 0 the
+    // first). Sending is on when failover is enabled and the first port is connected.
+    // Does nothing while initialised.
+    void init(int portStatus);
+    // Stops monitoring and sending and forgets the lists (not the pairing map).
+    void vyxIpRefresh();
+    bool isInitialised() const;
+
+    // Gives the sender the own key and starts its thread if it does not run.
+    void StartHeartBeatSender(const QByteArray &vyxKey);
+    void setHeartBeatSendStatus(bool on);
+    // False without a sender.
+    bool getHeartBeatSendStatus() const;
+
+    // SelfVyxKey text to PairedVYXKey text.
+    void setPairedInfoMap(QMap<QString, QString> map);
+    // IPv4 addresses (host order) heartbeats go to.
+    void setHeartBeatSenderList(const QList<int> &list);
+    // The players to watch; a player already watched keeps its entry and its last-seen time.
+    void setHeartBeatMonitoringIPlist(const QList<PairedInfoStruct> &list);
+    QList<PairedInfoStruct> getHeartBeatMonitoringIPlist() const;
+
+    // Any colour, despite the name.
+    void invokeHeartBeatAmberColor(LED_COLOR color);
+    bool IsNetPresent() const;
+
+Q_SIGNALS:
+    void notifyHeartBeatMonitoringIPlist(QList<PairedInfoStruct> list);
+    void notifyHeartBeatSenderIPlist(QList<int> list);
+    void notifyVyxIsDown(QString vyxKey);
+    void notifySwitchToPort1();
+    void notifyNetworkConnectionDown();
+    void notifyWmiChangeLED_C_Color(LED_COLOR color);
+
+public Q_SLOTS:
+    // Receiver thread. Counts only for a watched key from the address the multicast list
+    // holds for it.
+    void onHeartBeatMessageReceived(QString vyxid, quint32 source);
+    // One judgement pass; every 2000 ms once initialised.
+    void checkVYXLive();
+    void getHeartBeatSenderList();
+
+private:
+    // What a check pass reads of the world, taken before the lock.
+    struct CheckContext {
+        QList<ConfigVYXDetail> devices;
+        QString ownKey;
+        bool netPresent = false;
+        bool ledSupport = false;
+    };
+
+    void stopThreads();
+    qint64 nowSeconds() const;
+
+    // The mutex is held by all below.
+    void UpdateVYXDownStatus(const QString &vyxKey, qint64 elapsedSeconds, const CheckContext &context);
+    bool isBackupOf(const QString &vyxKey, const CheckContext &context) const;
+    bool IsPersistentEnable(const QString &vyxKey, const CheckContext &context) const;
+    void sendPairedVYXStatus(int state, const QString &vyxKey, const CheckContext &context);
+    int getIndexOfHeartBEatMonitor(const QString &vyxKey) const;
+    bool sendingOn() const;
+
+    const Sources sources;
+    QTimer checkTimer;
+
+    // Main thread only.
+    bool initialised = false;
+    QThread *receiverThread = nullptr;
+    HeartBeatMessageReceiver *receiver = nullptr;  // lives in receiverThread, deleted when it finishes
+
+    mutable std::mutex mutex;  // guards everything below
+    QThread *senderThread = nullptr;
+    HeartBeatMessageSender *sender = nullptr;  // lives in senderThread
+    QList<PairedInfoStruct> monitorList;
+    QList<int> senderList;
+    QMap<QString, qint64> lastSeen;  // watched key to monotonic seconds of its last heartbeat
+    QMap<QString, bool> switchMap;   // watched key to: the display was switched over for it
+    QMap<QString, QString> pairingMap;
+    bool firstHeartbeat = true;
+};
+
+} // namespace heartbeat

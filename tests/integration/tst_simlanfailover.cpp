@@ -1,0 +1,256 @@
+// Player failover on the simulated LAN of scripts/simlan: players configured as a ring
+// (each backed up by the one before it) run as real services; one falls silent
+// (SIGSTOP) and its backup takes its display over on the second HDMI port, as the
+// simulated firmware's call log shows, and gives it back when it resumes (SIGCONT).
+
+#include "simdevice.h"
+#include "simlan.h"
+
+#include "protocol/ipcmessageid.h"
+#include "protocol/ledrecords.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+#include <csignal>
+#include <ctime>
+
+namespace {
+
+const QString probe = QStringLiteral(VESK_FAILOVER_PROBE);
+
+qint64 monotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+QList<SimCallRecord> calls(const SimLanNode &player)
+{
+    QList<SimCallRecord> records;
+    QFile file(player.folder + QStringLiteral("/sim/calls.log"));
+    if (!file.open(QIODevice::ReadOnly))
+        return records;
+    for (const QByteArray &line : file.readAll().split('\n'))
+        if (!line.isEmpty())
+            records << SimCallRecord::parse(QString::fromUtf8(line));
+    return records;
+}
+
+// Monotonic times of the successful switches of the display to the port, after the time.
+QList<qint64> switchesTo(const SimLanNode &player, int port, qint64 afterNs = 0)
+{
+    QList<qint64> times;
+    for (const SimCallRecord &call : calls(player))
+        if (call.function == QLatin1String("switch_hdmi_display_to") && call.result == 0
+            && call.arguments.value(QStringLiteral("arg0")) == QString::number(port) && call.monotonicNs > afterNs)
+            times << call.monotonicNs;
+    return times;
+}
+
+int heartbeatLed(const SimLanNode &player)
+{
+    QFile file(player.folder + QStringLiteral("/sim/state"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : file.readAll().split('\n'))
+        if (line.startsWith("leds=")) {
+            const QByteArray leds = QByteArray::fromHex(line.mid(5));
+            return leds.size() > LedByte::HEARTBEAT_LED_C ? int(quint8(leds.at(LedByte::HEARTBEAT_LED_C))) : -1;
+        }
+    return -1;
+}
+
+QString serviceLog(const SimLanNode &player)
+{
+    QString text;
+    const QDir logs(player.folder + QStringLiteral("/logs"));
+    for (const QString &name : logs.entryList(QDir::Files, QDir::Name)) {
+        QFile file(logs.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            text += QString::fromUtf8(file.readAll());
+    }
+    return text;
+}
+
+QString keyOf(const SimLanNode &player)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(player.machineId.toLatin1(), QCryptographicHash::Md5).toHex());
+}
+
+// A player's service held stopped; resumed at the latest when this goes.
+class Silenced
+{
+public:
+    explicit Silenced(const SimLanNode &player) : pid(player.pid), atNs(monotonicNs()) { ::kill(pid, SIGSTOP); }
+    ~Silenced() { resume(); }
+    qint64 resume()
+    {
+        if (stopped) {
+            ::kill(pid, SIGCONT);
+            stopped = false;
+        }
+        return monotonicNs();
+    }
+    const qint64 pid;
+    const qint64 atNs;
+
+private:
+    bool stopped = true;
+};
+
+// The player that backs up player i in a ring of n: the one before it.
+int backupOf(int i, int n)
+{
+    return (i + n - 2) % n + 1;
+}
+
+} // namespace
+
+class TestSimLanFailover : public QObject
+{
+    Q_OBJECT
+
+private:
+    // Every player watches the player it backs up with heartbeats flowing: its LED C
+    // shows normal, and stays so without any take-over for longer than the 7 s judgement.
+    static bool settled(const SimLan &lan, const QList<int> &watching)
+    {
+        const auto allNormal = [&] {
+            for (const int i : watching)
+                if (heartbeatLed(lan.players().at(i - 1)) != LED_NORMAL)
+                    return false;
+            return true;
+        };
+        if (!QTest::qWaitFor(allNormal, 150000)) {
+            for (const int i : watching)
+                qWarning("player %d: LED C %d", i, heartbeatLed(lan.players().at(i - 1)));
+            return false;
+        }
+        QTest::qWait(10000);
+        for (const SimLanNode &player : lan.players())
+            if (!switchesTo(player, 2).isEmpty()) {
+                qWarning("player %d took over a display while every player ran", player.index);
+                return false;
+            }
+        return true;
+    }
+
+private Q_SLOTS:
+    void backupTakesTheDisplayOverAndGivesItBack()
+    {
+        SimLan lan(2, 1, {QStringLiteral("--configured")});
+        QVERIFY2(lan.isUp(), qPrintable(lan.error()));
+        QVERIFY(settled(lan, {1, 2}));
+        const SimLanNode &content = lan.players().at(0);
+        const SimLanNode &backup = lan.players().at(1);
+
+        // A stranger on the LAN sends the silent player's (announced) key to its backup.
+        Silenced silent(content);
+        const auto stranger = lan.startAsNode(lan.bareNodes().at(0), probe,
+                                              {QStringLiteral("heartbeat"), QStringLiteral("30"), backup.address,
+                                               keyOf(content)});
+        QTRY_VERIFY_WITH_TIMEOUT(!switchesTo(backup, 2, silent.atNs).isEmpty(), 30000);
+        QVERIFY(serviceLog(backup).contains(QStringLiteral("Heartbeat of [%1] came from [%2], not from the address the "
+                                                           "player announces [%3]; dropped")
+                                                .arg(keyOf(content), lan.bareNodes().at(0).address, content.address)));
+        stranger->kill();
+        stranger->waitForFinished();
+        const qint64 takenOverNs = switchesTo(backup, 2, silent.atNs).first();
+        QTRY_COMPARE_WITH_TIMEOUT(heartbeatLed(backup), int(LED_AMBER), 10000);
+        QVERIFY(serviceLog(backup).contains(QStringLiteral("VYX [%1] down, switching the display").arg(content.address)));
+        // The polls of its own first port do not switch the display back meanwhile.
+        QTest::qWait(20000);
+        QCOMPARE(switchesTo(backup, 1, takenOverNs), QList<qint64>{});
+
+        const qint64 resumedNs = silent.resume();
+        QTRY_VERIFY_WITH_TIMEOUT(!switchesTo(backup, 1, resumedNs).isEmpty(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(heartbeatLed(backup), int(LED_NORMAL), 10000);
+        QCOMPARE(switchesTo(backup, 2, silent.atNs).size(), 1);
+        QVERIFY(lan.stop());
+    }
+
+    void contentPlayerInNormalEmulationIsNotTakenOver()
+    {
+        SimLan lan(2, 0, {QStringLiteral("--configured"), QStringLiteral("--normal"), QStringLiteral("1")});
+        QVERIFY2(lan.isUp(), qPrintable(lan.error()));
+        // Player 1 watches player 2; player 2 has nobody to watch.
+        QVERIFY(settled(lan, {1}));
+        const SimLanNode &backup = lan.players().at(1);
+        QVERIFY(serviceLog(backup).contains(
+            QStringLiteral("LED C:: sending AMBER CreatePairedInfo HeartBeat Monitoring List Is empty")));
+
+        Silenced silent(lan.players().at(0));
+        QTest::qWait(25000);
+        QCOMPARE(switchesTo(backup, 2), QList<qint64>{});
+        QVERIFY(lan.stop());
+    }
+
+    void backupWithoutItsFirstPortWarnsAndDoesNotTakeOver()
+    {
+        SimLan lan(2, 0, {QStringLiteral("--configured")});
+        QVERIFY2(lan.isUp(), qPrintable(lan.error()));
+        QVERIFY(settled(lan, {1, 2}));
+        const SimLanNode &backup = lan.players().at(1);
+        const auto application = lan.startAsNode(backup, probe, {QStringLiteral("notices"), QStringLiteral("120")});
+        QVERIFY(application->waitForStarted());
+
+        lan.runAsNode(backup, backup.folder + QStringLiteral("/vesk-simctl"), {QStringLiteral("unplug"), QStringLiteral("1")});
+        QTRY_COMPARE_WITH_TIMEOUT(heartbeatLed(backup), int(LED_RED), 30000);
+        QVERIFY(serviceLog(backup).contains(QStringLiteral("Primary Port of VYX Got disconnected. Stopping HeartBeat Status")));
+
+        Silenced silent(lan.players().at(0));
+        const QString networkDown = QStringLiteral("id=0x%1").arg(quint32(NETWORK_CONNECTION_DOWN), 8, 16, QLatin1Char('0'));
+        QString notices;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                notices += QString::fromUtf8(application->readAllStandardOutput());
+                return notices.contains(networkDown);
+            },
+            30000));
+        QCOMPARE(heartbeatLed(backup), int(LED_RED));
+        QTest::qWait(10000);
+        QCOMPARE(switchesTo(backup, 2), QList<qint64>{});
+        application->kill();
+        application->waitForFinished();
+        QVERIFY(lan.stop());
+    }
+
+    void onlyTheSilentPlayersBackupTakesOver_data()
+    {
+        QTest::addColumn<int>("players");
+        QTest::addColumn<int>("silent");
+        QTest::newRow("3-ring, player 2 silent") << 3 << 2;
+        QTest::newRow("4-ring, player 3 silent") << 4 << 3;
+    }
+
+    void onlyTheSilentPlayersBackupTakesOver()
+    {
+        QFETCH(int, players);
+        QFETCH(int, silent);
+        SimLan lan(players, 0, {QStringLiteral("--configured")});
+        QVERIFY2(lan.isUp(), qPrintable(lan.error()));
+        QList<int> all;
+        for (int i = 1; i <= players; ++i)
+            all << i;
+        QVERIFY(settled(lan, all));
+
+        Silenced stopped(lan.players().at(silent - 1));
+        const SimLanNode &backup = lan.players().at(backupOf(silent, players) - 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!switchesTo(backup, 2, stopped.atNs).isEmpty(), 30000);
+        QTest::qWait(10000);
+        for (const SimLanNode &player : lan.players()) {
+            if (player.index != backup.index)
+                QVERIFY2(switchesTo(player, 2).isEmpty(), qPrintable(QStringLiteral("player %1").arg(player.index)));
+        }
+        stopped.resume();
+        QTRY_VERIFY_WITH_TIMEOUT(!switchesTo(backup, 1, stopped.atNs).isEmpty(), 30000);
+        QVERIFY(lan.stop());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSimLanFailover)
+#include "tst_simlanfailover.moc"

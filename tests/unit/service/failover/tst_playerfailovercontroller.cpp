@@ -1,0 +1,216 @@
+// Player failover switched on and off with the settings file, with a real multicast
+// controller in the test's own network namespace: what the start does for each stored
+// setting, and sequences of enable and disable requests.
+
+#include "failoverbench.h"
+#include "messagecapture.h"
+#include "multicastlink.h"
+#include "privatenetwork.h"
+#include "programdirectory.h"
+#include "vyxrecord.h"
+
+#include "failover/playerfailovercontroller.h"
+#include "multicast/multicastmessagecontroller.h"
+#include "protocol/metatypes.h"
+#include "protocol/multicastannouncement.h"
+#include "settings/xmlreadwritecontrollerbase.h"
+
+#include <QUdpSocket>
+#include <QtTest>
+
+using playerfailover::PlayerFailoverController;
+using vyxrecord::ipv4;
+
+namespace {
+
+dataB::XMLReadWriteControllerbase *store()
+{
+    return dataB::XMLReadWriteControllerbase::Inst();
+}
+
+const QByteArray ownKey = vyxrecord::keyA;
+const QByteArray peerKey = vyxrecord::keyB;
+
+QByteArray twoRing()
+{
+    return "<ConfiguredVYXKeysDetails>\n <PairedVYXsDetailTag SelfVyxKey=\"" + ownKey + "\" PairedVYXKey=\"" + peerKey
+           + "\"/>\n <PairedVYXsDetailTag SelfVyxKey=\"" + peerKey + "\" PairedVYXKey=\"" + ownKey
+           + "\"/>\n</ConfiguredVYXKeysDetails>\n";
+}
+
+// This device, the controllers around the failover controller, and a peer player
+// that announces itself on the link.
+struct Rig {
+    explicit Rig(ProgramDirectory &dir)
+        : bench(vyxrecord::make(ownKey, ipv4(multicastlink::firstAddress), {"X"}, 1))
+    {
+        store()->setProgramDirectory(dir.path());
+        store()->readXML(XMLFileType::ADVANCED_SETTINGS);
+        store()->setHardwareLEDSupportSetting(1);
+        store()->setConfiguredVYXKeysInfoList({});
+
+        multicast::MulticastMessageController::Sources sources;
+        const ConfigVYXDetail own = vyxrecord::make(ownKey, ipv4(multicastlink::firstAddress), {"X"}, 1);
+        sources.ownRecord = [own] { return own; };
+        sources.localAddress = [] { return ipv4(multicastlink::firstAddress); };
+        multicast = std::make_unique<multicast::MulticastMessageController>(sources);
+        bench.setDeviceListSource([m = multicast.get()] { return m->getVyxList(); });
+
+        PlayerFailoverController::Parts parts;
+        parts.multicast = multicast.get();
+        parts.pairing = &bench.pairing();
+        parts.heartbeat = &bench.heartbeat();
+        parts.initializeSwitch = [this] { ++switches; };
+        failover = std::make_unique<PlayerFailoverController>(parts);
+        QObject::connect(failover.get(), &PlayerFailoverController::notifyClearMulticastList, multicast.get(),
+                         &multicast::MulticastMessageController::clearMulticastList, Qt::AutoConnection);
+        QVERIFY(peer.bind(QHostAddress(multicastlink::secondAddress), 0));
+    }
+    ~Rig()
+    {
+        failover.reset();
+        bench.heartbeat().vyxIpRefresh();
+        multicast.reset();
+    }
+
+    void peerAnnounces()
+    {
+        const ConfigVYXDetail record = vyxrecord::make(peerKey, ipv4(multicastlink::secondAddress), {"Y"}, 1);
+        peer.writeDatagram(announcement::encodeSystemDetails(record), QHostAddress("239.255.43.21"), 45454);
+    }
+
+    bool watchesPeer()
+    {
+        const QList<PairedInfoStruct> list = bench.heartbeat().getHeartBeatMonitoringIPlist();
+        return list.size() == 1 && list.first().selfKey() == peerKey && list.first().pairedKey() == ownKey;
+    }
+
+    FailoverBench bench;
+    std::unique_ptr<multicast::MulticastMessageController> multicast;
+    std::unique_ptr<PlayerFailoverController> failover;
+    QUdpSocket peer;
+    int switches = 0;
+};
+
+QByteArray storedValue(const ProgramDirectory &dir)
+{
+    const QByteArray xml = dir.read(QStringLiteral("Advanced.settings.xml"));
+    const qsizetype at = xml.indexOf("PlayerFailOverValue=\"");
+    return at < 0 ? QByteArray() : xml.mid(at + 21, 1);
+}
+
+} // namespace
+
+class TestPlayerFailoverController : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ProgramDirectory> dir;
+
+    void storeSetting(int value)
+    {
+        dir->write(QStringLiteral("Advanced.settings.xml"),
+                   QStringLiteral("<AdvancedSetting AlwaysShow=\"1\" EnableWDT=\"1\" TimeOutValue=\"300\" "
+                                  "ApplicationPath=\"\" PlayerFailOverValue=\"%1\"/>")
+                       .arg(value)
+                       .toUtf8());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        protocol::registerMetaTypes();
+        QString error;
+        QVERIFY2(multicastlink::setUp(&error), qPrintable(error));
+    }
+
+    void init()
+    {
+        dir = std::make_unique<ProgramDirectory>();
+        dir->installFactoryCopies({QStringLiteral("VyxPlayerFailover.xml")});
+    }
+
+    void startFollowsTheStoredSetting_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::newRow("failover off") << 0;
+        QTest::newRow("failover on") << 1;
+    }
+
+    void startFollowsTheStoredSetting()
+    {
+        QFETCH(int, stored);
+        storeSetting(stored);
+        dir->write(QStringLiteral("PairedInfoDetails.xml"), twoRing());
+        MessageCapture log;
+        Rig rig(*dir);
+        rig.failover->init();
+        QCOMPARE(rig.bench.heartbeat().isInitialised(), stored != 0);
+        QCOMPARE(rig.bench.pairing().getCurrentVyx().keyText(), stored ? ownKey : QByteArray());
+        QCOMPARE(log.contains(QStringLiteral("Player Failover is enabled")), stored != 0);
+
+        // Announcements run either way; the pairing follows the device list.
+        QVERIFY(QTest::qWaitFor([&] { return !log.messages().filter("Ip Address:: ").isEmpty(); }, 3000));
+        rig.peerAnnounces();
+        QTRY_COMPARE(rig.bench.pairing().getVyxInfoList().size(), 1);
+        QCOMPARE(rig.switches, 0);
+    }
+
+    void enableAndDisableSequences()
+    {
+        storeSetting(0);
+        MessageCapture log;
+        Rig rig(*dir);
+        rig.failover->init();
+        QVERIFY(!rig.bench.heartbeat().isInitialised());
+        // Configured while failover was off: the pairing file is read when it is switched on.
+        dir->write(QStringLiteral("PairedInfoDetails.xml"), twoRing());
+
+        rig.failover->onPlayerFailoverSettingChange(1);
+        QCOMPARE(storedValue(*dir), QByteArray("1"));
+        QVERIFY(rig.bench.heartbeat().isInitialised());
+        QVERIFY(rig.bench.heartbeat().getHeartBeatSendStatus());
+        QCOMPARE(rig.switches, 1);
+        const QList<ConfigVYXDetail> list = rig.multicast->getVyxList();
+        QCOMPARE(list.size(), 1);  // restarted as the own record
+        QCOMPARE(list.first().keyText(), ownKey);
+        QVERIFY(QTest::qWaitFor([&] { return !log.messages().filter("Ip Address:: ").isEmpty(); }, 3000));
+        rig.peerAnnounces();
+        QTRY_VERIFY(rig.watchesPeer());
+
+        // Already on: nothing happens.
+        rig.failover->onPlayerFailoverSettingChange(1);
+        QCOMPARE(rig.switches, 1);
+        QCOMPARE(log.messages().count(QStringLiteral("Player Failover enabled from Application")), 1);
+        QVERIFY(rig.watchesPeer());
+
+        // Off: stored, heartbeats stopped, lists emptied, status 1 announced; the
+        // pairing file stays. A second request runs the whole sequence again.
+        for (int round = 1; round <= 2; ++round) {
+            rig.bench.takeAnnouncements();
+            rig.failover->onPlayerFailoverSettingChange(0);
+            QCOMPARE(storedValue(*dir), QByteArray("0"));
+            QVERIFY(!rig.bench.heartbeat().isInitialised());
+            QVERIFY(rig.bench.heartbeat().getHeartBeatMonitoringIPlist().isEmpty());
+            const QList<PairedInfoStruct> announced = rig.bench.takeAnnouncements();
+            QCOMPARE(announced.size(), 1);
+            QCOMPARE(announced.first().status, int(HEARTBEAT_ALIVE));
+            QCOMPARE(log.messages().count(QStringLiteral("Player Failover disabled from Application")), round);
+        }
+        QVERIFY(dir->exists(QStringLiteral("PairedInfoDetails.xml")));
+        rig.peerAnnounces();
+        QTest::qWait(500);
+        QVERIFY(rig.bench.heartbeat().getHeartBeatMonitoringIPlist().isEmpty());
+
+        // On again: monitoring starts afresh from the file and the next announcements.
+        rig.failover->onPlayerFailoverSettingChange(1);
+        QCOMPARE(storedValue(*dir), QByteArray("1"));
+        QCOMPARE(rig.switches, 2);
+        rig.peerAnnounces();
+        QTRY_VERIFY(rig.watchesPeer());
+    }
+};
+
+VESK_TEST_MAIN_IN_PRIVATE_NETWORK(TestPlayerFailoverController)
+#include "tst_playerfailovercontroller.moc"

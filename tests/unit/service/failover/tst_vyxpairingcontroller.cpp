@@ -1,0 +1,285 @@
+// The pairing derivation: the pair table of the pairing file, the multicast device list
+// and whether the network is present and heartbeats are sent give the heartbeat lists,
+// the heartbeat LED and the status announcements.
+
+#include "failoverbench.h"
+#include "programdirectory.h"
+#include "vyxrecord.h"
+
+#include "protocol/metatypes.h"
+#include "settings/xmlreadwritecontrollerbase.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using vyxrecord::ipv4;
+
+namespace {
+
+dataB::XMLReadWriteControllerbase *store()
+{
+    return dataB::XMLReadWriteControllerbase::Inst();
+}
+
+// Player n: key of 32 times the digit n, address 10.43.21.1n.
+QByteArray key(int n)
+{
+    return QByteArray(32, char('0' + n));
+}
+
+QString address(int n)
+{
+    return QStringLiteral("10.43.21.1%1").arg(n);
+}
+
+ConfigVYXDetail player(int n, int mode = DISPLAY_MODE_PERSISTENT)
+{
+    return vyxrecord::make(key(n), ipv4(address(n)), {"D" + QByteArray::number(n)}, 1, mode);
+}
+
+// (player, its backup) pairs as the pairing file holds them.
+using PairTable = QList<QPair<int, int>>;
+
+QByteArray pairingFile(const PairTable &table)
+{
+    QByteArray xml = "<ConfiguredVYXKeysDetails>\n";
+    for (const auto &[self, backup] : table)
+        xml += " <PairedVYXsDetailTag SelfVyxKey=\"" + key(self) + "\" PairedVYXKey=\"" + key(backup) + "\"/>\n";
+    return xml + "</ConfiguredVYXKeysDetails>\n";
+}
+
+int playerOf(const QByteArray &k)
+{
+    return k.isEmpty() ? 0 : k.at(0) - '0';
+}
+
+// "p2 backed up by p1, status 1, 10.43.21.12" per watched entry.
+QStringList describe(const QList<PairedInfoStruct> &list)
+{
+    QStringList lines;
+    for (const PairedInfoStruct &e : list)
+        lines << QStringLiteral("p%1 backed up by p%2, status %3, %4")
+                     .arg(playerOf(e.selfKey()))
+                     .arg(playerOf(e.pairedKey()))
+                     .arg(e.status)
+                     .arg(QHostAddress(e.ip).toString());
+    return lines;
+}
+
+QStringList describe(const QList<int> &addresses)
+{
+    QStringList lines;
+    for (const int ip : addresses)
+        lines << QHostAddress(quint32(ip)).toString();
+    return lines;
+}
+
+QList<int> statuses(const QList<PairedInfoStruct> &records)
+{
+    QList<int> values;
+    for (const PairedInfoStruct &record : records)
+        values << record.status;
+    return values;
+}
+
+QList<int> colours(const QSignalSpy &spy)
+{
+    QList<int> values;
+    for (const QList<QVariant> &arguments : spy)
+        values << arguments.first().value<int>();
+    return values;
+}
+
+} // namespace
+
+class TestVYXPairingController : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ProgramDirectory> dir;
+
+    // This device is player 1.
+    std::unique_ptr<FailoverBench> makeBench(const PairTable &table, const QList<ConfigVYXDetail> &devices,
+                                             bool network, bool sending)
+    {
+        if (!table.isEmpty())
+            dir->write(QStringLiteral("PairedInfoDetails.xml"), pairingFile(table));
+        auto bench = std::make_unique<FailoverBench>(player(1));
+        bench->setDevices(devices);
+        bench->setNetworkPresent(network);
+        bench->heartbeat().init(sending ? 1 : 0);
+        return bench;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { protocol::registerMetaTypes(); }
+
+    void init()
+    {
+        dir = std::make_unique<ProgramDirectory>();
+        store()->setProgramDirectory(dir->path());
+        store()->setPlayerFailOverValue(1);
+        store()->setHardwareLEDSupportSetting(1);
+        store()->setConfiguredVYXKeysInfoList({});  // a missing pairing file leaves the store's list as it was
+    }
+
+    void derivesListsLedAndAnnouncements_data()
+    {
+        QTest::addColumn<PairTable>("table");
+        QTest::addColumn<QList<ConfigVYXDetail>>("devices");  // this device (player 1) first
+        QTest::addColumn<bool>("network");
+        QTest::addColumn<bool>("sending");
+        QTest::addColumn<QStringList>("senders");    // handed over; empty: not handed over
+        QTest::addColumn<QStringList>("monitored");  // handed over; empty: not handed over
+        QTest::addColumn<QList<int>>("leds");
+        QTest::addColumn<QList<int>>("announced");
+
+        const PairTable twoRing = {{1, 2}, {2, 1}};
+        // Each player backed up by the one before it.
+        const PairTable threeRing = {{1, 3}, {2, 1}, {3, 2}};
+        const QList<ConfigVYXDetail> all3 = {player(1), player(2), player(3)};
+
+        QTest::newRow("2-ring") << twoRing << QList{player(1), player(2)} << true << true
+                                << QStringList{address(2)}
+                                << QStringList{"p2 backed up by p1, status 1, " + address(2)} << QList<int>{}
+                                << QList<int>{};
+        QTest::newRow("2-ring, partner in normal mode")
+            << twoRing << QList{player(1), player(2, DISPLAY_MODE_NORMAL)} << true << true
+            << QStringList{address(2)} << QStringList{} << QList<int>{LED_AMBER} << QList<int>{0};
+        QTest::newRow("3-ring: every other player watched")
+            << threeRing << all3 << true << true << QStringList{address(2), address(3)}
+            << QStringList{"p2 backed up by p1, status 1, " + address(2),
+                           "p3 backed up by p2, status 1, " + address(3)}
+            << QList<int>{} << QList<int>{};
+        QTest::newRow("3-ring, own backup absent")
+            << threeRing << QList{player(1), player(2)} << true << true << QStringList{address(2)}
+            << QStringList{"p2 backed up by p1, status 1, " + address(2)} << QList<int>{LED_AMBER} << QList<int>{0};
+        QTest::newRow("3-ring, a stranger on the LAN")
+            << threeRing << QList{player(1), player(4), player(2), player(3)} << true << true
+            << QStringList{address(2), address(3)}
+            << QStringList{"p2 backed up by p1, status 1, " + address(2),
+                           "p3 backed up by p2, status 1, " + address(3)}
+            << QList<int>{} << QList<int>{};
+        QTest::newRow("own entry missing from the pair table")
+            << PairTable{{2, 1}} << QList{player(1), player(2)} << true << true << QStringList{address(2)}
+            << QStringList{"p2 backed up by p1, status 1, " + address(2)} << QList<int>{LED_AMBER} << QList<int>{0};
+        QTest::newRow("every paired player absent")
+            << threeRing << QList{player(1)} << true << true << QStringList{} << QStringList{}
+            << QList<int>{LED_AMBER} << QList<int>{0};
+        QTest::newRow("no network") << threeRing << all3 << false << true << QStringList{address(2), address(3)}
+                                    << QStringList{"p2 backed up by p1, status 1, " + address(2),
+                                                   "p3 backed up by p2, status 1, " + address(3)}
+                                    << QList<int>{LED_RED} << QList<int>{};
+        QTest::newRow("sending off, own backup absent")
+            << threeRing << QList{player(1), player(2)} << true << false << QStringList{address(2)}
+            << QStringList{"p2 backed up by p1, status 1, " + address(2)} << QList<int>{LED_RED} << QList<int>{0};
+        QTest::newRow("not paired") << PairTable{} << all3 << true << true << QStringList{} << QStringList{}
+                                    << QList<int>{} << QList<int>{};
+    }
+
+    void derivesListsLedAndAnnouncements()
+    {
+        QFETCH(PairTable, table);
+        QFETCH(QList<ConfigVYXDetail>, devices);
+        QFETCH(bool, network);
+        QFETCH(bool, sending);
+        QFETCH(QStringList, senders);
+        QFETCH(QStringList, monitored);
+        QFETCH(QList<int>, leds);
+        QFETCH(QList<int>, announced);
+
+        auto bench = makeBench(table, devices, network, sending);
+        using HB = heartbeat::HeartBeatController;
+        QSignalSpy senderLists(&bench->heartbeat(), &HB::notifyHeartBeatSenderIPlist);
+        QSignalSpy monitorLists(&bench->heartbeat(), &HB::notifyHeartBeatMonitoringIPlist);
+        QSignalSpy ledColours(&bench->heartbeat(), &HB::notifyWmiChangeLED_C_Color);
+
+        bench->pairing().init();
+
+        QCOMPARE(senderLists.isEmpty() ? QStringList() : describe(senderLists.last().first().value<QList<int>>()),
+                 senders);
+        QCOMPARE(monitorLists.isEmpty() ? QStringList() : describe(bench->heartbeat().getHeartBeatMonitoringIPlist()),
+                 monitored);
+        QCOMPARE(colours(ledColours), leds);
+        const QList<PairedInfoStruct> records = bench->takeAnnouncements();
+        QCOMPARE(statuses(records), announced);
+        const auto ownEntry = std::find_if(table.cbegin(), table.cend(), [](const auto &pair) { return pair.first == 1; });
+        for (const PairedInfoStruct &record : records) {
+            QCOMPARE(record.ip, ipv4(address(1)));
+            QCOMPARE(record.selfKey(), key(1));
+            QCOMPARE(record.pairedKey(), ownEntry == table.cend() ? QByteArray() : key(ownEntry->second));
+        }
+        QCOMPARE(bench->pairing().getVyxInfoList().size(), devices.size());
+    }
+
+    void withoutLedSupportNothingIsLit()
+    {
+        store()->setHardwareLEDSupportSetting(0);
+        auto bench = makeBench({{1, 3}, {2, 1}, {3, 2}}, {player(1), player(2)}, true, true);
+        QSignalSpy ledColours(&bench->heartbeat(), &heartbeat::HeartBeatController::notifyWmiChangeLED_C_Color);
+        bench->pairing().init();
+        QVERIFY(ledColours.isEmpty());
+        QCOMPARE(statuses(bench->takeAnnouncements()), QList<int>{0});
+    }
+
+    void followsTheDeviceList()
+    {
+        auto bench = makeBench({{1, 2}, {2, 1}}, {player(1)}, true, true);
+        bench->pairing().init();
+        bench->takeAnnouncements();
+        QSignalSpy changed(&bench->pairing(), &playerfailover::VYXPairingController::notifyVYXListChanged);
+
+        bench->setDevices({player(1), player(2)});
+        bench->pairing().onVYXListChanged();
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(describe(bench->heartbeat().getHeartBeatMonitoringIPlist()),
+                 QStringList{"p2 backed up by p1, status 1, " + address(2)});
+        QCOMPARE(bench->pairing().getVyxInfoList().size(), 2);
+        QVERIFY(bench->takeAnnouncements().isEmpty());
+
+        // The partner gone from the list: the heartbeat controller keeps what it had.
+        bench->setDevices({player(1)});
+        bench->pairing().onVYXListChanged();
+        QCOMPARE(bench->heartbeat().getHeartBeatMonitoringIPlist().size(), 1);
+        QCOMPARE(statuses(bench->takeAnnouncements()), QList<int>{0});
+    }
+
+    void deletingThePairingAnnouncesAliveAndEmptiesTheLists()
+    {
+        auto bench = makeBench({{1, 2}, {2, 1}}, {player(1), player(2)}, true, true);
+        bench->pairing().init();
+        QSignalSpy senderLists(&bench->heartbeat(), &heartbeat::HeartBeatController::notifyHeartBeatSenderIPlist);
+        QSignalSpy ledColours(&bench->heartbeat(), &heartbeat::HeartBeatController::notifyWmiChangeLED_C_Color);
+
+        bench->pairing().DeletePairedInfo();
+        const QList<PairedInfoStruct> records = bench->takeAnnouncements();
+        QCOMPARE(statuses(records), QList<int>{1});
+        QCOMPARE(records.first().pairedKey(), key(2));  // the notification keeps its map
+        QVERIFY(bench->heartbeat().getHeartBeatMonitoringIPlist().isEmpty());
+        QCOMPARE(senderLists.size(), 1);
+        QVERIFY(senderLists.first().first().value<QList<int>>().isEmpty());
+        QVERIFY(dir->exists(QStringLiteral("PairedInfoDetails.xml")));
+
+        // Without a pairing nothing is handed over, lit or announced.
+        bench->pairing().CreatePairedInfo();
+        QCOMPARE(senderLists.size(), 1);
+        QVERIFY(bench->heartbeat().getHeartBeatMonitoringIPlist().isEmpty());
+        QVERIFY(ledColours.isEmpty());
+        QVERIFY(bench->takeAnnouncements().isEmpty());
+
+        // A new pair table takes effect at the next derivation.
+        bench->pairing().setConfiguredVYXPairingist({[] {
+            PairedInfoStruct entry;
+            entry.setSelfKey(key(2));
+            entry.setPairedKey(key(1));
+            return entry;
+        }()});
+        bench->pairing().CreatePairedInfo();
+        QCOMPARE(describe(bench->heartbeat().getHeartBeatMonitoringIPlist()),
+                 QStringList{"p2 backed up by p1, status 1, " + address(2)});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVYXPairingController)
+#include "tst_vyxpairingcontroller.moc"

@@ -1,0 +1,432 @@
+// The heartbeat controller's judgement on a fake monotonic clock: a watched player is
+// down at the first 2000 ms check more than 7 whole seconds after its last heartbeat;
+// what follows for the player this device backs up (display switch, LED, status
+// announcement), for others, and without a network or sending.
+
+#include "failoverbench.h"
+#include "programdirectory.h"
+#include "vyxrecord.h"
+
+#include "protocol/metatypes.h"
+#include "settings/xmlreadwritecontrollerbase.h"
+
+#include <QMutex>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+using vyxrecord::ipv4;
+
+namespace {
+
+const QByteArray ownKey = vyxrecord::keyA;
+const QByteArray partnerKey = vyxrecord::keyB;
+const QByteArray thirdKey = "00112233445566778899aabbccddeeff";
+
+dataB::XMLReadWriteControllerbase *store()
+{
+    return dataB::XMLReadWriteControllerbase::Inst();
+}
+
+ConfigVYXDetail device(const QByteArray &key, const QString &ip, int mode = DISPLAY_MODE_PERSISTENT, int ports = 1)
+{
+    return vyxrecord::make(key, ipv4(ip), {"D-" + key.left(4)}, ports, mode);
+}
+
+PairedInfoStruct watched(const ConfigVYXDetail &d, const QByteArray &backup)
+{
+    PairedInfoStruct entry;
+    entry.ip = d.ip;
+    entry.status = HEARTBEAT_ALIVE;
+    entry.setSelfKey(d.keyText());
+    entry.setPairedKey(backup);
+    return entry;
+}
+
+// The controller's signals in the order they came, as short texts.
+class Events : public QObject
+{
+public:
+    explicit Events(heartbeat::HeartBeatController &controller)
+    {
+        using C = heartbeat::HeartBeatController;
+        connect(&controller, &C::notifyVyxIsDown, this, [this](const QString &key) { add("down " + key.left(4)); });
+        connect(&controller, &C::notifySwitchToPort1, this, [this] { add("port 1"); });
+        connect(&controller, &C::notifyNetworkConnectionDown, this, [this] { add("network down"); });
+        connect(&controller, &C::notifyWmiChangeLED_C_Color, this,
+                [this](LED_COLOR color) { add(QStringLiteral("led %1").arg(int(color))); });
+    }
+    QStringList take()
+    {
+        QMutexLocker lock(&mutex);
+        return std::exchange(events, {});
+    }
+
+private:
+    void add(const QString &event)
+    {
+        QMutexLocker lock(&mutex);
+        events << event;
+    }
+    QMutex mutex;
+    QStringList events;  // guarded by mutex
+};
+
+QList<int> statuses(const QList<PairedInfoStruct> &records)
+{
+    QList<int> values;
+    for (const PairedInfoStruct &record : records)
+        values << record.status;
+    return values;
+}
+
+} // namespace
+
+class TestHeartBeatController : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ProgramDirectory> dir;
+    const ConfigVYXDetail own = device(ownKey, "127.0.0.1");
+    const ConfigVYXDetail partner = device(partnerKey, "10.43.21.2");
+
+    // This device backs up the partner (and the partner this device), both in
+    // persistent display emulation; the partner is watched from now on.
+    std::unique_ptr<FailoverBench> watchingPartner(int portStatus = 1)
+    {
+        auto bench = std::make_unique<FailoverBench>(own);
+        bench->setDevices({own, partner});
+        bench->heartbeat().setPairedInfoMap({{partnerKey, ownKey}, {ownKey, partnerKey}});
+        bench->heartbeat().init(portStatus);
+        bench->heartbeat().setHeartBeatMonitoringIPlist({watched(partner, ownKey)});
+        return bench;
+    }
+
+    static void check(FailoverBench &bench)
+    {
+        bench.advance(2000ms);
+        bench.heartbeat().checkVYXLive();
+    }
+
+    void heartbeatFromPartner(FailoverBench &bench)
+    {
+        bench.heartbeat().onHeartBeatMessageReceived(QString::fromLatin1(partnerKey), partner.ip);
+    }
+
+    static int partnerStatus(FailoverBench &bench)
+    {
+        const QList<PairedInfoStruct> list = bench.heartbeat().getHeartBeatMonitoringIPlist();
+        return list.size() == 1 ? list.first().status : -1;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { protocol::registerMetaTypes(); }
+
+    void init()
+    {
+        dir = std::make_unique<ProgramDirectory>();
+        store()->setProgramDirectory(dir->path());
+        store()->setPlayerFailOverValue(1);
+        store()->setHardwareLEDSupportSetting(1);
+    }
+
+    void sendingNeedsFailoverAndTheFirstPort_data()
+    {
+        QTest::addColumn<int>("failover");
+        QTest::addColumn<int>("portStatus");
+        QTest::addColumn<bool>("sending");
+        QTest::newRow("no port") << 1 << 0 << false;
+        QTest::newRow("first port") << 1 << 1 << true;
+        QTest::newRow("second port only") << 1 << 2 << false;
+        QTest::newRow("both ports") << 1 << 3 << true;
+        QTest::newRow("failover off") << 0 << 3 << false;
+    }
+
+    void sendingNeedsFailoverAndTheFirstPort()
+    {
+        QFETCH(int, failover);
+        QFETCH(int, portStatus);
+        QFETCH(bool, sending);
+        store()->setPlayerFailOverValue(failover);
+        FailoverBench bench(own);
+        QVERIFY(!bench.heartbeat().getHeartBeatSendStatus());  // no sender before init
+        bench.heartbeat().init(portStatus);
+        QCOMPARE(bench.heartbeat().getHeartBeatSendStatus(), sending);
+        bench.heartbeat().setHeartBeatSendStatus(!sending);
+        QCOMPARE(bench.heartbeat().getHeartBeatSendStatus(), !sending);
+        bench.heartbeat().vyxIpRefresh();
+        QVERIFY(!bench.heartbeat().getHeartBeatSendStatus());
+    }
+
+    void downAtTheFirstCheckMoreThanSevenWholeSecondsAfterTheLastHeartbeat_data()
+    {
+        QTest::addColumn<int>("heardAtMs");      // within its second
+        QTest::addColumn<int>("firstCheckMs");   // after the heartbeat; then every 2000 ms
+        QTest::addColumn<int>("downAtCheck");
+        // Named by the time from the heartbeat to the down verdict.
+        QTest::newRow("8.0 s, checks on its second") << 0 << 2000 << 4;
+        QTest::newRow("9.0 s, checks on the odd seconds") << 0 << 1000 << 5;
+        QTest::newRow("7.1 s, heard late in its second") << 900 << 1100 << 4;
+        QTest::newRow("9.8 s, heard early in its second") << 100 << 1800 << 5;
+    }
+
+    void downAtTheFirstCheckMoreThanSevenWholeSecondsAfterTheLastHeartbeat()
+    {
+        QFETCH(int, heardAtMs);
+        QFETCH(int, firstCheckMs);
+        QFETCH(int, downAtCheck);
+        auto bench = watchingPartner();
+        Events events(bench->heartbeat());
+        bench->advance(std::chrono::milliseconds(heardAtMs));
+        heartbeatFromPartner(*bench);
+        bench->advance(std::chrono::milliseconds(firstCheckMs - 2000));
+        for (int i = 1; i < downAtCheck; ++i) {
+            check(*bench);
+            QCOMPARE(partnerStatus(*bench), int(HEARTBEAT_ALIVE));
+        }
+        QVERIFY(!events.take().contains("down " + partnerKey.left(4)));
+        check(*bench);
+        QCOMPARE(partnerStatus(*bench), int(HEARTBEAT_DOWN));
+        QCOMPARE(events.take(), (QStringList{"down " + partnerKey.left(4), "led 2"}));
+    }
+
+    void switchesOncePerOutageAndBackWhenHeartbeatsReturn()
+    {
+        auto bench = watchingPartner();
+        Events events(bench->heartbeat());
+
+        // The first check after init finds the newly watched partner alive and asks
+        // for the first port once, though nothing was switched.
+        check(*bench);
+        QCOMPARE(events.take(), (QStringList{"led 1", "port 1"}));
+        QCOMPARE(statuses(bench->takeAnnouncements()), QList<int>{1});
+        check(*bench);
+        QCOMPARE(events.take(), QStringList{"led 1"});
+        QCOMPARE(statuses(bench->takeAnnouncements()), QList<int>{1});
+
+        // Silent: one switch per outage, the down status announced at every check.
+        for (int i = 0; i < 2; ++i)
+            check(*bench);
+        QCOMPARE(events.take(), (QStringList{"led 1", "down " + partnerKey.left(4), "led 2"}));
+        const QList<PairedInfoStruct> down = bench->takeAnnouncements();
+        QCOMPARE(statuses(down), (QList<int>{1, 0}));
+        QCOMPARE(down.last().ip, own.ip);
+        QCOMPARE(down.last().selfKey(), ownKey);
+        QCOMPARE(down.last().pairedKey(), QByteArray());  // the notification was given no pairing map
+        for (int i = 0; i < 3; ++i)
+            check(*bench);
+        QCOMPARE(events.take(), (QStringList{"led 2", "led 2", "led 2"}));
+        QCOMPARE(statuses(bench->takeAnnouncements()), (QList<int>{0, 0, 0}));
+
+        // Back: the first port again, once; a later outage switches again.
+        heartbeatFromPartner(*bench);
+        check(*bench);
+        QCOMPARE(partnerStatus(*bench), int(HEARTBEAT_ALIVE));
+        QCOMPARE(events.take(), (QStringList{"led 1", "port 1"}));
+        QCOMPARE(statuses(bench->takeAnnouncements()), QList<int>{1});
+        for (int i = 0; i < 3; ++i)
+            check(*bench);
+        QCOMPARE(events.take(), (QStringList{"led 1", "led 1", "down " + partnerKey.left(4), "led 2"}));
+    }
+
+    void firstPortMissingAnnouncesAlive()
+    {
+        ConfigVYXDetail withoutFirstPort = own;
+        withoutFirstPort.portsConnected = 2;
+        auto bench = watchingPartner();
+        bench->setOwn(withoutFirstPort);
+        for (int i = 0; i < 4; ++i)
+            check(*bench);
+        QCOMPARE(partnerStatus(*bench), int(HEARTBEAT_DOWN));
+        QCOMPARE(statuses(bench->takeAnnouncements()), (QList<int>{1, 1, 1, 1}));
+    }
+
+    void actsOnlyForThePlayerItBacksUpInPersistentMode_data()
+    {
+        QTest::addColumn<QByteArray>("backup");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QStringList>("atDown");
+        QTest::addColumn<QList<int>>("announced");
+        QTest::newRow("backed up here, persistent")
+            << ownKey << int(DISPLAY_MODE_PERSISTENT) << QStringList{"down " + partnerKey.left(4), "led 2"}
+            << QList<int>{1, 1, 1, 0};
+        QTest::newRow("backed up here, normal mode") << ownKey << int(DISPLAY_MODE_NORMAL) << QStringList{}
+                                                     << QList<int>{1, 1, 1};
+        QTest::newRow("backed up by another player") << thirdKey << int(DISPLAY_MODE_PERSISTENT) << QStringList{}
+                                                     << QList<int>{};
+    }
+
+    void actsOnlyForThePlayerItBacksUpInPersistentMode()
+    {
+        QFETCH(QByteArray, backup);
+        QFETCH(int, mode);
+        QFETCH(QStringList, atDown);
+        QFETCH(QList<int>, announced);
+        FailoverBench bench(own);
+        const ConfigVYXDetail watchedDevice = device(partnerKey, "10.43.21.2", mode);
+        bench.setDevices({own, watchedDevice});
+        bench.heartbeat().setPairedInfoMap({{partnerKey, backup}});
+        bench.heartbeat().init(1);
+        bench.heartbeat().setHeartBeatMonitoringIPlist({watched(watchedDevice, backup)});
+        Events events(bench.heartbeat());
+        for (int i = 0; i < 3; ++i)
+            check(bench);
+        events.take();
+        check(bench);
+        QCOMPARE(partnerStatus(bench), int(HEARTBEAT_DOWN));  // the list shows it in every case
+        QCOMPARE(events.take(), atDown);
+        QCOMPARE(statuses(bench.takeAnnouncements()), announced);
+    }
+
+    void overdueWithoutNetworkOrSendingTurnsTheLedRed_data()
+    {
+        QTest::addColumn<bool>("network");
+        QTest::addColumn<int>("portStatus");
+        QTest::newRow("no network") << false << 1;
+        QTest::newRow("sending off, first port disconnected") << true << 0;
+    }
+
+    void overdueWithoutNetworkOrSendingTurnsTheLedRed()
+    {
+        QFETCH(bool, network);
+        QFETCH(int, portStatus);
+        auto bench = watchingPartner(portStatus);
+        bench->setNetworkPresent(network);
+        Events events(bench->heartbeat());
+        for (int i = 0; i < 3; ++i)
+            check(*bench);
+        events.take();
+        bench->takeAnnouncements();
+
+        check(*bench);
+        QCOMPARE(events.take(), (QStringList{"led 3", "network down"}));
+        QCOMPARE(partnerStatus(*bench), int(HEARTBEAT_ALIVE));
+        // Judged again 8 s later, not at every check, and never switched or announced down.
+        for (int i = 0; i < 3; ++i)
+            check(*bench);
+        QCOMPARE(events.take(), QStringList{});
+        check(*bench);
+        QCOMPARE(events.take(), (QStringList{"led 3", "network down"}));
+        QCOMPARE(statuses(bench->takeAnnouncements()), (QList<int>{1, 1, 1}));
+    }
+
+    void heartbeatCountsOnlyFromTheAddressTheListHolds_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("counts");
+        QTest::addColumn<bool>("logged");
+        QTest::newRow("the partner from its address") << QString::fromLatin1(partnerKey) << "10.43.21.2" << true
+                                                      << false;
+        QTest::newRow("its key from another address") << QString::fromLatin1(partnerKey) << "10.43.21.99" << false
+                                                       << true;
+        QTest::newRow("its key from this device") << QString::fromLatin1(partnerKey) << "127.0.0.1" << false << true;
+        QTest::newRow("a key nobody watches") << QString::fromLatin1(thirdKey) << "10.43.21.2" << false << false;
+    }
+
+    void heartbeatCountsOnlyFromTheAddressTheListHolds()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, source);
+        QFETCH(bool, counts);
+        QFETCH(bool, logged);
+        auto bench = watchingPartner();
+        bench->advance(6000ms);
+        if (logged)
+            QTest::ignoreMessage(QtWarningMsg,
+                                 qPrintable(QStringLiteral("Heartbeat of [%1] came from [%2], not from the address "
+                                                           "the player announces [10.43.21.2]; dropped")
+                                                .arg(key, source)));
+        bench->heartbeat().onHeartBeatMessageReceived(key, ipv4(source));
+        check(*bench);  // 8 s after it was first watched
+        QCOMPARE(partnerStatus(*bench), counts ? int(HEARTBEAT_ALIVE) : int(HEARTBEAT_DOWN));
+    }
+
+    void heartbeatOfAPlayerNotInTheDeviceListIsDropped()
+    {
+        auto bench = watchingPartner();
+        bench->setDevices({own});
+        bench->advance(6000ms);
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Heartbeat of [%1] came from [10.43.21.2], not "
+                                                                     "from the address the player announces [none]; "
+                                                                     "dropped")
+                                                          .arg(QString::fromLatin1(partnerKey))));
+        heartbeatFromPartner(*bench);
+        check(*bench);
+        QCOMPARE(partnerStatus(*bench), int(HEARTBEAT_DOWN));
+    }
+
+    void monitorListKeepsWatchedEntriesAndDropsTheOthers()
+    {
+        FailoverBench bench(own);
+        const ConfigVYXDetail third = device(thirdKey, "10.43.21.3");
+        bench.setDevices({own, partner, third});
+        bench.heartbeat().setPairedInfoMap({{partnerKey, ownKey}});
+        bench.heartbeat().init(1);
+        QSignalSpy published(&bench.heartbeat(), &heartbeat::HeartBeatController::notifyHeartBeatMonitoringIPlist);
+        bench.heartbeat().setHeartBeatMonitoringIPlist({watched(partner, ownKey)});
+        QCOMPARE(published.size(), 1);
+
+        // A watched player keeps its entry (and its last-seen time) though it moved;
+        // the newcomer has 7 s from now.
+        bench.advance(6000ms);
+        ConfigVYXDetail moved = partner;
+        moved.ip = ipv4("10.43.21.22");
+        bench.heartbeat().setHeartBeatMonitoringIPlist({watched(moved, ownKey), watched(third, partnerKey)});
+        QCOMPARE(published.size(), 2);
+        QList<PairedInfoStruct> list = bench.heartbeat().getHeartBeatMonitoringIPlist();
+        QCOMPARE(list.size(), 2);
+        QCOMPARE(list.at(0).ip, partner.ip);
+        QCOMPARE(list.at(1).selfKey(), thirdKey);
+        check(bench);
+        list = bench.heartbeat().getHeartBeatMonitoringIPlist();
+        QCOMPARE(list.at(0).status, int(HEARTBEAT_DOWN));
+        QCOMPARE(list.at(1).status, int(HEARTBEAT_ALIVE));
+
+        // Dropped from the list: forgotten, and watched afresh when it comes back.
+        bench.heartbeat().setHeartBeatMonitoringIPlist({watched(third, partnerKey)});
+        QCOMPARE(bench.heartbeat().getHeartBeatMonitoringIPlist().size(), 1);
+        bench.heartbeat().setHeartBeatMonitoringIPlist({watched(moved, ownKey), watched(third, partnerKey)});
+        check(bench);
+        list = bench.heartbeat().getHeartBeatMonitoringIPlist();
+        QCOMPARE(list.at(1).ip, moved.ip);
+        QCOMPARE(list.at(1).status, int(HEARTBEAT_ALIVE));
+
+        bench.heartbeat().setHeartBeatMonitoringIPlist({});
+        QVERIFY(bench.heartbeat().getHeartBeatMonitoringIPlist().isEmpty());
+        QVERIFY(published.last().first().value<QList<PairedInfoStruct>>().isEmpty());
+    }
+
+    void checksRunEveryTwoSecondsUntilTheRefresh()
+    {
+        auto bench = watchingPartner();
+        bench->heartbeat().setHeartBeatSenderList({int(partner.ip)});
+        QSignalSpy published(&bench->heartbeat(), &heartbeat::HeartBeatController::notifyHeartBeatMonitoringIPlist);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QTRY_COMPARE_WITH_TIMEOUT(published.size(), 2, 6000);
+        QVERIFY2(elapsed.elapsed() >= 3500, qPrintable(QString::number(elapsed.elapsed())));
+
+        // The refresh stops the checks and forgets the lists, not the pairing map.
+        bench->heartbeat().vyxIpRefresh();
+        QVERIFY(!bench->heartbeat().isInitialised());
+        QVERIFY(bench->heartbeat().getHeartBeatMonitoringIPlist().isEmpty());
+        QSignalSpy senderList(&bench->heartbeat(), &heartbeat::HeartBeatController::notifyHeartBeatSenderIPlist);
+        bench->heartbeat().getHeartBeatSenderList();
+        QCOMPARE(senderList.size(), 1);
+        QVERIFY(senderList.first().first().value<QList<int>>().isEmpty());
+        published.clear();
+        QTest::qWait(2500);
+        QCOMPARE(published.size(), 0);
+
+        bench->heartbeat().init(1);
+        bench->heartbeat().setHeartBeatMonitoringIPlist({watched(partner, ownKey)});
+        Events events(bench->heartbeat());
+        for (int i = 0; i < 4; ++i)
+            check(*bench);
+        QVERIFY(events.take().contains("down " + partnerKey.left(4)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHeartBeatController)
+#include "tst_heartbeatcontroller.moc"
