@@ -1,11 +1,8 @@
 #include "mainwindowdouble.h"
 
 #include "advancedsettings/advancedtabcontroller.h"
-#include "appmonitor/wdtapplicationmanager.h"
 #include "core/wdtmain.h"
 #include "failover/appplayerfailovercontroller.h"
-#include "servermonitor/servermonitormanager.h"
-#include "settings/xmlreadwritecontroller.h"
 #include "tray/systraycontroller.h"
 
 #include <QTest>
@@ -68,35 +65,9 @@ MainWindowDouble::MainWindowDouble()
     connect(failover, &AppPlayerfailovercontroller::vyxListChanged, this, &MainWindowDouble::onVYXListAdd);
 }
 
-MainWindowDouble::~MainWindowDouble()
-{
-    // The managers outlive the window in a test process: they must not keep the monitors.
-    if (appMonitor_) {
-        appMonitor_->stopMonitorAll(2);
-        appMonitor::WDTApplicationManager::Inst()->setAppMonitor(nullptr);
-        appMonitor_.reset();
-    }
-    if (serverMonitor_) {
-        serverMonitor_->setStopServerMonitorThread(false);
-        serverMonitor::ServerMonitorManager::Inst()->setServerMonitor(nullptr);
-        serverMonitor_.reset();
-    }
-}
-
 void MainWindowDouble::startMonitoring(const std::optional<serverMonitor::ServerMonitorTiming> &serverTiming)
 {
-    QList<Wdt_Application> records;
-    for (const appMonitor::WDTApplicationData &application : data::XMLReadWriteController::Inst()->getXMLAppData())
-        records << application.getApp();
-    appMonitor_ = std::make_unique<appMonitor::AppMonitorLinux>(records.data(), int(records.size()),
-                                                                appMonitor::WDTApplicationManager::LogginxgHandler,
-                                                                appMonitor::WDTApplicationManager::StateChange);
-    if (serverTiming) {
-        serverMonitor_ = std::make_unique<serverMonitor::ServerMonitor>(nullptr, *serverTiming);
-        wdt::WDTMain::getInst()->init(appMonitor_.get(), serverMonitor_.get());
-    } else {
-        wdt::WDTMain::getInst()->init(appMonitor_.get());
-    }
+    monitors.start(serverTiming);
 }
 
 bool MainWindowDouble::waitFor(const QString &start, int timeoutMs) const

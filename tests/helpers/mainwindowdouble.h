@@ -1,18 +1,16 @@
 #pragma once
 
-#include "appmonitor/appmonitorlinux.h"
 #include "appmonitor/wdtapplicationdata.h"
+#include "core/monitors.h"
 #include "failover/heartbeatmonitor.h"
 #include "failover/vyxdetail.h"
 #include "protocol/failoverrecords.h"
-#include "servermonitor/servermonitor.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
-#include <memory>
 #include <optional>
 
 // The main window and its tray widget as the application's backbone sees them:
@@ -26,13 +24,10 @@ class MainWindowDouble : public QObject
 public:
     // Obtains the main controller, which builds it, and makes the window's connections.
     MainWindowDouble();
-    // Stops and deletes the monitors as the window's destructor does.
-    ~MainWindowDouble() override;
 
-    // The rest of the window's start: the application monitor from the stored list,
-    // a server monitor when a timing is given, then the main controller's init.
+    // The rest of the window's start: the monitors (a server monitor when a timing
+    // is given), then the main controller's init. They go with the double.
     void startMonitoring(const std::optional<serverMonitor::ServerMonitorTiming> &serverTiming);
-    appMonitor::AppMonitorLinux *appMonitor() const { return appMonitor_.get(); }
 
     const QStringList &lines() const { return recorded; }
     void clear() { recorded.clear(); }
@@ -70,6 +65,5 @@ private:
     void record(const QString &slot, const QString &arguments = QString());
 
     QStringList recorded;
-    std::unique_ptr<appMonitor::AppMonitorLinux> appMonitor_;
-    std::unique_ptr<serverMonitor::ServerMonitor> serverMonitor_;
+    wdt::Monitors monitors;
 };
