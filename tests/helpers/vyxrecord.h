@@ -18,6 +18,16 @@ inline quint32 ipv4(const QString &text)
     return QHostAddress(text).toIPv4Address();
 }
 
+inline PairedInfoStruct pairing(quint32 ip, const QByteArray &pairedKey, const QByteArray &selfKey, qint32 status)
+{
+    PairedInfoStruct pair;
+    pair.ip = ip;
+    pair.status = status;
+    pair.setPairedKey(pairedKey);
+    pair.setSelfKey(selfKey);
+    return pair;
+}
+
 inline ConfigVYXDetail make(const QByteArray &key, quint32 ip, const QList<QByteArray> &displays, int ports = 1,
                             int mode = 3, int state = 0, const QByteArray &hostName = QByteArray())
 {

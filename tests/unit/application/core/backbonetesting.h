@@ -3,6 +3,7 @@
 // Building blocks shared by the main controller's scenario tests.
 
 #include "core/wdtmain.h"
+#include "fakeservicepeer.h"
 #include "mainwindowdouble.h"
 #include "protocol/socketmessageformat.h"
 #include "wirebytes.h"
@@ -32,7 +33,7 @@ inline QByteArray advancedPayload(int alwaysShow, int enableWdt, int timeout)
 // A reply or notice of the service as one datagram.
 inline QByteArray notice(quint32 command, const QByteArray &payload = QByteArray())
 {
-    return SocketMessageFormatResponse{qint32(command), 1, payload}.toDatagram();
+    return FakeServicePeer::notice(command, payload);
 }
 
 inline QList<quint32> commandsOf(const QList<QByteArray> &datagrams)

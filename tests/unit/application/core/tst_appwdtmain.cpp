@@ -19,6 +19,7 @@
 #include "servermonitorfixture.h"
 #include "settings/xmlreadwritecontroller.h"
 #include "settingssamples.h"
+#include "vyxrecord.h"
 
 #include <QDomDocument>
 #include <QSignalSpy>
@@ -29,22 +30,13 @@
 using namespace backbonetesting;
 using settingssamples::keyA;
 using settingssamples::keyB;
+using vyxrecord::pairing;
 
 namespace {
 
 data::XMLReadWriteController *store()
 {
     return data::XMLReadWriteController::Inst();
-}
-
-PairedInfoStruct pairing(quint32 ip, const QByteArray &pairedKey, const QByteArray &selfKey, qint32 status)
-{
-    PairedInfoStruct pair;
-    pair.ip = ip;
-    pair.status = status;
-    pair.setPairedKey(pairedKey);
-    pair.setSelfKey(selfKey);
-    return pair;
 }
 
 QByteArray heartbeat(qint32 value)
