@@ -1,6 +1,8 @@
 #include "simlan.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 
 namespace {
 
@@ -112,4 +114,16 @@ bool SimLan::stop(int timeoutMs)
         return false;
     }
     return stopped && simlan_.exitStatus() == QProcess::NormalExit && simlan_.exitCode() == 0;
+}
+
+QString serviceLog(const SimLanNode &player)
+{
+    QString text;
+    const QDir logs(player.folder + QStringLiteral("/logs"));
+    for (const QString &name : logs.entryList(QDir::Files, QDir::Name)) {
+        QFile file(logs.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            text += QString::fromUtf8(file.readAll());
+    }
+    return text;
 }

@@ -20,6 +20,9 @@ struct SimLanNode {
     QString folder;  // the player's program folder: logs/, settings files, sim/
 };
 
+// Everything the player's service has logged so far, its log files in name order.
+QString serviceLog(const SimLanNode &player);
+
 // A simulated LAN brought up by scripts/simlan for one test: players as real service
 // processes in network namespaces of their own, with their own program folders,
 // machine ids and host names, plus bare nodes without a service. Torn down by stop()

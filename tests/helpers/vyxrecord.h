@@ -42,6 +42,17 @@ inline ConfigVYXDetail make(const QByteArray &key, quint32 ip, const QList<QByte
     return d;
 }
 
+// A heartbeat-monitor entry for the player, backed up by the given key.
+inline PairedInfoStruct watched(const ConfigVYXDetail &d, const QByteArray &backup)
+{
+    PairedInfoStruct entry;
+    entry.ip = d.ip;
+    entry.status = HEARTBEAT_ALIVE;
+    entry.setSelfKey(d.keyText());
+    entry.setPairedKey(backup);
+    return entry;
+}
+
 // Every field, one line per record.
 inline QStringList describe(const QList<ConfigVYXDetail> &list)
 {

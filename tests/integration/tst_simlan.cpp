@@ -36,18 +36,6 @@ QString hex(const QString &text)
     return QString::fromLatin1(text.toUtf8().toHex());
 }
 
-QString serviceLog(const SimLanNode &player)
-{
-    QString text;
-    const QDir logs(player.folder + QStringLiteral("/logs"));
-    for (const QString &name : logs.entryList(QDir::Files, QDir::Name)) {
-        QFile file(logs.filePath(name));
-        if (file.open(QIODevice::ReadOnly))
-            text += QString::fromUtf8(file.readAll());
-    }
-    return text;
-}
-
 bool processRuns(qint64 pid)
 {
     return QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid));

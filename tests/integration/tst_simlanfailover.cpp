@@ -64,18 +64,6 @@ int heartbeatLed(const SimLanNode &player)
     return -1;
 }
 
-QString serviceLog(const SimLanNode &player)
-{
-    QString text;
-    const QDir logs(player.folder + QStringLiteral("/logs"));
-    for (const QString &name : logs.entryList(QDir::Files, QDir::Name)) {
-        QFile file(logs.filePath(name));
-        if (file.open(QIODevice::ReadOnly))
-            text += QString::fromUtf8(file.readAll());
-    }
-    return text;
-}
-
 QString keyOf(const SimLanNode &player)
 {
     return QString::fromLatin1(QCryptographicHash::hash(player.machineId.toLatin1(), QCryptographicHash::Md5).toHex());

@@ -15,6 +15,7 @@
 
 using namespace std::chrono_literals;
 using vyxrecord::ipv4;
+using vyxrecord::watched;
 
 namespace {
 
@@ -30,16 +31,6 @@ dataB::XMLReadWriteControllerbase *store()
 ConfigVYXDetail device(const QByteArray &key, const QString &ip, int mode = DISPLAY_MODE_PERSISTENT, int ports = 1)
 {
     return vyxrecord::make(key, ipv4(ip), {"D-" + key.left(4)}, ports, mode);
-}
-
-PairedInfoStruct watched(const ConfigVYXDetail &d, const QByteArray &backup)
-{
-    PairedInfoStruct entry;
-    entry.ip = d.ip;
-    entry.status = HEARTBEAT_ALIVE;
-    entry.setSelfKey(d.keyText());
-    entry.setPairedKey(backup);
-    return entry;
 }
 
 // The controller's signals in the order they came, as short texts.

@@ -25,6 +25,7 @@ using namespace std::chrono_literals;
 using heartbeat::HeartBeatMessageReceiver;
 using heartbeat::HeartBeatMessageSender;
 using vyxrecord::ipv4;
+using vyxrecord::watched;
 
 namespace {
 
@@ -102,16 +103,6 @@ public:
 ConfigVYXDetail player(const QByteArray &key, const QString &ip)
 {
     return vyxrecord::make(key, ipv4(ip), {"D-" + key.left(4)}, 1, DISPLAY_MODE_PERSISTENT);
-}
-
-PairedInfoStruct watched(const ConfigVYXDetail &d, const QByteArray &backup)
-{
-    PairedInfoStruct entry;
-    entry.ip = d.ip;
-    entry.status = HEARTBEAT_ALIVE;
-    entry.setSelfKey(d.keyText());
-    entry.setPairedKey(backup);
-    return entry;
 }
 
 } // namespace
