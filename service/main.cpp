@@ -1,5 +1,5 @@
-#include "core/unixsignals.h"
 #include "core/wdtservice.h"
+#include "system/unixsignals.h"
 
 #include <csignal>
 

@@ -2,7 +2,7 @@
 
 #include "logger/logger.h"
 #include "protocol/metatypes.h"
-#include "unixsignals.h"
+#include "system/unixsignals.h"
 #include "wdtmain.h"
 
 #include <QDebug>

@@ -61,6 +61,11 @@ void FakeServicePeer::clearRequests()
     received.clear();
 }
 
+QByteArray FakeServicePeer::notice(quint32 command, const QByteArray &payload)
+{
+    return SocketMessageFormatResponse{qint32(command), 1, payload}.toDatagram();
+}
+
 void FakeServicePeer::sendNotice(const SocketMessageFormatResponse &notice)
 {
     sendDatagram(notice.toDatagram());

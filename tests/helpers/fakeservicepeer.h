@@ -37,6 +37,8 @@ public:
     void clearRequests();
 
     void sendNotice(const SocketMessageFormatResponse &notice);
+    // A reply or notice with status 1 as one datagram, for tests that send it as bytes.
+    static QByteArray notice(quint32 command, const QByteArray &payload = QByteArray());
     // Any bytes, as one datagram to the application's port.
     void sendDatagram(const QByteArray &datagram);
 

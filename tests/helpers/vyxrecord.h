@@ -18,6 +18,17 @@ inline quint32 ipv4(const QString &text)
     return QHostAddress(text).toIPv4Address();
 }
 
+// One pairing as the pairing file and the heartbeat lists carry it.
+inline PairedInfoStruct pairing(quint32 ip, const QByteArray &pairedKey, const QByteArray &selfKey, qint32 status)
+{
+    PairedInfoStruct pair;
+    pair.ip = ip;
+    pair.status = status;
+    pair.setPairedKey(pairedKey);
+    pair.setSelfKey(selfKey);
+    return pair;
+}
+
 inline ConfigVYXDetail make(const QByteArray &key, quint32 ip, const QList<QByteArray> &displays, int ports = 1,
                             int mode = 3, int state = 0, const QByteArray &hostName = QByteArray())
 {
@@ -35,12 +46,7 @@ inline ConfigVYXDetail make(const QByteArray &key, quint32 ip, const QList<QByte
 // A heartbeat-monitor entry for the player, backed up by the given key.
 inline PairedInfoStruct watched(const ConfigVYXDetail &d, const QByteArray &backup)
 {
-    PairedInfoStruct entry;
-    entry.ip = d.ip;
-    entry.status = HEARTBEAT_ALIVE;
-    entry.setSelfKey(d.keyText());
-    entry.setPairedKey(backup);
-    return entry;
+    return pairing(d.ip, backup, d.keyText(), HEARTBEAT_ALIVE);
 }
 
 // Every field, one line per record.

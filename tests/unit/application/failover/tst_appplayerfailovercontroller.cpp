@@ -7,6 +7,7 @@
 #include "protocol/ipcmessageid.h"
 #include "protocol/listpayloads.h"
 #include "settingssamples.h"
+#include "vyxrecord.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -16,6 +17,7 @@
 using playerfailover::AppPlayerfailovercontroller;
 using settingssamples::keyA;
 using settingssamples::keyB;
+using vyxrecord::pairing;
 
 namespace {
 
@@ -35,21 +37,6 @@ void wireToClient(AppPlayerfailovercontroller &controller, IpcClient &client)
                      &ipc::IPCSocketSender::getHeartBeatMonitorList);
     QObject::connect(&controller, static_cast<RequestSignal>(&C::getHeartBeatSenderList), &client.sender,
                      &ipc::IPCSocketSender::getHeartBeatSenderList);
-}
-
-PairedInfoStruct pairing(quint32 ip, const QByteArray &pairedKey, const QByteArray &selfKey, qint32 status)
-{
-    PairedInfoStruct pair;
-    pair.ip = ip;
-    pair.status = status;
-    pair.setPairedKey(pairedKey);
-    pair.setSelfKey(selfKey);
-    return pair;
-}
-
-QByteArray notice(quint32 command, const QByteArray &payload)
-{
-    return SocketMessageFormatResponse{qint32(command), 1, payload}.toDatagram();
 }
 
 } // namespace
@@ -149,7 +136,7 @@ private Q_SLOTS:
     {
         const QList<PairedInfoStruct> pairs = {pairing(0x0A000005, keyA, keyB, HEARTBEAT_ALIVE),
                                                pairing(0x0A000006, keyB, keyA, HEARTBEAT_DOWN)};
-        peer->sendDatagram(notice(GET_HEARTBEAT_MONITOR_LIST, listpayload::encodePairingList(pairs)));
+        peer->sendDatagram(FakeServicePeer::notice(GET_HEARTBEAT_MONITOR_LIST, listpayload::encodePairingList(pairs)));
         QVERIFY(traySpy->wait(2000));
         QCOMPARE(monitorSpy->count(), 1);
         QCOMPARE(stored().getHeartBeatMonitorList().size(), 2);
@@ -165,7 +152,7 @@ private Q_SLOTS:
         QCOMPARE(tray.at(1).status, int(HEARTBEAT_DOWN));
 
         // An empty list reaches the tray too, so it drops the players it showed.
-        peer->sendDatagram(notice(GET_HEARTBEAT_MONITOR_LIST, {}));
+        peer->sendDatagram(FakeServicePeer::notice(GET_HEARTBEAT_MONITOR_LIST, {}));
         QVERIFY(traySpy->wait(2000));
         QVERIFY(lastTrayList().isEmpty());
         QVERIFY(stored().getHeartBeatMonitorList().isEmpty());
@@ -176,7 +163,7 @@ private Q_SLOTS:
     {
         const QByteArray payload =
             listpayload::encodePairingList({pairing(0x0A000005, keyA, keyB, HEARTBEAT_ALIVE)}) + zeros(75);
-        peer->sendDatagram(notice(GET_HEARTBEAT_MONITOR_LIST, payload));
+        peer->sendDatagram(FakeServicePeer::notice(GET_HEARTBEAT_MONITOR_LIST, payload));
         QVERIFY(traySpy->wait(2000));
         QCOMPARE(lastTrayList().size(), 1);
         QCOMPARE(stored().getHeartBeatMonitorList().size(), 1);
@@ -193,7 +180,7 @@ private Q_SLOTS:
         QByteArray payload = listpayload::encodeDeviceList({first, second});
         payload[0] = 4;                         // announces four devices
         payload.chop(10);                       // and cuts the second one's EDID short
-        peer->sendDatagram(notice(GET_VYX_LIST, payload));
+        peer->sendDatagram(FakeServicePeer::notice(GET_VYX_LIST, payload));
         QVERIFY(vyxSpy->wait(2000));
         QCOMPARE(stored().getVyxList().size(), 1);
         QCOMPARE(stored().getVyxList().first().uniqueIdText(), keyA);
@@ -201,10 +188,10 @@ private Q_SLOTS:
 
     void unsolicitedListsReplaceStoredOnes()
     {
-        peer->sendDatagram(notice(GET_HEARTBEAT_SENDER_LIST, le(1) + le(2)));
+        peer->sendDatagram(FakeServicePeer::notice(GET_HEARTBEAT_SENDER_LIST, le(1) + le(2)));
         QVERIFY(senderSpy->wait(2000));
         QCOMPARE(stored().getHeartBeatSenderList(), (QList<int>{1, 2}));
-        peer->sendDatagram(notice(GET_HEARTBEAT_SENDER_LIST, {}));
+        peer->sendDatagram(FakeServicePeer::notice(GET_HEARTBEAT_SENDER_LIST, {}));
         QVERIFY(senderSpy->wait(2000));
         QVERIFY(stored().getHeartBeatSenderList().isEmpty());
         QVERIFY(senderSpy->last().at(0).value<QList<int>>().isEmpty());

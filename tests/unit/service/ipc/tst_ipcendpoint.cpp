@@ -5,6 +5,7 @@
 
 #include "applicationpeer.h"
 #include "privatenetwork.h"
+#include "vyxrecord.h"
 #include "wirebytes.h"
 
 #include "ipc/ipcmessagereceiver.h"
@@ -51,18 +52,8 @@ QByteArray advancedPayload(int alwaysShow, int enable, int timeout, const QByteA
     return le(alwaysShow) + le(enable) + le(timeout) + field;
 }
 
-const QByteArray keyA = "0123456789abcdef0123456789abcdef";
-const QByteArray keyB = "fedcba9876543210fedcba9876543210";
-
-PairedInfoStruct pair(quint32 ip, qint32 status, const QByteArray &self, const QByteArray &paired)
-{
-    PairedInfoStruct entry;
-    entry.ip = ip;
-    entry.status = status;
-    entry.setSelfKey(self);
-    entry.setPairedKey(paired);
-    return entry;
-}
+using vyxrecord::keyA;
+using vyxrecord::keyB;
 
 struct WmiCall {
     int methodId;
@@ -435,7 +426,8 @@ private Q_SLOTS:
         QVERIFY(peer->silentFor(300));
 
         emit heartbeat->notifyHeartBeatMonitoringIPlist(
-            {pair(0x0A000001, HEARTBEAT_ALIVE, keyA, keyB), pair(0x0A000002, HEARTBEAT_DOWN, keyB, keyA)});
+            {vyxrecord::pairing(0x0A000001, keyB, keyA, HEARTBEAT_ALIVE),
+             vyxrecord::pairing(0x0A000002, keyA, keyB, HEARTBEAT_DOWN)});
         const QByteArray entries = le(0x0A000001) + le(1) + keyB + zeros(1) + keyA + zeros(1) + zeros(2)
                                    + le(0x0A000002) + le(0) + keyA + zeros(1) + keyB + zeros(1) + zeros(2);
         QCOMPARE(entries.size(), 152);

@@ -1,6 +1,6 @@
 // Caught signals reach the event loop, also those caught before anyone listened.
 
-#include "core/unixsignals.h"
+#include "system/unixsignals.h"
 
 #include <QtTest>
 

@@ -1,0 +1,117 @@
+// The monitoring application program against the real service on simulated
+// firmware, both run from one program folder as a player has them: at start the
+// application sends its watchdog settings and stores the service's answer, a second
+// instance is refused, and SIGTERM ends it as the tray's exit does, with the
+// disable request that disarms the watchdog.
+
+#include "commandrecord.h"
+#include "serviceprocess.h"
+#include "simdevice.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+class TestApplicationProgram : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<SimDevice> sim;
+    std::unique_ptr<ServiceProcess> service;
+    QTemporaryDir lockFolder;  // the single-instance lock lives in the temporary folder
+    QProcess application;
+
+    void prepare(QProcess &process) const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("TMPDIR"), lockFolder.path());
+        environment.insert(QStringLiteral("VESK_SIM_DIR"), sim->path());
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(service->programDirectory().path());
+        process.setProgram(service->programDirectory().filePath(QStringLiteral("VeskMavoApplication")));
+    }
+
+    QString simState(const QString &key) const { return sim->state().value(key); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(lockFolder.isValid());
+        sim = std::make_unique<SimDevice>();
+        service = std::make_unique<ServiceProcess>(*sim);
+        ProgramDirectory &folder = service->programDirectory();
+        folder.writeAdvancedSettings(1, 60);
+        folder.installFactoryCopies({QStringLiteral("WatchDogTimer.data.xml"),
+                                     QStringLiteral("WatchDogApplicationXMLFormat.xml"),
+                                     QStringLiteral("ServerMontoringDataFile.xml"),
+                                     QStringLiteral("ServerMonitoringDataFormatFile.xml")});
+        QVERIFY(QFile::copy(QStringLiteral(VESK_BIN_DIR "/VeskMavoApplication"),
+                            folder.filePath(QStringLiteral("VeskMavoApplication"))));
+        service->start();
+        // The application reads the capability file that the service writes at its start.
+        QTRY_VERIFY_WITH_TIMEOUT(folder.exists(QStringLiteral("Dependency.settings.xml")), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(simState(QStringLiteral("wdt.armed")), QStringLiteral("1"), 15000);
+        CommandRecord::clear();
+    }
+
+    void cleanupTestCase()
+    {
+        if (application.state() != QProcess::NotRunning) {
+            application.kill();
+            application.waitForFinished(5000);
+        }
+        if (service) {
+            QCOMPARE(service->control(QStringLiteral("-t")), 0);
+            QVERIFY(service->waitForExit());
+        }
+    }
+
+    void startSendsTheWatchdogSettings()
+    {
+        prepare(application);
+        application.setProcessChannelMode(QProcess::ForwardedChannels);
+        application.start();
+        QVERIFY2(application.waitForStarted(5000), qPrintable(application.errorString()));
+
+        // The service applied the settings, and the application took in its answer.
+        QVERIFY(service->waitForLogMessage(QStringLiteral("Ready to change Advance Setting WdtEnabled 1 timeoutvalue 60")));
+        QVERIFY(service->waitForLogMessage(QStringLiteral("Status from Service : 1, WDT Enabled: 1, timeoutValue : 60")));
+        QCOMPARE(simState(QStringLiteral("wdt.armed")), QStringLiteral("1"));
+        QCOMPARE(simState(QStringLiteral("wdt.timeout")), QStringLiteral("60"));
+        QCOMPARE(application.state(), QProcess::Running);
+        // Every settings file was in place: nothing restored, no reboot asked for.
+        QVERIFY(CommandRecord::lines().isEmpty());
+    }
+
+    void secondInstanceIsRefused()
+    {
+        QProcess second;
+        prepare(second);
+        second.start();
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 1);
+        QVERIFY(second.readAllStandardError().contains("You already have this app running."));
+        QCOMPARE(application.state(), QProcess::Running);
+    }
+
+    void terminationSendsTheDisableRequest()
+    {
+        application.terminate();
+        QVERIFY(application.waitForFinished(10000));
+        QCOMPARE(application.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(application.exitCode(), 0);
+        QVERIFY(service->waitForLogMessage(QStringLiteral("TriggerCleanup call send to service")));
+        QVERIFY(service->waitForLogMessage(QStringLiteral("Disable watchdog timer immediately WdtEnabled 0 timeoutvalue 60")));
+        QTRY_COMPARE_WITH_TIMEOUT(simState(QStringLiteral("wdt.armed")), QStringLiteral("0"), 5000);
+        // The stored setting keeps the user's choice for the next start.
+        QVERIFY(service->programDirectory().read(QStringLiteral("Advanced.settings.xml")).contains("EnableWDT=\"1\""));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestApplicationProgram)
+#include "tst_applicationprogram.moc"
