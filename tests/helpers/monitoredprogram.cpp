@@ -1,5 +1,6 @@
 #include "monitoredprogram.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -60,6 +61,14 @@ qint64 MonitoredProgram::start(const QString &mode, int delayMs)
         return 0;
     const qint64 pid = process->processId();
     started_.push_back(std::move(process));
+    // "Started" can be reported while the kernel is still finishing the exec, before the
+    // process has its command line; callers look the program up by that name at once.
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    const QDeadlineTimer deadline(5000);
+    while (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().isEmpty() && !deadline.hasExpired()) {
+        cmdline.close();
+        QThread::msleep(1);
+    }
     return pid;
 }
 
