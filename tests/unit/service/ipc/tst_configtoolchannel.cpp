@@ -6,6 +6,7 @@
 
 #include "applicationpeer.h"
 #include "configtoolclient.h"
+#include "connectionrows.h"
 #include "messagecapture.h"
 #include "privatenetwork.h"
 #include "wirebytes.h"
@@ -122,25 +123,8 @@ class TestConfigToolChannel : public QObject
         endpoint->moveToThread(endpointThread);
         QVERIFY(connect(endpointThread, SIGNAL(started()), endpoint, SLOT(initiateSocket()), Qt::AutoConnection));
         QVERIFY(connect(endpointThread, SIGNAL(finished()), endpoint, SLOT(deleteLater()), Qt::AutoConnection));
-        const char *reply = SLOT(sendDataResponse(SocketMessageFormatCommand,int));
-        struct Connection {
-            QObject *from;
-            const char *signal;
-            QObject *to;
-            const char *slot;
-            Qt::ConnectionType type;
-        };
-        const Connection connections[] = {
-            {socket.get(), SIGNAL(notifyMessageReceived(SocketMessageFormatCommand)), receiver.get(),
-             SLOT(onMessageReceived(SocketMessageFormatCommand)), Qt::AutoConnection},
-            {sender.get(), SIGNAL(notifyMessageSendToSocket(QByteArray)), socket.get(),
-             SLOT(sendDataToSocket(QByteArray)), Qt::DirectConnection},
-            {receiver.get(), SIGNAL(SendPortConnectivity(SocketMessageFormatCommand,int)), sender.get(), reply,
-             Qt::DirectConnection},
-            {receiver.get(), SIGNAL(signalSetPairedInfoToApplication(SocketMessageFormatCommand,int)), sender.get(),
-             reply, Qt::DirectConnection},
-            {receiver.get(), SIGNAL(signalCompatiblityToApplication(SocketMessageFormatCommand,int)), sender.get(),
-             reply, Qt::DirectConnection},
+        std::vector<ConnectionRow> rows = applicationChannelRows(socket.get(), receiver.get(), sender.get());
+        rows.insert(rows.end(), {
             {endpoint, SIGNAL(notifyMessageReceived(ConfigSocketMessageFormatCommand)), receiver.get(),
              SLOT(parseConfigToolMessage(ConfigSocketMessageFormatCommand)), Qt::DirectConnection},
             {receiver.get(), SIGNAL(sendAckToConfigTool(ConfigSocketMessageFormatResponse)), endpoint,
@@ -160,9 +144,9 @@ class TestConfigToolChannel : public QObject
              SLOT(setVyxConfigurationState(int)), Qt::AutoConnection},
             {receiver.get(), SIGNAL(notifyStateMessageReceived(int)), multicast.get(), SLOT(slotConfigToolState(int)),
              Qt::AutoConnection},
-        };
-        for (const Connection &c : connections)
-            QVERIFY2(connect(c.from, c.signal, c.to, c.slot, c.type), c.signal);
+        });
+        QByteArray failed;
+        QVERIFY2(connectRows(rows, &failed), failed.constData());
         endpointThread->start();
         QTRY_VERIFY(privatenetwork::udpPortBound(vesk::ports::configToolCommand));
     }

@@ -4,6 +4,7 @@
 // wired with the main controller's signatures and connection types.
 
 #include "applicationpeer.h"
+#include "connectionrows.h"
 #include "privatenetwork.h"
 #include "vyxrecord.h"
 #include "wirebytes.h"
@@ -172,18 +173,8 @@ class TestIpcEndpoint : public QObject
     bool wireUp()
     {
         const char *reply = SLOT(sendDataResponse(SocketMessageFormatCommand,int));
-        struct Connection {
-            QObject *from;
-            const char *signal;
-            QObject *to;
-            const char *slot;
-            Qt::ConnectionType type;
-        };
-        const Connection connections[] = {
-            {socket.get(), SIGNAL(notifyMessageReceived(SocketMessageFormatCommand)), receiver.get(),
-             SLOT(onMessageReceived(SocketMessageFormatCommand)), Qt::AutoConnection},
-            {sender.get(), SIGNAL(notifyMessageSendToSocket(QByteArray)), socket.get(),
-             SLOT(sendDataToSocket(QByteArray)), Qt::DirectConnection},
+        std::vector<ConnectionRow> rows = applicationChannelRows(socket.get(), receiver.get(), sender.get());
+        rows.insert(rows.end(), {
             {receiver.get(), SIGNAL(notifyAdvanceSettingChangeResponse(SocketMessageFormatCommand,int)), sender.get(),
              reply, Qt::AutoConnection},
             {receiver.get(), SIGNAL(notifyVYXListChanged(SocketMessageFormatCommand,int)), sender.get(), reply,
@@ -224,24 +215,15 @@ class TestIpcEndpoint : public QObject
              Qt::AutoConnection},
             {receiver.get(), SIGNAL(notifyIncorrectConn(SocketMessageFormatCommand,int)), sender.get(), reply,
              Qt::AutoConnection},
-            {receiver.get(), SIGNAL(SendPortConnectivity(SocketMessageFormatCommand,int)), sender.get(), reply,
-             Qt::DirectConnection},
-            {receiver.get(), SIGNAL(signalSetPairedInfoToApplication(SocketMessageFormatCommand,int)), sender.get(),
-             reply, Qt::DirectConnection},
-            {receiver.get(), SIGNAL(signalCompatiblityToApplication(SocketMessageFormatCommand,int)), sender.get(),
-             reply, Qt::DirectConnection},
             {receiver.get(), SIGNAL(notifyPlayerFailoverSettingChange(int)), failover.get(),
              SLOT(onPlayerFailoverSettingChange(int)), Qt::AutoConnection},
             {receiver.get(), SIGNAL(notifyPortOperation(SocketMessageFormatCommand,int)), sender.get(), reply,
              Qt::DirectConnection},
-        };
-        for (const Connection &c : connections) {
-            if (!QObject::connect(c.from, c.signal, c.to, c.slot, c.type)) {
-                qWarning("not connected: %s -> %s", c.signal, c.slot);
-                return false;
-            }
-        }
-        return true;
+        });
+        QByteArray failed;
+        if (!connectRows(rows, &failed))
+            qWarning("not connected: %s", failed.constData());
+        return failed.isEmpty();
     }
 
     QByteArray answerTo(const QByteArray &datagram)
