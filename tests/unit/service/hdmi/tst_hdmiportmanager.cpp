@@ -76,6 +76,10 @@ public:
     {
         store()->setHardwareLEDSupportSetting(1);
         wmi = std::shared_ptr<WmiC::WmiController>(&bench.controller(), [](WmiC::WmiController *) {});
+        bench.firmware().answer(SET_DISPLAY_EMULATION_FOR_SWCTRL, [this](const g_wmi_args_t &args, wmi_output_t &) {
+            emulationForNextBoot = args.arg1;
+            return static_cast<unsigned char>(0);
+        });
     }
 
     void build()
@@ -153,6 +157,7 @@ public:
     std::shared_ptr<WmiC::WmiController> wmi;
     std::unique_ptr<HDMIPortManager> manager;
     QStringList peerCalls;
+    int emulationForNextBoot = 0;  // what the last display-emulation change asked the firmware for
     std::unique_ptr<QSignalSpy> instructions;
     std::unique_ptr<QSignalSpy> stateChanges;
     std::unique_ptr<QSignalSpy> failoverStarts;
@@ -309,12 +314,6 @@ private Q_SLOTS:
         QFETCH(QString, displayState);
 
         PortManagerFixture player;
-        int emulationForNextBoot = 0;
-        player.bench.firmware().answer(SET_DISPLAY_EMULATION_FOR_SWCTRL,
-                                       [&](const g_wmi_args_t &args, wmi_output_t &) {
-                                           emulationForNextBoot = args.arg1;
-                                           return static_cast<unsigned char>(0);
-                                       });
         player.setDisplayEmulation(mode, softwareControl);
         player.build();
         CommandRecord::clear();
@@ -324,7 +323,7 @@ private Q_SLOTS:
         QCOMPARE(player.displayStateInFile(), displayState);
         // The worker's next step runs the change if one was queued, else a hot-plug poll.
         player.bench.steps(1);
-        QCOMPARE(emulationForNextBoot, queuedEmulation);
+        QCOMPARE(player.emulationForNextBoot, queuedEmulation);
         if (queuedEmulation != 0)
             QVERIFY(CommandRecord::waitFor(QStringLiteral("shutdown -r now")));
         else
@@ -494,18 +493,12 @@ private Q_SLOTS:
     void resetDisablesPersistentEmulation()
     {
         PortManagerFixture player;
-        int emulationForNextBoot = 0;
-        player.bench.firmware().answer(SET_DISPLAY_EMULATION_FOR_SWCTRL,
-                                       [&](const g_wmi_args_t &args, wmi_output_t &) {
-                                           emulationForNextBoot = args.arg1;
-                                           return static_cast<unsigned char>(0);
-                                       });
         player.setDisplayEmulation(DISPLAY_MODE_PERSISTENT, true);
         player.build();
         CommandRecord::clear();
         player.manager->setVyxConfigurationState(RESET_TO_UNCONFIGURED);
         player.bench.steps(1);
-        QCOMPARE(emulationForNextBoot, int(DISPLAY_MODE_NORMAL));
+        QCOMPARE(player.emulationForNextBoot, int(DISPLAY_MODE_NORMAL));
         QVERIFY(CommandRecord::waitFor(QStringLiteral("shutdown -r now")));
     }
 
