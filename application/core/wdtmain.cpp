@@ -49,12 +49,6 @@ WDTMain::WDTMain()
     serviceAlive.noticeReceived();
 }
 
-WDTMain::~WDTMain()
-{
-    if (heartbeatTimer.isActive())
-        heartbeatTimer.stop();
-}
-
 void WDTMain::init(appMonitor::iAppMonitor *appMonitor, serverMonitor::ServerMonitor *serverMonitor)
 {
     appMonitor::WDTApplicationManager::Inst()->setAppMonitor(appMonitor);

@@ -38,7 +38,6 @@ public:
     // Built on first use: binds the local IPC port and, through the application
     // manager, has the settings store read every settings file.
     static WDTMain *getInst();
-    ~WDTMain() override;
 
     // Called once by the window after it has built the monitors; the second form
     // on platforms without server monitoring.

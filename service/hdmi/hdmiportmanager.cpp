@@ -44,13 +44,6 @@ HDMIPortManager::HDMIPortManager(Peers peers, std::shared_ptr<WmiC::WmiControlle
     this->peers.setConfiguredVYXPairingist(store()->getConfiguredPairedInfoSaved());
 }
 
-HDMIPortManager::~HDMIPortManager()
-{
-    primaryCheckTimer.stop();
-    connectSecondaryCheckTimer.stop();
-    disconnectSecondaryCheckTimer.stop();
-}
-
 HDMIPortManager::PortCheck HDMIPortManager::portCheck(int type)
 {
     switch (type) {

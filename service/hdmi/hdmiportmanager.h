@@ -45,7 +45,6 @@ public:
 
     // Reads the pairing file and hands its pair table to the pairing controller.
     explicit HDMIPortManager(Peers peers, std::shared_ptr<WmiC::WmiController> wmi, QObject *parent = nullptr);
-    ~HDMIPortManager() override;
 
     // Sends the instruction to the local application.
     void setManagePort(int instruction);
