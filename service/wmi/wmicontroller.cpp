@@ -96,6 +96,9 @@ WmiController::WmiController(std::shared_ptr<iVyxWmiInterface> methods, WmiTimin
     : QObject(nullptr), wmiMethods(std::move(methods)), timing(timing), ipAddress(std::move(address))
 {
     currentVyx.displayMode = DISPLAY_MODE_NORMAL;
+    edidReadTimer.setSingleShot(true);
+    edidReadTimer.setInterval(timing.edidReadDelay);
+    connect(&edidReadTimer, &QTimer::timeout, this, &WmiController::SetTvDetailsUsingWMI, Qt::DirectConnection);
 }
 
 WmiController::~WmiController()
@@ -257,9 +260,20 @@ void WmiController::SetConnectedPorts(PriorityConstants priority)
     queueServiceCall(GET_HPD_STATUS_ON_HDMI_PORT_ID, secondPort, priority);
 }
 
+void WmiController::scheduleEdidReads()
+{
+    if (timing.edidReadDelay <= std::chrono::milliseconds(0)) {
+        SetTvDetailsUsingWMI();
+        return;
+    }
+    // One pending read serves every pair of identifiers that arrives meanwhile: the
+    // reads take the displays as they are when they run.
+    if (!edidReadTimer.isActive())
+        edidReadTimer.start();
+}
+
 void WmiController::SetTvDetailsUsingWMI()
 {
-    std::this_thread::sleep_for(timing.edidReadDelay);
     {
         QMutexLocker lock(&deviceMutex);
         edidDetailList.clear();
@@ -823,8 +837,7 @@ void WmiController::setEdid(EdidType type, QString id)
         }
     }
     if (readEdids) {
-        // Outside the lock: this pauses before the reads are queued.
-        SetTvDetailsUsingWMI();
+        scheduleEdidReads();
         QMutexLocker lock(&deviceMutex);
         configuredEdids.append(id.toUtf8());
         qInfo("Secondary Edid  - [%s] set to WMI Controller", qUtf8Printable(id));

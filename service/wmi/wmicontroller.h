@@ -14,6 +14,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -124,6 +125,7 @@ public Q_SLOTS:
     void ServiceStartInitializeSwitch(WmiC::PriorityConstants priority);
     void vyxUpCall();
     void SetConnectedPorts(WmiC::PriorityConstants priority);
+    // Clears the read EDID details and queues the reads of both ports.
     void SetTvDetailsUsingWMI();
     void vyxDownCall(QString key);
     void AddWMICallToEnablePersistentMode(WmiC::PriorityConstants priority);
@@ -148,6 +150,7 @@ private:
     unsigned char callNow(int methodId, g_wmi_args_t args, wmi_output_t &output);
     void queueServiceCall(int methodId, quint8 port, PriorityConstants priority);
     void answerWithoutWorker(int methodId);
+    void scheduleEdidReads();
     bool portOneSwitchAllowed() const;
 
     PrimaryPortHooks currentPrimaryPortHooks();
@@ -200,6 +203,10 @@ private:
     bool vyxInfoNotified = false;
 
     std::atomic<bool> swCallSupport{false};  // set by init() in the main thread
+
+    // Waits edidReadDelay before the reads of a new secondary display, in this object's
+    // thread: a sleep there would hold the main thread and the watchdog's re-arm.
+    QTimer edidReadTimer;
 };
 
 } // namespace WmiC

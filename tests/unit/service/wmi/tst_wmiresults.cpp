@@ -303,6 +303,33 @@ private Q_SLOTS:
                               QStringLiteral("Secondary Edid  - [c] set to WMI Controller")}));
     }
 
+    // Identifier pairs arrive from any host of the LAN: the pause before the reads must
+    // not hold the thread that handles them, and a burst of pairs reads the displays once.
+    void edidReadDelayNeverHoldsTheCaller()
+    {
+        WmiC::WmiTiming timing = WmiTestBench::immediate();
+        timing.edidReadDelay = std::chrono::seconds(3);
+        WmiTestBench bench({1, 1, 1, 1, 1, 0}, false, timing);
+        WmiController &wmi = bench.controller();
+        bench.firmware().answer(GET_EDID_INFO_ON_HDMI_PORT_ID, edidAnswer(0x10, 0xAC));
+        const auto edidReads = [&bench] { return bench.firmware().calls().filter(QRegularExpression(QStringLiteral("^202:"))); };
+
+        QElapsedTimer held;
+        held.start();
+        for (int pair = 0; pair < 3; ++pair) {
+            wmi.setEdid(PRIMARY, QStringLiteral("a"));
+            wmi.setEdid(SECONDARY, QStringLiteral("b"));
+        }
+        QVERIFY2(held.elapsed() < 3000, qPrintable(QStringLiteral("held %1 ms").arg(held.elapsed())));
+        QCOMPARE(wmi.getCurrentVyx().edidList, QList<QByteArray>({"a", "b"}));
+        bench.steps(2);
+        QVERIFY(edidReads().isEmpty());  // the displays get their moment first
+
+        QTRY_VERIFY_WITH_TIMEOUT((bench.steps(1), edidReads().size() == 2), 30000);
+        bench.steps(4);
+        QCOMPARE(edidReads(), QStringList({QStringLiteral("202:1"), QStringLiteral("202:2")}));
+    }
+
     void displayEmulationAtStart_data()
     {
         QTest::addColumn<int>("result505");
