@@ -32,13 +32,21 @@ MulticastMessageController::MulticastMessageController(Sources sources, QObject 
 
 MulticastMessageController::~MulticastMessageController()
 {
+    stop();
+    qInfo("END");
+}
+
+void MulticastMessageController::stop()
+{
     refreshTimer.stop();
     if (sender)
         sender->setThreadlive(false);
     // The loop ends at once on the cleared flag; the finished thread deletes the sender.
     quitAndDeleteThread(senderThread, threadStopTimeoutMs);
+    senderThread = nullptr;
+    sender = nullptr;
     stopReceiver();
-    qInfo("END");
+    initMulticastControllerFlag = false;
 }
 
 void MulticastMessageController::init(bool reset)
@@ -50,7 +58,11 @@ void MulticastMessageController::init(bool reset)
     receiverThread = new QThread;
     receiver->moveToThread(receiverThread);
     receiver->SetVYXIp(sources.ownRecord());
-    connect(receiverThread, &QThread::started, receiver, &MulticastReceiver::createMulitcastReciever,
+    // A rebuilt receiver waits in its own thread, so the main thread never sleeps for it.
+    connect(receiverThread, &QThread::started, receiver,
+            [receiver = receiver, pause = std::exchange(nextReceiverPause, std::chrono::milliseconds(0))] {
+                QTimer::singleShot(pause, receiver, &MulticastReceiver::createMulitcastReciever);
+            },
             Qt::AutoConnection);
     connect(receiverThread, &QThread::finished, receiver, &QObject::deleteLater, Qt::AutoConnection);
     // The merge runs in the receiver thread, under the list mutex.
@@ -106,7 +118,7 @@ void MulticastMessageController::vyxIpRefresh(bool clear)
         replaceList({});
         emitListChanged({});
     }
-    QThread::msleep(100);
+    nextReceiverPause = receiverRebuildPause;
     initMulticastControllerFlag = false;
 }
 
@@ -116,8 +128,6 @@ void MulticastMessageController::stopReceiver()
         return;
     disconnect(receiver, &MulticastReceiver::notifyVYXInfoRecived, this,
                &MulticastMessageController::onVYXInfoRecived);
-    receiverThread->quit();
-    QThread::msleep(500);
     // A receiver thread never blocks for long; should it still run, it is left to end and
     // delete itself, and the next init starts a new one.
     quitAndDeleteThread(receiverThread, threadStopTimeoutMs);

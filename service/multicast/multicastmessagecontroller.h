@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 
 class QThread;
@@ -39,6 +40,9 @@ public:
     static constexpr int refreshIntervalMs = 20000;
     static constexpr qint64 silenceLimitSeconds = 20;
     static constexpr int threadStopTimeoutMs = 3000;
+    // Between a stopped receiver and its successor's socket; spent in the new receiver's
+    // thread, never in the caller's.
+    static constexpr std::chrono::milliseconds receiverRebuildPause{600};
     // Players kept in the list, this device included; more are not listed.
     static constexpr int maxVyxListSize = 64;
 
@@ -54,6 +58,8 @@ public:
     void init(bool reset);
     // Stops the receiver so that init can start a new one; clear empties the list.
     void vyxIpRefresh(bool clear);
+    // Ends the sender and receiver threads and the refresh; the destructor does the same.
+    void stop();
     // After an address change: the sender rebinds to the new address.
     void refreshMulticastSender();
     // Puts this device's fresh record into the sender and at index 0.
@@ -92,6 +98,7 @@ private:
     QList<ConfigVYXDetail> vyxList;
 
     QTimer refreshTimer;
+    std::chrono::milliseconds nextReceiverPause{0};  // before the next receiver opens its socket
     bool wmiReady = false;
     bool initMulticastControllerFlag = false;
     QMutex refreshMutex;  // two refreshes never stop the receiver at the same time

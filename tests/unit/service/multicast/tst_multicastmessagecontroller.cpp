@@ -243,9 +243,16 @@ private Q_SLOTS:
         QVERIFY(!log.contains(QStringLiteral("Refreshing Multicast Connection")));
 
         *clockSeconds += 1;
+        QElapsedTimer rebuild;
+        rebuild.start();
         controller->refreshConnection();
+        // The pause between the two receivers is spent in the new receiver's thread: the
+        // caller, the main thread of the service, is not held for it.
+        const qint64 held = rebuild.elapsed();
+        QVERIFY2(held < MulticastMessageController::receiverRebuildPause.count(), qPrintable(QString::number(held)));
         QVERIFY(log.contains(QStringLiteral("Refreshing Multicast Connection")));
         QVERIFY(waitForReceiver(log, 2));
+        QVERIFY(rebuild.elapsed() >= MulticastMessageController::receiverRebuildPause.count());
         // The list is kept, and the new receiver hears.
         QCOMPARE(describe(controller->getVyxList()), describe({own, peerRecord}));
         const ConfigVYXDetail bothPorts = record(peerKey, multicastlink::secondAddress, {"A", "B"}, 3);
