@@ -101,13 +101,28 @@ bool XMLReadWriteController::readXML(XML_FILE_TYPE type)
         return parseXMLFile(type);
     }
     case XMLFileType::ADVANCED_SETTINGS:
+        return settingslayout::readAdvancedSettingsFile(
+            settingsfiles::schemaPath(programDirectory(), type),
+            {[this, type] {
+                 if (!fileExist(type))
+                     return false;
+                 if (IsSchemaValid(type))
+                     return true;
+                 qInfo("Invalid Schema - xml file type - [%d] exists", int(type));
+                 return false;
+             },
+             [this, type] { recoverFile(type); }, [this, type] { return parseXMLFile(type); },
+             [this](const settingslayout::AdvancedSettings &factory) {
+                 values.advanceSetting[0] = factory.alwaysShow;
+                 values.advanceSetting[1] = factory.enableWdt;
+                 values.advanceSetting[2] = factory.timeOutValue;
+             }});
     case XMLFileType::PLATFORM_CAPABILITY:
     case XMLFileType::EDID_SETTINGS:
     case XMLFileType::DEVICE_STATE:
     case XMLFileType::PAIRING:
         if (!fileExist(type)) {
-            // Only the advanced settings have a factory copy; a missing file of the
-            // service's has nothing to restore and no reboot to ask for.
+            // A missing file of the service's has nothing to restore and no reboot to ask for.
             recoverFile(type);
             return false;
         }
@@ -128,6 +143,11 @@ bool XMLReadWriteController::writeXML(XML_FILE_TYPE type)
     case XMLFileType::MONITORED_APPLICATIONS:
     case XMLFileType::ADVANCED_SETTINGS:
     case XMLFileType::PLATFORM_CAPABILITY:
+        if (type == XMLFileType::ADVANCED_SETTINGS
+            && !settingslayout::schemaReadable(settingsfiles::schemaPath(programDirectory(), type))) {
+            qCritical("Advanced settings not written: their schema is missing");
+            return false;
+        }
         // For the applications file this checks the template, which the writer clones.
         if (!fileExist(type) || !IsSchemaValid(type)) {
             recoverFile(type);

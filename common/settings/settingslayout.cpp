@@ -4,6 +4,7 @@
 #include "xmltext.h"
 
 #include <QDebug>
+#include <QFile>
 
 namespace settingslayout {
 
@@ -16,6 +17,34 @@ QByteArray keyAttribute(const QDomElement &element, const QString &name)
 }
 
 } // namespace
+
+bool schemaReadable(const QString &schemaPath)
+{
+    return QFile(schemaPath).open(QIODevice::ReadOnly);
+}
+
+bool readAdvancedSettingsFile(const QString &schemaPath, const AdvancedSettingsSteps &steps)
+{
+    const char *reason = nullptr;
+    if (!schemaReadable(schemaPath)) {
+        reason = "schema missing";
+    } else if (!steps.fileValid()) {
+        steps.recover();
+        reason = "file missing or invalid";
+    } else if (!steps.parse()) {
+        reason = "file not readable";
+    } else {
+        return true;
+    }
+    AdvancedSettings factory;
+    factory.alwaysShow = 1;
+    factory.enableWdt = 1;
+    factory.timeOutValue = 300;
+    qCritical("Advanced settings unreadable (%s): the factory values stand, WdtEnabled %d timeoutvalue %d", reason,
+              factory.enableWdt, factory.timeOutValue);
+    steps.useFactoryValues(factory);
+    return false;
+}
 
 AdvancedSettings readAdvancedSettings(const QDomElement &root)
 {

@@ -269,6 +269,15 @@ bool XMLReadWriteControllerbase::readXML(XML_FILE_TYPE type)
     QMutexLocker lock(&storeMutex);
     switch (type) {
     case XMLFileType::ADVANCED_SETTINGS:
+        return settingslayout::readAdvancedSettingsFile(
+            settingsfiles::schemaPath(programDirectory(), type),
+            {[this, type] { return fileExist(type) && IsSchemaValid(type); }, [this, type] { recoverFile(type); },
+             [this, type] { return parseXMLFile(type); },
+             [this](const settingslayout::AdvancedSettings &factory) {
+                 advanceSetting[0] = factory.alwaysShow;
+                 advanceSetting[1] = factory.enableWdt;
+                 advanceSetting[2] = factory.timeOutValue;
+             }});
     case XMLFileType::FAILOVER_PLATFORMS:
         if (!fileExist(type) || !IsSchemaValid(type)) {
             recoverFile(type);
@@ -392,6 +401,10 @@ bool XMLReadWriteControllerbase::writeXML(XML_FILE_TYPE type)
     QMutexLocker lock(&storeMutex);
     switch (type) {
     case XMLFileType::ADVANCED_SETTINGS:
+        if (!settingslayout::schemaReadable(settingsfiles::schemaPath(programDirectory(), type))) {
+            qCritical("Advanced settings not written: their schema is missing");
+            return false;
+        }
         if (!fileExist(type) || !IsSchemaValid(type)) {
             recoverFile(type);
             return false;

@@ -2,6 +2,7 @@
 
 #include "commandrecord.h"
 #include "concurrentreader.h"
+#include "messagecapture.h"
 #include "programdirectory.h"
 #include "recoverytable.h"
 #include "settingssamples.h"
@@ -9,6 +10,7 @@
 #include "settings/xmlreadwritecontroller.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QDomDocument>
 #include <QThread>
 #include <QtTest>
@@ -345,7 +347,7 @@ private Q_SLOTS:
         QTest::newRow("advanced settings schema missing")
             << QStringLiteral("Advanced.settings.xml")
             << QStringList{QStringLiteral("advanced-settings-schema-definition.xsd")}
-            << int(XMLFileType::ADVANCED_SETTINGS) << 1;
+            << int(XMLFileType::ADVANCED_SETTINGS) << 0;  // a file that cannot be judged is kept
     }
 
     void noRebootLoopWithoutFactoryCopies()
@@ -369,6 +371,39 @@ private Q_SLOTS:
         QVERIFY(!store->readXML(XML_FILE_TYPE(type)));
         store->writeXML(XML_FILE_TYPE(type));
         QVERIFY(!CommandRecord::appearsWithin(rebootLine, 300));
+    }
+
+    // Whatever keeps the file from being read, the application reads the factory values,
+    // so it never sends the watchdog off for a broken file.
+    void unreadableAdvancedSettingsKeepTheWatchdogOn_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::newRow("file is a directory") << "directory";
+        QTest::newRow("schema missing") << "no schema";
+        QTest::newRow("invalid, no factory copy") << "no factory copy";
+    }
+
+    void unreadableAdvancedSettingsKeepTheWatchdogOn()
+    {
+        QFETCH(QString, state);
+        ProgramDirectory dir;
+        use(dir);
+        const QString file = QStringLiteral("Advanced.settings.xml");
+        if (state == QLatin1String("directory")) {
+            QVERIFY(QDir(dir.path()).mkdir(file));
+        } else {
+            dir.remove(config(state == QLatin1String("no schema") ? QStringLiteral("advanced-settings-schema-definition.xsd")
+                                                                  : file));
+            dir.write(file, "broken");
+        }
+        store->setAdvanceSetting(0, 0);
+        MessageCapture log;
+        QVERIFY(!store->readXML(XMLFileType::ADVANCED_SETTINGS));
+        const int *values = store->getAdvanceSetting();
+        QCOMPARE(values[1], 1);
+        QCOMPARE(values[2], 300);
+        QCOMPARE(log.messages(QtCriticalMsg).size(), 1);
+        QVERIFY(log.messages(QtCriticalMsg).constFirst().startsWith(QStringLiteral("Advanced settings unreadable (")));
     }
 
     void writersValidateAndReadBack()

@@ -2,13 +2,16 @@
 
 #include "commandrecord.h"
 #include "concurrentreader.h"
+#include "messagecapture.h"
 #include "programdirectory.h"
 #include "recoverytable.h"
 #include "settingssamples.h"
 #include "settings/schemavalidator.h"
 #include "settings/xmlreadwritecontrollerbase.h"
 
+#include <QDir>
 #include <QDomDocument>
+#include <QFileInfo>
 #include <QThread>
 #include <QtTest>
 
@@ -115,21 +118,54 @@ private Q_SLOTS:
         QVERIFY(!CommandRecord::appearsWithin(rebootLine, 200));
     }
 
-    void noRebootLoopWhenTheSchemaIsMissing()
+    // Nothing valid can be read nor restored: the watchdog stays on with the factory
+    // values, said at critical level, and nothing is rebooted for it.
+    void unreadableAdvancedSettingsKeepTheWatchdogOn_data()
     {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("file is a directory") << "directory" << "file missing or invalid";
+        QTest::newRow("schema missing") << "no schema" << "schema missing";
+        QTest::newRow("invalid, no factory copy") << "no factory copy" << "file missing or invalid";
+    }
+
+    void unreadableAdvancedSettingsKeepTheWatchdogOn()
+    {
+        QFETCH(QString, state);
+        QFETCH(QString, reason);
         ProgramDirectory dir;
         store->setProgramDirectory(dir.path());
-        dir.remove(QStringLiteral("config/advanced-settings-schema-definition.xsd"));
-        dir.write(QStringLiteral("Advanced.settings.xml"), settingssamples::of(XMLFileType::ADVANCED_SETTINGS).valid);
+        const QString file = QStringLiteral("Advanced.settings.xml");
+        QByteArray content = settingssamples::of(XMLFileType::ADVANCED_SETTINGS).valid;
+        if (state == QLatin1String("directory")) {
+            QVERIFY(QDir(dir.path()).mkdir(file));
+        } else if (state == QLatin1String("no schema")) {
+            dir.remove(QStringLiteral("config/advanced-settings-schema-definition.xsd"));
+            dir.write(file, content);
+        } else {
+            dir.remove(QStringLiteral("config/Advanced.settings.xml"));
+            content = settingssamples::of(XMLFileType::ADVANCED_SETTINGS).invalid;
+            dir.write(file, content);
+        }
+        store->setAdvanceSetting(0, 0);
 
-        CommandRecord::clear();
-        QVERIFY(!store->readXML(XMLFileType::ADVANCED_SETTINGS));  // counts as invalid: factory copy restored
-        QVERIFY(CommandRecord::waitFor(rebootLine));
-
-        // The next start finds the factory copy already in place: nothing changes, nothing to reboot for.
-        CommandRecord::clear();
-        QVERIFY(!store->readXML(XMLFileType::ADVANCED_SETTINGS));
-        QVERIFY(!CommandRecord::appearsWithin(rebootLine, 200));
+        for (int start = 0; start < 2; ++start) {
+            MessageCapture log;
+            CommandRecord::clear();
+            QVERIFY(!store->readXML(XMLFileType::ADVANCED_SETTINGS));
+            const dataB::AdvancedSettingValues values = store->getAdvanceSettingCopy();
+            QCOMPARE(values.enableWdt, 1);
+            QCOMPARE(values.timeout, 300);
+            QCOMPARE(log.messages(QtCriticalMsg),
+                     QStringList(QStringLiteral("Advanced settings unreadable (%1): the factory values stand, "
+                                                "WdtEnabled 1 timeoutvalue 300").arg(reason)));
+            // A user's file is never replaced for a schema that is not there, start after start.
+            if (state == QLatin1String("directory"))
+                QVERIFY(QFileInfo(dir.filePath(file)).isDir());
+            else
+                QCOMPARE(dir.read(file), content);
+            QVERIFY(!CommandRecord::appearsWithin(rebootLine, 200));
+        }
     }
 
     void writersValidateAndReadBack()
