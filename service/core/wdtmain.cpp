@@ -151,6 +151,11 @@ WDTMain::~WDTMain()
         quitAndDeleteThread(m_configToolThread, threadStopTimeoutMs);
         m_configToolThread = nullptr;
     }
+    // The WMI worker calls the port manager directly: it stops before the manager goes.
+    if (m_wmi) {
+        // The singleton outlives this copy; its worker must not reach the receiver member any more.
+        m_wmi->StopWMICallThread();
+    }
     m_hdmiPortManager.reset();
     m_networkMonitor.reset();
     if (m_serviceHeartbeat) {
@@ -158,11 +163,13 @@ WDTMain::~WDTMain()
         m_serviceHeartbeat->stopserviceheartbeat();
         m_serviceHeartbeat.reset();
     }
-    if (m_wmi) {
-        // The singleton outlives this copy; its worker must not reach the receiver member any more.
-        m_wmi->StopWMICallThread();
-        m_wmi.reset();
+    if (m_playerFailover) {
+        // The failover singletons live until the process's statics go: their threads end now.
+        heartbeat::HeartBeatController::getInst()->vyxIpRefresh();
+        multicast::MulticastMessageController::getInst()->stop();
+        m_playerFailover = nullptr;
     }
+    m_wmi.reset();
     m_watchdog.reset();  // its last owner: stops and closes the watchdog
     if (s_instance == this)
         s_instance = nullptr;
@@ -277,9 +284,12 @@ void WDTMain::makeConnection(bool failoverCapable)
         const QObject *tool = m_configToolSocket;
         const QObject *ports = m_hdmiPortManager.get();
         // 34 to 36 keep parsing and acknowledging in the endpoint's thread, while the
-        // datagram's sender is the peer; 37 and 40 to 43 leave that thread queued.
-        c.connect(34, tool, SIGNAL(notifyMessageReceived(ConfigSocketMessageFormatCommand)), &m_receiver,
-                  SLOT(parseConfigToolMessage(ConfigSocketMessageFormatCommand)), Qt::DirectConnection);
+        // datagram's sender is the peer; 37 and 40 to 43 leave that thread queued. 34
+        // passes through the bounded backlog, which drops a command before its acknowledgement.
+        c.connect(34, tool, SIGNAL(notifyMessageReceived(ConfigSocketMessageFormatCommand)), &m_configToolBacklog,
+                  SLOT(admit(ConfigSocketMessageFormatCommand)), Qt::DirectConnection);
+        c.connect(configToolBacklogConnection, &m_configToolBacklog, SIGNAL(admitted(ConfigSocketMessageFormatCommand)),
+                  &m_receiver, SLOT(parseConfigToolMessage(ConfigSocketMessageFormatCommand)), Qt::DirectConnection);
         c.connect(35, &m_receiver, SIGNAL(sendAckToConfigTool(ConfigSocketMessageFormatResponse)), tool,
                   SLOT(sendDataToSocket(ConfigSocketMessageFormatResponse)), Qt::DirectConnection);
         c.connect(36, &m_receiver, SIGNAL(sendAckMessageToConfigTool(ConfigSocketMessageFormatResponse)), tool,

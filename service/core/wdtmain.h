@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connectiontable.h"
+#include "ipc/configcommandbacklog.h"
 #include "ipc/ipcmessagereceiver.h"
 #include "ipc/ipcsocketsender.h"
 #include "ipc/udpsocket.h"
@@ -47,6 +48,8 @@ public:
     static constexpr int threadStopTimeoutMs = 3000;
     // The number under which the watchdog's re-arm after a failed reboot is listed.
     static constexpr int restoreWatchdogConnection = 52;
+    // The number under which the bounded backlog hands configuration-tool commands on.
+    static constexpr int configToolBacklogConnection = 53;
 
     // Builds the whole service on first use.
     static WDTMain *getInst();
@@ -84,6 +87,8 @@ private:
     // there when the thread finishes; its destruction clears this pointer.
     ipc::ConfigToolSocket *m_configToolSocket = nullptr;
     QThread *m_configToolThread = nullptr;
+    // Between the endpoint's thread and this one: a LAN flood cannot stall the watchdog's re-arm.
+    ipc::ConfigCommandBacklog m_configToolBacklog;
     ipc::IPCMessageReceiver m_receiver;
     ipc::IPCSocketSender m_sender;
     std::shared_ptr<WatchDogTimer::WatchDogTimerController> m_watchdog;

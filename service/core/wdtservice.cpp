@@ -36,12 +36,19 @@ void WDTService::start()
 
 void WDTService::stop()
 {
-    if (m_main) {
-        delete m_main;
-        m_main = nullptr;
-    }
+    if (!m_main)
+        return;
+    delete m_main;
+    m_main = nullptr;
     qInfo("Service stopped");
     logger::finishLogging();
+}
+
+int WDTService::executeApplication()
+{
+    const int status = QtService<QCoreApplication>::executeApplication();
+    stop();
+    return status;
 }
 
 void WDTService::pause() {}

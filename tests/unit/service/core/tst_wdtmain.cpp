@@ -47,10 +47,10 @@ using wirebytes::le;
 // only on failover-capable platforms; 52 is the watchdog's re-arm after a failed reboot.
 QMap<int, Qt::ConnectionType> expectedWiring(bool failover)
 {
-    const QList<int> direct = {2, 18, 19, 21, 25, 26, 31, 32, 33, 34, 35, 36, 38, 39, 44, 45, 49};
+    const QList<int> direct = {2, 18, 19, 21, 25, 26, 31, 32, 33, 34, 35, 36, 38, 39, 44, 45, 49, 53};
     QMap<int, Qt::ConnectionType> wiring;
-    for (int number = 1; number <= 52; ++number) {
-        if (!failover && number >= 34 && number <= 48)
+    for (int number = 1; number <= 53; ++number) {
+        if (!failover && ((number >= 34 && number <= 48) || number == 53))
             continue;
         wiring.insert(number, number == 51 ? Qt::QueuedConnection
                               : direct.contains(number) ? Qt::DirectConnection
