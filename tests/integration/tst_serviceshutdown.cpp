@@ -1,14 +1,22 @@
-// How the service process ends: SIGTERM disarms the watchdog and leaves the event
-// loop; the framework's stop command takes the whole service down.
+// How the service process ends: SIGTERM disarms the watchdog, leaves the event loop and
+// takes the whole service down, as the framework's stop command does.
 
+#include "applicationpeer.h"
 #include "serviceprocess.h"
 #include "simdevice.h"
+#include "wirebytes.h"
 
+#include "protocol/ipcmessageid.h"
+
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
 #include <sys/stat.h>
+
+using wirebytes::le;
 
 namespace {
 
@@ -55,14 +63,60 @@ private Q_SLOTS:
                               QStringLiteral("Disable watchdog timer immediately WdtEnabled 0 timeoutvalue 300"),
                               QStringLiteral("Status of Advance Setting [1] WDT Enable [1] ShowStartUp[1]"),
                               QStringLiteral("END"),
-                              // The multicast controller, which ends with the process.
-                              QStringLiteral("END")}));
+                              // Then the service is taken down, its workers joined.
+                              QStringLiteral("Stopping HPD_IN/OUT Status Thread"),
+                              QStringLiteral("HPD_IN/OUT Status Thread stopped Successfully"),
+                              QStringLiteral("Service stopped")}));
         QCOMPARE(sim.state().value(QStringLiteral("wdt.armed")), QStringLiteral("0"));
         QCOMPARE(sim.state().value(QStringLiteral("wdt.stopped")), QStringLiteral("1"));
-        // Disarmed, not torn down: the framework's stop hook does not run.
+        QCOMPARE(sim.state().value(QStringLiteral("wdt.open")), QStringLiteral("0"));
         QVERIFY(watchdogCalls(sim).contains(QStringLiteral("StopWdt")));
-        QVERIFY(!watchdogCalls(sim).contains(QStringLiteral("CloseWdtDevice")));
+        QCOMPARE(watchdogCalls(sim).constLast(), QStringLiteral("CloseWdtDevice"));
         QCOMPARE(service.programDirectory().read(QStringLiteral("Advanced.settings.xml")), settings);
+    }
+
+    // SIGTERM while a worker thread is busy: the workers are stopped and joined before the
+    // process's statics go, so the service ends with status 0 and, in a sanitizer build,
+    // without a report (leaks included).
+    void sigtermWhileWorkersRunEndsClean_data()
+    {
+        QTest::addColumn<QString>("logLine");  // logged by the busy worker
+        QTest::newRow("firmware call") << "WMI Method Executed from Queue with Message ID - [203], Service Call - [1], "
+                                          "arg0 - [1], arg1 - [0], arg2 - [0], arg3 - [0] to WMI Message Queue";
+        QTest::newRow("hot-plug result") << "Emit signal to notify and setup Current VYX info in muticast message";
+        QTest::newRow("heartbeat exchange") << QString();
+    }
+
+    void sigtermWhileWorkersRunEndsClean()
+    {
+        QFETCH(QString, logLine);
+        QTemporaryDir reports;
+        const QByteArray sanitizerOptions = qgetenv("ASAN_OPTIONS");
+        qputenv("ASAN_OPTIONS", sanitizerOptions + ":detect_leaks=1:log_path=" + QFile::encodeName(reports.filePath("report")));
+        SimDevice sim;
+        ApplicationPeer peer;  // the application's end of the service heartbeat
+        QVERIFY(peer.isValid());
+        ServiceProcess service(sim);
+        qputenv("ASAN_OPTIONS", sanitizerOptions);
+        // Player failover on: the heartbeat and announcement threads run too.
+        service.programDirectory().write(QStringLiteral("Advanced.settings.xml"),
+                                         "<AdvancedSetting AlwaysShow=\"1\" EnableWDT=\"1\" TimeOutValue=\"300\" "
+                                         "ApplicationPath=\"\" PlayerFailOverValue=\"1\"/>\n");
+        service.start();
+        QVERIFY(service.waitForLogMessage(QStringLiteral("End"), 60000));
+        if (logLine.isEmpty())
+            QVERIFY(peer.nextStartingWith(le(quint32(SERVICE_HEARTBEAT)), 60000));
+        else
+            QVERIFY(service.waitForLogMessage(logLine, 60000));
+
+        service.sendSignal(SIGTERM);
+        QVERIFY(service.waitForExit(60000));
+        QCOMPARE(service.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(service.exitCode(), 0);
+        QCOMPARE(QDir(reports.path()).entryList(QDir::Files), QStringList());
+        QCOMPARE(service.mainThreadMessages().constLast(), QStringLiteral("Service stopped"));
+        QCOMPARE(sim.state().value(QStringLiteral("wdt.armed")), QStringLiteral("0"));
+        QCOMPARE(sim.state().value(QStringLiteral("wdt.open")), QStringLiteral("0"));
     }
 
     void sigtermDuringStartUpIsHandledOnceTheServiceIsBuilt()
@@ -79,7 +133,7 @@ private Q_SLOTS:
         QCOMPARE(service.exitCode(), 0);
         QVERIFY(service.logMessages().contains(QStringLiteral("Firewall slow rules")));
         QCOMPARE(linesAfterEnd(service).constFirst(), QStringLiteral("Start"));
-        QCOMPARE(linesAfterEnd(service).constLast(), QStringLiteral("END"));
+        QCOMPARE(linesAfterEnd(service).constLast(), QStringLiteral("Service stopped"));
         QCOMPARE(sim.state().value(QStringLiteral("wdt.armed")), QStringLiteral("0"));
     }
 
