@@ -124,6 +124,7 @@ private Q_SLOTS:
         flooding = false;
         QVERIFY(tool->wait(30000));
         const qint64 floodEndNs = monotonicNs();
+        const qint64 floodMs = (floodEndNs - floodStartNs) / 1000000;
         const qint64 rssAfter = residentKb(service.pid());
 
         // The watchdog never ran out, and each re-arm came on time.
@@ -140,14 +141,14 @@ private Q_SLOTS:
         const qint64 longestGapMs = longestGapNs / 1000000;
 
         const QStringList dropLines = service.logMessages().filter(QRegularExpression(QStringLiteral("^Dropped \\d+ P2P command")));
-        qInfo("flood: %lld datagrams in %d s; re-arm every %d ms, longest gap %lld ms; %d version answers, slowest "
+        qInfo("flood: %lld datagrams in %lld ms; re-arm every %d ms, longest gap %lld ms; %d version answers, slowest "
               "%lld ms; %d drop lines; RSS %lld kB before, %lld kB after",
-              qint64(sent), floodSeconds, (watchdogTimeoutSeconds * 1000 * 4) / 5, longestGapMs, answered,
+              qint64(sent), floodMs, (watchdogTimeoutSeconds * 1000 * 4) / 5, longestGapMs, answered,
               slowestAnswerMs, int(dropLines.size()), rssBefore, rssAfter);
         // A LAN host delays the re-arm by a second at most.
         QVERIFY2(longestGapMs <= (watchdogTimeoutSeconds * 1000 * 4) / 5 + 1000, qPrintable(QString::number(longestGapMs)));
-        // Drops are logged at a bounded rate, not once each.
-        QVERIFY(dropLines.size() <= floodSeconds + 2);
+        // Drops are logged at a bounded rate (the first, then once a second at most), not once each.
+        QVERIFY2(dropLines.size() <= floodMs / 1000 + 2, qPrintable(QString::number(dropLines.size())));
 
         QElapsedTimer stop;
         stop.start();
