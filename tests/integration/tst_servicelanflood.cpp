@@ -16,6 +16,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QThread>
 #include <QUdpSocket>
 #include <QtTest>
@@ -102,6 +103,11 @@ private Q_SLOTS:
                     QThread::msleep(1);
             }
         }));
+        // However the test leaves, the flood ends before what it uses goes.
+        const auto stopFlood = qScopeGuard([&flooding, &tool] {
+            flooding = false;
+            tool->wait();
+        });
         const qint64 floodStartNs = monotonicNs();
         tool->start();
 
