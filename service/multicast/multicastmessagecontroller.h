@@ -54,7 +54,8 @@ public:
     void init(bool reset);
     // Stops the receiver so that init can start a new one; clear empties the list.
     void vyxIpRefresh(bool clear);
-    // After an address change: the sender rebinds to the new address.
+    // After an address change: the sender takes this device's fresh record, then
+    // rebinds to the new address.
     void refreshMulticastSender();
     // Puts this device's fresh record into the sender and at index 0.
     void UpdateVYXInfo();
