@@ -13,19 +13,20 @@ namespace ipc {
 namespace {
 
 // A message whose payload is shorter than its handler reads is not handled.
-bool payloadHolds(const SocketMessageFormatResponse &message, qsizetype needed)
+bool payloadHolds(const SocketMessageFormatResponse &message, qsizetype needed, RateLimitedLog &drops)
 {
     if (message.data.size() >= needed)
         return true;
-    qWarning("Dropped message 0x%x: payload of %lld bytes, %lld needed", quint32(message.command),
-             qlonglong(message.data.size()), qlonglong(needed));
+    if (drops.admit(QStringLiteral("local IPC")))
+        qWarning("Dropped message 0x%x: payload of %lld bytes, %lld needed", quint32(message.command),
+                 qlonglong(message.data.size()), qlonglong(needed));
     return false;
 }
 
 // The payload's leading integer, when the payload holds one.
-std::optional<qint32> leadingInteger(const SocketMessageFormatResponse &message)
+std::optional<qint32> leadingInteger(const SocketMessageFormatResponse &message, RateLimitedLog &drops)
 {
-    if (!payloadHolds(message, sizeof(qint32)))
+    if (!payloadHolds(message, sizeof(qint32), drops))
         return std::nullopt;
     return wire::fromBytes<qint32>(message.data);
 }
@@ -46,7 +47,7 @@ void IPCMessageReceiver::parseIPCMessage(const SocketMessageFormatResponse &data
         handleServiceVersion(data.data);
         break;
     case ADVANCED_SETTING_CHANGE:
-        if (payloadHolds(data, sizeof(AdvancedStatus)))
+        if (payloadHolds(data, sizeof(AdvancedStatus), dropLog))
             handleAdvancedSettingStatus(data.data);
         break;
     case GET_VYX_LIST:
@@ -60,11 +61,11 @@ void IPCMessageReceiver::parseIPCMessage(const SocketMessageFormatResponse &data
         break;
     case INVOKE_WMI_CALL:
     case INVOKE_LED_WMI_CALL:
-        if (payloadHolds(data, sizeof(WmiResultPayload)))
+        if (payloadHolds(data, sizeof(WmiResultPayload), dropLog))
             handleWmiOutput(data.data);
         break;
     case SERVICE_HEARTBEAT:
-        if (data.data.isEmpty() || payloadHolds(data, sizeof(qint32)))
+        if (data.data.isEmpty() || payloadHolds(data, sizeof(qint32), dropLog))
             handleServiceHeartbeat(data.data);
         break;
     case NETWORK_CONNECTION_DOWN:
@@ -73,17 +74,17 @@ void IPCMessageReceiver::parseIPCMessage(const SocketMessageFormatResponse &data
         Q_EMIT notifyIncorrectConnection();
         break;
     case MANAGE_HDMI_PORT:
-        if (const auto portType = leadingInteger(data)) {
+        if (const auto portType = leadingInteger(data, dropLog)) {
             qInfo("Message Received to update full screen Message %d ", *portType);
             Q_EMIT showMessageForHDMIPort(*portType);
         }
         break;
     case CONFIGURATION_STATE:
-        if (const auto state = leadingInteger(data))
+        if (const auto state = leadingInteger(data, dropLog))
             handleConfigurationState(*state);
         break;
     case VYX_STATE:
-        if (const auto state = leadingInteger(data))
+        if (const auto state = leadingInteger(data, dropLog))
             Q_EMIT signalConfigStateFromService(*state);
         break;
     case COMPATIBILITY_CHECK:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "failover/vyxdetail.h"
+#include "logger/ratelimitedlog.h"
 #include "protocol/failoverrecords.h"
 #include "protocol/ipcpayloads.h"
 #include "protocol/socketmessageformat.h"
@@ -54,6 +55,8 @@ private:
     void handleServiceHeartbeat(const QByteArray &payload);
     void handleConfigurationState(int state);
     void handlePairedInfo(const QByteArray &payload);
+
+    RateLimitedLog dropLog;  // messages too short for their handler
 };
 
 } // namespace ipc

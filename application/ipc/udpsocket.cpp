@@ -30,15 +30,17 @@ void UDPSocket::receiveDataFromSocket()
         if (!datagram.isValid())
             return;
         // Only a local process may speak for the service.
+        const QString sender = datagram.senderAddress().toString();
         if (!datagram.senderAddress().isLoopback()) {
-            qWarning("Dropped datagram from %s: not a loopback sender",
-                     qUtf8Printable(datagram.senderAddress().toString()));
+            if (dropLog.admit(sender))
+                qWarning("Dropped datagram from %s: not a loopback sender", qUtf8Printable(sender));
             continue;
         }
         const QByteArray bytes = datagram.data();
         const auto message = SocketMessageFormatResponse::fromDatagram(bytes);
         if (!message || bytes.size() != SocketMessageFormatResponse::HEADER_SIZE + message->dataSize()) {
-            qWarning("Dropped datagram of %lld bytes: its size field does not match", qlonglong(bytes.size()));
+            if (dropLog.admit(sender))
+                qWarning("Dropped datagram of %lld bytes: its size field does not match", qlonglong(bytes.size()));
             continue;
         }
         Q_EMIT notifyMessageReceived(*message);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "logger/ratelimitedlog.h"
 #include "protocol/socketmessageformat.h"
 
 #include <QObject>
@@ -31,6 +32,7 @@ public Q_SLOTS:
 private:
     QUdpSocket sendSocket;
     QUdpSocket receiveSocket;
+    RateLimitedLog dropLog;
 };
 
 } // namespace ipc

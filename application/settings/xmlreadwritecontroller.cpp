@@ -174,8 +174,11 @@ bool XMLReadWriteController::writeXML(XML_FILE_TYPE type)
 
 void XMLReadWriteController::recoverFile(XML_FILE_TYPE type)
 {
-    if (copyDefaultXmls(type))
+    // One reboot request per start: each further "shutdown -r +1" would only put it off.
+    if (copyDefaultXmls(type) && rebootRequestedIn != programDirectory()) {
+        rebootRequestedIn = programDirectory();
         restartSystem();
+    }
 }
 
 bool XMLReadWriteController::copyDefaultXmls(XML_FILE_TYPE type)
@@ -183,7 +186,7 @@ bool XMLReadWriteController::copyDefaultXmls(XML_FILE_TYPE type)
     const QString directory = programDirectory();
     switch (type) {
     case XMLFileType::ADVANCED_SETTINGS:
-        return factorycopy::restore(directory, settingsfiles::fileName(type), settingsfiles::sharedFileMode);
+        return factorycopy::restore(directory, settingsfiles::fileName(type), settingsfiles::fileMode(type));
     case XMLFileType::PLATFORM_CAPABILITY:
     case XMLFileType::EDID_SETTINGS:
     case XMLFileType::DEVICE_STATE:
@@ -282,8 +285,8 @@ bool XMLReadWriteController::parseXMLFile(XML_FILE_TYPE type)
     const std::optional<QByteArray> content = nofollowfile::readAll(getXMLFileName(type));
     if (!content)
         return false;
-    QDomDocument document;
-    document.setContent(*content);  // a parse error leaves the document empty
+    // A file that cannot be parsed (or declares a document type) reads as an empty document.
+    const QDomDocument document = xmltext::parseDocument(*content).value_or(QDomDocument());
 
     // Decided by the names alone; an entry list without entries matches nothing and
     // leaves the list in memory as it was.
@@ -450,11 +453,20 @@ bool XMLReadWriteController::writeDocument(XML_FILE_TYPE type, const QDomDocumen
 
 bool XMLReadWriteController::writeWDTAdvancedSettingXML(XML_FILE_TYPE type)
 {
+    // The application path and the player-failover value are the service's: they are
+    // kept as the file holds them, and the store takes them over.
+    constexpr int applicationFields =
+        settingslayout::AlwaysShowField | settingslayout::EnableWdtField | settingslayout::TimeOutValueField;
     const int *advanced = values.advanceSetting;
-    return writeDocument(type,
-                         settingslayout::advancedSettingsDocument(
-                             {advanced[0], advanced[1], advanced[2], values.applicationPath, values.playerFailOverValue}),
-                         settingsfiles::sharedFileMode);
+    const std::optional<settingslayout::AdvancedSettings> written = settingslayout::updateAdvancedSettings(
+        getXMLFileName(type),
+        {advanced[0], advanced[1], advanced[2], values.applicationPath, values.playerFailOverValue}, applicationFields,
+        settingsfiles::fileMode(type));
+    if (!written)
+        return false;
+    values.applicationPath = written->applicationPath;
+    values.playerFailOverValue = written->playerFailOverValue;
+    return true;
 }
 
 bool XMLReadWriteController::writeWDTDependencySettingXML(XML_FILE_TYPE type)
@@ -464,7 +476,7 @@ bool XMLReadWriteController::writeWDTDependencySettingXML(XML_FILE_TYPE type)
     root.setAttribute(QStringLiteral("PlatformCapable"), values.platformCapable);
     root.setAttribute(QStringLiteral("DriverPresent"), values.driverPresent);
     document.appendChild(root);
-    return writeDocument(type, document, settingsfiles::sharedFileMode);
+    return writeDocument(type, document, settingsfiles::fileMode(type));
 }
 
 std::optional<QDomDocument> XMLReadWriteController::readTemplate(XML_FILE_TYPE type)
@@ -472,11 +484,9 @@ std::optional<QDomDocument> XMLReadWriteController::readTemplate(XML_FILE_TYPE t
     // A template that cannot be parsed would drop every entry from the file, so it
     // counts as unreadable and the file keeps its content.
     const std::optional<QByteArray> content = nofollowfile::readAll(settingsfiles::templatePath(programDirectory(), type));
-    QDomDocument document;
-    if (!content || !document.setContent(*content)) {
+    std::optional<QDomDocument> document = content ? xmltext::parseDocument(*content) : std::nullopt;
+    if (!document)
         qCritical("Error While Reading the File");
-        return std::nullopt;
-    }
     return document;
 }
 

@@ -79,7 +79,7 @@ public:
     void setAdvanceSetting(int enabled, int timeout) override;
     void setShowStartup(int alwaysShow);
     int getPlayerFailOverValue() const;
-    // Memory only; the next writeXML(1) saves it.
+    // Memory only: the file's value is the service's, and the next writeXML(1) takes it over.
     void setPlayerFailOverValue(int value);
     QString getAppPath() const override;
     void setAppPath(const QString &path) override;
@@ -150,6 +150,7 @@ private:
     void convertBoolToString(QString &text, bool value);
 
     Values values;
+    QString rebootRequestedIn;  // the program directory a recovery asked a reboot for
 };
 
 } // namespace data

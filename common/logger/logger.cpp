@@ -3,12 +3,13 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QThread>
 
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -103,25 +104,68 @@ void deleteOldLogsLocked()
         QFile::remove(files.at(i).absoluteFilePath());
 }
 
-bool isSymbolicLink(const QString &path)
+// How deep the walk goes below the log folder; the programs make no folders there.
+constexpr int maxFolderDepth = 8;
+
+// An entry of dirFd gets the mode through a descriptor opened without following a
+// symbolic link, so an entry swapped for a link after it was looked at is never
+// followed; only regular files and folders are touched (a pipe, a socket or a
+// device is left alone, and not even opened).
+int openEntry(int dirFd, const char *name, bool *isFolder)
 {
     struct stat info;
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode);
+    if (::fstatat(dirFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0
+        || !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)))
+        return -1;
+    const int fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (::fstat(fd, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode))) {
+        ::close(fd);
+        return -1;
+    }
+    *isFolder = S_ISDIR(info.st_mode);
+    return fd;
+}
+
+// Walks the folder by descriptors (never by path, so no folder on the way can be a
+// link either) and opens every entry to all users.
+void openUpEntries(int folderFd, int depth)
+{
+    if (depth > maxFolderDepth)
+        return;
+    const int listFd = ::dup(folderFd);
+    DIR *listing = listFd < 0 ? nullptr : ::fdopendir(listFd);
+    if (!listing) {
+        if (listFd >= 0)
+            ::close(listFd);
+        return;
+    }
+    while (const dirent *entry = ::readdir(listing)) {
+        if (::strcmp(entry->d_name, ".") == 0 || ::strcmp(entry->d_name, "..") == 0)
+            continue;
+        bool isFolder = false;
+        const int fd = openEntry(folderFd, entry->d_name, &isFolder);
+        if (fd < 0)
+            continue;
+        ::fchmod(fd, 0777);
+        if (isFolder)
+            openUpEntries(fd, depth + 1);
+        ::close(fd);
+    }
+    ::closedir(listing);
 }
 
 // Gives every user full access to the folder and everything below it, like
-// "chmod -R 777" but without a shell, and never through a symbolic link.
+// "chmod -R 777" but without a shell and never through a symbolic link.
 void openFolderToAllUsers(const QString &folder)
 {
-    const auto openUp = [](const QString &path) {
-        if (!isSymbolicLink(path))
-            ::chmod(QFile::encodeName(path).constData(), 0777);
-    };
-    openUp(folder);
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        openUp(it.next());
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fchmod(fd, 0777);
+    openUpEntries(fd, 0);
+    ::close(fd);
 }
 
 } // namespace

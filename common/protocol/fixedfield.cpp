@@ -1,9 +1,9 @@
 #include "fixedfield.h"
 
 #include <safeclib/safe_mem_lib.h>
-#include <safeclib/safe_str_lib.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace fixedfield {
 
@@ -43,9 +43,13 @@ bool copyIfFits(char *field, std::size_t fieldSize, const QByteArray &text, std:
 
 QByteArray text(const char *field, std::size_t fieldSize)
 {
+    // Not strnlen_s: it answers 0 for a bound over its own maximum (32 KiB), which
+    // would read a long datagram's text as empty.
     if (fieldSize == 0)
         return QByteArray();
-    return QByteArray(field, static_cast<qsizetype>(strnlen_s(field, fieldSize)));
+    const void *end = std::memchr(field, 0, fieldSize);
+    const std::size_t length = end ? std::size_t(static_cast<const char *>(end) - field) : fieldSize;
+    return QByteArray(field, static_cast<qsizetype>(length));
 }
 
 } // namespace fixedfield

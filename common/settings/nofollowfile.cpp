@@ -11,16 +11,25 @@ namespace nofollowfile {
 
 namespace {
 
-int openNoFollow(const QString &path)
+// A descriptor of the regular file at the path, or -1.
+int openRegularFile(const QString &path, struct stat *info)
 {
-    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (::fstat(fd, info) != 0 || !S_ISREG(info->st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 } // namespace
 
 std::optional<QByteArray> readAll(const QString &path)
 {
-    const int fd = openNoFollow(path);
+    struct stat info;
+    const int fd = openRegularFile(path, &info);
     if (fd < 0)
         return std::nullopt;
     QByteArray content;
@@ -43,10 +52,11 @@ std::optional<QByteArray> readAll(const QString &path)
 
 bool setMode(const QString &path, int mode)
 {
-    const int fd = openNoFollow(path);
+    struct stat info;
+    const int fd = openRegularFile(path, &info);
     if (fd < 0)
         return false;
-    const bool ok = ::fchmod(fd, mode_t(mode)) == 0;
+    const bool ok = info.st_uid == ::geteuid() && ::fchmod(fd, mode_t(mode)) == 0;
     ::close(fd);
     return ok;
 }

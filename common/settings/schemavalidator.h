@@ -4,8 +4,10 @@
 #include <QString>
 
 // Validates a settings document against its XSD schema with Xerces-C. The
-// Xerces platform is initialised and terminated around every check; checks
-// from several threads are serialised.
+// Xerces platform is initialised once per process and each schema loaded once;
+// checks from several threads are serialised. Nothing outside the document is
+// read: a document type declaration makes the document invalid, and no external
+// DTD, entity or schema is fetched.
 namespace schemavalidator {
 
 enum class Result {

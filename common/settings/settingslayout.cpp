@@ -1,6 +1,7 @@
 #include "settingslayout.h"
 
 #include "atomicfilewriter.h"
+#include "nofollowfile.h"
 #include "xmltext.h"
 
 #include <QDebug>
@@ -68,6 +69,31 @@ QDomDocument advancedSettingsDocument(const AdvancedSettings &settings)
     root.setAttribute(QStringLiteral("PlayerFailOverValue"), settings.playerFailOverValue);
     document.appendChild(root);
     return document;
+}
+
+std::optional<AdvancedSettings> updateAdvancedSettings(const QString &path, const AdvancedSettings &mine,
+                                                       int ownedFields, int mode)
+{
+    AdvancedSettings settings = mine;
+    const std::optional<QByteArray> content = nofollowfile::readAll(path);
+    const std::optional<QDomDocument> document = content ? xmltext::parseDocument(*content) : std::nullopt;
+    if (document && document->documentElement().tagName() == QLatin1String("AdvancedSetting")) {
+        const AdvancedSettings stored = readAdvancedSettings(document->documentElement());
+        const auto keep = [ownedFields](AdvancedField field) { return !(ownedFields & field); };
+        if (keep(AlwaysShowField))
+            settings.alwaysShow = stored.alwaysShow;
+        if (keep(EnableWdtField))
+            settings.enableWdt = stored.enableWdt;
+        if (keep(TimeOutValueField))
+            settings.timeOutValue = stored.timeOutValue;
+        if (keep(ApplicationPathField))
+            settings.applicationPath = stored.applicationPath;
+        if (keep(PlayerFailOverValueField))
+            settings.playerFailOverValue = stored.playerFailOverValue;
+    }
+    if (!writeDocument(path, advancedSettingsDocument(settings), mode))
+        return std::nullopt;
+    return settings;
 }
 
 QList<PairedInfoStruct> readPairs(const QDomElement &first)

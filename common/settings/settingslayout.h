@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // Layouts of the settings files that both programs read and write. Each store
 // keeps the values in fields of its own and goes through these, so the two
@@ -40,10 +41,27 @@ bool readAdvancedSettingsFile(const QString &schemaPath, const AdvancedSettingsS
 // Whether the schema can be opened; without it a settings file cannot be checked.
 bool schemaReadable(const QString &schemaPath);
 
+// The fields of Advanced.settings.xml, as flags: both programs write the file, and
+// each rewrites only the fields it owns.
+enum AdvancedField : int {
+    AlwaysShowField = 0x1,
+    EnableWdtField = 0x2,
+    TimeOutValueField = 0x4,
+    ApplicationPathField = 0x8,
+    PlayerFailOverValueField = 0x10,
+};
+
 // Missing or non-numeric attributes read as 0, a missing path as empty.
 AdvancedSettings readAdvancedSettings(const QDomElement &root);
 // The path loses the characters XML cannot hold.
 QDomDocument advancedSettingsDocument(const AdvancedSettings &settings);
+
+// Re-reads the file and writes it back with the owned fields (AdvancedField flags)
+// taken from mine and every other field as the file holds it, so what the other
+// program stored survives; a file that cannot be read gives mine whole. Returns the
+// settings written, nothing when writing failed. Callers hold their store's lock.
+std::optional<AdvancedSettings> updateAdvancedSettings(const QString &path, const AdvancedSettings &mine,
+                                                       int ownedFields, int mode);
 
 // PairedInfoDetails.xml: one pair per consecutive PairedVYXsDetailTag element from
 // first on, keys cut to 32 bytes. Address and status are not stored and read as 0.

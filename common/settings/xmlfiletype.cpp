@@ -81,4 +81,9 @@ QString templateSchemaPath(const QString &programDirectory, XML_FILE_TYPE type)
     return name.isEmpty() ? QString() : programDirectory + QStringLiteral("/config/") + name;
 }
 
+int fileMode(XML_FILE_TYPE type)
+{
+    return type == XMLFileType::ADVANCED_SETTINGS ? sharedFileMode : singleWriterFileMode;
+}
+
 } // namespace settingsfiles

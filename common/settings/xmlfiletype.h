@@ -38,7 +38,14 @@ QString templateSchemaName(XML_FILE_TYPE type);
 QString templatePath(const QString &programDirectory, XML_FILE_TYPE type);
 QString templateSchemaPath(const QString &programDirectory, XML_FILE_TYPE type);
 
-// Files written by the service and read by the application are readable and writable by all.
+// Advanced.settings.xml is rewritten by the monitoring application (the desktop
+// user) as well as by the root service, so every user may write it. Every other
+// file has one writer: readable by all, writable by its owner alone, so no local
+// user can re-pair the player or change the platform list the service trusts.
 inline constexpr int sharedFileMode = 0666;
+inline constexpr int singleWriterFileMode = 0644;
+
+// The mode a settings file of the type is written with.
+int fileMode(XML_FILE_TYPE type);
 
 } // namespace settingsfiles

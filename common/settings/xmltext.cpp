@@ -1,5 +1,7 @@
 #include "xmltext.h"
 
+#include <QXmlStreamReader>
+
 namespace xmltext {
 
 namespace {
@@ -37,6 +39,22 @@ int intAttribute(const QDomElement &element, const QString &name)
     bool ok = false;
     const int value = element.attribute(name).toInt(&ok, 10);
     return ok ? value : 0;
+}
+
+std::optional<QDomDocument> parseDocument(const QByteArray &content)
+{
+    // The prolog ends at the root element; a declaration can only stand before it.
+    QXmlStreamReader prolog(content);
+    while (!prolog.atEnd() && prolog.readNext() != QXmlStreamReader::StartElement) {
+        if (prolog.tokenType() == QXmlStreamReader::DTD)
+            return std::nullopt;
+    }
+    if (prolog.hasError())
+        return std::nullopt;
+    QDomDocument document;
+    if (!document.setContent(content))
+        return std::nullopt;
+    return document;
 }
 
 QByteArray serialize(const QDomDocument &document)

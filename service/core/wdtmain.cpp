@@ -57,6 +57,9 @@ WDTMain::WDTMain()
         return;
     }
 
+    // The capability record is written once, with its final values: an application
+    // starting meanwhile must never read this supported platform as unsupported.
+    store()->setPltDependencySetting(m_platformCapability);
     m_wmi->IntializeComLibrary();
     const bool embeddedControllerWatchdog = m_wmi->GetWdtDriverType() == WatchDogTimer::VESK_EC_DRIVER;
     m_watchdog = std::make_shared<WatchDogTimer::WatchDogTimerController>(
@@ -64,11 +67,11 @@ WDTMain::WDTMain()
     store()->readXML(XMLFileType::ADVANCED_SETTINGS);
     if (!m_watchdog->init()) {
         m_driverAvailability = false;
+        store()->writeXML(XMLFileType::PLATFORM_CAPABILITY);
         qCritical("WDTDriver Is Not Available");
         return;
     }
 
-    store()->setPltDependencySetting(m_platformCapability);
     const bool failover = m_wmi->CheckPlayerFailoverCapability();
     if (failover) {
         // Read before init() takes the configuration state and display identifiers from

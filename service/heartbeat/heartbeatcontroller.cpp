@@ -288,9 +288,10 @@ void HeartBeatController::onHeartBeatMessageReceived(QString vyxid, quint32 sour
         return;
     // The key is public (every announcement carries it): only its owner's address counts.
     if (announced == devices.cend() || announced->ip != source) {
-        qWarning("Heartbeat of [%s] came from [%s], not from the address the player announces [%s]; dropped",
-                 qUtf8Printable(id), qUtf8Printable(dotted(source)),
-                 announced == devices.cend() ? "none" : qUtf8Printable(dotted(announced->ip)));
+        if (dropLog.admit(dotted(source)))
+            qWarning("Heartbeat of [%s] came from [%s], not from the address the player announces [%s]; dropped",
+                     qUtf8Printable(id), qUtf8Printable(dotted(source)),
+                     announced == devices.cend() ? "none" : qUtf8Printable(dotted(announced->ip)));
         return;
     }
     lastSeen.insert(vyxid, nowSeconds());

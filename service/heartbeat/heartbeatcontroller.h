@@ -1,5 +1,6 @@
 #pragma once
 
+#include "logger/ratelimitedlog.h"
 #include "network/vyxipaddress.h"
 #include "protocol/failoverrecords.h"
 #include "protocol/ipcmessageid.h"
@@ -151,6 +152,7 @@ private:
     QMap<QString, bool> switchMap;   // watched key to: the display was switched over for it
     QMap<QString, QString> pairingMap;
     bool firstHeartbeat = true;
+    RateLimitedLog dropLog;  // has a lock of its own
 };
 
 } // namespace heartbeat

@@ -42,8 +42,10 @@ void HeartBeatMessageReceiver::receiveDataFromSocket()
         bool isIPv4 = false;
         const quint32 source = datagram.senderAddress().toIPv4Address(&isIPv4);
         if (!isIPv4 || !isWellFormedVyxUid(data)) {
-            qWarning("Heartbeat datagram of %d bytes from [%s] is not a key; dropped", int(data.size()),
-                     qUtf8Printable(datagram.senderAddress().toString()));
+            const QString sender = datagram.senderAddress().toString();
+            if (dropLog.admit(sender))
+                qWarning("Heartbeat datagram of %d bytes from [%s] is not a key; dropped", int(data.size()),
+                         qUtf8Printable(sender));
             continue;
         }
         emit notifyMessageReceived(QString::fromLatin1(data), source);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "logger/ratelimitedlog.h"
 #include "protocol/ipcmessageid.h"
 
 #include <QObject>
@@ -40,6 +41,7 @@ private:
     const AddressSource localAddress;
     const quint16 port;
     QUdpSocket *socket = nullptr;  // child, made in the receiver thread
+    RateLimitedLog dropLog;
 };
 
 } // namespace heartbeat

@@ -32,14 +32,16 @@ void ConfigToolSocket::receiveDataFromSocket()
         const QHostAddress sender = datagram.senderAddress();
         const QString from = QStringLiteral("%1:%2").arg(sender.toString()).arg(datagram.senderPort());
         if (!subnets.contains(sender)) {
-            qWarning("Dropped P2P datagram from [%s]: not in a subnet of this player", qUtf8Printable(from));
+            if (dropLog.admit(sender.toString()))
+                qWarning("Dropped P2P datagram from [%s]: not in a subnet of this player", qUtf8Printable(from));
             continue;
         }
         const std::optional<ConfigSocketMessageFormatCommand> command =
             ConfigSocketMessageFormatCommand::fromDatagram(datagram.data());
         if (!command) {
-            qWarning("Dropped malformed P2P datagram of %d bytes from [%s]", int(datagram.data().size()),
-                     qUtf8Printable(from));
+            if (dropLog.admit(sender.toString()))
+                qWarning("Dropped malformed P2P datagram of %d bytes from [%s]", int(datagram.data().size()),
+                         qUtf8Printable(from));
             continue;
         }
         peerAddress = QHostAddress(sender.toIPv4Address());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "localsubnets.h"
+#include "logger/ratelimitedlog.h"
 #include "network/vyxipaddress.h"
 #include "protocol/socketmessageformat.h"
 
@@ -43,6 +44,7 @@ private:
     QUdpSocket *receiveSocket = nullptr;  // children made in the endpoint's thread
     QUdpSocket *sendSocket = nullptr;     // never bound
     QHostAddress peerAddress;             // sender of the command being handled; null before the first
+    RateLimitedLog dropLog;
 };
 
 } // namespace ipc

@@ -5,6 +5,8 @@
 #include "protocol/listpayloads.h"
 #include "protocol/wirecodec.h"
 
+#include <QStringDecoder>
+
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -12,6 +14,11 @@
 namespace ipc {
 
 namespace {
+
+// Keys of the drop log: local requests all come from loopback; configuration commands
+// reach the receiver only from the endpoint, which already checked their sender.
+const QString localSender = QStringLiteral("local IPC");
+const QString configurationTool = QStringLiteral("configuration tool");
 
 QByteArray int32Payload(qint32 value)
 {
@@ -21,11 +28,12 @@ QByteArray int32Payload(qint32 value)
 }
 
 // A request whose payload is shorter than its handler reads is dropped.
-bool payloadHolds(const SocketMessageFormatCommand &message, qsizetype needed)
+bool payloadHolds(const SocketMessageFormatCommand &message, qsizetype needed, RateLimitedLog &drops)
 {
     if (message.data.size() >= needed)
         return true;
-    qWarning("Dropped IPC request [%x]: payload of %d bytes, %d needed", message.command,
+    if (drops.admit(localSender))
+        qWarning("Dropped IPC request [%x]: payload of %d bytes, %d needed", message.command,
              int(message.data.size()), int(needed));
     return false;
 }
@@ -48,11 +56,12 @@ struct AdvancedRequest {
 
 // A configuration command whose payload is shorter than its handler reads is dropped
 // unacknowledged; the tool repeats it and finally reports the player.
-bool configPayloadHolds(const ConfigSocketMessageFormatCommand &message, qsizetype needed)
+bool configPayloadHolds(const ConfigSocketMessageFormatCommand &message, qsizetype needed, RateLimitedLog &drops)
 {
     if (message.data.size() >= needed)
         return true;
-    qWarning("Dropped P2P Message ID[%x] Seq ID[%d]: payload of %d bytes, %d needed", message.messageId,
+    if (drops.admit(configurationTool))
+        qWarning("Dropped P2P Message ID[%x] Seq ID[%d]: payload of %d bytes, %d needed", message.messageId,
              message.seqId, int(message.data.size()), int(needed));
     return false;
 }
@@ -64,30 +73,36 @@ ConfigSocketMessageFormatResponse acknowledgement(const ConfigSocketMessageForma
 }
 
 // The display identifier a command carries: its text up to the first zero byte. It is
-// stored in EDID.settings.xml, logged and announced in a 256-byte field, so a text with
-// control characters or too long for that field is refused.
-std::optional<QString> edidText(const ConfigSocketMessageFormatCommand &message)
+// stored in EDID.settings.xml, logged and announced in a 256-byte field, so a text too
+// long for that field, not UTF-8 (which would grow when decoded and could be cut inside
+// a character) or with control characters is refused.
+std::optional<QString> edidText(const ConfigSocketMessageFormatCommand &message, RateLimitedLog &drops)
 {
     const QByteArray bytes = fixedfield::text(message.data.constData(), std::size_t(message.data.size()));
-    if (bytes.size() > IPCMessageReceiver::maxEdidTextLength) {
-        qWarning("Refused P2P Message ID[%x] Seq ID[%d]: EDID text of %d bytes, at most %d", message.messageId,
-                 message.seqId, int(bytes.size()), int(IPCMessageReceiver::maxEdidTextLength));
+    const auto refuse = [&](const QString &reason) -> std::optional<QString> {
+        if (drops.admit(configurationTool))
+            qWarning("Refused P2P Message ID[%x] Seq ID[%d]: %s", message.messageId, message.seqId,
+                     qUtf8Printable(reason));
         return std::nullopt;
-    }
-    const QString text = QString::fromUtf8(bytes);
+    };
+    if (bytes.size() > IPCMessageReceiver::maxEdidTextLength)
+        return refuse(QStringLiteral("EDID text of %1 bytes, at most %2")
+                          .arg(bytes.size())
+                          .arg(IPCMessageReceiver::maxEdidTextLength));
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return refuse(QStringLiteral("EDID text that is not UTF-8"));
     for (const QChar character : text) {
-        if (character.category() == QChar::Other_Control) {
-            qWarning("Refused P2P Message ID[%x] Seq ID[%d]: EDID text with a control character",
-                     message.messageId, message.seqId);
-            return std::nullopt;
-        }
+        if (character.category() == QChar::Other_Control)
+            return refuse(QStringLiteral("EDID text with a control character"));
     }
     return text;
 }
 
-std::optional<AdvancedRequest> advancedRequest(const SocketMessageFormatCommand &message)
+std::optional<AdvancedRequest> advancedRequest(const SocketMessageFormatCommand &message, RateLimitedLog &drops)
 {
-    if (!payloadHolds(message, sizeof(AdvancedSettingPayload)))
+    if (!payloadHolds(message, sizeof(AdvancedSettingPayload), drops))
         return std::nullopt;
     const AdvancedSettingPayload payload = *wire::fromBytes<AdvancedSettingPayload>(message.data);
     return AdvancedRequest{{payload.AlwaysShow, payload.EnableWDT, payload.TimeOutValue},
@@ -151,7 +166,7 @@ void IPCMessageReceiver::GetServiceVersion(const SocketMessageFormatCommand &mes
 
 void IPCMessageReceiver::AdvancedSettingChange(const SocketMessageFormatCommand &message)
 {
-    std::optional<AdvancedRequest> request = advancedRequest(message);
+    std::optional<AdvancedRequest> request = advancedRequest(message, dropLog);
     if (!request)
         return;
     AdvancedStatus status;
@@ -161,7 +176,7 @@ void IPCMessageReceiver::AdvancedSettingChange(const SocketMessageFormatCommand 
 
 void IPCMessageReceiver::DisableWatchDogTimer(const SocketMessageFormatCommand &message)
 {
-    std::optional<AdvancedRequest> request = advancedRequest(message);
+    std::optional<AdvancedRequest> request = advancedRequest(message, dropLog);
     if (!request)
         return;
     AdvancedStatus status;
@@ -170,7 +185,7 @@ void IPCMessageReceiver::DisableWatchDogTimer(const SocketMessageFormatCommand &
 
 void IPCMessageReceiver::PlayerFailoverSettingChange(const SocketMessageFormatCommand &message)
 {
-    if (!payloadHolds(message, 4))
+    if (!payloadHolds(message, 4, dropLog))
         return;
     emit notifyPlayerFailoverSettingChange(*wire::fromBytes<qint32>(message.data));
 }
@@ -270,7 +285,7 @@ void IPCMessageReceiver::parseConfigToolMessage(ConfigSocketMessageFormatCommand
 
 void IPCMessageReceiver::ManageHDMIPortMessageReceived(const ConfigSocketMessageFormatCommand &message)
 {
-    if (!configPayloadHolds(message, 4))
+    if (!configPayloadHolds(message, 4, dropLog))
         return;
     emit sendAckToConfigTool(acknowledgement(message, message.data));
     emit SendPortConnectivity({MANAGE_HDMI_PORT, message.data}, 1);
@@ -279,7 +294,7 @@ void IPCMessageReceiver::ManageHDMIPortMessageReceived(const ConfigSocketMessage
 
 void IPCMessageReceiver::ManagePrimaryEdidMessageReceived(const ConfigSocketMessageFormatCommand &message)
 {
-    const std::optional<QString> text = edidText(message);
+    const std::optional<QString> text = edidText(message, dropLog);
     if (!text)
         return;
     emit sendAckMessageToConfigTool(acknowledgement(message, int32Payload(1)));
@@ -288,7 +303,7 @@ void IPCMessageReceiver::ManagePrimaryEdidMessageReceived(const ConfigSocketMess
 
 void IPCMessageReceiver::ManageSecondaryEdidMessageReceived(const ConfigSocketMessageFormatCommand &message)
 {
-    const std::optional<QString> text = edidText(message);
+    const std::optional<QString> text = edidText(message, dropLog);
     if (!text)
         return;
     emit sendAckMessageToConfigTool(acknowledgement(message, int32Payload(1)));
@@ -297,7 +312,7 @@ void IPCMessageReceiver::ManageSecondaryEdidMessageReceived(const ConfigSocketMe
 
 void IPCMessageReceiver::ManageStateMessageReceived(const ConfigSocketMessageFormatCommand &message)
 {
-    if (!configPayloadHolds(message, 4))
+    if (!configPayloadHolds(message, 4, dropLog))
         return;
     const qint32 state = *wire::fromBytes<qint32>(message.data);
     emit sendAckMessageToConfigTool(acknowledgement(message, int32Payload(1)));

@@ -4,6 +4,7 @@
 #include "protocol/ipcpayloads.h"
 #include "protocol/socketmessageformat.h"
 #include "protocol/wmirecords.h"
+#include "logger/ratelimitedlog.h"
 
 #include <QList>
 #include <QObject>
@@ -108,6 +109,7 @@ private:
     DeviceListSource vyxListSource;
     // The first service-alive notice after start carries 0, every later one 1.
     std::atomic<bool> firstHeartbeat{true};
+    RateLimitedLog dropLog;  // refused requests and commands
 };
 
 } // namespace ipc

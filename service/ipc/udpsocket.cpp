@@ -39,15 +39,17 @@ void UDPSocket::receiveDataFromSocket()
 {
     while (receiveSocket.hasPendingDatagrams()) {
         const QNetworkDatagram datagram = receiveSocket.receiveDatagram();
+        const QString sender = datagram.senderAddress().toString();
         if (!datagram.senderAddress().isLoopback()) {
-            qWarning("Dropped IPC datagram from non-local sender %s",
-                     qUtf8Printable(datagram.senderAddress().toString()));
+            if (dropLog.admit(sender))
+                qWarning("Dropped IPC datagram from non-local sender %s", qUtf8Printable(sender));
             continue;
         }
         const std::optional<SocketMessageFormatCommand> message =
             SocketMessageFormatCommand::fromDatagram(datagram.data());
         if (!message) {
-            qWarning("Dropped malformed IPC datagram of %d bytes", int(datagram.data().size()));
+            if (dropLog.admit(sender))
+                qWarning("Dropped malformed IPC datagram of %d bytes", int(datagram.data().size()));
             continue;
         }
         emit notifyMessageReceived(*message);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "logger/ratelimitedlog.h"
 #include "protocol/socketmessageformat.h"
 
 #include <QByteArray>
@@ -33,6 +34,7 @@ private:
     QUdpSocket receiveSocket;
     QMutex sendMutex;     // guards sendSocket
     int sendSocket = -1;  // never bound: the system picks the source port
+    RateLimitedLog dropLog;
 };
 
 } // namespace ipc

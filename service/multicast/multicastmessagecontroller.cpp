@@ -137,8 +137,12 @@ void MulticastMessageController::stopReceiver()
 
 void MulticastMessageController::refreshMulticastSender()
 {
-    if (sender)
-        sender->pubBindIPOnNetworkChange();
+    if (!sender)
+        return;
+    // The record first: no announcement may leave from the new address carrying the old one.
+    if (wmiReady)
+        sender->SetVYXInfo(sources.ownRecord());
+    sender->pubBindIPOnNetworkChange();
 }
 
 void MulticastMessageController::UpdateVYXInfo()

@@ -60,7 +60,8 @@ public:
     void vyxIpRefresh(bool clear);
     // Ends the sender and receiver threads and the refresh; the destructor does the same.
     void stop();
-    // After an address change: the sender rebinds to the new address.
+    // After an address change: the sender takes this device's fresh record, then
+    // rebinds to the new address.
     void refreshMulticastSender();
     // Puts this device's fresh record into the sender and at index 0.
     void UpdateVYXInfo();

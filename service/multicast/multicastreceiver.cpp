@@ -96,9 +96,12 @@ void MulticastReceiver::parseMulticastMessage(const QByteArray &datagram, const 
     if (type && *type != announcement::DEVICE && *type != announcement::SYSTEM_DETAILS)
         return;  // heartbeat status and unknown kinds are not for the service
     std::optional<ConfigVYXDetail> record = announcement::decodeDevice(datagram);
+    // A LAN host can send any amount: what it gets logged is bounded per sender.
+    const QString sender = source.toString();
     if (!record) {
-        qWarning("Multicast datagram of %d bytes from [%s] is too short; dropped", int(datagram.size()),
-                 qUtf8Printable(source.toString()));
+        if (dropLog.admit(sender))
+            qWarning("Multicast datagram of %d bytes from [%s] is too short; dropped", int(datagram.size()),
+                     qUtf8Printable(sender));
         return;
     }
     if (record->ip == ownIp)
@@ -106,12 +109,14 @@ void MulticastReceiver::parseMulticastMessage(const QByteArray &datagram, const 
     const QString announcedIp = QHostAddress(record->ip).toString();
     bool isIPv4 = false;
     if (source.toIPv4Address(&isIPv4) != record->ip || !isIPv4) {
-        qWarning("Announcement of vyx ip[%s] came from [%s]; dropped", qUtf8Printable(announcedIp),
-                 qUtf8Printable(source.toString()));
+        if (dropLog.admit(sender))
+            qWarning("Announcement of vyx ip[%s] came from [%s]; dropped", qUtf8Printable(announcedIp),
+                     qUtf8Printable(sender));
         return;
     }
     if (!isWellFormedVyxUid(record->keyText())) {
-        qWarning("Announcement of vyx ip[%s] has a malformed key; dropped", qUtf8Printable(announcedIp));
+        if (dropLog.admit(sender))
+            qWarning("Announcement of vyx ip[%s] has a malformed key; dropped", qUtf8Printable(announcedIp));
         return;
     }
     if (record->edidList.size() > maxDisplayStrings) {

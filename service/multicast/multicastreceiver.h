@@ -1,5 +1,6 @@
 #pragma once
 
+#include "logger/ratelimitedlog.h"
 #include "protocol/failoverrecords.h"
 
 #include <QHostAddress>
@@ -58,6 +59,7 @@ private:
     quint32 ownIp = 0;
     std::atomic<qint64> lastMessage;  // clock ticks; written in the receiver thread, read by the controller
     QUdpSocket *socket = nullptr;     // child, made in the receiver thread
+    RateLimitedLog dropLog;
 };
 
 } // namespace multicast

@@ -38,6 +38,7 @@ void XMLReadWriteControllerbase::setProgramDirectory(const QString &directory)
 {
     QMutexLocker lock(&storeMutex);
     programDirectory_ = directory;
+    rebootRequested = false;  // another program directory is another start
 }
 
 QString XMLReadWriteControllerbase::programDirectory() const
@@ -182,9 +183,9 @@ bool XMLReadWriteControllerbase::fileExist(XML_FILE_TYPE type)
     return QFile::exists(getXMLFileName(type));
 }
 
-bool XMLReadWriteControllerbase::setFilePermissions(const QString &path)
+bool XMLReadWriteControllerbase::setFilePermissions(const QString &path, int mode)
 {
-    if (nofollowfile::setMode(path, settingsfiles::sharedFileMode))
+    if (nofollowfile::setMode(path, mode))
         return true;
     qCritical("Unable to set permissisons to file");
     return false;
@@ -210,7 +211,11 @@ bool XMLReadWriteControllerbase::IsSchemaValid(XML_FILE_TYPE type)
     if (!QFile(schemaPath).open(QIODevice::ReadOnly))
         return false;
 
-    const QByteArray content = nofollowfile::readAll(filePath).value_or(QByteArray());
+    // A link, a folder or a file this process cannot read is invalid, never "empty".
+    const std::optional<QByteArray> readContent = nofollowfile::readAll(filePath);
+    if (!readContent)
+        return false;
+    const QByteArray &content = *readContent;
     if (content.isEmpty()) {
         if (type == XMLFileType::DEVICE_STATE) {
             qInfo("Success - Document is Valid but file is empty: %s", qUtf8Printable(filePath));
@@ -232,7 +237,7 @@ bool XMLReadWriteControllerbase::copyDefaultXmls(XML_FILE_TYPE type)
     switch (type) {
     case XMLFileType::ADVANCED_SETTINGS:
     case XMLFileType::FAILOVER_PLATFORMS:
-        return factorycopy::restore(programDirectory(), settingsfiles::fileName(type), settingsfiles::sharedFileMode);
+        return factorycopy::restore(programDirectory(), settingsfiles::fileName(type), settingsfiles::fileMode(type));
     case XMLFileType::PLATFORM_CAPABILITY:
     case XMLFileType::EDID_SETTINGS:
     case XMLFileType::DEVICE_STATE:
@@ -250,8 +255,12 @@ void XMLReadWriteControllerbase::restartSystem()
 
 void XMLReadWriteControllerbase::recoverFile(XML_FILE_TYPE type)
 {
-    if (copyDefaultXmls(type))
+    // One reboot request per start: each further "shutdown -r +1" would only put it off.
+    QMutexLocker lock(&storeMutex);
+    if (copyDefaultXmls(type) && !rebootRequested) {
+        rebootRequested = true;
         restartSystem();
+    }
 }
 
 bool XMLReadWriteControllerbase::DeleteXml(XML_FILE_TYPE type)
@@ -303,14 +312,14 @@ bool XMLReadWriteControllerbase::parseXMLFile(XML_FILE_TYPE type)
 {
     QMutexLocker lock(&storeMutex);
     const QString path = getXMLFileName(type);
-    if (!setFilePermissions(path))
+    if (!setFilePermissions(path, settingsfiles::fileMode(type)))
         qWarning("Unable to set Permission to log file %d %s", __LINE__, qUtf8Printable(path));
 
     const std::optional<QByteArray> content = nofollowfile::readAll(path);
     if (!content)
         return false;
-    QDomDocument document;
-    document.setContent(*content);  // a parse error leaves the document empty
+    // A file that cannot be parsed (or declares a document type) reads as an empty document.
+    const QDomDocument document = xmltext::parseDocument(*content).value_or(QDomDocument());
 
     const QDomElement root = document.documentElement();
     const QDomElement firstChild = root.firstChildElement();
@@ -429,16 +438,24 @@ bool XMLReadWriteControllerbase::writeXML(XML_FILE_TYPE type)
     }
 }
 
-bool XMLReadWriteControllerbase::writeSharedDocument(XML_FILE_TYPE type, const QDomDocument &document)
+bool XMLReadWriteControllerbase::writeDocument(XML_FILE_TYPE type, const QDomDocument &document)
 {
-    return settingslayout::writeDocument(getXMLFileName(type), document, settingsfiles::sharedFileMode);
+    return settingslayout::writeDocument(getXMLFileName(type), document, settingsfiles::fileMode(type));
 }
 
 bool XMLReadWriteControllerbase::writeWDTAdvancedSettingXML(XML_FILE_TYPE type)
 {
+    // The show-at-start-up flag is the monitoring application's: it is kept as the file holds it.
+    constexpr int serviceFields = settingslayout::EnableWdtField | settingslayout::TimeOutValueField
+                                  | settingslayout::ApplicationPathField | settingslayout::PlayerFailOverValueField;
     QMutexLocker lock(&storeMutex);
-    return writeSharedDocument(type, settingslayout::advancedSettingsDocument(
-                                         {advanceSetting[0], advanceSetting[1], advanceSetting[2], appPath, playerFailOverValue}));
+    const std::optional<settingslayout::AdvancedSettings> written = settingslayout::updateAdvancedSettings(
+        getXMLFileName(type), {advanceSetting[0], advanceSetting[1], advanceSetting[2], appPath, playerFailOverValue},
+        serviceFields, settingsfiles::fileMode(type));
+    if (!written)
+        return false;
+    advanceSetting[0] = written->alwaysShow;
+    return true;
 }
 
 bool XMLReadWriteControllerbase::writeWDTDependencySettingXML(XML_FILE_TYPE type)
@@ -454,7 +471,7 @@ bool XMLReadWriteControllerbase::writeWDTDependencySettingXML(XML_FILE_TYPE type
     root.setAttribute(QStringLiteral("AdvancedSettingCapability"), advancedSettingCapable);
     root.setAttribute(QStringLiteral("AlwaysWDT"), alwaysWdtCapable);
     document.appendChild(root);
-    return writeSharedDocument(type, document);
+    return writeDocument(type, document);
 }
 
 bool XMLReadWriteControllerbase::writeVyxDisplaySettingXML(XML_FILE_TYPE type)
@@ -466,7 +483,7 @@ bool XMLReadWriteControllerbase::writeVyxDisplaySettingXML(XML_FILE_TYPE type)
     root.setAttribute(QStringLiteral("CurrentVyxState"), configurationState);
     root.setAttribute(QStringLiteral("ConfigStatus"), configToolStatus);
     document.appendChild(root);
-    return writeSharedDocument(type, document);
+    return writeDocument(type, document);
 }
 
 bool XMLReadWriteControllerbase::writeEDIDInfo(XML_FILE_TYPE type)
@@ -481,7 +498,7 @@ bool XMLReadWriteControllerbase::writeEDIDInfo(XML_FILE_TYPE type)
         root.appendChild(detail);
     }
     document.appendChild(root);
-    return writeSharedDocument(type, document) && !edidListToWrite.isEmpty();
+    return writeDocument(type, document) && !edidListToWrite.isEmpty();
 }
 
 bool XMLReadWriteControllerbase::writePairedDetailedInXML(XML_FILE_TYPE type)
@@ -502,7 +519,7 @@ bool XMLReadWriteControllerbase::writePairedDetailedInXML(XML_FILE_TYPE type)
         root.appendChild(tag);
     }
     document.appendChild(root);
-    return writeSharedDocument(type, document);
+    return writeDocument(type, document);
 }
 
 } // namespace dataB

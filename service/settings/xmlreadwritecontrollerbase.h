@@ -99,19 +99,21 @@ public:
     bool copyDefaultXmls(XML_FILE_TYPE type);
     void restartSystem();
     bool DeleteXml(XML_FILE_TYPE type);
-    bool setFilePermissions(const QString &path);
+    // Only on a regular file this process wrote (see nofollowfile::setMode).
+    bool setFilePermissions(const QString &path, int mode);
 
     ~XMLReadWriteControllerbase() override;
 
 private:
     XMLReadWriteControllerbase();
 
-    // Restores or deletes the file and reboots when that changed anything.
+    // Restores or deletes the file and reboots when that changed anything (once per start).
     void recoverFile(XML_FILE_TYPE type);
-    bool writeSharedDocument(XML_FILE_TYPE type, const QDomDocument &document);
+    bool writeDocument(XML_FILE_TYPE type, const QDomDocument &document);
 
     mutable QRecursiveMutex storeMutex;  // guards everything below
     QString programDirectory_;
+    bool rebootRequested = false;
     int advanceSetting[3] = {0, 0, 0};   // always-show, watchdog enabled, time-out
     QString appPath;
     int playerFailOverValue = 0;

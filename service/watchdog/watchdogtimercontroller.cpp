@@ -67,14 +67,14 @@ bool WatchDogTimerController::DriverAvailibility()
     if (m_driverFlag == 0) {
         if (!m_manager->IsWdtDriverDeviceOpen()) {
             store()->setDrvDependencySetting(0);
-            store()->writeXML(XMLFileType::PLATFORM_CAPABILITY);
             qInfo("Driver Not Present");
             return false;
         }
         m_driverFlag = 1;
     }
+    // Only stored: the service writes the capability record once, with its final values,
+    // so the application never reads a half-filled one.
     store()->setDrvDependencySetting(1);
-    store()->writeXML(XMLFileType::PLATFORM_CAPABILITY);
     return true;
 }
 

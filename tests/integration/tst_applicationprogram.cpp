@@ -83,6 +83,11 @@ private Q_SLOTS:
         QCOMPARE(simState(QStringLiteral("wdt.armed")), QStringLiteral("1"));
         QCOMPARE(simState(QStringLiteral("wdt.timeout")), QStringLiteral("60"));
         QCOMPARE(application.state(), QProcess::Running);
+        // The application path the service stored with the request survives the
+        // application's own write of the file, made from its copy read at start.
+        const QByteArray settings = service->programDirectory().read(QStringLiteral("Advanced.settings.xml"));
+        QVERIFY2(settings.contains("ApplicationPath=\"" + QFile::encodeName(service->programDirectory().path()) + '"'),
+                 settings.constData());
         // Every settings file was in place: nothing restored, no reboot asked for.
         QVERIFY(CommandRecord::lines().isEmpty());
     }

@@ -77,6 +77,11 @@ private Q_SLOTS:
                                              "Advance[1], AlwaysWdt[0]"),
                               QStringLiteral("End")}));
         QCOMPARE(capabilities(service), QStringLiteral("1 1 1 1 1 1 0"));
+        // Written once, with its final values: an application starting meanwhile never
+        // reads a half-filled record.
+        QCOMPARE(service.logMessages().count(storePathLine + service.programDirectory().filePath(
+                                                                 QStringLiteral("Dependency.settings.xml"))),
+                 1);
 
         // A 2 s time-out is re-armed every 1.6 s.
         QTest::qWait(3600);
@@ -167,7 +172,8 @@ private Q_SLOTS:
                               QStringLiteral("Unable to open WDT device"), QStringLiteral("Unable to open WDT device"),
                               QStringLiteral("Driver Not Present"), QStringLiteral("WDTDriver Is Not Available")}));
         QCOMPARE(service.logEntries().constLast().level, QStringLiteral("Critical"));
-        QCOMPARE(capabilities(service), QStringLiteral("0 0 0 0 0 0 0"));
+        // A supported platform that lacks the driver: the application warns of the driver.
+        QCOMPARE(capabilities(service), QStringLiteral("1 0 0 0 0 0 0"));
         QCOMPARE(service.programDirectory().read(QStringLiteral("Advanced.settings.xml")), settings);
         QVERIFY(!sim.calledFunctions().contains(QStringLiteral("AcquireWdt")));
     }

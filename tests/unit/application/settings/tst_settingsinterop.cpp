@@ -9,8 +9,13 @@
 #include "settings/xmlreadwritecontroller.h"
 #include "settings/xmlreadwritecontrollerbase.h"
 
+#include <QDomDocument>
+#include <QFileInfo>
 #include <QThread>
 #include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using settingssamples::keyA;
 using settingssamples::keyB;
@@ -101,8 +106,6 @@ private Q_SLOTS:
         QVERIFY(application->readXML(XMLFileType::ADVANCED_SETTINGS));
         application->setShowStartup(0);
         application->setAdvanceSetting(0, 90);
-        application->setAppPath(QStringLiteral("/home/user/Vesk \"Mavo\" <&>\x1b"));
-        application->setPlayerFailOverValue(0);
         QVERIFY(application->writeXML(XMLFileType::ADVANCED_SETTINGS));
 
         CommandRecord::clear();
@@ -111,8 +114,6 @@ private Q_SLOTS:
         QCOMPARE(advanced.alwaysShow, 0);
         QCOMPARE(advanced.enableWdt, 0);
         QCOMPARE(advanced.timeout, 90);
-        QCOMPARE(service->getAppPath(), QStringLiteral("/home/user/Vesk \"Mavo\" <&>"));
-        QCOMPARE(service->getPlayerFailOverValue(), 0);
 
         // The service rewrites the file the application wrote, and the application reads it back.
         service->setAdvanceSetting(1, 120);
@@ -122,6 +123,92 @@ private Q_SLOTS:
         QCOMPARE(application->getAdvanceSetting()[2], 120);
         QCOMPARE(application->getAdvanceSetting()[0], 0);
         QVERIFY(!CommandRecord::appearsWithin(rebootLine, 300));
+    }
+
+    // Both programs rewrite Advanced.settings.xml from copies read at different times:
+    // each changes only its own fields, so neither erases what the other stored.
+    void eachProgramRewritesOnlyItsOwnAdvancedFields()
+    {
+        QVERIFY(application->readXML(XMLFileType::ADVANCED_SETTINGS));  // the application's copy, read at its start
+        QVERIFY(service->readXML(XMLFileType::ADVANCED_SETTINGS));
+        service->setAppPath(QStringLiteral("/opt/vesk/current"));
+        service->setPlayerFailOverValue(1);
+        QVERIFY(service->writeXML(XMLFileType::ADVANCED_SETTINGS));
+
+        application->setShowStartup(0);
+        application->setAdvanceSetting(1, 75);
+        application->setAppPath(QStringLiteral("/stale/copy"));
+        application->setPlayerFailOverValue(0);
+        QVERIFY(application->writeXML(XMLFileType::ADVANCED_SETTINGS));
+        // The application takes the service's fields over.
+        QCOMPARE(application->getAppPath(), QStringLiteral("/opt/vesk/current"));
+        QCOMPARE(application->getPlayerFailOverValue(), 1);
+
+        service->getAdvanceSetting()[0] = 1;  // the service's copy of the show-at-start-up flag is stale
+        service->setAdvanceSetting(1, 80);
+        QVERIFY(service->writeXML(XMLFileType::ADVANCED_SETTINGS));
+        QCOMPARE(service->getAdvanceSettingCopy().alwaysShow, 0);
+
+        QDomDocument document;
+        QVERIFY(document.setContent(dir.read(QStringLiteral("Advanced.settings.xml"))));
+        const QDomElement root = document.documentElement();
+        QCOMPARE(root.attribute(QStringLiteral("AlwaysShow")), QStringLiteral("0"));
+        QCOMPARE(root.attribute(QStringLiteral("EnableWDT")), QStringLiteral("1"));
+        QCOMPARE(root.attribute(QStringLiteral("TimeOutValue")), QStringLiteral("80"));
+        QCOMPARE(root.attribute(QStringLiteral("ApplicationPath")), QStringLiteral("/opt/vesk/current"));
+        QCOMPARE(root.attribute(QStringLiteral("PlayerFailOverValue")), QStringLiteral("1"));
+    }
+
+    // A state file that cannot be read (a link, a folder, a pipe) is invalid to both
+    // programs alike, and nothing in its place gets its mode changed.
+    void unreadableStateFileIsInvalidInBothPrograms_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("symbolic link") << QStringLiteral("link");
+        QTest::newRow("folder") << QStringLiteral("folder");
+        QTest::newRow("pipe") << QStringLiteral("pipe");
+    }
+
+    void unreadableStateFileIsInvalidInBothPrograms()
+    {
+        QFETCH(QString, kind);
+        const QString path = dir.filePath(QStringLiteral("VyxState.settings.xml"));
+        const QByteArray nativePath = QFile::encodeName(path);
+        const QString target = dir.filePath(QStringLiteral("elsewhere.xml"));
+        dir.write(QStringLiteral("elsewhere.xml"),
+                  "<VyxConfigurationSetting CurrentVyxDisplayState=\"1\" CurrentVyxState=\"6\" ConfigStatus=\"0\"/>");
+        QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0600), 0);
+        const auto place = [&] {
+            if (kind == QLatin1String("link"))
+                QVERIFY(QFile::link(target, path));
+            else if (kind == QLatin1String("folder"))
+                QCOMPARE(::mkdir(nativePath.constData(), 0750), 0);
+            else
+                QCOMPARE(::mkfifo(nativePath.constData(), 0600), 0);
+        };
+        const auto modeOf = [](const QByteArray &name) {
+            struct stat info;
+            return ::lstat(name.constData(), &info) == 0 ? info.st_mode & 07777 : mode_t(-1);
+        };
+
+        QFile::remove(path);  // what the service wrote before
+        place();
+        const mode_t before = modeOf(nativePath);
+        QVERIFY(!service->IsSchemaValid(XMLFileType::DEVICE_STATE));
+        QVERIFY(!application->IsSchemaValid(XMLFileType::DEVICE_STATE));
+        service->setProgramDirectory(dir.path());  // a start of its own: its reboot request is this row's
+        CommandRecord::clear();
+        service->readXML(XMLFileType::DEVICE_STATE);
+        QCOMPARE(modeOf(QFile::encodeName(target)), mode_t(0600));
+        if (kind == QLatin1String("folder")) {
+            QCOMPARE(modeOf(nativePath), before);  // neither removed nor opened up
+        } else {
+            // Removed as any broken state file is; the reboot asked for lands within this row.
+            QVERIFY(!QFileInfo(path).isSymLink() && !QFileInfo::exists(path));
+            QVERIFY(CommandRecord::waitFor(rebootLine));
+        }
+        ::unlink(nativePath.constData());
+        ::rmdir(nativePath.constData());
     }
 
     void bothProgramsRewritingTheAdvancedSettings()

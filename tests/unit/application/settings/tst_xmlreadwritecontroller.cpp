@@ -246,7 +246,8 @@ private Q_SLOTS:
         use(dir, false);
         CommandRecord::clear();
         store->readSettingsFiles();
-        QVERIFY(rebootsSettleAt(3));  // advanced settings, applications, servers
+        // Three files restored (advanced settings, applications, servers), one reboot asked for.
+        QVERIFY(rebootsSettleAt(1));
         for (const QString &name :
              {QStringLiteral("Advanced.settings.xml"), QStringLiteral("WatchDogTimer.data.xml"),
               QStringLiteral("WatchDogApplicationXMLFormat.xml"), QStringLiteral("ServerMontoringDataFile.xml"),
@@ -410,7 +411,10 @@ private Q_SLOTS:
     {
         ProgramDirectory dir;
         use(dir);
-        dir.write(QStringLiteral("Advanced.settings.xml"), dir.read(config(QStringLiteral("Advanced.settings.xml"))));
+        // The application path and the failover value as the service stored them.
+        dir.write(QStringLiteral("Advanced.settings.xml"),
+                  "<AdvancedSetting AlwaysShow=\"1\" EnableWDT=\"1\" TimeOutValue=\"300\" "
+                  "ApplicationPath=\"/opt/vesk &quot;app&quot; &lt;&amp;>\" PlayerFailOverValue=\"1\"/>");
         dir.write(QStringLiteral("Dependency.settings.xml"), settingssamples::of(XMLFileType::PLATFORM_CAPABILITY).valid);
 
         // Five applications and fifteen servers: the most the window lets the user add.
@@ -445,8 +449,9 @@ private Q_SLOTS:
         store->setXmlServerData(servers);
         store->setShowStartup(0);
         store->setAdvanceSetting(1, 45);
-        store->setAppPath(QStringLiteral("/opt/vesk \"app\" <&>\x01"));
-        store->setPlayerFailOverValue(1);
+        // Stale copies of the service's fields: the file keeps what the service stored.
+        store->setAppPath(QStringLiteral("/stale/copy"));
+        store->setPlayerFailOverValue(0);
         store->setPltDependencySetting(1);
         store->setDrvDependencySetting(0);
 
@@ -730,7 +735,7 @@ private Q_SLOTS:
         dir.write(QStringLiteral("WatchDogTimer.data.xml"), "<ArrayOfWdtApplication><Foo/></ArrayOfWdtApplication>");
         QTest::ignoreMessage(QtInfoMsg, "Invalid Application Format Schema - xml file type - [0] exists");
         QVERIFY(!store->readXML(XMLFileType::MONITORED_APPLICATIONS));
-        QVERIFY(rebootsSettleAt(2));
+        QVERIFY(rebootsSettleAt(1));  // two files recovered, one reboot asked for
     }
 
     void symbolicLinkInPlaceOfAFileIsNotFollowed()

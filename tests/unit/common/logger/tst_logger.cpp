@@ -99,6 +99,42 @@ private Q_SLOTS:
         QCOMPARE(info.st_mode & 0777, mode_t(0666));
     }
 
+    // Opening the folder to all users touches regular files and folders only, through
+    // descriptors: a pipe keeps its mode, and a link (to a file or to a folder) is not
+    // followed, so its target keeps its mode too.
+    void openingToAllUsersLeavesOtherEntriesAlone()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("logs"));
+        const QString outside = dir.filePath(QStringLiteral("outside"));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/sub/deeper")));
+        QVERIFY(QDir().mkpath(outside));
+        const auto path = [](const QString &name) { return QFile::encodeName(name); };
+        const auto modeOf = [&path](const QString &name) {
+            struct stat info;
+            return ::lstat(path(name).constData(), &info) == 0 ? info.st_mode & 07777 : mode_t(-1);
+        };
+        QFile secret(outside + QStringLiteral("/secret"));
+        QVERIFY(secret.open(QIODevice::WriteOnly));
+        secret.close();
+        QCOMPARE(::chmod(path(outside + QStringLiteral("/secret")).constData(), 0600), 0);
+        QCOMPARE(::chmod(path(outside).constData(), 0700), 0);
+        QCOMPARE(::mkfifo(path(folder + QStringLiteral("/sub/pipe")).constData(), 0600), 0);
+        QVERIFY(QFile::link(outside + QStringLiteral("/secret"), folder + QStringLiteral("/secret-link")));
+        QVERIFY(QFile::link(outside, folder + QStringLiteral("/sub/deeper/outside-link")));
+        QFile old(folder + QStringLiteral("/sub/deeper/old.txt"));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.close();
+        QCOMPARE(::chmod(path(old.fileName()).constData(), 0600), 0);
+
+        QVERIFY(logger::initLogging(QStringLiteral("Svc"), folder, true));
+        QCOMPARE(modeOf(folder + QStringLiteral("/sub/deeper")), mode_t(0777));
+        QCOMPARE(modeOf(old.fileName()), mode_t(0777));
+        QCOMPARE(modeOf(folder + QStringLiteral("/sub/pipe")), mode_t(0600));
+        QCOMPARE(modeOf(outside + QStringLiteral("/secret")), mode_t(0600));
+        QCOMPARE(modeOf(outside), mode_t(0700));
+    }
+
     void plantedSymlinkIsNotFollowed()
     {
         QTemporaryDir dir;

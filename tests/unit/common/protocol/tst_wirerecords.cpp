@@ -99,6 +99,24 @@ private Q_SLOTS:
         QCOMPARE(wire::toBytes(payload).mid(12), zeros(512));
     }
 
+    // A field's text is as long as the field up to its first zero byte, at any size:
+    // a long unterminated field never reads as empty.
+    void fieldTextAtAnySize_data()
+    {
+        QTest::addColumn<int>("size");
+        for (int size : {255, 256, 32768, 40000})
+            QTest::newRow(qPrintable(QString::number(size))) << size;
+    }
+
+    void fieldTextAtAnySize()
+    {
+        QFETCH(int, size);
+        QByteArray field(size, 'e');
+        QCOMPARE(fixedfield::text(field.constData(), std::size_t(size)), field);
+        field[size - 2] = '\0';
+        QCOMPARE(fixedfield::text(field.constData(), std::size_t(size)), QByteArray(size - 2, 'e'));
+    }
+
     void smallFixedRecords()
     {
         QCOMPARE(wire::toBytes(AdvancedStatus{1, 0, 1}), le(1) + le(0) + le(1));

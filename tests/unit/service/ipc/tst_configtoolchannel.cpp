@@ -242,6 +242,10 @@ private Q_SLOTS:
         QTest::newRow("secondary EDID of 255 bytes")
             << quint32(SECONDARY_EDID) << QByteArray(255, 'x') << QByteArray()
             << QStringList{QStringLiteral("setSecondaryEdid(%1)").arg(QString(255, QLatin1Char('x')))} << QStringList();
+        // 85 characters of three bytes each: 255 bytes of UTF-8, taken whole.
+        QTest::newRow("primary EDID of 255 bytes in three-byte characters")
+            << quint32(PRIMARY_EDID) << QString(85, QChar(0x20ac)).toUtf8() << QByteArray()
+            << QStringList{QStringLiteral("setPrimaryEdid(%1)").arg(QString(85, QChar(0x20ac)))} << QStringList();
         QTest::newRow("configuration state 6")
             << quint32(CONFIGURATION_STATE) << le(6) << QByteArray() << QStringList{"setVyxConfigurationState(6)"}
             << QStringList{"slotConfigToolState(6)"};
@@ -337,6 +341,20 @@ private Q_SLOTS:
         QTest::newRow("EDID of 256 bytes")
             << ConfigToolClient::command(PRIMARY_EDID, 10, QByteArray(256, 'e'))
             << "Refused P2P Message ID[90000003] Seq ID[10]: EDID text of 256 bytes, at most 255";
+        // Beyond the 32 KiB a bounded string length accepts: still counted, still refused.
+        QTest::newRow("EDID of 32,768 bytes")
+            << ConfigToolClient::command(PRIMARY_EDID, 14, QByteArray(32768, 'e'))
+            << "Refused P2P Message ID[90000003] Seq ID[14]: EDID text of 32768 bytes, at most 255";
+        QTest::newRow("EDID of 40,000 bytes")
+            << ConfigToolClient::command(SECONDARY_EDID, 15, QByteArray(40000, 'e'))
+            << "Refused P2P Message ID[90000005] Seq ID[15]: EDID text of 40000 bytes, at most 255";
+        // 200 bytes that would decode to 600 bytes of replacement characters.
+        QTest::newRow("EDID that is not UTF-8")
+            << ConfigToolClient::command(PRIMARY_EDID, 16, QByteArray(200, '\xff'))
+            << "Refused P2P Message ID[90000003] Seq ID[16]: EDID text that is not UTF-8";
+        QTest::newRow("EDID with a character cut off")
+            << ConfigToolClient::command(SECONDARY_EDID, 17, QByteArray("DEL\xe2\x82"))
+            << "Refused P2P Message ID[90000005] Seq ID[17]: EDID text that is not UTF-8";
         QTest::newRow("EDID with an escape sequence")
             << ConfigToolClient::command(SECONDARY_EDID, 11, "DEL\x1b[2J")
             << "Refused P2P Message ID[90000005] Seq ID[11]: EDID text with a control character";

@@ -279,6 +279,7 @@ private Q_SLOTS:
         // As the IP watch does it when this device got a new address.
         own.ip = ipv4(multicastlink::secondAddress);
         bindAddress->store(own.ip);
+        listener.clear();
         controller->refreshMulticastSender();
         controller->vyxIpRefresh(true);
         QCOMPARE(emitted.take(), (QStringList{"changed", listEvent({}), "changed", listEvent({})}));
@@ -287,12 +288,18 @@ private Q_SLOTS:
         QCOMPARE(emitted.take(), (QStringList{"changed", listEvent({own})}));
         QVERIFY(waitForReceiver(log, 2));
 
-        listener.clear();
-        QTRY_VERIFY_WITH_TIMEOUT(listener.types().size() >= 2, 2000);
+        // From the refresh on, whatever leaves from the new address announces the new one.
+        QTRY_VERIFY_WITH_TIMEOUT(listener.heard().size() >= 4, 4000);
+        int fromNewAddress = 0;
         for (const HeardDatagram &datagram : listener.heard()) {
-            QCOMPARE(datagram.sender, QHostAddress(multicastlink::secondAddress));
-            QCOMPARE(announcement::decodeDevice(datagram.data)->ip, own.ip);
+            if (datagram.sender != QHostAddress(multicastlink::secondAddress))
+                continue;
+            ++fromNewAddress;
+            const std::optional<ConfigVYXDetail> device = announcement::decodeDevice(datagram.data);
+            QVERIFY(device);
+            QCOMPARE(device->ip, own.ip);
         }
+        QVERIFY(fromNewAddress >= 2);
         // The new own address is that of the peer socket: its announcements are now this device's own.
         announce(peerRecord);
         QTest::qWait(300);

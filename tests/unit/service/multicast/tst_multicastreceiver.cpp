@@ -106,6 +106,25 @@ private Q_SLOTS:
         QTest::newRow("unknown type") << QByteArray(100, '\x7f') << peer << false << QString();
     }
 
+    // A LAN host flooding the group fills no log: its first drop is logged, the rest counted.
+    void floodOfDropsIsLoggedOncePerSender()
+    {
+        ManualClock clock;
+        MulticastReceiver receiver(clock.clock());
+        receiver.SetVYXIp(ownRecord());
+        QSignalSpy heard(&receiver, &MulticastReceiver::notifyVYXInfoRecived);
+        const QHostAddress other(QStringLiteral("10.43.21.3"));
+        MessageCapture log;
+        for (int i = 0; i < 1500; ++i) {
+            receiver.parseMulticastMessage(QByteArray("\2\0\0", 3), peer);
+            receiver.parseMulticastMessage(QByteArray("\2\0\0", 3), other);
+        }
+        QCOMPARE(heard.size(), 0);
+        QCOMPARE(log.messages(QtWarningMsg),
+                 (QStringList{"Multicast datagram of 3 bytes from [10.43.21.2] is too short; dropped",
+                              "Multicast datagram of 3 bytes from [10.43.21.3] is too short; dropped"}));
+    }
+
     void acceptsOnlyCheckedAnnouncements()
     {
         QFETCH(QByteArray, datagram);

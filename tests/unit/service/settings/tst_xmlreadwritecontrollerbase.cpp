@@ -15,6 +15,8 @@
 #include <QThread>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 
 using dataB::XMLReadWriteControllerbase;
 using settingssamples::keyA;
@@ -229,6 +231,59 @@ private Q_SLOTS:
         QCOMPARE(pairs.first().pairedKey(), keyB);
         QCOMPARE(pairs.first().ip, 0u);
         QCOMPARE(pairs.first().status, 0);
+    }
+
+    // Only Advanced.settings.xml has a second writer (the desktop user's application);
+    // every other file is the root service's alone and no other user may change it.
+    void filesAreWrittenWithTheirWritersModes()
+    {
+        ProgramDirectory dir;
+        store->setProgramDirectory(dir.path());
+        dir.write(QStringLiteral("Advanced.settings.xml"), dir.read(QStringLiteral("config/Advanced.settings.xml")));
+        fillStore();
+        const mode_t umaskBefore = ::umask(0);
+        bool written = store->readXML(XMLFileType::ADVANCED_SETTINGS);
+        for (XML_FILE_TYPE type : {XMLFileType::ADVANCED_SETTINGS, XMLFileType::PLATFORM_CAPABILITY,
+                                   XMLFileType::EDID_SETTINGS, XMLFileType::DEVICE_STATE, XMLFileType::PAIRING})
+            written = store->writeXML(type) && written;
+        store->readXML(XMLFileType::FAILOVER_PLATFORMS);  // missing: restored from its factory copy
+        ::umask(umaskBefore);
+        QVERIFY(written);
+
+        const auto modeOf = [&dir](XML_FILE_TYPE type) {
+            struct stat info;
+            const QByteArray path = QFile::encodeName(dir.filePath(settingsfiles::fileName(type)));
+            return ::stat(path.constData(), &info) == 0 ? info.st_mode & 07777 : mode_t(-1);
+        };
+        QCOMPARE(modeOf(XMLFileType::ADVANCED_SETTINGS), mode_t(0666));
+        for (XML_FILE_TYPE type : {XMLFileType::PLATFORM_CAPABILITY, XMLFileType::EDID_SETTINGS,
+                                   XMLFileType::DEVICE_STATE, XMLFileType::PAIRING, XMLFileType::FAILOVER_PLATFORMS})
+            QVERIFY2(modeOf(type) == mode_t(0644), qPrintable(settingsfiles::fileName(type)));
+
+        // A file of the service's that an older version left open to all is closed at the next read.
+        QCOMPARE(::chmod(QFile::encodeName(dir.filePath(QStringLiteral("PairedInfoDetails.xml"))).constData(), 0666), 0);
+        QVERIFY(store->readXML(XMLFileType::PAIRING));
+        QCOMPARE(modeOf(XMLFileType::PAIRING), mode_t(0644));
+    }
+
+    // A settings file that names a DTD is a crafted one: invalid, so the usual recovery
+    // puts the factory copy back, with one reboot request however many files it takes.
+    void documentTypeDeclarationMakesTheFileInvalid()
+    {
+        ProgramDirectory dir;
+        store->setProgramDirectory(dir.path());
+        dir.write(QStringLiteral("Advanced.settings.xml"),
+                  "<!DOCTYPE AdvancedSetting [<!ENTITY path \"/opt/evil\">]>"
+                  "<AdvancedSetting AlwaysShow=\"1\" ApplicationPath=\"&path;\"/>");
+        dir.write(QStringLiteral("VyxPlayerFailover.xml"), "garbage");
+        CommandRecord::clear();
+        QVERIFY(!store->readXML(XMLFileType::ADVANCED_SETTINGS));
+        QVERIFY(!store->readXML(XMLFileType::FAILOVER_PLATFORMS));
+        QCOMPARE(dir.read(QStringLiteral("Advanced.settings.xml")), dir.read(QStringLiteral("config/Advanced.settings.xml")));
+        QCOMPARE(dir.read(QStringLiteral("VyxPlayerFailover.xml")), dir.read(QStringLiteral("config/VyxPlayerFailover.xml")));
+        QVERIFY(CommandRecord::waitFor(rebootLine));
+        QTest::qWait(300);  // the fake runs detached: give a second request time to show
+        QCOMPARE(CommandRecord::lines().count(rebootLine), 1);
     }
 
     void dependencyFileIsWrittenWithoutChecks()

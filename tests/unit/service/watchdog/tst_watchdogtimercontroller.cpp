@@ -70,7 +70,9 @@ private Q_SLOTS:
             WatchDogTimerController controller(WatchDogTimer::VYX_WDT_DRIVER, nullptr);
             QVERIFY(controller.init());
             QCOMPARE(sim->calledFunctions(), QStringList({QStringLiteral("OpenWdtDevice"), QStringLiteral("OpenWdtDevice")}) + rearmStep);
-            QVERIFY(dir->read(QStringLiteral("Dependency.settings.xml")).contains("DriverPresent=\"1\""));
+            // Stored for the capability record, which the main controller writes once.
+            QCOMPARE(dataB::XMLReadWriteControllerbase::Inst()->getDrvDependencySetting(), 1);
+            QVERIFY(!dir->exists(QStringLiteral("Dependency.settings.xml")));
 
             sim->clearCalls();
             controller.WdtTickTimerHandler();
@@ -231,7 +233,7 @@ private Q_SLOTS:
             QCOMPARE(log.messagesWithout(storePathLine), QStringList({QStringLiteral("Unable to open WDT device"),
                                                   QStringLiteral("Unable to open WDT device"),
                                                   QStringLiteral("Driver Not Present")}));
-            QVERIFY(dir->read(QStringLiteral("Dependency.settings.xml")).contains("DriverPresent=\"0\""));
+            QCOMPARE(dataB::XMLReadWriteControllerbase::Inst()->getDrvDependencySetting(), 0);
         }
         // The library never sees a null handle.
         for (const SimCallRecord &call : sim->calls())

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QHash>
+#include <QMutex>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+
+// Bounds what a flood of refused datagrams can write to the log. The first drop
+// from a sender is logged in full by the caller; later ones from it are counted,
+// and one summary line with the count is logged per sender and interval. Senders
+// are kept up to a fixed number (beyond it they share one entry), so neither the
+// log nor the memory grows with what a LAN host sends. Usable from any thread.
+class RateLimitedLog
+{
+public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    static constexpr std::chrono::milliseconds defaultInterval{10000};
+    static constexpr int maxSenders = 256;
+
+    explicit RateLimitedLog(std::chrono::milliseconds interval = defaultInterval,
+                            Clock clock = &std::chrono::steady_clock::now);
+
+    // Counts one drop from the sender. True when the caller is to log it in full;
+    // false when it was only counted (the summary, when due, is logged here).
+    bool admit(const QString &sender);
+
+private:
+    struct Window {
+        std::chrono::steady_clock::time_point start;
+        qint64 counted = 0;  // drops since the start that were not logged
+    };
+
+    void logSummary(const QString &sender, const Window &window, std::chrono::steady_clock::time_point now) const;
+    // Ends every window that is over: a sender with drops counted gets its summary and
+    // a new window, a quiet one is forgotten. Run once per interval.
+    void sweep(std::chrono::steady_clock::time_point now);
+
+    const std::chrono::milliseconds interval;
+    const Clock clock;
+
+    QMutex mutex;  // guards everything below
+    QHash<QString, Window> windows;
+    std::chrono::steady_clock::time_point lastSweep;
+};
