@@ -114,7 +114,8 @@ private Q_SLOTS:
         QVERIFY(!controller.init());
         QCOMPARE(log.messagesWithout(storePathLine),
                  QStringList({QStringLiteral("WDT Driver Error"), QStringLiteral("Driver Not Present")}));
-        QVERIFY(dir->read(QStringLiteral("Dependency.settings.xml")).contains("DriverPresent=\"0\""));
+        // Stored for the capability record, which the main controller writes once.
+        QCOMPARE(dataB::XMLReadWriteControllerbase::Inst()->getDrvDependencySetting(), 0);
         QVERIFY(!tree->device(QStringLiteral("watchdog0")).active);
 
         VeskEcMgrLinux manager(nullptr);
