@@ -1,4 +1,6 @@
 #pragma once
 
+#include "veskversion.h"
+
 // The monitoring application's own version, as the tray's "About" shows it.
-inline constexpr char APPLICATION_VERSION[] = "4.0.0.6";
+inline constexpr auto &APPLICATION_VERSION = VESK_VERSION;

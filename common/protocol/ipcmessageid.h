@@ -1,5 +1,7 @@
 #pragma once
 
+#include "veskversion.h"
+
 #include <QtGlobal>
 
 // Message ids of the local IPC (service <-> monitoring application) and of the
@@ -36,7 +38,7 @@ enum IPC_MESSAGE_ID : quint32 {
 };
 
 // The service's version text as the version reply carries it (no terminator on the wire).
-inline constexpr char SERVICE_VERSION[] = "4.0.0.6";
+inline constexpr auto &SERVICE_VERSION = VESK_VERSION;
 static_assert(sizeof(SERVICE_VERSION) - 1 <= 23, "the version constant holds at most 23 characters");
 
 // Fixed UDP ports of the suite.

@@ -1,5 +1,6 @@
 #include "wdtmain.h"
 
+#include "applicationchannel.h"
 #include "boundedthreadstop.h"
 #include "firewallscript.h"
 #include "failover/playerfailovercontroller.h"
@@ -213,10 +214,7 @@ void WDTMain::makeConnection(bool failoverCapable)
     const QObject *multicastController = multicast::MulticastMessageController::getInst();
     const QObject *failover = playerfailover::PlayerFailoverController::getInst();
 
-    c.connect(1, &m_socket, SIGNAL(notifyMessageReceived(SocketMessageFormatCommand)), &m_receiver,
-              SLOT(onMessageReceived(SocketMessageFormatCommand)), Qt::AutoConnection);
-    c.connect(2, &m_sender, SIGNAL(notifyMessageSendToSocket(QByteArray)), &m_socket,
-              SLOT(sendDataToSocket(QByteArray)), Qt::DirectConnection);
+    connectApplicationChannel(c, &m_socket, &m_receiver, &m_sender);
     c.connect(3, &m_receiver, SIGNAL(notifyAdvanceSettingChangeResponse(SocketMessageFormatCommand,int)), &m_sender,
               reply, Qt::AutoConnection);
     c.connect(4, &m_receiver, SIGNAL(notifyVYXListChanged(SocketMessageFormatCommand,int)), &m_sender, reply,
@@ -277,12 +275,6 @@ void WDTMain::makeConnection(bool failoverCapable)
               Qt::AutoConnection);
     c.connect(30, &m_receiver, SIGNAL(notifyIncorrectConn(SocketMessageFormatCommand,int)), &m_sender, reply,
               Qt::AutoConnection);
-    c.connect(31, &m_receiver, SIGNAL(SendPortConnectivity(SocketMessageFormatCommand,int)), &m_sender, reply,
-              Qt::DirectConnection);
-    c.connect(32, &m_receiver, SIGNAL(signalSetPairedInfoToApplication(SocketMessageFormatCommand,int)), &m_sender,
-              reply, Qt::DirectConnection);
-    c.connect(33, &m_receiver, SIGNAL(signalCompatiblityToApplication(SocketMessageFormatCommand,int)), &m_sender,
-              reply, Qt::DirectConnection);
     if (failoverCapable) {
         const QObject *tool = m_configToolSocket;
         const QObject *ports = m_hdmiPortManager.get();

@@ -6,7 +6,7 @@
 #include <vector>
 
 // Signal/slot connections written as a table, in the string form the service's main
-// controller uses, so a test wires its objects exactly as the service does.
+// controller uses, for the connections a test makes to its own stand-ins.
 struct ConnectionRow {
     QObject *from;
     const char *signal;
@@ -26,23 +26,4 @@ inline bool connectRows(const std::vector<ConnectionRow> &rows, QByteArray *fail
         }
     }
     return true;
-}
-
-// The local application's channel of the service: the socket to the receiver, the sender
-// to the socket, and the configuration tool's commands the receiver forwards to the
-// application.
-inline std::vector<ConnectionRow> applicationChannelRows(QObject *socket, QObject *receiver, QObject *sender)
-{
-    const char *reply = SLOT(sendDataResponse(SocketMessageFormatCommand,int));
-    return {
-        {socket, SIGNAL(notifyMessageReceived(SocketMessageFormatCommand)), receiver,
-         SLOT(onMessageReceived(SocketMessageFormatCommand)), Qt::AutoConnection},
-        {sender, SIGNAL(notifyMessageSendToSocket(QByteArray)), socket, SLOT(sendDataToSocket(QByteArray)),
-         Qt::DirectConnection},
-        {receiver, SIGNAL(SendPortConnectivity(SocketMessageFormatCommand,int)), sender, reply, Qt::DirectConnection},
-        {receiver, SIGNAL(signalSetPairedInfoToApplication(SocketMessageFormatCommand,int)), sender, reply,
-         Qt::DirectConnection},
-        {receiver, SIGNAL(signalCompatiblityToApplication(SocketMessageFormatCommand,int)), sender, reply,
-         Qt::DirectConnection},
-    };
 }

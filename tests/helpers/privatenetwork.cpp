@@ -22,12 +22,39 @@ bool fail(QString *error, const QString &message)
     return false;
 }
 
+bool writeFile(const char *path, const QByteArray &content)
+{
+    QFile file(QString::fromLatin1(path));
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+// A normal user may not make a network namespace, but where the kernel allows it may make
+// a user namespace, become root there (the user's own id mapped to 0, as
+// `unshare --map-root-user` does) and make the network namespace inside it.
+bool unshareAsMappedRoot(QString *error)
+{
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0)
+        return fail(error, QStringLiteral("unshare as a normal user (user namespaces off?): %1")
+                               .arg(QString::fromLocal8Bit(std::strerror(errno))));
+    if (!writeFile("/proc/self/setgroups", "deny")
+        || !writeFile("/proc/self/uid_map", QByteArray("0 ") + QByteArray::number(uid) + " 1")
+        || !writeFile("/proc/self/gid_map", QByteArray("0 ") + QByteArray::number(gid) + " 1"))
+        return fail(error, QStringLiteral("mapping the user to root in its user namespace failed"));
+    return true;
+}
+
 } // namespace
 
 bool enter(QString *error)
 {
-    if (::unshare(CLONE_NEWNET) != 0)
-        return fail(error, QStringLiteral("unshare: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    if (::unshare(CLONE_NEWNET) != 0) {
+        if (errno != EPERM || ::geteuid() == 0)
+            return fail(error, QStringLiteral("unshare: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        if (!unshareAsMappedRoot(error))
+            return false;
+    }
 
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0)

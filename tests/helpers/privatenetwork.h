@@ -12,7 +12,8 @@
 // machine's network. Everything in it vanishes with the test process.
 namespace privatenetwork {
 
-// Moves the calling process into a new network namespace and brings lo up.
+// Moves the calling process into a new network namespace and brings lo up; a normal
+// user gets it inside a user namespace of its own, where the kernel allows that.
 // Call first in main, before any thread exists (a namespace belongs to a thread).
 bool enter(QString *error);
 

@@ -55,7 +55,8 @@ SimLan::SimLan(int players, int bareNodes, const QStringList &options)
                                       QStringLiteral("--workdir"), workdir_.filePath(QStringLiteral("lan")),
                                       QStringLiteral("--bare"), QString::number(bareNodes)}
                               + options + QStringList{QString::number(players)});
-    const QDeadlineTimer deadline(120000);
+    // Generous: several LANs may come up side by side on a loaded machine.
+    const QDeadlineTimer deadline(300000);
     QString line;
     while (readLine(simlan_, deadline, &line)) {
         if (line == QLatin1String("ready")) {

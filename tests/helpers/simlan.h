@@ -8,6 +8,16 @@
 
 #include <memory>
 
+#include <unistd.h>
+
+// The simulated LAN adds namespaces under /run/netns and a bridge: root only. Test
+// programs of the LAN skip (with this message, which CTest reports as a skip) otherwise.
+#define VESK_SKIP_UNLESS_ROOT_FOR_SIMLAN()                                                                             \
+    do {                                                                                                               \
+        if (::geteuid() != 0)                                                                                          \
+            QSKIP("the simulated LAN needs root");                                                                     \
+    } while (false)
+
 // One node of a simulated LAN as scripts/simlan reports it.
 struct SimLanNode {
     QString kind;  // "player" (runs VeskMavoService) or "bare"

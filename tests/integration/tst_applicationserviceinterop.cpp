@@ -5,6 +5,7 @@
 #include "protocol/ledrecords.h"
 #include "serviceprocess.h"
 #include "simdevice.h"
+#include "veskversion.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -46,7 +47,7 @@ private Q_SLOTS:
         QSignalSpy spy(&client->receiver, &ipc::IPCMessageReceiver::notifySetServiceVersionInfo);
         client->sender.GetServiceVersion();
         QVERIFY(spy.wait(3000));
-        QCOMPARE(spy.first().first().toString(), QStringLiteral("4.0.0.6"));
+        QCOMPARE(spy.first().first().toString(), QString::fromLatin1(VESK_VERSION));
     }
 
     void advancedSettingsAndDisable()

@@ -121,7 +121,7 @@ private Q_SLOTS:
         QVERIFY(peer->send(request(GET_SERVICE_VERSION)));
         const auto reply = nextReply(*peer);
         QVERIFY(reply);
-        QCOMPARE(*reply, le(GET_SERVICE_VERSION) + le(1) + le(7) + QByteArray("4.0.0.6"));
+        QCOMPARE(*reply, le(GET_SERVICE_VERSION) + le(1) + le(sizeof(VESK_VERSION) - 1) + QByteArray(VESK_VERSION));
     }
 
     void advancedSettingChangesTheWatchdog()
@@ -212,7 +212,7 @@ private Q_SLOTS:
             for (int i = 0; i < burstSize; ++i) {
                 const auto reply = nextReply(*peer, 2000);
                 QVERIFY(reply);
-                QCOMPARE(*reply, le(GET_SERVICE_VERSION) + le(1) + le(7) + QByteArray("4.0.0.6"));
+                QCOMPARE(*reply, le(GET_SERVICE_VERSION) + le(1) + le(sizeof(VESK_VERSION) - 1) + QByteArray(VESK_VERSION));
                 ++replies;
             }
         }

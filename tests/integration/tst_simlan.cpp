@@ -96,6 +96,8 @@ class TestSimLan : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { VESK_SKIP_UNLESS_ROOT_FOR_SIMLAN(); }
+
     void twoNewPlayersComeUpSeeEachOtherAndGoDown()
     {
         SimLan lan(2);

@@ -130,6 +130,7 @@ class TestSimLanConfiguration : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        VESK_SKIP_UNLESS_ROOT_FOR_SIMLAN();
         lan = std::make_unique<SimLan>(2, 1);
         QVERIFY2(lan->isUp(), qPrintable(lan->error()));
         // The tool runs on the bare node: its sockets are made in that node's namespace.
@@ -275,7 +276,8 @@ private Q_SLOTS:
     {
         announcements.reset();
         tool.reset();
-        QVERIFY(lan->stop());
+        if (lan)
+            QVERIFY(lan->stop());
     }
 };
 

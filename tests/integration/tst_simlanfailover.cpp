@@ -30,6 +30,8 @@ class TestSimLanFailover : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { VESK_SKIP_UNLESS_ROOT_FOR_SIMLAN(); }
+
     void backupTakesTheDisplayOverAndGivesItBack()
     {
         SimLan lan(2, 1, {QStringLiteral("--configured")});

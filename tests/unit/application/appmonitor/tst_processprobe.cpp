@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <csignal>
 
 using appMonitor::ProcessProbe;
 using Verdict = appMonitor::ProcessProbe::Verdict;
@@ -155,17 +156,42 @@ private Q_SLOTS:
         QTEST(stat->cpuTicks, "ticks");
     }
 
-    void stateLetters()
+    void readsTheSchedulerStateOfRealProcesses_data()
     {
-        const QByteArray letters = "DRSTtWXZ";
-        for (int i = 0; i < letters.size(); ++i) {
-            appMonitor::PROCESS_STAT state = appMonitor::ZOMBIE_STAT;
-            QVERIFY(ProcessProbe::GetProcessState(letters[i], state));
-            QCOMPARE(int(state), i);
-        }
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("stop");
+        QTest::addColumn<int>("state");
+
+        QTest::newRow("sleeping") << QStringLiteral("sleep") << false << int(appMonitor::SLEEPING_STAT);
+        QTest::newRow("spinning") << QStringLiteral("spin") << false << int(appMonitor::RUNNING_STAT);
+        QTest::newRow("stopped by SIGSTOP") << QStringLiteral("sleep") << true << int(appMonitor::STOPPED_STAT);
+    }
+
+    void readsTheSchedulerStateOfRealProcesses()
+    {
+        QFETCH(QString, mode);
+        QFETCH(bool, stop);
+        QFETCH(int, state);
+        MonitoredProgram program(MonitoredProgram::unique());
+        const qint64 pid = program.start(mode);
+        QVERIFY(pid > 0);
+        if (stop)
+            QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
+        // What the kernel shows, turned into the monitor's state; a spinner is
+        // sometimes caught between time slices, so the reading is repeated.
+        const auto stateNow = [pid] {
+            const std::optional<ProcessProbe::ProcessStat> stat = ProcessProbe::readStat(pid);
+            appMonitor::PROCESS_STAT read;
+            return stat && ProcessProbe::GetProcessState(stat->state, read) ? int(read) : -1;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(stateNow(), state, 10000);
+    }
+
+    void idleKernelThreadsAndUnknownLettersAreNoState()
+    {
         appMonitor::PROCESS_STAT state;
         QVERIFY(!ProcessProbe::GetProcessState('I', state));
-        QVERIFY(!ProcessProbe::GetProcessState('s', state));
+        QVERIFY(!ProcessProbe::GetProcessState('?', state));
     }
 
     void hangRule_data()

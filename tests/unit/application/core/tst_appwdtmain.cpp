@@ -137,7 +137,7 @@ private Q_SLOTS:
         QCOMPARE(startLines, (QStringList{"request 50000005", "updateAppList", "showWDTSettingsChanged 1",
                                           "request 30000002", "enableHardwareWDTChanged 1", "request 40000001",
                                           "request 40000003", "request 40000002",
-                                          "updateApplicationVersionInfo 4.0.0.6", "request 10000004"}));
+                                          QStringLiteral("updateApplicationVersionInfo ") + VESK_VERSION, "request 10000004"}));
 
         // The answers once the event loop runs; the answer to the first settings
         // request shows no message.

@@ -67,7 +67,7 @@ private Q_SLOTS:
                                  GET_HEARTBEAT_SENDER_LIST, GET_SERVICE_VERSION}));
         QCOMPARE(startLines, (QStringList{"updateAppList", "showWDTSettingsChanged 1", "request 30000002",
                                           "enableHardwareWDTChanged 1", "request 40000001", "request 40000003",
-                                          "request 40000002", "updateApplicationVersionInfo 4.0.0.6",
+                                          "request 40000002", QStringLiteral("updateApplicationVersionInfo ") + VESK_VERSION,
                                           "request 10000004"}));
     }
 

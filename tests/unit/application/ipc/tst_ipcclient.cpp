@@ -99,7 +99,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("answer");
 
         QTest::newRow("service version") << Request([](auto &s) { s.GetServiceVersion(); })
-                                         << le(0x10000004) + le(0) << QStringList{"version 4.0.0.6"};
+                                         << le(0x10000004) + le(0) << QStringList{QStringLiteral("version ") + VESK_VERSION};
         QTest::newRow("device list") << Request([](auto &s) { s.getVYXList(); }) << le(0x40000001) + le(0)
                                      << QStringList{"vyxList [" + deviceText + "]"};
         QTest::newRow("heartbeat sender list")
@@ -187,7 +187,7 @@ private Q_SLOTS:
             ids.append(QString::fromLatin1(datagram.left(4).toHex()));
         QCOMPARE(ids, (QStringList{"02000030", "01000040", "03000040", "02000040", "04000010"}));
         QVERIFY(record->settlesAt(4));
-        QCOMPARE(record->lines().last(), QStringLiteral("version 4.0.0.6"));
+        QCOMPARE(record->lines().last(), QStringLiteral("version ") + VESK_VERSION);
     }
 
     void nullAdvancedSettingsSendNothing()
@@ -231,8 +231,8 @@ private Q_SLOTS:
         const QString deviceText = QStringLiteral("167772162 %1 {EDID-1/256}").arg(QString::fromLatin1(keyB));
         const QByteArray unterminatedKey = le(0x0A000005) + le(0) + QByteArray(33, 'k');
 
-        QTest::newRow("version") << reply(0x10000004, "4.0.0.6") << QStringList{"version 4.0.0.6"}
-                                 << QStringList{"Service Version :4.0.0.6"};
+        QTest::newRow("version") << reply(0x10000004, "5.1.0.2") << QStringList{"version 5.1.0.2"}
+                                 << QStringList{"Service Version :5.1.0.2"};
         QTest::newRow("advanced status") << reply(0x30000002, le(1) + le(0) + le(1), 1)
                                          << QStringList{"advancedStatus 1 0 1"} << QStringList{};
         QTest::newRow("advanced status, refused") << reply(0x30000002, le(0) + le(1) + le(0), 0)

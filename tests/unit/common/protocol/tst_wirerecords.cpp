@@ -28,7 +28,7 @@ private Q_SLOTS:
     void versionReplyIs19Bytes()
     {
         SocketMessageFormatResponse reply{GET_SERVICE_VERSION, 1, QByteArray(SERVICE_VERSION)};
-        const QByteArray expected = le(0x10000004) + le(1) + le(7) + QByteArray("4.0.0.6");
+        const QByteArray expected = le(0x10000004) + le(1) + le(sizeof(VESK_VERSION) - 1) + QByteArray(VESK_VERSION);
         QCOMPARE(reply.toDatagram(), expected);
         QCOMPARE(reply.toDatagram().size(), 19);
     }

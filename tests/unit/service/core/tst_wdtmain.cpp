@@ -145,7 +145,7 @@ private Q_SLOTS:
             QVERIFY(reply);
             answered = reply->command == qint32(GET_SERVICE_VERSION);  // heartbeat notices may come first
             if (answered)
-                QCOMPARE(reply->data, QByteArray("4.0.0.6"));
+                QCOMPARE(reply->data, QByteArray(VESK_VERSION));
         }
         QVERIFY(answered);
 

@@ -11,7 +11,9 @@
 #include "privatenetwork.h"
 #include "wirebytes.h"
 
+#include "core/applicationchannel.h"
 #include "core/boundedthreadstop.h"
+#include "core/connectiontable.h"
 #include "ipc/configtoolsocket.h"
 #include "ipc/ipcmessagereceiver.h"
 #include "ipc/ipcsocketsender.h"
@@ -123,8 +125,9 @@ class TestConfigToolChannel : public QObject
         endpoint->moveToThread(endpointThread);
         QVERIFY(connect(endpointThread, SIGNAL(started()), endpoint, SLOT(initiateSocket()), Qt::AutoConnection));
         QVERIFY(connect(endpointThread, SIGNAL(finished()), endpoint, SLOT(deleteLater()), Qt::AutoConnection));
-        std::vector<ConnectionRow> rows = applicationChannelRows(socket.get(), receiver.get(), sender.get());
-        rows.insert(rows.end(), {
+        src::ConnectionTable table;
+        QVERIFY(src::connectApplicationChannel(table, socket.get(), receiver.get(), sender.get()));
+        const std::vector<ConnectionRow> rows = {
             {endpoint, SIGNAL(notifyMessageReceived(ConfigSocketMessageFormatCommand)), receiver.get(),
              SLOT(parseConfigToolMessage(ConfigSocketMessageFormatCommand)), Qt::DirectConnection},
             {receiver.get(), SIGNAL(sendAckToConfigTool(ConfigSocketMessageFormatResponse)), endpoint,
@@ -144,7 +147,7 @@ class TestConfigToolChannel : public QObject
              SLOT(setVyxConfigurationState(int)), Qt::AutoConnection},
             {receiver.get(), SIGNAL(notifyStateMessageReceived(int)), multicast.get(), SLOT(slotConfigToolState(int)),
              Qt::AutoConnection},
-        });
+        };
         QByteArray failed;
         QVERIFY2(connectRows(rows, &failed), failed.constData());
         endpointThread->start();

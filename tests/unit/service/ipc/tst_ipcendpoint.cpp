@@ -9,6 +9,8 @@
 #include "vyxrecord.h"
 #include "wirebytes.h"
 
+#include "core/applicationchannel.h"
+#include "core/connectiontable.h"
 #include "ipc/ipcmessagereceiver.h"
 #include "ipc/ipcsocketsender.h"
 #include "ipc/udpsocket.h"
@@ -172,9 +174,11 @@ class TestIpcEndpoint : public QObject
     // signatures, the table's connection types); each one must be made.
     bool wireUp()
     {
+        src::ConnectionTable table;
+        if (!src::connectApplicationChannel(table, socket.get(), receiver.get(), sender.get()))
+            return false;
         const char *reply = SLOT(sendDataResponse(SocketMessageFormatCommand,int));
-        std::vector<ConnectionRow> rows = applicationChannelRows(socket.get(), receiver.get(), sender.get());
-        rows.insert(rows.end(), {
+        const std::vector<ConnectionRow> rows = {
             {receiver.get(), SIGNAL(notifyAdvanceSettingChangeResponse(SocketMessageFormatCommand,int)), sender.get(),
              reply, Qt::AutoConnection},
             {receiver.get(), SIGNAL(notifyVYXListChanged(SocketMessageFormatCommand,int)), sender.get(), reply,
@@ -219,7 +223,7 @@ class TestIpcEndpoint : public QObject
              SLOT(onPlayerFailoverSettingChange(int)), Qt::AutoConnection},
             {receiver.get(), SIGNAL(notifyPortOperation(SocketMessageFormatCommand,int)), sender.get(), reply,
              Qt::DirectConnection},
-        });
+        };
         QByteArray failed;
         if (!connectRows(rows, &failed))
             qWarning("not connected: %s", failed.constData());
@@ -236,7 +240,7 @@ class TestIpcEndpoint : public QObject
     // The endpoint still answers: nothing before got it stuck.
     bool stillAnswers()
     {
-        return answerTo(request(GET_SERVICE_VERSION)) == reply(GET_SERVICE_VERSION, 1, "4.0.0.6");
+        return answerTo(request(GET_SERVICE_VERSION)) == reply(GET_SERVICE_VERSION, 1, VESK_VERSION);
     }
 
 private Q_SLOTS:
@@ -281,8 +285,8 @@ private Q_SLOTS:
     void versionReply()
     {
         const QByteArray answer = answerTo(request(GET_SERVICE_VERSION));
-        QCOMPARE(answer, le(0x10000004) + le(1) + le(7) + QByteArray("4.0.0.6"));
-        QCOMPARE(answer.size(), 19);
+        QCOMPARE(answer, le(0x10000004) + le(1) + le(sizeof(VESK_VERSION) - 1) + QByteArray(VESK_VERSION));
+        QCOMPARE(answer.size(), 12 + int(sizeof(VESK_VERSION)) - 1);
     }
 
     void advancedSettingChange_data()
@@ -537,7 +541,7 @@ private Q_SLOTS:
     void bytesBeyondTheSizeAreIgnored()
     {
         QCOMPARE(answerTo(request(GET_SERVICE_VERSION) + QByteArray("trailing")),
-                 reply(GET_SERVICE_VERSION, 1, "4.0.0.6"));
+                 reply(GET_SERVICE_VERSION, 1, VESK_VERSION));
     }
 
     void nonLocalSenderIsDropped()
