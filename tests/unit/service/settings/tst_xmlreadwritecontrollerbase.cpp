@@ -112,7 +112,7 @@ private Q_SLOTS:
         CommandRecord::clear();
         QVERIFY(!store->readXML(XMLFileType::ADVANCED_SETTINGS));
         QVERIFY(!dir.exists(QStringLiteral("Advanced.settings.xml")));
-        QVERIFY(!CommandRecord::appearsWithin(rebootLine, 200));
+        QVERIFY(!CommandRecord::recordedOnceDone(rebootLine));
     }
 
     void noRebootLoopWhenTheSchemaIsMissing()
@@ -129,7 +129,7 @@ private Q_SLOTS:
         // The next start finds the factory copy already in place: nothing changes, nothing to reboot for.
         CommandRecord::clear();
         QVERIFY(!store->readXML(XMLFileType::ADVANCED_SETTINGS));
-        QVERIFY(!CommandRecord::appearsWithin(rebootLine, 200));
+        QVERIFY(!CommandRecord::recordedOnceDone(rebootLine));
     }
 
     void writersValidateAndReadBack()
@@ -203,7 +203,7 @@ private Q_SLOTS:
         CommandRecord::clear();
         QVERIFY(store->writeXML(XMLFileType::PLATFORM_CAPABILITY));
         QVERIFY(validates(dir, XMLFileType::PLATFORM_CAPABILITY));
-        QVERIFY(!CommandRecord::appearsWithin(rebootLine, 150));
+        QVERIFY(!CommandRecord::recordedOnceDone(rebootLine));
         QVERIFY(!store->writeXML(XMLFileType::FAILOVER_PLATFORMS));
         QVERIFY(!dir.exists(QStringLiteral("VyxPlayerFailover.xml")));
     }
