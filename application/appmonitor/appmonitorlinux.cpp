@@ -1,5 +1,6 @@
 #include "appmonitorlinux.h"
 
+#include "appmonitor/processterminator.h"
 #include "appmonitor/wdtapplicationmanager.h"
 #include "protocol/fixedfield.h"
 #include "system/systemcommand.h"
@@ -9,8 +10,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
-
-#include <csignal>
 
 namespace appMonitor {
 
@@ -93,14 +92,28 @@ void AppMonitorLinux::runProbeCycle()
     for (qsizetype i = 0; i < cycleFutures_.size(); ++i) {
         const APPLICATION_STATE state = cycleFutures_[i].result();
         updateState(state, i);
-        if (state == NOT_RESPONDING) {
-            if (AddApplicationForRestart(applications_[i]))
-                updateFailureCount(i);
-        } else {
-            const std::lock_guard<std::mutex> restarts(restartMutex_);
-            RemoveApplicationFromRestartList(QString::fromUtf8(nameOf(applications_[i])));
-        }
+        judgeRestart(state, i);
     }
+}
+
+void AppMonitorLinux::judgeRestart(APPLICATION_STATE state, qsizetype index)
+{
+    if (state == NOT_RESPONDING) {
+        AddApplicationForRestart(applications_[index]);
+        return;
+    }
+    const QString name = QString::fromUtf8(nameOf(applications_[index]));
+    const std::lock_guard<std::mutex> restarts(restartMutex_);
+    // Right after a restart no process may be seen for a while (the shell is still starting
+    // the program, or its name is not read again yet): the program is judged once its new
+    // copy shows, so a hang that survives the restart is neither restarted nor counted again.
+    const bool awaitingCopy = state == NOT_RUNNING
+                              && std::any_of(restartList_.cbegin(), restartList_.cend(),
+                                             [&name](const std::unique_ptr<RestartApp> &restart) {
+                                                 return restart->getName() == name && restart->awaitsNewCopy();
+                                             });
+    if (!awaitingCopy)
+        RemoveApplicationFromRestartList(name);
 }
 
 APPLICATION_STATE AppMonitorLinux::CheckStatusOfApplication(const Wdt_Application &application,
@@ -146,21 +159,26 @@ void AppMonitorLinux::updateState(APPLICATION_STATE state, qsizetype index)
     WDTApplicationManager::StateChange();
 }
 
-void AppMonitorLinux::updateFailureCount(qsizetype index)
+qint32 AppMonitorLinux::updateFailureCount(const Wdt_Application &application)
 {
-    ++applications_[index].FailureCount;
+    const QByteArray name = nameOf(application);
+    const std::lock_guard<std::mutex> apps(appsMutex_);
+    for (Wdt_Application &record : applications_) {
+        if (nameOf(record) == name)
+            return record.FailureCount++;
+    }
+    // Removed while its restart was on the way.
+    return application.FailureCount;
 }
 
-bool AppMonitorLinux::AddApplicationForRestart(const Wdt_Application &application)
+void AppMonitorLinux::AddApplicationForRestart(const Wdt_Application &application)
 {
     auto restart = std::make_unique<RestartApp>(application);
     const std::lock_guard<std::mutex> lock(restartMutex_);
     const bool pending = std::any_of(restartList_.cbegin(), restartList_.cend(),
                                      [&restart](const std::unique_ptr<RestartApp> &other) { return *other == *restart; });
-    if (pending)
-        return false;
-    restartList_.push_back(std::move(restart));
-    return true;
+    if (!pending)
+        restartList_.push_back(std::move(restart));
 }
 
 void AppMonitorLinux::RemoveApplicationFromRestartList(const QString &name)
@@ -321,15 +339,15 @@ void AppMonitorLinux::RestartApplication(WdtApplication application)
         qInfo("Restart of %s dropped: the monitor is stopping", name.constData());
         return;
     }
+    application.FailureCount = updateFailureCount(application);
     checkMaxFailure(application);
 
     // Exactly the processes of that program, never a pattern: pkill's match would
-    // also hit other programs whose names contain this one.
-    bool signalled = false;
-    for (qint64 pid : ProcessProbe::GetProcessID(name))
-        signalled = ::kill(pid_t(pid), SIGTERM) == 0 || signalled;
+    // also hit other programs whose names contain this one. A hung copy that outlives
+    // SIGTERM is killed, so it never runs beside the new one.
+    const int signalled = ProcessTerminator::terminate(name, ProcessProbe::GetProcessID(name), timing_.killGrace);
     // The wait status pkill gave: 0 when a process was signalled, exit status 1 otherwise.
-    const int status = signalled ? 0 : 1 << 8;
+    const int status = signalled > 0 ? 0 : 1 << 8;
     qInfo("Restart %s Application name [%d] - ", name.constData(), status);
 
     // The shell only runs "$0": the path reaches it as data and is never parsed as code.

@@ -27,12 +27,16 @@ struct MonitorTiming {
     // are tens of seconds and restarts are checked every few seconds.
     std::chrono::milliseconds probePace{1000};
     std::chrono::milliseconds restartCheck{5000};
+    // How long a hung process may take to end on SIGTERM before it gets SIGKILL.
+    std::chrono::milliseconds killGrace{2000};
 };
 
 // Watches the monitored applications: a probe thread judges every application each
 // cycle (the probes run on the process-wide thread pool) and records its state; a hung
 // application gets a pending restart, which the restart thread hands to the GUI thread
-// once the application's time-out has passed. Built and destroyed in the GUI thread.
+// once the application's time-out has passed. A failure is counted when a restart is
+// carried out, so a program that flips between hung and alive only starts its wait
+// again. Built and destroyed in the GUI thread.
 class AppMonitorLinux : public QObject, public iAppMonitor
 {
     Q_OBJECT
@@ -77,8 +81,12 @@ private:
     bool pauseUntil(std::chrono::steady_clock::time_point deadline, const std::atomic<bool> &running);
 
     void updateState(APPLICATION_STATE state, qsizetype index);
-    void updateFailureCount(qsizetype index);
-    bool AddApplicationForRestart(const Wdt_Application &application);
+    // Creates, keeps or drops the pending restart of record `index` after its verdict.
+    void judgeRestart(APPLICATION_STATE state, qsizetype index);
+    // Counts a restart carried out; returns the restarts counted before it.
+    qint32 updateFailureCount(const Wdt_Application &application);
+    // One pending restart per name: a hang lasting many cycles keeps the wait it began.
+    void AddApplicationForRestart(const Wdt_Application &application);
     void RemoveApplicationFromRestartList(const QString &name);
     void checkMaxFailure(const WdtApplication &application);
     // Shutdown must not wait for the restart thread while it waits for this thread.

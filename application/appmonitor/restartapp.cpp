@@ -28,6 +28,13 @@ bool RestartApp::getRestartCompleted() const
 void RestartApp::setRestartCompleted(bool completed)
 {
     restartCompleted_ = completed;
+    if (completed)
+        handedOver_.start();
+}
+
+bool RestartApp::awaitsNewCopy() const
+{
+    return restartCompleted_ && handedOver_.elapsed() < std::chrono::milliseconds(newCopyGrace).count();
 }
 
 bool RestartApp::GetTimeDifference() const

@@ -24,8 +24,8 @@ struct Wdt_Application {
     bool MonitoringEnabled = true;
     bool LedMonitoringEnabled = true;  // a hang turns power LED A to its failure value
     APPLICATION_STATE State = NOT_RUNNING;
-    qint32 FailureCount = 0;    // hangs counted since the monitor was built or the threshold changed
-    qint32 FailureMax = 0;      // reboot at this many counted hangs; 0 never
+    qint32 FailureCount = 0;    // restarts after hangs since the monitor was built or the threshold changed
+    qint32 FailureMax = 0;      // reboot at this many restarts; 0 never
     char Path[APPLICATION_TEXT_FIELD_SIZE] = {};  // directory holding the program
     char Name[APPLICATION_TEXT_FIELD_SIZE] = {};  // process name; records are matched by it
     bool FirstFailure = true;   // kept in the file only

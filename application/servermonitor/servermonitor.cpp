@@ -193,6 +193,20 @@ void ServerMonitor::portStatusChanged(PortLink &link, bool flag, const QString &
         link.up = flag;
         updateServerListOnNetworkChange();
     }
+    if (links.anyUp())
+        missingPortReported = false;
+}
+
+void ServerMonitor::reportMissingPort()
+{
+    const std::lock_guard<std::mutex> lock(listMutex);
+    if (serverList.isEmpty() || links.anyUp() || missingPortReported)
+        return;
+    missingPortReported = true;
+    // Ports are known only by their names; a machine whose ports are named otherwise
+    // would otherwise never check a server, without a word.
+    qWarning("No network port found (wired ports named enp* or ethernet*, or a Wi-Fi port): "
+             "server checks wait for one");
 }
 
 void ServerMonitor::updateServerListOnNetworkChange()
@@ -212,6 +226,7 @@ void ServerMonitor::doWork()
         if (!pauseBeforePass())
             return;
         pendingChecks.clear();
+        reportMissingPort();
         dispatchChecks();
 
         // Keys are unique, so updateServerState finds the one entry a result belongs to.

@@ -69,6 +69,8 @@ private:
     bool pauseBeforePass();
     // Starts the check of every due server of this pass; counts the others down.
     void dispatchChecks();
+    // Says once, until a port comes up, that checks wait because no network port is up.
+    void reportMissingPort();
     void portStatusChanged(PortLink &link, bool flag, const QString &address);
     // Both need listMutex held.
     void updateServerListOnNetworkChange();
@@ -81,9 +83,10 @@ private:
     std::mutex stopMutex;  // pairs keepRunning with stopWake, so a stop is never missed
     std::condition_variable stopWake;
 
-    std::mutex listMutex;  // guards serverList, links and lastKey
+    std::mutex listMutex;  // guards serverList, links, missingPortReported and lastKey
     QList<ServerMonitorStruct> serverList;
     PortLinks links;
+    bool missingPortReported = false;
     qint64 lastKey = 0;  // the key handed out last; keys are never handed out twice
 
     QList<QFuture<ServerCheckResult>> pendingChecks;  // worker thread only

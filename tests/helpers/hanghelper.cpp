@@ -2,8 +2,10 @@
 //   run       works a little and sleeps, like a healthy application (a few % CPU)
 //   sleep     sleeps outside any futex (0 % CPU)
 //   deadlock  two threads take two locks in opposite order (futex wait, 0 % CPU)
-//   spin      busy loop on four threads (up to 400 % CPU, so that it still reads
+//   spin      busy loop on eight threads (up to 800 % CPU, so that it still reads
 //             above 90 % on a machine busy with other work)
+//   flap      spins on eight threads and sleeps by turns, a second each (hung, alive, hung...)
+//   stubborn  ignores SIGTERM, then deadlocks
 //   exit      ends at once
 //   zombie    leaves an unreaped child of the same name, then sleeps
 // "<mode> <ms>" behaves like `run` for that long first. Without arguments the mode
@@ -12,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -76,9 +79,29 @@ void runFor(std::chrono::milliseconds duration)
 
 [[noreturn]] void spin()
 {
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 7; ++i)
         std::thread(spinOneThread).detach();
     spinOneThread();
+}
+
+[[noreturn]] void flap()
+{
+    static std::atomic<bool> spinning{false};
+    const auto spinWhileAsked = [] {
+        volatile unsigned long sink = 0;
+        for (;;) {
+            if (spinning)
+                ++sink;
+            else
+                std::this_thread::sleep_for(5ms);
+        }
+    };
+    for (int i = 0; i < 8; ++i)
+        std::thread(spinWhileAsked).detach();
+    for (;;) {
+        spinning = !spinning;
+        std::this_thread::sleep_for(1s);
+    }
 }
 
 std::string modeFromFile(const char *program, long &delayMs)
@@ -112,6 +135,12 @@ int main(int argc, char **argv)
         deadlock();
     if (mode == "spin")
         spin();
+    if (mode == "flap")
+        flap();
+    if (mode == "stubborn") {
+        std::signal(SIGTERM, SIG_IGN);
+        deadlock();
+    }
     if (mode == "exit")
         return 0;
     if (mode == "zombie") {

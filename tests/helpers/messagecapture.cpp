@@ -2,6 +2,8 @@
 
 #include <QMutex>
 
+#include <atomic>
+
 namespace {
 
 struct Captured {
@@ -11,7 +13,8 @@ struct Captured {
 
 QMutex captureMutex;
 QList<Captured> captured;  // guarded by captureMutex
-QtMessageHandler previousHandler = nullptr;
+// Read by every thread that logs, set by the thread that installs the capture.
+std::atomic<QtMessageHandler> previousHandler{nullptr};
 
 void capture(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
@@ -19,8 +22,8 @@ void capture(QtMsgType type, const QMessageLogContext &context, const QString &m
         QMutexLocker lock(&captureMutex);
         captured.append({type, message});
     }
-    if (previousHandler)
-        previousHandler(type, context, message);
+    if (const QtMessageHandler previous = previousHandler.load())
+        previous(type, context, message);
 }
 
 } // namespace

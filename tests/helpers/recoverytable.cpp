@@ -91,7 +91,7 @@ void verifyReboot(bool expected)
     if (expected)
         QVERIFY(CommandRecord::waitFor(rebootLine));
     else
-        QVERIFY(!CommandRecord::appearsWithin(rebootLine, 150));
+        QVERIFY(!CommandRecord::recordedOnceDone(rebootLine));
 }
 
 } // namespace recoverytable

@@ -1,11 +1,10 @@
 // The application monitor against real processes of the hang helper: the state it
-// finds, hang counting, list edits and shutdown.
+// finds, hangs that come and go, list edits and shutdown.
 
 #include "appmonitortesting.h"
 
 #include <QtTest>
 
-#include <csignal>
 
 using namespace appmonitortesting;
 
@@ -62,54 +61,45 @@ private Q_SLOTS:
         application.State = application.PreviousState = state == NOT_MONITORING ? RUNNING : NOT_MONITORING;
         const auto monitor = startMonitor({application});
 
-        QTRY_COMPARE_WITH_TIMEOUT(int(stateOf(*monitor, 0)), state, 5000);
-        // A hang lasting many cycles is counted once.
+        // A spinner may read alive now and then on a busy machine: the state is found once.
+        QTRY_COMPARE_WITH_TIMEOUT(int(stateOf(*monitor, 0)), state, 10000);
+        // Only a restart carried out counts; finding a hang, however long, does not.
         QTest::qWait(1000);
-        QCOMPARE(int(stateOf(*monitor, 0)), state);
-        QCOMPARE(failureCountOf(*monitor, 0), state == NOT_RESPONDING ? 1 : 0);
+        QCOMPARE(failureCountOf(*monitor, 0), 0);
     }
 
-    void countsEachHangEpisode()
+    void flapsWithinTheTimeOutRestartTheWaitNotTheCount()
     {
+        // Hung and alive by turns, a second each: no hang lasts the time-out.
         MonitoredProgram program(MonitoredProgram::unique());
-        const qint64 first = program.start(QStringLiteral("deadlock"));
-        const auto monitor = startMonitor({record(program)});
-        QTRY_COMPARE(failureCountOf(*monitor, 0), 1);
+        const qint64 pid = program.start(QStringLiteral("flap"));
+        const auto monitor = startMonitor({record(program, shortTimeOut, 2)});
 
-        // The hang ends with the process; the next one is a new episode.
-        QCOMPARE(::kill(pid_t(first), SIGKILL), 0);
-        QTRY_COMPARE(stateOf(*monitor, 0), NOT_RUNNING);
-        QCOMPARE(failureCountOf(*monitor, 0), 1);
-        program.start(QStringLiteral("spin"));
-        QTRY_COMPARE(stateOf(*monitor, 0), NOT_RESPONDING);
-        QCOMPARE(failureCountOf(*monitor, 0), 2);
+        for (int flip = 0; flip < 3; ++flip) {
+            QTRY_COMPARE_WITH_TIMEOUT(stateOf(*monitor, 0), NOT_RESPONDING, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(stateOf(*monitor, 0), RUNNING, 20000);
+        }
+        QCOMPARE(failureCountOf(*monitor, 0), 0);
+        QCOMPARE(program.pids(), QList<qint64>{pid});
     }
 
-    void editsCancelThePendingRestartAndCountTheHangAgain()
+    void editsCancelThePendingRestart()
     {
         MonitoredProgram program(MonitoredProgram::unique());
         const qint64 hung = program.start(QStringLiteral("deadlock"));
         // Its restart would be due 3 s after the hang is found.
         const auto monitor = startMonitor({record(program, shortTimeOut, 3)});
-        QTRY_COMPARE(failureCountOf(*monitor, 0), 1);
-        const std::string name = program.name().toStdString();
-        const std::string path = program.directory().toStdString();
+        QTRY_COMPARE(stateOf(*monitor, 0), NOT_RESPONDING);
 
-        // Same threshold: count and state stay; the new pending restart counts the hang again.
-        monitor->addOrOverrideApplication(name, path, 300, 3, true, false);
-        QCOMPARE(failureCountOf(*monitor, 0), 1);
+        monitor->addOrOverrideApplication(program.name().toStdString(), program.directory().toStdString(), 300, 3,
+                                          true, false);
         QCOMPARE(stateOf(*monitor, 0), NOT_RESPONDING);
         QCOMPARE(entry(*monitor, 0).getLedMonitoringEnabled(), false);
-        QTRY_COMPARE(failureCountOf(*monitor, 0), 2);
-
-        // Another threshold starts the count again.
-        monitor->addOrOverrideApplication(name, path, 300, 4, true, true);
-        QCOMPARE(failureCountOf(*monitor, 0), 0);
-        QTRY_COMPARE(failureCountOf(*monitor, 0), 1);
         QCOMPARE(monitor->getCurrentNumApps(), 1);
-        // The cancelled restart never came.
-        QTest::qWait(shortTimeOut * 1000);
+        // The cancelled restart never came; the new wait is 300 s.
+        QTest::qWait(shortTimeOut * 1000 + 1000);
         QVERIFY(MonitoredProgram::isAlive(hung));
+        QCOMPARE(failureCountOf(*monitor, 0), 0);
     }
 
     void stopAndStartMonitoringAll()

@@ -4,6 +4,7 @@
 
 #include "appmonitortesting.h"
 #include "commandrecord.h"
+#include "messagecapture.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -77,6 +78,49 @@ private Q_SLOTS:
         QVERIFY(MonitoredProgram::isAlive(other));
         QCOMPARE(failureCountOf(*monitor, 0), 1);
         QCOMPARE(reboots(), 0);
+    }
+
+    void aHangThatSurvivesTheRestartIsNeitherRestartedNorCountedAgain()
+    {
+        MonitoredProgram program(MonitoredProgram::unique());
+        // The new copy hangs at once, before the monitor may have seen its name.
+        program.setRestartMode(QStringLiteral("deadlock"));
+        const qint64 first = program.start(QStringLiteral("deadlock"));
+        const auto monitor = startMonitor({record(program, 1, 3)});
+
+        const qint64 second = waitForSuccessor(program, first, 8000);
+        QVERIFY(second > 0);
+        QTRY_COMPARE(failureCountOf(*monitor, 0), 1);
+        QTRY_COMPARE(stateOf(*monitor, 0), NOT_RESPONDING);
+        // Several time-outs and restart checks later, still the same copy and one restart.
+        QTest::qWait(4000);
+        QCOMPARE(program.pids(), QList<qint64>{second});
+        QCOMPARE(failureCountOf(*monitor, 0), 1);
+
+        // An edit keeps the count at the same threshold and starts it again at another.
+        const std::string name = program.name().toStdString();
+        const std::string path = program.directory().toStdString();
+        monitor->addOrOverrideApplication(name, path, 300, 3, true, true);
+        QCOMPARE(failureCountOf(*monitor, 0), 1);
+        monitor->addOrOverrideApplication(name, path, 300, 4, true, true);
+        QCOMPARE(failureCountOf(*monitor, 0), 0);
+        QCOMPARE(reboots(), 0);
+    }
+
+    void aHungCopyThatIgnoresSigtermIsKilledBeforeTheNewOneStarts()
+    {
+        const MessageCapture log;
+        MonitoredProgram program(MonitoredProgram::unique());
+        const qint64 stubborn = program.start(QStringLiteral("stubborn"));
+        const auto monitor = startMonitor({record(program, 1)});
+
+        const qint64 successor = waitForSuccessor(program, stubborn, 15000);
+        QVERIFY(successor > 0);
+        QVERIFY(!MonitoredProgram::isAlive(stubborn));
+        const QString killed = QStringLiteral("Application [%1] process %2 ignored SIGTERM for 2000 ms: killed")
+                                   .arg(program.name())
+                                   .arg(stubborn);
+        QTRY_VERIFY(log.contains(killed));
     }
 
     void nameWithShellCharactersIsOnlyAName()

@@ -2,6 +2,7 @@
 // monitored-applications file and a published list; nothing happens without a monitor.
 
 #include "appmonitortesting.h"
+#include "messagecapture.h"
 #include "settings/xmlfiletype.h"
 
 #include <QDomDocument>
@@ -41,23 +42,6 @@ ApplicationList lastList(const QSignalSpy &spy)
 {
     return spy.isEmpty() ? ApplicationList() : spy.last().at(0).value<ApplicationList>();
 }
-
-// What the Qt message handler received while it lives.
-class LogCapture
-{
-public:
-    LogCapture() { previous_ = qInstallMessageHandler(&LogCapture::handle); }
-    ~LogCapture() { qInstallMessageHandler(previous_); }
-    static QList<QPair<QtMsgType, QString>> &messages()
-    {
-        static QList<QPair<QtMsgType, QString>> list;
-        return list;
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &, const QString &text) { messages().append({type, text}); }
-    QtMessageHandler previous_;
-};
 
 } // namespace
 
@@ -155,9 +139,10 @@ private Q_SLOTS:
         absent.State = absent.PreviousState = RUNNING;
         attach({absent});
         QSignalSpy published(manager, &WDTApplicationManager::notifySetAppMonitorListData);
-        QTRY_VERIFY(!published.isEmpty());
-        QCOMPARE(lastList(published).at(0).getState(), NOT_RUNNING);
-        QCOMPARE(savedEntries(programDirectory), QStringList{QString::fromUtf8(absent.Name) + QStringLiteral(" NOT_RUNNING")});
+        // Other publications (of the list as it was) may come first; the probe's change follows.
+        QTRY_VERIFY(!published.isEmpty() && lastList(published).at(0).getState() == NOT_RUNNING);
+        QTRY_COMPARE(savedEntries(programDirectory),
+                     QStringList{QString::fromUtf8(absent.Name) + QStringLiteral(" NOT_RUNNING")});
     }
 
     void stopMonitoringAllPublishesTheNewStates()
@@ -177,14 +162,13 @@ private Q_SLOTS:
     void logsTheThresholdAsTheRestartCount()
     {
         attach({record(QStringLiteral("player"), QStringLiteral("/opt/player"), 90, 4)});
-        LogCapture capture;
-        LogCapture::messages().clear();
+        const MessageCapture log;
         manager->getApplist();
         const QString expected = QStringLiteral("Application Name player Application Monitoring Status : true "
                                                 "Application LED Monitoring Status : true Application TimeoutValue : 90 "
                                                 "Application Restart Count : 4");
-        QVERIFY(LogCapture::messages().contains({QtInfoMsg, expected}));
-        QVERIFY(LogCapture::messages().contains({QtInfoMsg, QStringLiteral("END")}));
+        QVERIFY(log.messages(QtInfoMsg).contains(expected));
+        QVERIFY(log.messages(QtInfoMsg).contains(QStringLiteral("END")));
     }
 
     void logCallback_data()
@@ -200,22 +184,22 @@ private Q_SLOTS:
     {
         QFETCH(int, level);
         QFETCH(int, type);
-        LogCapture capture;
-        LogCapture::messages().clear();
+        const MessageCapture log;
         WDTApplicationManager::LogginxgHandler(MsgType(level), "%d", 7);
-        QCOMPARE(LogCapture::messages(), (QList<QPair<QtMsgType, QString>>{{QtMsgType(type), QStringLiteral("7")}}));
+        QCOMPARE(log.messages(), QStringList{QStringLiteral("7")});
+        QCOMPARE(log.messages(QtMsgType(type)), QStringList{QStringLiteral("7")});
     }
 
     void logCallbackIgnoresOtherLevelsAndCutsLongTexts()
     {
-        LogCapture capture;
-        LogCapture::messages().clear();
-        WDTApplicationManager::LogginxgHandler(MsgType(9), "%d", 7);
-        QVERIFY(LogCapture::messages().isEmpty());
+        const MessageCapture log;
+        // Levels the enumeration can hold without a name of their own.
+        WDTApplicationManager::LogginxgHandler(MsgType(0), "%d", 7);
+        WDTApplicationManager::LogginxgHandler(MsgType(5), "%d", 7);
+        QVERIFY(log.messages().isEmpty());
         const QByteArray longText(2000, 'x');
         WDTApplicationManager::LogginxgHandler(MSG_INFO, "%s!", longText.constData());
-        QCOMPARE(LogCapture::messages().size(), 1);
-        QCOMPARE(LogCapture::messages().at(0).second, QString(1051, QLatin1Char('x')));
+        QCOMPARE(log.messages(), QStringList{QString(1051, QLatin1Char('x'))});
     }
 };
 

@@ -3,6 +3,7 @@
 // test's own network namespace.
 
 #include "loopbackhttpserver.h"
+#include "messagecapture.h"
 #include "privatenetwork.h"
 #include "servermonitor/servermonitormanager.h"
 #include "servermonitorfixture.h"
@@ -183,15 +184,25 @@ private Q_SLOTS:
         ServerMonitorFixture::stopMonitor(monitor);
     }
 
-    // With no port up nothing is checked: every server stays unconfirmed without a port.
+    // With no port up nothing is checked: every server stays unconfirmed without a port,
+    // and the log says why once, and again only after a port came and went.
     void noPortNoCheck()
     {
+        const MessageCapture log;
+        const QString waiting = QStringLiteral(
+            "No network port found (wired ports named enp* or ethernet*, or a Wi-Fi port): server checks wait for one");
         LoopbackHttpServer http(200);
         Published published;
         auto monitor = fixture.startMonitor({ServerMonitorFixture::server(url(http, "x"), 30, 1)});
         QTRY_VERIFY(published.passes >= 3);
         QCOMPARE(stateOf(*monitor, 0), unconfirmedNoPort);
         QCOMPARE(http.requestCount(), 0);
+        QCOMPARE(log.messages(QtWarningMsg).count(waiting), 1);
+
+        fixture.plugIn();
+        QTRY_COMPARE(stateOf(*monitor, 0), confirmedOnLan1);
+        fixture.unplug();
+        QTRY_COMPARE(log.messages(QtWarningMsg).count(waiting), 2);
         ServerMonitorFixture::stopMonitor(monitor);
     }
 

@@ -73,7 +73,7 @@ private Q_SLOTS:
 
         CommandRecord::clear();
         application->readSettingsFiles();
-        QVERIFY(!CommandRecord::appearsWithin(rebootLine, 300));
+        QVERIFY(!CommandRecord::recordedOnceDone(rebootLine));
 
         const int *advanced = application->getAdvanceSetting();
         QCOMPARE(advanced[0], 1);  // the factory copy's, which the service only passes on
@@ -122,7 +122,7 @@ private Q_SLOTS:
         QCOMPARE(application->getAdvanceSetting()[1], 1);
         QCOMPARE(application->getAdvanceSetting()[2], 120);
         QCOMPARE(application->getAdvanceSetting()[0], 0);
-        QVERIFY(!CommandRecord::appearsWithin(rebootLine, 300));
+        QVERIFY(!CommandRecord::recordedOnceDone(rebootLine));
     }
 
     // Both programs rewrite Advanced.settings.xml from copies read at different times:
@@ -238,7 +238,7 @@ private Q_SLOTS:
         QVERIFY(reader.reads() > 0);
         QCOMPARE(reader.badReads(), 0);
         QCOMPARE(applicationFailures, 0);
-        QVERIFY(!CommandRecord::appearsWithin(rebootLine, 300));
+        QVERIFY(!CommandRecord::recordedOnceDone(rebootLine));
         QVERIFY(application->readXML(XMLFileType::ADVANCED_SETTINGS));
         QVERIFY(service->readXML(XMLFileType::ADVANCED_SETTINGS));
     }

@@ -49,14 +49,10 @@ settingssamples::Sample templateSample(XML_FILE_TYPE type)
             "<ServerMonitorElement>\n <Port>80</Port>\n</ServerMonitorElement>\n"};
 }
 
-// The reboot requests run detached; waits until exactly `expected` of them were recorded.
+// The reboot requests run detached; once they all ended, exactly `expected` of them were recorded.
 bool rebootsSettleAt(int expected)
 {
-    QDeadlineTimer deadline(3000);
-    while (CommandRecord::lines().count(rebootLine) < expected && !deadline.hasExpired())
-        QThread::msleep(20);
-    QThread::msleep(200);
-    return CommandRecord::lines().count(rebootLine) == expected;
+    return CommandRecord::settle() && CommandRecord::lines().count(rebootLine) == expected;
 }
 
 bool validates(const QByteArray &bytes, const QString &schemaPath)
@@ -266,7 +262,7 @@ private Q_SLOTS:
         // The next start reads the factory copies and has nothing to reboot for.
         CommandRecord::clear();
         store->readSettingsFiles();
-        QVERIFY(!CommandRecord::appearsWithin(rebootLine, 300));
+        QVERIFY(!CommandRecord::recordedOnceDone(rebootLine));
         QCOMPARE(store->getPlayerFailOverValue(), 0);
         QCOMPARE(store->getAdvanceSetting()[0], 1);
         QCOMPARE(store->getAdvanceSetting()[2], 300);
@@ -291,7 +287,7 @@ private Q_SLOTS:
 
         CommandRecord::clear();
         store->readSettingsFiles();
-        QVERIFY(!CommandRecord::appearsWithin(rebootLine, 300));
+        QVERIFY(!CommandRecord::recordedOnceDone(rebootLine));
         const int *advanced = store->getAdvanceSetting();
         QCOMPARE(advanced[0], 0);
         QCOMPARE(advanced[1], 1);
@@ -371,7 +367,7 @@ private Q_SLOTS:
         CommandRecord::clear();
         QVERIFY(!store->readXML(XML_FILE_TYPE(type)));
         store->writeXML(XML_FILE_TYPE(type));
-        QVERIFY(!CommandRecord::appearsWithin(rebootLine, 300));
+        QVERIFY(!CommandRecord::recordedOnceDone(rebootLine));
     }
 
     // Whatever keeps the file from being read, the application reads the factory values,
@@ -475,7 +471,7 @@ private Q_SLOTS:
 
         CommandRecord::clear();
         store->readSettingsFiles();
-        QVERIFY(!CommandRecord::appearsWithin(rebootLine, 300));
+        QVERIFY(!CommandRecord::recordedOnceDone(rebootLine));
 
         const QList<WDTApplicationData> readApplications = store->getXMLAppData();
         QCOMPARE(readApplications.size(), 5);

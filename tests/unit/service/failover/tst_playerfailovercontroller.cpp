@@ -79,6 +79,19 @@ struct Rig {
         peer.writeDatagram(announcement::encodeSystemDetails(record), QHostAddress("239.255.43.21"), 45454);
     }
 
+    // Announces again and again, as a peer does, until `done`: an announcement sent before
+    // the receiver has joined the group is lost.
+    template <typename Done>
+    bool peerAnnouncesUntil(Done done)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                peerAnnounces();
+                return QTest::qWaitFor(done, 200);
+            },
+            20000);
+    }
+
     bool watchesPeer()
     {
         const QList<PairedInfoStruct> list = bench.heartbeat().getHeartBeatMonitoringIPlist();
@@ -151,9 +164,7 @@ private Q_SLOTS:
         QCOMPARE(log.contains(QStringLiteral("Player Failover is enabled")), stored != 0);
 
         // Announcements run either way; the pairing follows the device list.
-        QVERIFY(QTest::qWaitFor([&] { return !log.messages().filter("Ip Address:: ").isEmpty(); }, 3000));
-        rig.peerAnnounces();
-        QTRY_COMPARE(rig.bench.pairing().getVyxInfoList().size(), 1);
+        QVERIFY(rig.peerAnnouncesUntil([&] { return rig.bench.pairing().getVyxInfoList().size() == 1; }));
         QCOMPARE(rig.switches, 0);
     }
 
@@ -175,9 +186,7 @@ private Q_SLOTS:
         const QList<ConfigVYXDetail> list = rig.multicast->getVyxList();
         QCOMPARE(list.size(), 1);  // restarted as the own record
         QCOMPARE(list.first().keyText(), ownKey);
-        QVERIFY(QTest::qWaitFor([&] { return !log.messages().filter("Ip Address:: ").isEmpty(); }, 3000));
-        rig.peerAnnounces();
-        QTRY_VERIFY(rig.watchesPeer());
+        QVERIFY(rig.peerAnnouncesUntil([&] { return rig.watchesPeer(); }));
 
         // Already on: nothing happens.
         rig.failover->onPlayerFailoverSettingChange(1);
@@ -207,8 +216,7 @@ private Q_SLOTS:
         rig.failover->onPlayerFailoverSettingChange(1);
         QCOMPARE(storedValue(*dir), QByteArray("1"));
         QCOMPARE(rig.switches, 2);
-        rig.peerAnnounces();
-        QTRY_VERIFY(rig.watchesPeer());
+        QVERIFY(rig.peerAnnouncesUntil([&] { return rig.watchesPeer(); }));
     }
 };
 

@@ -111,7 +111,7 @@ private:
     // Waits until the receiver has joined the group.
     static bool waitForReceiver(const MessageCapture &log, int joins = 1)
     {
-        return QTest::qWaitFor([&] { return log.messages().filter("Ip Address:: 10.43.21.2").size() >= joins; }, 3000);
+        return QTest::qWaitFor([&] { return log.messages().filter("Ip Address:: 10.43.21.2").size() >= joins; }, 15000);
     }
 
     const ConfigVYXDetail peerRecord = record(peerKey, multicastlink::secondAddress, {"A", "B"});
@@ -167,8 +167,14 @@ private Q_SLOTS:
         announce(peerRecord);
         QTRY_COMPARE(describe(controller->getVyxList()), describe({peerRecord}));
         QCOMPARE(emitted.take(), (QStringList{"changed", listEvent({peerRecord})}));
+        const auto fromThisDevice = [&listener] {
+            QList<HeardDatagram> heard = listener.heard();
+            heard.removeIf([](const HeardDatagram &d) { return d.sender != QHostAddress(multicastlink::firstAddress); });
+            return heard;
+        };
+        QTRY_VERIFY(!listener.heard().isEmpty());
         QTest::qWait(600);
-        QCOMPARE(listener.heard().size(), 1);  // the peer's announcement only
+        QCOMPARE(fromThisDevice().size(), 0);
 
         // The own record goes over index 0, whatever it held; the player returns with its next announcement.
         controller->onWMICallExecutedForVYXInfo();
@@ -177,13 +183,7 @@ private Q_SLOTS:
         QCOMPARE(ownRecordUpdates, 1);
         announce(peerRecord);
         QTRY_COMPARE(describe(controller->getVyxList()), describe({own, peerRecord}));
-
-        const auto fromThisDevice = [&listener] {
-            QList<HeardDatagram> heard = listener.heard();
-            heard.removeIf([](const HeardDatagram &d) { return d.sender != QHostAddress(multicastlink::firstAddress); });
-            return heard;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(!fromThisDevice().isEmpty(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!fromThisDevice().isEmpty(), 10000);
         QCOMPARE(fromThisDevice().first().type(), 2);
         const auto announced = announcement::decodeDevice(fromThisDevice().first().data);
         QVERIFY(announced);

@@ -117,7 +117,7 @@ private Q_SLOTS:
         CommandRecord::clear();
         QVERIFY(!store->readXML(XMLFileType::ADVANCED_SETTINGS));
         QVERIFY(!dir.exists(QStringLiteral("Advanced.settings.xml")));
-        QVERIFY(!CommandRecord::appearsWithin(rebootLine, 200));
+        QVERIFY(!CommandRecord::recordedOnceDone(rebootLine));
     }
 
     // Nothing valid can be read nor restored: the watchdog stays on with the factory
@@ -166,7 +166,7 @@ private Q_SLOTS:
                 QVERIFY(QFileInfo(dir.filePath(file)).isDir());
             else
                 QCOMPARE(dir.read(file), content);
-            QVERIFY(!CommandRecord::appearsWithin(rebootLine, 200));
+            QVERIFY(!CommandRecord::recordedOnceDone(rebootLine));
         }
     }
 
@@ -294,7 +294,7 @@ private Q_SLOTS:
         CommandRecord::clear();
         QVERIFY(store->writeXML(XMLFileType::PLATFORM_CAPABILITY));
         QVERIFY(validates(dir, XMLFileType::PLATFORM_CAPABILITY));
-        QVERIFY(!CommandRecord::appearsWithin(rebootLine, 150));
+        QVERIFY(!CommandRecord::recordedOnceDone(rebootLine));
         QVERIFY(!store->writeXML(XMLFileType::FAILOVER_PLATFORMS));
         QVERIFY(!dir.exists(QStringLiteral("VyxPlayerFailover.xml")));
     }

@@ -186,15 +186,17 @@ private Q_SLOTS:
 
     void rearmsBeforeTheWatchdogRunsOut()
     {
-        useSetting(1, 1);
+        // Re-armed every 2.4 s: the 0.6 s left before the watchdog runs out is room for a
+        // busy machine to run the timer late.
+        useSetting(1, 3);
         WatchDogTimerController controller(WatchDogTimer::VYX_WDT_DRIVER, nullptr);
         QVERIFY(controller.init());
-        QTest::qWait(2600);
+        QCOMPARE(controller.currentRearmIntervalMs(), 2400);
+        QTRY_VERIFY_WITH_TIMEOUT(callsOf(*sim, QStringLiteral("ReloadAndStartWdt")).size() >= 3, 20000);
         const QList<SimCallRecord> reloads = callsOf(*sim, QStringLiteral("ReloadAndStartWdt"));
-        QVERIFY2(reloads.size() >= 3, qPrintable(QString::number(reloads.size())));
         for (int i = 1; i < reloads.size(); ++i) {
             const qint64 gapMs = (reloads.at(i).monotonicNs - reloads.at(i - 1).monotonicNs) / 1000000;
-            QVERIFY2(gapMs >= 750 && gapMs < 1000, qPrintable(QString::number(gapMs)));
+            QVERIFY2(gapMs >= 2280 && gapMs < 3000, qPrintable(QString::number(gapMs)));
         }
         QCOMPARE(sim->state().value(QStringLiteral("wdt.expired")), QStringLiteral("0"));
     }
