@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+namespace widgets {
+
+// The picture of one display tile of a failover drawing: the screen outline `picture` (an SVG
+// resource) fitted into width x height, with `text` centred on it in white, 8 pt. A tile without
+// area is an empty image, so nothing is ever painted on a null image.
+QImage renderDisplayTile(const QString &picture, const QString &text, int width, int height);
+
+} // namespace widgets

@@ -1,0 +1,32 @@
+#include "screenshots.h"
+
+#include <QDir>
+#include <QLayout>
+#include <QPixmap>
+#include <QWidget>
+
+namespace screenshots {
+
+QString directory()
+{
+    const QString folder = qEnvironmentVariable("VESK_SCREENSHOT_DIR");
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return QString();
+    return folder;
+}
+
+bool save(const QImage &image, const QString &fileName)
+{
+    const QString folder = directory();
+    return !folder.isEmpty() && !image.isNull() && image.save(QDir(folder).filePath(fileName), "PNG");
+}
+
+bool save(QWidget *widget, const QString &fileName)
+{
+    widget->ensurePolished();
+    if (widget->layout())
+        widget->layout()->activate();
+    return save(widget->grab().toImage(), fileName);
+}
+
+} // namespace screenshots
