@@ -11,7 +11,7 @@
 #include "fakeservicepeer.h"
 #include "programdirectory.h"
 #include "protocol/ipcmessageid.h"
-#include "screenshot.h"
+#include "screenshots.h"
 #include "settings/xmlfiletype.h"
 #include "settings/xmlreadwritecontroller.h"
 #include "settingssamples.h"
@@ -202,7 +202,7 @@ private Q_SLOTS:
         if (!title.isEmpty())
             QCOMPARE(xdotool::run({QStringLiteral("getwindowname"), QString::number(box)}), title);
         if (!screenshot.isEmpty())
-            QVERIFY(!screenshot::grabScreen(screenshot).isEmpty());
+            QVERIFY(screenshots::saveScreen(screenshot));
         QVERIFY(xdotool::focusAndKey(box, key));
         QVERIFY(application.waitForFinished(15000));
         QCOMPARE(application.exitStatus(), QProcess::NormalExit);
@@ -236,7 +236,7 @@ private Q_SLOTS:
 
         const qulonglong box = xdotool::waitForWindow(second.processId());
         QVERIFY2(box, "no box");
-        QVERIFY(!screenshot::grabScreen(QStringLiteral("box-second-instance.png")).isEmpty());
+        QVERIFY(screenshots::saveScreen(QStringLiteral("box-second-instance.png")));
         QVERIFY(xdotool::focusAndKey(box, QStringLiteral("Return")));
         QVERIFY(second.waitForFinished(15000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
@@ -273,10 +273,12 @@ private Q_SLOTS:
         // The monitor's probe and restart threads ran, and were joined before exit.
         QVERIFY2(output.contains(QStringLiteral("plain threads running: 3\n")), qPrintable(output.right(3000)));
         QVERIFY2(output.contains(QStringLiteral("plain threads at exit: 1\n")), qPrintable(output.right(3000)));
-        // The start-up requests went out; the watchdog-disable request did not.
+        // The start-up requests went out (the child is gone: all that it sent is in); the
+        // watchdog-disable request did not.
         QVERIFY(peer->waitForRequests(5));
-        QVERIFY(!peer->anyRequestWithin(300));
-        QVERIFY(!FakeServicePeer::commandsOf(peer->requests()).contains(DISABLE_WATCHDOG_TIMER));
+        const QList<quint32> commands = FakeServicePeer::commandsOf(peer->requests());
+        QVERIFY(commands.contains(GET_SERVICE_VERSION));
+        QVERIFY(!commands.contains(DISABLE_WATCHDOG_TIMER));
     }
 };
 

@@ -6,7 +6,7 @@
 // disarmed the watchdog. Each step leaves a screenshot.
 
 #include "monitoredprogram.h"
-#include "screenshot.h"
+#include "screenshots.h"
 #include "serviceprocess.h"
 #include "simdevice.h"
 #include "xdotool.h"
@@ -65,16 +65,18 @@ private:
 
     QString simState(const QString &key) const { return sim->state().value(key); }
 
-    // The tray icon's own window: the program's small window inside the tray host.
-    qulonglong trayIconWindow() const
+    // The program's visible window of that size class: the tray icon (small, inside the
+    // tray host) and the main window carry the same name.
+    qulonglong visibleWindow(bool small) const
     {
-        for (qulonglong candidate : xdotool::visibleWindows(application.processId())) {
+        for (qulonglong candidate : xdotool::visibleWindows(application.processId(), suiteName)) {
             const QRect frame = xdotool::geometry(candidate);
-            if (candidate != window && frame.width() <= 64 && frame.height() <= 64)
+            if ((frame.width() <= 64 && frame.height() <= 64) == small)
                 return candidate;
         }
         return 0;
     }
+    qulonglong trayIconWindow() const { return visibleWindow(true); }
 
     // Right-clicks the tray icon; returns the menu's window.
     qulonglong openTrayMenu()
@@ -149,8 +151,7 @@ private Q_SLOTS:
         prepare(application);
         application.start();
         QVERIFY2(application.waitForStarted(5000), qPrintable(application.errorString()));
-        window = xdotool::waitForWindow(application.processId(), suiteName);
-        QVERIFY2(window, "no window");
+        QTRY_VERIFY_WITH_TIMEOUT((window = visibleWindow(false)) != 0, 20000);
         // The service answered the settings and its version; the monitor judged both programs.
         QVERIFY(service->waitForLogMessage(QStringLiteral("Status from Service : 1, WDT Enabled: 1, timeoutValue : 60")));
         QTest::qWait(3000);
@@ -160,20 +161,20 @@ private Q_SLOTS:
         QVERIFY2(frame.width() >= int(available.width() * 0.7), qPrintable(QString::number(frame.width())));
         QVERIFY2(frame.height() >= int(available.height() * 0.7), qPrintable(QString::number(frame.height())));
         QVERIFY(available.contains(frame));
-        QVERIFY(!screenshot::grabScreen(QStringLiteral("window-at-start.png")).isEmpty());
+        QVERIFY(screenshots::saveScreen(QStringLiteral("window-at-start.png")));
     }
 
     void trayIconAndMenu()
     {
         QTRY_VERIFY_WITH_TIMEOUT(trayIconWindow() != 0, 10000);
-        QVERIFY(!screenshot::grabScreen(QStringLiteral("tray-icon.png")).isEmpty());
+        QVERIFY(screenshots::saveScreen(QStringLiteral("tray-icon.png")));
 
         QVERIFY2(openTrayMenu(), "the tray menu did not open");
-        QVERIFY(!screenshot::grabScreen(QStringLiteral("tray-menu.png")).isEmpty());
+        QVERIFY(screenshots::saveScreen(QStringLiteral("tray-menu.png")));
         // From the bottom: Exit, then About, whose submenu opens to the right.
         QVERIFY(xdotool::key({QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Right")}));
         QTest::qWait(1000);
-        QVERIFY(!screenshot::grabScreen(QStringLiteral("tray-menu-about.png")).isEmpty());
+        QVERIFY(screenshots::saveScreen(QStringLiteral("tray-menu-about.png")));
         QVERIFY(xdotool::key({QStringLiteral("Escape"), QStringLiteral("Escape")}));
     }
 
@@ -182,11 +183,11 @@ private Q_SLOTS:
         const QRect frame = xdotool::geometry(window);
         // The title bar's button, right-most in the 50-px bar.
         QVERIFY(xdotool::click(window, QPoint(frame.width() - 26, 25), 1));
-        QTRY_VERIFY_WITH_TIMEOUT(xdotool::visibleWindows(application.processId(), suiteName).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindow(false) == 0, 10000);
         QTest::qWait(1000);
         QCOMPARE(application.state(), QProcess::Running);
         QVERIFY(trayIconWindow() != 0);
-        QVERIFY(!screenshot::grabScreen(QStringLiteral("window-closed.png")).isEmpty());
+        QVERIFY(screenshots::saveScreen(QStringLiteral("window-closed.png")));
     }
 
     void secondInstanceIsRefused()
@@ -199,7 +200,7 @@ private Q_SLOTS:
         QVERIFY(second.waitForStarted(5000));
         const qulonglong box = xdotool::waitForWindow(second.processId());
         QVERIFY2(box, "no box");
-        QVERIFY(!screenshot::grabScreen(QStringLiteral("second-instance.png")).isEmpty());
+        QVERIFY(screenshots::saveScreen(QStringLiteral("second-instance.png")));
         QVERIFY(xdotool::focusAndKey(box, QStringLiteral("Return")));
         QVERIFY(second.waitForFinished(10000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
@@ -222,7 +223,7 @@ private Q_SLOTS:
         QByteArray watchdog;
         QCOMPARE(sim->simctl({QStringLiteral("watchdog")}, &watchdog), 0);
         QVERIFY2(watchdog.contains("armed:                no"), watchdog.constData());
-        QVERIFY(!screenshot::grabScreen(QStringLiteral("after-exit.png")).isEmpty());
+        QVERIFY(screenshots::saveScreen(QStringLiteral("after-exit.png")));
     }
 };
 
