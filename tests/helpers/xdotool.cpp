@@ -18,13 +18,13 @@ QString run(const QStringList &arguments, bool *ok)
 
 QList<qulonglong> visibleWindows(qint64 pid, const QString &name)
 {
-    QStringList arguments{QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                          QString::number(pid)};
-    if (!name.isEmpty())
-        arguments << QStringLiteral("--name") << QRegularExpression::escape(name);
+    const QStringList arguments{QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                QString::number(pid)};
     QList<qulonglong> windows;
-    for (const QString &line : run(arguments).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        windows << line.toULongLong();
+    for (const QString &line : run(arguments).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (name.isEmpty() || run({QStringLiteral("getwindowname"), line}) == name)
+            windows << line.toULongLong();
+    }
     return windows;
 }
 

@@ -12,9 +12,9 @@ namespace xdotool {
 // Runs xdotool with the arguments; its standard output, trimmed. *ok tells whether it exited with 0.
 QString run(const QStringList &arguments, bool *ok = nullptr);
 
-// The visible windows of a process (by _NET_WM_PID), optionally only those whose name matches.
+// The visible windows of a process (by _NET_WM_PID), optionally only those of exactly that name.
 QList<qulonglong> visibleWindows(qint64 pid, const QString &name = QString());
-// Waits until the process shows a window (whose name matches); 0 on time-out.
+// Waits until the process shows a window (of that name); 0 on time-out.
 qulonglong waitForWindow(qint64 pid, const QString &name = QString(), int timeoutMs = 20000);
 QRect geometry(qulonglong window);
 

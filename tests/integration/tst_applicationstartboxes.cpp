@@ -136,6 +136,15 @@ private:
         process.setProcessChannelMode(QProcess::ForwardedChannels);
     }
 
+    // Starts the program from the folder and waits for the box it shows; 0 when none comes.
+    qulonglong startUntilBox(QProcess &process, const ProgramDirectory &folder) const
+    {
+        peer->clearRequests();
+        prepare(process, folder);
+        process.start();
+        return process.waitForStarted(5000) ? xdotool::waitForWindow(process.processId()) : 0;
+    }
+
     static QString logText(const ProgramDirectory &folder)
     {
         QString text;
@@ -190,13 +199,8 @@ private Q_SLOTS:
         ProgramDirectory folder;
         installApplicationStoreFiles(folder, false);
         writeCapability(folder, from, to);
-        peer->clearRequests();
         QProcess application;
-        prepare(application, folder);
-        application.start();
-        QVERIFY(application.waitForStarted(5000));
-
-        const qulonglong box = xdotool::waitForWindow(application.processId());
+        const qulonglong box = startUntilBox(application, folder);
         QVERIFY2(box, "no box");
         QCOMPARE(xdotool::visibleWindows(application.processId()).size(), 1);
         if (!title.isEmpty())
@@ -228,13 +232,8 @@ private Q_SLOTS:
         QVERIFY(firstInstance.tryLock(0));
         ProgramDirectory folder;
         installApplicationStoreFiles(folder, false);
-        peer->clearRequests();
         QProcess second;
-        prepare(second, folder);
-        second.start();
-        QVERIFY(second.waitForStarted(5000));
-
-        const qulonglong box = xdotool::waitForWindow(second.processId());
+        const qulonglong box = startUntilBox(second, folder);
         QVERIFY2(box, "no box");
         QVERIFY(screenshots::saveScreen(QStringLiteral("box-second-instance.png")));
         QVERIFY(xdotool::focusAndKey(box, QStringLiteral("Return")));

@@ -190,6 +190,26 @@ private Q_SLOTS:
         QVERIFY(screenshots::saveScreen(QStringLiteral("window-closed.png")));
     }
 
+    // The file chooser is the only window while the main one is in the tray: closing it
+    // must not end the program.
+    void closingTheLogChooserKeepsTheProgram()
+    {
+        QVERIFY2(openTrayMenu(), "the tray menu did not open");
+        // From the bottom: Exit, About, View Logs.
+        QVERIFY(xdotool::key({QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Return")}));
+        const qulonglong chooser = xdotool::waitForWindow(application.processId(), QStringLiteral("Open Document"));
+        QVERIFY2(chooser, "no file chooser");
+        QVERIFY(screenshots::saveScreen(QStringLiteral("view-logs-chooser.png")));
+        // Cancel, bottom right.
+        const QRect frame = xdotool::geometry(chooser);
+        QVERIFY(xdotool::click(chooser, QPoint(frame.width() - 45, frame.height() - 23), 1));
+        QTRY_VERIFY_WITH_TIMEOUT(xdotool::visibleWindows(application.processId(), QStringLiteral("Open Document")).isEmpty(),
+                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindow(false) == 0, 10000);
+        QVERIFY(!application.waitForFinished(2000));
+        QVERIFY(trayIconWindow() != 0);
+    }
+
     void secondInstanceIsRefused()
     {
         const QStringList logsBefore = QDir(service->programDirectory().filePath(QStringLiteral("logs")))
