@@ -1,29 +1,33 @@
-// The monitoring application. Its window is not part of the program yet, so main
-// also does the window's share of the start: it refuses an unsupported platform,
-// builds the monitors and hands them to the main controller, which starts talking
-// to the service. Without a window there is no tray to quit from: SIGINT and
-// SIGTERM end the event loop instead, so the quit clean-up runs as after the
-// tray's exit.
+// The monitoring application: one instance per machine, a frameless window sized
+// to the primary screen and a tray icon. Closing the window or any box keeps it
+// running; the tray's Exit ends the event loop, and so do SIGINT and SIGTERM (the
+// run script and the tests end it that way), so the quit clean-up asks the
+// service to disable the watchdog in both cases.
 
 #include "core/applicationmetatypes.h"
-#include "core/monitors.h"
 #include "core/wdtmain.h"
+#include "desktop/desktopinfo.h"
+#include "desktop/windowsizing.h"
 #include "logger/logger.h"
-#include "settings/xmlreadwritecontroller.h"
 #include "system/unixsignals.h"
+#include "view/mainwindow.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
 #include <QLockFile>
+#include <QMessageBox>
+#include <QScreen>
 
 #include <csignal>
-#include <optional>
+#include <exception>
 
 namespace {
 
 // Built before main and gone after every singleton, so a second instance cannot
 // start while this one still holds the IPC port.
-QLockFile lockFile(QDir::tempPath() + QStringLiteral("/MyApplication.lock"));
+QString tmpDir = QDir::tempPath();
+QLockFile lockFile(tmpDir + QStringLiteral("/MyApplication.lock"));
 
 void cleanup()
 {
@@ -31,43 +35,59 @@ void cleanup()
     logger::finishLogging();
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int run(int argc, char **argv)
 {
-    catchUnixSignals({SIGINT, SIGTERM});
     QApplication application(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("VESK VYX Tarsel Suite"));
+    // Only the tray's Exit quits: a box closed while the window is in the tray
+    // must not end the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+    const QString applicationName = QStringLiteral("VESK") + QStringLiteral(" VYX Tarsel Suite");
+    QCoreApplication::setApplicationName(applicationName);
     QObject::connect(&application, &QCoreApplication::aboutToQuit, cleanup);
-    unixsignals::deliverTo(&application, [](int) { QCoreApplication::quit(); });
+    // exit, not quit: quit asks the windows first, and the window only hides when asked.
+    unixsignals::deliverTo(&application, [](int) { QCoreApplication::exit(0); });
 
     if (!lockFile.tryLock(100)) {
-        qWarning("You already have this app running.\r\nOnly one instance is allowed.");
+        QMessageBox box;
+        box.setIcon(QMessageBox::Warning);
+        box.setText(QStringLiteral("You already have this app running.\r\nOnly one instance is allowed."));
+        box.exec();
         return 1;
     }
     logger::initLogging(QStringLiteral("VeskMavoApplications_Phase3"),
                         QCoreApplication::applicationDirPath() + QStringLiteral("/logs"), false);
     application::registerMetaTypes();
 
-    wdt::WDTMain *main = wdt::WDTMain::getInst();
-    data::XMLReadWriteController *store = data::XMLReadWriteController::Inst();
-    if (store->getPltDependencySetting() == 0) {
-        qWarning("Unsupported Platform");
-        return 0;
-    }
-    if (store->getDrvDependencySetting() == 0) {
-        qWarning("Watchdog driver is not present");
-        return 0;
-    }
-    QObject::connect(main, &wdt::WDTMain::serviceHeartBeatMissing, &application, [] {
-        qCritical("Service Not Running, Please Restart The System");
-        QCoreApplication::exit(0);
-    });
+    view::MainWindow window;
+    window.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    window.setWindowTitle(applicationName);
 
-    wdt::Monitors monitors;
-    std::optional<serverMonitor::ServerMonitorTiming> serverTiming;
-    if (store->getIsServerMonitorSupport() != 0)
-        serverTiming = serverMonitor::ServerMonitorTiming();
-    monitors.start(serverTiming);
+    WindowSizing::logScreens("Main All Screen:-");
+    QScreen *primary = QGuiApplication::primaryScreen();
+    const WindowSizing sizing(primary->availableGeometry());
+    qInfo("Main Primary Screen:- Screen Name :: [%s], Height :: [%d], Width :: [%d]",
+          primary->name().toUtf8().constData(), sizing.minimumSize().height(), sizing.minimumSize().width());
+    sizing.place(&window, [&window] { window.showApplication(); });
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/resources/vesk-images/appicon/Application_64.png")));
+
     return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    catchUnixSignals({SIGINT, SIGTERM});
+    wayland_desktop_param();
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    // No effect in Qt 6, where high-DPI scaling is always on.
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
+    QT_WARNING_POP
+    try {
+        return run(argc, argv);
+    } catch (const std::exception &error) {
+        qInfo("%s", error.what());
+        return 0;
+    }
 }

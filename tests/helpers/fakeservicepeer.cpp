@@ -119,3 +119,13 @@ void FakeServicePeer::answer(const SocketMessageFormatCommand &request)
         break;
     }
 }
+
+QList<quint32> FakeServicePeer::commandsOf(const QList<QByteArray> &datagrams)
+{
+    QList<quint32> commands;
+    for (const QByteArray &datagram : datagrams) {
+        const auto request = SocketMessageFormatCommand::fromDatagram(datagram);
+        commands << (request ? request->command : 0);
+    }
+    return commands;
+}

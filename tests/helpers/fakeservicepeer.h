@@ -39,6 +39,8 @@ public:
     void sendNotice(const SocketMessageFormatResponse &notice);
     // A reply or notice with status 1 as one datagram, for tests that send it as bytes.
     static QByteArray notice(quint32 command, const QByteArray &payload = QByteArray());
+    // The command of each request datagram, 0 for one that is not a request.
+    static QList<quint32> commandsOf(const QList<QByteArray> &datagrams);
     // Any bytes, as one datagram to the application's port.
     void sendDatagram(const QByteArray &datagram);
 

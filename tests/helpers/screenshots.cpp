@@ -1,8 +1,10 @@
 #include "screenshots.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QLayout>
 #include <QPixmap>
+#include <QScreen>
 #include <QWidget>
 
 namespace screenshots {
@@ -27,6 +29,12 @@ bool save(QWidget *widget, const QString &fileName)
     if (widget->layout())
         widget->layout()->activate();
     return save(widget->grab().toImage(), fileName);
+}
+
+bool saveScreen(const QString &fileName)
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    return screen && save(screen->grabWindow(0).toImage(), fileName);
 }
 
 } // namespace screenshots

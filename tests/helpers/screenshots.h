@@ -17,4 +17,7 @@ bool save(const QImage &image, const QString &fileName);
 // Lays out and paints `widget` as it would be shown, then writes it.
 bool save(QWidget *widget, const QString &fileName);
 
+// Writes the whole X root window: every program's windows, the tray host and its icons.
+bool saveScreen(const QString &fileName);
+
 } // namespace screenshots

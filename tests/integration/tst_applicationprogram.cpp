@@ -2,12 +2,14 @@
 // firmware, both run from one program folder as a player has them: at start the
 // application sends its watchdog settings and stores the service's answer, a second
 // instance is refused, and SIGTERM ends it as the tray's exit does, with the
-// disable request that disarms the watchdog.
+// disable request that disarms the watchdog. Offscreen: the window and the tray
+// are shown on a real X server in tst_applicationtray.
 
 #include "commandrecord.h"
 #include "serviceprocess.h"
 #include "simdevice.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -36,6 +38,12 @@ private:
     }
 
     QString simState(const QString &key) const { return sim->state().value(key); }
+
+    QStringList logFiles() const
+    {
+        return QDir(service->programDirectory().filePath(QStringLiteral("logs")))
+            .entryList({QStringLiteral("VeskMavoApplications_Phase3*")}, QDir::Files);
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -94,13 +102,20 @@ private Q_SLOTS:
 
     void secondInstanceIsRefused()
     {
+        // The second instance waits at its box (no X server here to answer it: the
+        // boxes are answered in tst_applicationstartboxes); it logs nothing, and
+        // SIGTERM ends it with the refusal's status.
+        const QStringList logsBefore = logFiles();
         QProcess second;
         prepare(second);
         second.start();
+        QVERIFY(second.waitForStarted(5000));
+        QVERIFY(!second.waitForFinished(2000));
+        second.terminate();
         QVERIFY(second.waitForFinished(10000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 1);
-        QVERIFY(second.readAllStandardError().contains("You already have this app running."));
+        QCOMPARE(logFiles(), logsBefore);
         QCOMPARE(application.state(), QProcess::Running);
     }
 

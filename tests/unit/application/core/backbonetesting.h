@@ -38,12 +38,7 @@ inline QByteArray notice(quint32 command, const QByteArray &payload = QByteArray
 
 inline QList<quint32> commandsOf(const QList<QByteArray> &datagrams)
 {
-    QList<quint32> commands;
-    for (const QByteArray &datagram : datagrams) {
-        const auto request = SocketMessageFormatCommand::fromDatagram(datagram);
-        commands << (request ? request->command : 0);
-    }
-    return commands;
+    return FakeServicePeer::commandsOf(datagrams);
 }
 
 // Each request the application sends goes into the window's record as

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+
+namespace WatchDogTimer {
+class AdvancedTabController;
+}
+namespace playerfailover {
+class AppPlayerfailovercontroller;
+}
+namespace systray {
+class SystrayController;
+}
+namespace view {
+class MainWindow;
+class SystemTrayWidget;
+}
+
+namespace appMonitor {
+
+// The window's wiring to the backbone's controllers, one group of connections
+// per operation. It holds no state.
+class ModelViewConnection : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    void systemTrayViewControllerConnection(view::SystemTrayWidget *tray, systray::SystrayController *controller);
+    void AdvancedTabControllerConnection(view::MainWindow *window, WatchDogTimer::AdvancedTabController *controller);
+    void PlayerFailoverControllerConnection(view::MainWindow *window,
+                                            playerfailover::AppPlayerfailovercontroller *controller);
+};
+
+} // namespace appMonitor

@@ -1,0 +1,19 @@
+#include "urlrecorder.h"
+
+#include <QDesktopServices>
+
+UrlRecorder::UrlRecorder()
+{
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open");
+}
+
+UrlRecorder::~UrlRecorder()
+{
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+void UrlRecorder::open(const QUrl &url)
+{
+    recorded << url;
+    Q_EMIT opened(url);
+}

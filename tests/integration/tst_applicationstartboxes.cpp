@@ -1,0 +1,294 @@
+// The monitoring application's boxes that end it, under a real X server against a
+// fake service in a private network namespace: the capability boxes and the second
+// instance's box of the real program (dismissed by keys as a user would), and the
+// service-missing box of the window (in a child copy of this test program, whose
+// clock jumps): one box however often the check repeats, then exit status 0 with the
+// monitors stopped and no watchdog-disable request.
+
+#include "applicationstorefiles.h"
+#include "core/applicationmetatypes.h"
+#include "core/wdtmain.h"
+#include "fakeservicepeer.h"
+#include "programdirectory.h"
+#include "protocol/ipcmessageid.h"
+#include "screenshots.h"
+#include "settings/xmlfiletype.h"
+#include "settings/xmlreadwritecontroller.h"
+#include "settingssamples.h"
+#include "view/mainwindow.h"
+#include "xdotool.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLockFile>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+const char serviceMissingChild[] = "--service-missing-child";
+
+// Threads that carry the main thread's name: the main thread and the plain threads
+// of the program (Qt names its own), such as the application monitor's probe and
+// restart threads.
+int plainThreads()
+{
+    QFile mainName(QStringLiteral("/proc/self/comm"));
+    if (!mainName.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray name = mainName.readAll();
+    int count = 0;
+    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll() == name)
+            ++count;
+    }
+    return count;
+}
+
+void reportThreadsAtExit()
+{
+    std::fprintf(stderr, "plain threads at exit: %d\n", plainThreads());
+}
+
+// The child: the window in this process on the program directory given, its
+// service-alive clock jumping a minute at every check.
+int runServiceMissingChild(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    application::registerMetaTypes();
+    data::XMLReadWriteController::setProgramDirectory(QString::fromLocal8Bit(argv[2]));
+    view::MainWindow window;
+    window.showApplication();
+    wdt::WDTMain *main = wdt::WDTMain::getInst();
+    qint64 nowMs = 0;
+    main->setServiceAliveClock([&nowMs] { return nowMs += 61000; });
+    std::fprintf(stderr, "plain threads running: %d\n", plainThreads());
+
+    // While the box waits, the check comes again; then the box is answered.
+    QTimer watcher;
+    int ticksWithBox = 0;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        QList<QMessageBox *> boxes;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+                boxes << box;
+        }
+        if (boxes.isEmpty())
+            return;
+        if (++ticksWithBox == 1) {
+            main->checkServiceHeartBeat();
+            return;
+        }
+        std::fprintf(stderr, "boxes: %d [%s] [%s]\n", int(boxes.size()), qPrintable(boxes.first()->windowTitle()),
+                     qPrintable(boxes.first()->text()));
+        std::atexit(reportThreadsAtExit);
+        watcher.stop();
+        boxes.first()->accept();
+    });
+    watcher.start(100);
+    QTimer::singleShot(0, main, &wdt::WDTMain::checkServiceHeartBeat);
+    QApplication::exec();
+    std::fprintf(stderr, "the event loop ended\n");
+    return 3;
+}
+
+} // namespace
+
+class TestApplicationStartBoxes : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<FakeServicePeer> peer;
+    QTemporaryDir lockFolder;
+
+    void writeCapability(const ProgramDirectory &folder, const QByteArray &from, const QByteArray &to) const
+    {
+        QByteArray capability = settingssamples::of(XMLFileType::PLATFORM_CAPABILITY).valid;
+        capability.replace("ServerMonitorCapability=\"1\"", "ServerMonitorCapability=\"0\"");
+        if (!from.isEmpty())
+            capability.replace(from, to);
+        folder.write(settingsfiles::fileName(XMLFileType::PLATFORM_CAPABILITY), capability);
+    }
+
+    // The program copied into the folder, started on this X display.
+    void prepare(QProcess &process, const ProgramDirectory &folder) const
+    {
+        QFile::copy(QStringLiteral(VESK_BIN_DIR "/VeskMavoApplication"),
+                    folder.filePath(QStringLiteral("VeskMavoApplication")));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("TMPDIR"), lockFolder.path());
+        environment.remove(QStringLiteral("XDG_SESSION_TYPE"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(folder.path());
+        process.setProgram(folder.filePath(QStringLiteral("VeskMavoApplication")));
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+    }
+
+    // Starts the program from the folder and waits for the box it shows; 0 when none comes.
+    qulonglong startUntilBox(QProcess &process, const ProgramDirectory &folder) const
+    {
+        peer->clearRequests();
+        prepare(process, folder);
+        process.start();
+        return process.waitForStarted(5000) ? xdotool::waitForWindow(process.processId()) : 0;
+    }
+
+    static QString logText(const ProgramDirectory &folder)
+    {
+        QString text;
+        const QDir logs(folder.filePath(QStringLiteral("logs")));
+        for (const QString &name : logs.entryList(QDir::Files))
+            text += QString::fromUtf8(folder.read(QStringLiteral("logs/") + name));
+        return text;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "needs an X server (the test runs under xvfb-run)");
+        QVERIFY(lockFolder.isValid());
+        peer = std::make_unique<FakeServicePeer>();
+        QVERIFY2(peer->isListening(), "binds the suite's fixed ports: run in a private network namespace");
+    }
+
+    void capabilityBoxes_data()
+    {
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("to");
+        QTest::addColumn<QString>("title");  // empty: not set by the program
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("logged");  // empty: the text is not logged
+        QTest::addColumn<QString>("screenshot");
+
+        const QString platform = QStringLiteral("Vesk VYX Tarsel Suite is not supported on your current platform.");
+        const QString driver =
+            QStringLiteral("Zentu VYX Watchdog Timer Driver is required for Vesk VYX Tarsel Suite to function correctly.");
+        // With the driver missing too, only the platform's box appears.
+        QTest::newRow("unsupported platform")
+            << QByteArray("PlatformCapable=\"1\" DriverPresent=\"1\"")
+            << QByteArray("PlatformCapable=\"0\" DriverPresent=\"0\"") << QStringLiteral("Unsupported Platform")
+            << QStringLiteral("Return") << platform << QStringLiteral("box-unsupported-platform.png");
+        QTest::newRow("driver missing, Ok") << QByteArray("DriverPresent=\"1\"") << QByteArray("DriverPresent=\"0\"")
+                                            << QString() << QStringLiteral("Return") << driver
+                                            << QStringLiteral("box-driver-missing.png");
+        QTest::newRow("driver missing, Cancel") << QByteArray("DriverPresent=\"1\"") << QByteArray("DriverPresent=\"0\"")
+                                                << QString() << QStringLiteral("Escape") << QString() << QString();
+    }
+
+    void capabilityBoxes()
+    {
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QFETCH(QString, title);
+        QFETCH(QString, key);
+        QFETCH(QString, logged);
+        QFETCH(QString, screenshot);
+
+        ProgramDirectory folder;
+        installApplicationStoreFiles(folder, false);
+        writeCapability(folder, from, to);
+        QProcess application;
+        const qulonglong box = startUntilBox(application, folder);
+        QVERIFY2(box, "no box");
+        QCOMPARE(xdotool::visibleWindows(application.processId()).size(), 1);
+        if (!title.isEmpty())
+            QCOMPARE(xdotool::run({QStringLiteral("getwindowname"), QString::number(box)}), title);
+        if (!screenshot.isEmpty())
+            QVERIFY(screenshots::saveScreen(screenshot));
+        QVERIFY(xdotool::focusAndKey(box, key));
+        QVERIFY(application.waitForFinished(15000));
+        QCOMPARE(application.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(application.exitCode(), 0);
+
+        const QString log = logText(folder);
+        // The process ended in the window's constructor: the window was never sized.
+        QVERIFY(!log.contains(QStringLiteral("Main All Screen")));
+        const QString platformText = QStringLiteral("is not supported on your current platform.");
+        const QString driverText = QStringLiteral("Watchdog Timer Driver is required");
+        if (logged.isEmpty()) {
+            QVERIFY(!log.contains(platformText));
+            QVERIFY(!log.contains(driverText));
+        } else {
+            QVERIFY2(log.contains(logged), qPrintable(log.right(2000)));
+        }
+        QVERIFY(peer->requests().isEmpty());
+    }
+
+    void secondInstanceIsRefused()
+    {
+        QLockFile firstInstance(lockFolder.filePath(QStringLiteral("MyApplication.lock")));
+        QVERIFY(firstInstance.tryLock(0));
+        ProgramDirectory folder;
+        installApplicationStoreFiles(folder, false);
+        QProcess second;
+        const qulonglong box = startUntilBox(second, folder);
+        QVERIFY2(box, "no box");
+        QVERIFY(screenshots::saveScreen(QStringLiteral("box-second-instance.png")));
+        QVERIFY(xdotool::focusAndKey(box, QStringLiteral("Return")));
+        QVERIFY(second.waitForFinished(15000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 1);
+        // Nothing logged, nothing sent.
+        QVERIFY(!folder.exists(QStringLiteral("logs")));
+        QVERIFY(!peer->anyRequestWithin(500));
+    }
+
+    void serviceMissingShowsOneBoxThenEnds()
+    {
+        ProgramDirectory folder;
+        installApplicationStoreFiles(folder, false);
+        writeCapability(folder, QByteArray(), QByteArray());
+        // A monitored application keeps the monitor's threads busy.
+        folder.write(QStringLiteral("WatchDogTimer.data.xml"),
+                     "<ArrayOfWdtApplication>\n <WdtApplication>\n  <Name>sleep</Name>\n  <Path>/bin/sleep</Path>\n"
+                     "  <MonitoringEnabled>true</MonitoringEnabled>\n </WdtApplication>\n</ArrayOfWdtApplication>\n");
+        peer->clearRequests();
+
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(serviceMissingChild), folder.path()});
+        QVERIFY(child.waitForFinished(60000));
+        const QString output = QString::fromLocal8Bit(child.readAllStandardError());
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output.right(3000)));
+
+        QVERIFY2(output.contains(QStringLiteral("boxes: 1 [Vesk VYX Tarsel Suite] [Service Not Running, Please Restart "
+                                                "The System]\n")),
+                 qPrintable(output.right(3000)));
+        QVERIFY(!output.contains(QStringLiteral("the event loop ended")));
+        // The monitor's probe and restart threads ran, and were joined before exit.
+        QVERIFY2(output.contains(QStringLiteral("plain threads running: 3\n")), qPrintable(output.right(3000)));
+        QVERIFY2(output.contains(QStringLiteral("plain threads at exit: 1\n")), qPrintable(output.right(3000)));
+        // The start-up requests went out (the child is gone: all that it sent is in); the
+        // watchdog-disable request did not.
+        QVERIFY(peer->waitForRequests(5));
+        const QList<quint32> commands = FakeServicePeer::commandsOf(peer->requests());
+        QVERIFY(commands.contains(GET_SERVICE_VERSION));
+        QVERIFY(!commands.contains(DISABLE_WATCHDOG_TIMER));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], serviceMissingChild) == 0)
+        return runServiceMissingChild(argc, argv);
+    QApplication application(argc, argv);
+    TestApplicationStartBoxes test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_applicationstartboxes.moc"

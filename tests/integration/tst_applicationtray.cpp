@@ -1,0 +1,251 @@
+// The monitoring application as a user meets it on a desktop: the real program in a
+// program folder beside the real service on simulated firmware, on an X server of
+// 1920 x 1080 with a tray host. Its window at start, its tray icon and menu (two
+// monitored programs, the versions), closing the window (the program stays), a
+// second start refused, and Exit from the tray menu, after which the service has
+// disarmed the watchdog. Each step leaves a screenshot.
+
+#include "monitoredprogram.h"
+#include "screenshots.h"
+#include "serviceprocess.h"
+#include "simdevice.h"
+#include "xdotool.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString suiteName = QStringLiteral("VESK VYX Tarsel Suite");
+
+QByteArray applicationRecord(const QString &name, const QString &path)
+{
+    return QStringLiteral("  <WdtApplication>\n   <Name>%1</Name>\n   <Path>%2</Path>\n   <State>NOT_RUNNING</State>\n"
+                          "   <TimeOutValue>60</TimeOutValue>\n   <MonitoringEnabled>true</MonitoringEnabled>\n"
+                          "  </WdtApplication>\n")
+        .arg(name, path)
+        .toUtf8();
+}
+
+} // namespace
+
+class TestApplicationTray : public QObject
+{
+    Q_OBJECT
+
+private:
+    QProcess trayHost;
+    std::unique_ptr<SimDevice> sim;
+    std::unique_ptr<ServiceProcess> service;
+    std::unique_ptr<MonitoredProgram> running;
+    std::unique_ptr<MonitoredProgram> stopped;
+    QTemporaryDir lockFolder;
+    QProcess application;
+    qulonglong window = 0;
+
+    void prepare(QProcess &process) const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("TMPDIR"), lockFolder.path());
+        environment.insert(QStringLiteral("VESK_SIM_DIR"), sim->path());
+        environment.remove(QStringLiteral("XDG_SESSION_TYPE"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(service->programDirectory().path());
+        process.setProgram(service->programDirectory().filePath(QStringLiteral("VeskMavoApplication")));
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+    }
+
+    QString simState(const QString &key) const { return sim->state().value(key); }
+
+    // The program's visible window of that size class: the tray icon (small, inside the
+    // tray host) and the main window carry the same name.
+    qulonglong visibleWindow(bool small) const
+    {
+        for (qulonglong candidate : xdotool::visibleWindows(application.processId(), suiteName)) {
+            const QRect frame = xdotool::geometry(candidate);
+            if ((frame.width() <= 64 && frame.height() <= 64) == small)
+                return candidate;
+        }
+        return 0;
+    }
+    qulonglong trayIconWindow() const { return visibleWindow(true); }
+
+    // Right-clicks the tray icon; returns the menu's window.
+    qulonglong openTrayMenu()
+    {
+        const qulonglong icon = trayIconWindow();
+        if (!icon || !xdotool::click(icon, QPoint(8, 8), 3))
+            return 0;
+        qulonglong menu = 0;
+        const bool opened = QTest::qWaitFor(
+            [&] {
+                for (qulonglong candidate : xdotool::visibleWindows(application.processId())) {
+                    const QRect frame = xdotool::geometry(candidate);
+                    if (candidate != window && candidate != icon && frame.height() > 100)
+                        menu = candidate;
+                }
+                return menu != 0;
+            },
+            10000);
+        return opened ? menu : 0;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "needs an X server (the test runs under xvfb-run)");
+        QVERIFY(lockFolder.isValid());
+        trayHost.start(QStringLiteral("trayer"),
+                       {"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "160", "--heighttype",
+                        "pixel", "--height", "40", "--transparent", "false", "--tint", "0x303030", "--SetDockType",
+                        "true", "--SetPartialStrut", "true"});
+        QVERIFY2(trayHost.waitForStarted(5000), "trayer is missing: scripts/install-deps installs it");
+        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
+
+        running = std::make_unique<MonitoredProgram>(MonitoredProgram::unique(QStringLiteral("Signage")));
+        stopped = std::make_unique<MonitoredProgram>(MonitoredProgram::unique(QStringLiteral("Ticker")));
+        QVERIFY(running->isValid() && stopped->isValid());
+        QVERIFY(running->start(QStringLiteral("run")) != 0);
+
+        sim = std::make_unique<SimDevice>();
+        service = std::make_unique<ServiceProcess>(*sim);
+        ProgramDirectory &folder = service->programDirectory();
+        folder.writeAdvancedSettings(1, 60);
+        folder.installFactoryCopies({QStringLiteral("WatchDogApplicationXMLFormat.xml"),
+                                     QStringLiteral("ServerMontoringDataFile.xml"),
+                                     QStringLiteral("ServerMonitoringDataFormatFile.xml")});
+        folder.write(QStringLiteral("WatchDogTimer.data.xml"),
+                     "<ArrayOfWdtApplication>\n" + applicationRecord(running->name(), running->filePath())
+                         + applicationRecord(stopped->name(), stopped->filePath()) + "</ArrayOfWdtApplication>\n");
+        QVERIFY(QFile::copy(QStringLiteral(VESK_BIN_DIR "/VeskMavoApplication"),
+                            folder.filePath(QStringLiteral("VeskMavoApplication"))));
+        service->start();
+        QTRY_VERIFY_WITH_TIMEOUT(folder.exists(QStringLiteral("Dependency.settings.xml")), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(simState(QStringLiteral("wdt.armed")), QStringLiteral("1"), 15000);
+    }
+
+    void cleanupTestCase()
+    {
+        if (application.state() != QProcess::NotRunning) {
+            application.kill();
+            application.waitForFinished(5000);
+        }
+        if (service) {
+            QCOMPARE(service->control(QStringLiteral("-t")), 0);
+            QVERIFY(service->waitForExit());
+        }
+        trayHost.terminate();
+        trayHost.waitForFinished(5000);
+    }
+
+    void windowAtStart()
+    {
+        prepare(application);
+        application.start();
+        QVERIFY2(application.waitForStarted(5000), qPrintable(application.errorString()));
+        QTRY_VERIFY_WITH_TIMEOUT((window = visibleWindow(false)) != 0, 20000);
+        // The service answered the settings and its version; the monitor judged both programs.
+        QVERIFY(service->waitForLogMessage(QStringLiteral("Status from Service : 1, WDT Enabled: 1, timeoutValue : 60")));
+        QTest::qWait(3000);
+
+        const QRect frame = xdotool::geometry(window);
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY2(frame.width() >= int(available.width() * 0.7), qPrintable(QString::number(frame.width())));
+        QVERIFY2(frame.height() >= int(available.height() * 0.7), qPrintable(QString::number(frame.height())));
+        QVERIFY(available.contains(frame));
+        QVERIFY(screenshots::saveScreen(QStringLiteral("window-at-start.png")));
+    }
+
+    void trayIconAndMenu()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(trayIconWindow() != 0, 10000);
+        QVERIFY(screenshots::saveScreen(QStringLiteral("tray-icon.png")));
+
+        QVERIFY2(openTrayMenu(), "the tray menu did not open");
+        QVERIFY(screenshots::saveScreen(QStringLiteral("tray-menu.png")));
+        // From the bottom: Exit, then About, whose submenu opens to the right.
+        QVERIFY(xdotool::key({QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Right")}));
+        QTest::qWait(1000);
+        QVERIFY(screenshots::saveScreen(QStringLiteral("tray-menu-about.png")));
+        QVERIFY(xdotool::key({QStringLiteral("Escape"), QStringLiteral("Escape")}));
+    }
+
+    void closingTheWindowKeepsTheProgram()
+    {
+        const QRect frame = xdotool::geometry(window);
+        // The title bar's button, right-most in the 50-px bar.
+        QVERIFY(xdotool::click(window, QPoint(frame.width() - 26, 25), 1));
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindow(false) == 0, 10000);
+        QTest::qWait(1000);
+        QCOMPARE(application.state(), QProcess::Running);
+        QVERIFY(trayIconWindow() != 0);
+        QVERIFY(screenshots::saveScreen(QStringLiteral("window-closed.png")));
+    }
+
+    // The file chooser is the only window while the main one is in the tray: closing it
+    // must not end the program.
+    void closingTheLogChooserKeepsTheProgram()
+    {
+        QVERIFY2(openTrayMenu(), "the tray menu did not open");
+        // From the bottom: Exit, About, View Logs.
+        QVERIFY(xdotool::key({QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Return")}));
+        const qulonglong chooser = xdotool::waitForWindow(application.processId(), QStringLiteral("Open Document"));
+        QVERIFY2(chooser, "no file chooser");
+        QVERIFY(screenshots::saveScreen(QStringLiteral("view-logs-chooser.png")));
+        // Cancel, bottom right.
+        const QRect frame = xdotool::geometry(chooser);
+        QVERIFY(xdotool::click(chooser, QPoint(frame.width() - 45, frame.height() - 23), 1));
+        QTRY_VERIFY_WITH_TIMEOUT(xdotool::visibleWindows(application.processId(), QStringLiteral("Open Document")).isEmpty(),
+                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindow(false) == 0, 10000);
+        QVERIFY(!application.waitForFinished(2000));
+        QVERIFY(trayIconWindow() != 0);
+    }
+
+    void secondInstanceIsRefused()
+    {
+        const QStringList logsBefore = QDir(service->programDirectory().filePath(QStringLiteral("logs")))
+                                           .entryList({QStringLiteral("VeskMavoApplications_Phase3*")}, QDir::Files);
+        QProcess second;
+        prepare(second);
+        second.start();
+        QVERIFY(second.waitForStarted(5000));
+        const qulonglong box = xdotool::waitForWindow(second.processId());
+        QVERIFY2(box, "no box");
+        QVERIFY(screenshots::saveScreen(QStringLiteral("second-instance.png")));
+        QVERIFY(xdotool::focusAndKey(box, QStringLiteral("Return")));
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 1);
+        QCOMPARE(QDir(service->programDirectory().filePath(QStringLiteral("logs")))
+                     .entryList({QStringLiteral("VeskMavoApplications_Phase3*")}, QDir::Files),
+                 logsBefore);
+        QCOMPARE(application.state(), QProcess::Running);
+    }
+
+    void exitFromTheTrayDisarmsTheWatchdog()
+    {
+        QVERIFY2(openTrayMenu(), "the tray menu did not open");
+        QVERIFY(xdotool::key({QStringLiteral("Up"), QStringLiteral("Return")}));
+        QVERIFY(application.waitForFinished(15000));
+        QCOMPARE(application.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(application.exitCode(), 0);
+        QVERIFY(service->waitForLogMessage(QStringLiteral("Disable watchdog timer immediately WdtEnabled 0 timeoutvalue 60")));
+        QTRY_COMPARE_WITH_TIMEOUT(simState(QStringLiteral("wdt.armed")), QStringLiteral("0"), 5000);
+        QByteArray watchdog;
+        QCOMPARE(sim->simctl({QStringLiteral("watchdog")}, &watchdog), 0);
+        QVERIFY2(watchdog.contains("armed:                no"), watchdog.constData());
+        QVERIFY(screenshots::saveScreen(QStringLiteral("after-exit.png")));
+    }
+};
+
+QTEST_MAIN(TestApplicationTray)
+#include "tst_applicationtray.moc"
