@@ -57,7 +57,16 @@ void ConfigToolSocket::sendDataToSocket(ConfigSocketMessageFormatResponse respon
         return;
     }
     playerfailover::VYXIPAddress query = ownAddress;
-    const QByteArray datagram = response.toDatagram(query.getIP());
+    const quint32 own = query.getIP();
+    // Sent from the address the reply names as this player's own: the tool takes a
+    // reply only from there, also when this player has several addresses.
+    if (own != 0 && sendSocket->localAddress().toIPv4Address() != own) {
+        sendSocket->abort();
+        if (!sendSocket->bind(QHostAddress(own), 0))
+            qWarning("Config tool reply socket cannot bind to [%s]: %s", qUtf8Printable(QHostAddress(own).toString()),
+                     qUtf8Printable(sendSocket->errorString()));
+    }
+    const QByteArray datagram = response.toDatagram(own);
     if (sendSocket->writeDatagram(datagram, peerAddress, vesk::ports::configToolReply) != datagram.size())
         qCritical("Message Not send error");
 }

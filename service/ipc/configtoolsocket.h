@@ -41,7 +41,7 @@ private:
     const LocalSubnets subnets;
     const playerfailover::VYXIPAddress ownAddress;
     QUdpSocket *receiveSocket = nullptr;  // children made in the endpoint's thread
-    QUdpSocket *sendSocket = nullptr;     // never bound
+    QUdpSocket *sendSocket = nullptr;     // bound to the player's own address at the first reply
     QHostAddress peerAddress;             // sender of the command being handled; null before the first
 };
 

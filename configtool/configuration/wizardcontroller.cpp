@@ -1,0 +1,35 @@
+#include "wizardcontroller.h"
+
+#include "ipc/ipchandler.h"
+
+WizardController *WizardController::getInst()
+{
+    static WizardController instance;
+    return &instance;
+}
+
+// The first channel is not connected: the wizard's first idle entry replaces it.
+WizardController::WizardController() : handler(new IPCHandler()) {}
+
+WizardController::~WizardController()
+{
+    delete handler;
+}
+
+void WizardController::resetIPCSocket()
+{
+    if (handler) {
+        disconnect(handler, &IPCHandler::VYXNotResponding, this, &WizardController::VYXNotResponding);
+        // The old channel may be emitting its give-up right now (give-up -> start-over ->
+        // here), so it is deleted later; its port is released now for the new one.
+        handler->retire();
+        handler->deleteLater();
+    }
+    handler = new IPCHandler();
+    connect(handler, &IPCHandler::VYXNotResponding, this, &WizardController::VYXNotResponding, Qt::DirectConnection);
+}
+
+void WizardController::VYXNotResponding(int ip)
+{
+    emit notifyVYXNotResponding(ip);
+}

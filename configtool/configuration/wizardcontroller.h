@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QObject>
+
+class IPCHandler;
+
+// Owner of the wizard's current command channel. The channel is replaced at every
+// return of the wizard to its idle state; its give-up reaches the wizard through
+// notifyVYXNotResponding.
+class WizardController : public QObject
+{
+    Q_OBJECT
+
+public:
+    static WizardController *getInst();
+    ~WizardController() override;
+
+    IPCHandler *getHandler() const { return handler; }
+    // A fresh channel in place of the current one; the sequence numbering goes on.
+    void resetIPCSocket();
+
+Q_SIGNALS:
+    void notifyVYXNotResponding(int ip);
+
+public Q_SLOTS:
+    void VYXNotResponding(int ip);
+
+private:
+    WizardController();
+
+    IPCHandler *handler;
+};

@@ -1,0 +1,151 @@
+#include "ipchandler.h"
+
+#include "udpsocket.h"
+
+#include "protocol/ipcmessageid.h"
+#include "protocol/listpayloads.h"
+
+#include <QHostAddress>
+#include <QMutexLocker>
+#include <QTimer>
+
+#include <atomic>
+
+namespace {
+
+// One numbering for the whole program: a replaced handler's successor continues it.
+std::atomic<quint32> nextSeqId{0};
+
+QByteArray int32Payload(qint32 value)
+{
+    return QByteArray(reinterpret_cast<const char *>(&value), sizeof(value));
+}
+
+ConfigSocketMessageFormatCommand command(int ip, IPC_MESSAGE_ID messageId, const QByteArray &payload)
+{
+    ConfigSocketMessageFormatCommand message;
+    message.ip = quint32(ip);
+    message.messageId = messageId;
+    message.data = payload;
+    return message;
+}
+
+bool acknowledges(const ConfigSocketMessageFormatResponse &response, const ConfigSocketMessageFormatCommand &head)
+{
+    return response.messageId == head.messageId && response.ip == head.ip && response.seqId == head.seqId;
+}
+
+} // namespace
+
+IPCHandler::IPCHandler(QObject *parent)
+    : QObject(parent), socket(new ipc::UDPSocket(this)), timer(new QTimer(this))
+{
+    timer->setInterval(TICK_MS);
+    connect(timer, &QTimer::timeout, this, &IPCHandler::sendMessage, Qt::AutoConnection);
+    connect(socket, &ipc::UDPSocket::notifyMessageReceived, this, &IPCHandler::ReceiveMessage, Qt::AutoConnection);
+    timer->start();
+}
+
+IPCHandler::~IPCHandler()
+{
+    timer->stop();
+    timer->disconnect(this);
+    socket->disconnect(this);
+    QMutexLocker lock(&queueMutex);
+    queue.clear();
+}
+
+void IPCHandler::AddMessage(ConfigSocketMessageFormatCommand command)
+{
+    QMutexLocker lock(&queueMutex);
+    command.seqId = nextSeqId.fetch_add(1);
+    queue.append(command);
+}
+
+void IPCHandler::sendMessageToManageVYXHDMIPort(int ip, PortType port)
+{
+    AddMessage(command(ip, MANAGE_HDMI_PORT, int32Payload(port)));
+}
+
+void IPCHandler::sendMessageToManageEdid(int ip, QString edid, EdidType type)
+{
+    AddMessage(command(ip, type == SECONDARY ? SECONDARY_EDID : PRIMARY_EDID, edid.toUtf8()));
+}
+
+void IPCHandler::sendMessageToUpdateState(int ip, MAVO_STATE state)
+{
+    qInfo("state sending to ip [%s] [%d]", qUtf8Printable(QHostAddress(quint32(ip)).toString()), int(state));
+    AddMessage(command(ip, CONFIGURATION_STATE, int32Payload(state)));
+}
+
+void IPCHandler::SendVyxPairTableMessageToService(int ip, QList<PairedInfoStruct> list)
+{
+    if (list.isEmpty())
+        return;
+    AddMessage(command(ip, PAIRED_INFO, listpayload::encodePairingList(list)));
+}
+
+void IPCHandler::sendMessage()
+{
+    QMutexLocker lock(&queueMutex);
+    if (queue.isEmpty())
+        return;
+    const ConfigSocketMessageFormatCommand head = queue.first();
+    if (sendCount > MAX_SENDS) {
+        qWarning("Vyx [%s] not responding for Function ID[%x] Seq ID[%d]",
+                 qUtf8Printable(QHostAddress(head.ip).toString()),
+                 head.messageId, int(head.seqId));
+        timer->stop();
+        queue.clear();
+        lock.unlock();
+        // Last act: the receiver may replace, and delete, this handler.
+        emit VYXNotResponding(int(head.ip));
+        return;
+    }
+    ++sendCount;
+    socket->sendDataToSocket(head);
+}
+
+void IPCHandler::ReceiveMessage(ConfigSocketMessageFormatResponse response)
+{
+    qInfo("Received P2P Message from [%s] Function ID[%x] Seq ID[%d]",
+          qUtf8Printable(QHostAddress(response.ip).toString()),
+          response.messageId, int(response.seqId));
+    QMutexLocker lock(&queueMutex);
+    if (queue.isEmpty() || !acknowledges(response, queue.first()))
+        return;
+    queue.removeFirst();
+    sendCount = 0;
+}
+
+void IPCHandler::clearIPCQueue()
+{
+    qInfo("Config Tool will send now all the message in queue");
+    timer->stop();
+    timer->setInterval(FLUSH_TICK_MS);
+    timer->start();
+    disconnect(timer, &QTimer::timeout, this, &IPCHandler::sendMessage);
+    connect(timer, &QTimer::timeout, this, &IPCHandler::sendAllMessageFromQueue, Qt::AutoConnection);
+}
+
+void IPCHandler::sendAllMessageFromQueue()
+{
+    QMutexLocker lock(&queueMutex);
+    for (const ConfigSocketMessageFormatCommand &queued : std::as_const(queue))
+        socket->sendDataToSocket(queued);
+}
+
+void IPCHandler::pubClearP2POnStartover()
+{
+    QMutexLocker lock(&queueMutex);
+    if (queue.isEmpty())
+        return;
+    timer->stop();
+    queue.clear();
+}
+
+void IPCHandler::retire()
+{
+    timer->stop();
+    socket->stopListening();
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "protocol/configurationstates.h"
+#include "protocol/failoverrecords.h"
+#include "protocol/socketmessageformat.h"
+
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+
+class QTimer;
+
+namespace ipc {
+class UDPSocket;
+}
+
+// The command channel to the players: one first-in first-out queue for all players,
+// of which only the head is in flight. The head is sent at every 500 ms tick until the
+// player acknowledges it; after 101 unanswered sends the whole queue is dropped and
+// VYXNotResponding names the silent player. Lives in the thread that made it; commands
+// may be queued from any thread.
+class IPCHandler : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int TICK_MS = 500;
+    static constexpr int FLUSH_TICK_MS = 20;
+    static constexpr int MAX_SENDS = 100;  // the head is given up once it was sent more often
+
+    explicit IPCHandler(QObject *parent = nullptr);
+    ~IPCHandler() override;
+
+    // Stamps the next sequence number and queues the command; the next tick sends it.
+    void AddMessage(ConfigSocketMessageFormatCommand command);
+
+    // The command builders; ip is the player's IPv4 address in host order.
+    void sendMessageToManageVYXHDMIPort(int ip, PortType port);
+    void sendMessageToManageEdid(int ip, QString edid, EdidType type);
+    void sendMessageToUpdateState(int ip, MAVO_STATE state);
+    void SendVyxPairTableMessageToService(int ip, QList<PairedInfoStruct> list);
+
+    // Closing: every queued command is sent at every flush tick until the players have
+    // acknowledged them, head first.
+    void clearIPCQueue();
+    // Start-over: drops the queue and stops the tick.
+    void pubClearP2POnStartover();
+    // Replaced: sends nothing more and frees port 9089 at once, while it may still be
+    // on the stack (its give-up) and waits for its deletion.
+    void retire();
+
+Q_SIGNALS:
+    void VYXNotResponding(int ip);
+
+public Q_SLOTS:
+    void sendMessage();
+    void ReceiveMessage(ConfigSocketMessageFormatResponse response);
+    void sendAllMessageFromQueue();
+
+private:
+    ipc::UDPSocket *socket;
+    QTimer *timer;
+    QMutex queueMutex;  // guards queue and sendCount
+    QList<ConfigSocketMessageFormatCommand> queue;
+    int sendCount = 0;  // how often the current head was sent
+};
