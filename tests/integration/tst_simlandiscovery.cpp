@@ -64,7 +64,7 @@ private Q_SLOTS:
         const SimLanNode &victim = lan.players().at(0);
 
         MessageCapture log;
-        NetworkNamespaceScope inToolNode(tool.netns);
+        NetworkNamespaceScope inToolNode(QStringLiteral("/run/netns/") + tool.netns);
         QVERIFY(inToolNode.isEntered());
         VYXDiscoveryModel model(0, 4);
         MulticastMessageController *controller = MulticastMessageController::getInst();
@@ -122,7 +122,7 @@ private Q_SLOTS:
     {
         SimLan lan(2, 1, {QStringLiteral("--configured")});
         QVERIFY2(lan.isUp(), qPrintable(lan.error()));
-        NetworkNamespaceScope inToolNode(lan.bareNodes().at(0).netns);
+        NetworkNamespaceScope inToolNode(QStringLiteral("/run/netns/") + lan.bareNodes().at(0).netns);
         QVERIFY(inToolNode.isEntered());
         MulticastMessageController *controller = MulticastMessageController::getInst();
         controller->UpdateSocket();
