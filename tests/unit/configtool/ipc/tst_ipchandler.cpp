@@ -80,6 +80,7 @@ private Q_SLOTS:
     void givesUpAfterMoreThanAHundredSends_data();
     void givesUpAfterMoreThanAHundredSends();
     void startOverDropsTheQueue();
+    void aFailedBindIsReported();
     void flushSendsEveryQueuedCommandPerTick();
     void replacedChannelKeepsNumberingAndPort();
     void replacedDuringItsGiveUp();
@@ -336,6 +337,16 @@ void IpcHandlerTest::startOverDropsTheQueue()
     handler->sendAllMessageFromQueue();
     QTest::qWait(300);
     QCOMPARE(playerA->receivedCount() + playerB->receivedCount(), 0);
+}
+
+void IpcHandlerTest::aFailedBindIsReported()
+{
+    QUdpSocket holder;
+    QVERIFY(holder.bind(QHostAddress::AnyIPv4, vesk::ports::configToolReply));
+    QTest::ignoreMessage(QtCriticalMsg,
+                         "Config tool reply socket bind 0.0.0.0:9089 failed: The bound address is already in use");
+    IPCHandler handler;
+    QVERIFY(!socketOf(handler)->isListening());
 }
 
 void IpcHandlerTest::flushSendsEveryQueuedCommandPerTick()
