@@ -97,4 +97,20 @@ std::optional<ConfigVYXDetail> decodeDevice(const QByteArray &datagram)
     return device;
 }
 
+std::optional<PairedInfoStruct> decodeHeartbeatDetails(const QByteArray &datagram)
+{
+    if (typeOf(datagram) != HEARTBEAT_DETAILS || datagram.size() < HEARTBEAT_DETAILS_SIZE)
+        return std::nullopt;
+
+    wire::Reader reader(datagram);
+    qint32 skippedType = 0;
+    PairedInfoStruct status;
+    reader.read(skippedType);
+    reader.read(status.status);
+    reader.read(status.ip);
+    readTextField(reader, status.SelfVyxKey);
+    readTextField(reader, status.PairedVYXKey);
+    return status;
+}
+
 } // namespace announcement

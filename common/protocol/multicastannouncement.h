@@ -44,4 +44,8 @@ std::optional<qint32> typeOf(const QByteArray &datagram);
 // Nothing for other types or a datagram shorter than its type's fixed part.
 std::optional<ConfigVYXDetail> decodeDevice(const QByteArray &datagram);
 
+// A type-3 announcement as the sender's pairing record; keys read as in decodeDevice.
+// Nothing for other types or fewer than 78 bytes; bytes after the 78th are ignored.
+std::optional<PairedInfoStruct> decodeHeartbeatDetails(const QByteArray &datagram);
+
 } // namespace announcement

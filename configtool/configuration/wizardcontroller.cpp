@@ -1,5 +1,6 @@
 #include "wizardcontroller.h"
 
+#include "discovery/vyxdiscoverymodel.h"
 #include "ipc/ipchandler.h"
 
 WizardController *WizardController::getInst()
@@ -9,10 +10,14 @@ WizardController *WizardController::getInst()
 }
 
 // The first channel is not connected: the wizard's first idle entry replaces it.
-WizardController::WizardController() : handler(new IPCHandler()) {}
+WizardController::WizardController()
+    : vyxdiscoverymodel(new VYXDiscoveryModel(0, 4)), handler(new IPCHandler())
+{
+}
 
 WizardController::~WizardController()
 {
+    delete vyxdiscoverymodel;
     delete handler;
 }
 

@@ -3,6 +3,7 @@
 #include <QObject>
 
 class IPCHandler;
+class VYXDiscoveryModel;
 
 // Owner of the wizard's current command channel. The channel is replaced at every
 // return of the wizard to its idle state; its give-up reaches the wizard through
@@ -16,6 +17,8 @@ public:
     ~WizardController() override;
 
     IPCHandler *getHandler() const { return handler; }
+    // The discovery table's model, for the whole process.
+    VYXDiscoveryModel *getVyxdiscoverymodel() const { return vyxdiscoverymodel; }
     // A fresh channel in place of the current one; the sequence numbering goes on.
     void resetIPCSocket();
 
@@ -28,5 +31,6 @@ public Q_SLOTS:
 private:
     WizardController();
 
+    VYXDiscoveryModel *vyxdiscoverymodel;
     IPCHandler *handler;
 };

@@ -1,7 +1,9 @@
 #include "vyxedidinfo.h"
 
 #include "deviceidentity.h"
+
 #include "network/vyxipaddress.h"
+#include "protocol/vyxuid.h"
 #include "wmi/wmicontroller.h"
 
 namespace playerfailover {
@@ -28,7 +30,7 @@ void VYXEDIDInfo::refreshAllButHostName()
     vyx.displayMode = getDisplayMode();
     vyx.configState = getVyxCurrentConfigurationState();
     vyx.edidList = getEDIDList();
-    vyx.setKey(deviceidentity::ownVyxUid());
+    vyx.setKey(ownVyxUid());
 }
 
 quint32 VYXEDIDInfo::getIP() const

@@ -4,9 +4,9 @@
 #include "heartbeatmessagesender.h"
 
 #include "core/boundedthreadstop.h"
-#include "failover/deviceidentity.h"
 #include "failover/sendhbdownnotification.h"
 #include "multicast/multicastmessagecontroller.h"
+#include "protocol/vyxuid.h"
 #include "settings/xmlreadwritecontrollerbase.h"
 
 #include <QHostAddress>
@@ -46,7 +46,7 @@ HeartBeatController *HeartBeatController::getInst()
         Sources sources;
         sources.deviceList = [] { return multicast::MulticastMessageController::getInst()->getVyxList(); };
         sources.notification = playerfailover::SendHBDownNotification::getInst();
-        sources.ownKey = &playerfailover::deviceidentity::ownVyxUid;
+        sources.ownKey = &ownVyxUid;
         return sources;
     }());
     return &instance;

@@ -1,5 +1,6 @@
 #include "multicastreceiver.h"
 
+#include "protocol/announcementacceptance.h"
 #include "protocol/ipcmessageid.h"
 #include "protocol/multicastannouncement.h"
 
@@ -106,24 +107,8 @@ void MulticastReceiver::parseMulticastMessage(const QByteArray &datagram, const 
     }
     if (record->ip == ownIp)
         return;  // this device's own announcement, looped back
-    const QString announcedIp = QHostAddress(record->ip).toString();
-    bool isIPv4 = false;
-    if (source.toIPv4Address(&isIPv4) != record->ip || !isIPv4) {
-        if (dropLog.admit(sender))
-            qWarning("Announcement of vyx ip[%s] came from [%s]; dropped", qUtf8Printable(announcedIp),
-                     qUtf8Printable(sender));
+    if (!announcement::acceptDevice(*record, source, &dropLog))
         return;
-    }
-    if (!isWellFormedVyxUid(record->keyText())) {
-        if (dropLog.admit(sender))
-            qWarning("Announcement of vyx ip[%s] has a malformed key; dropped", qUtf8Printable(announcedIp));
-        return;
-    }
-    if (record->edidList.size() > maxDisplayStrings) {
-        qWarning("Announcement of vyx ip[%s] carries %d display strings; only the first %d are kept",
-                 qUtf8Printable(announcedIp), int(record->edidList.size()), maxDisplayStrings);
-        record->edidList.resize(maxDisplayStrings);
-    }
     lastMessage = now();
     emit notifyVYXInfoRecived(*record);
 }

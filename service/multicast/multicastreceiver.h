@@ -27,9 +27,6 @@ class MulticastReceiver : public QObject
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
-    // More display strings than a player has ports for are not kept.
-    static constexpr int maxDisplayStrings = 4;
-
     explicit MulticastReceiver(Clock clock = &std::chrono::steady_clock::now, QObject *parent = nullptr);
     ~MulticastReceiver() override;
 

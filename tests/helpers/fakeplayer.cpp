@@ -75,6 +75,19 @@ bool FakePlayer::announce()
            && announceSocket.writeDatagram(withoutName, group, announcePort) == withoutName.size();
 }
 
+bool FakePlayer::announceHeartbeat(const QByteArray &pairedKey, qint32 status)
+{
+    PairedInfoStruct report;
+    report.ip = own.toIPv4Address();
+    report.status = status;
+    report.setSelfKey(detail.keyText());
+    report.setPairedKey(pairedKey);
+    const QByteArray datagram = announcement::encodeHeartbeatDetails(report);
+    return announceSocket.writeDatagram(datagram, QHostAddress(QString::fromLatin1(announcement::IPV4_GROUP)),
+                                        announcePort)
+           == datagram.size();
+}
+
 void FakePlayer::startAnnouncing(int intervalMs)
 {
     announce();

@@ -56,6 +56,8 @@ public:
 
     // One type-2 and one type-1 announcement to 239.255.43.21:45454, sent from its address.
     bool announce();
+    // One type-3 announcement: the heartbeat status of its pairing with the given partner.
+    bool announceHeartbeat(const QByteArray &pairedKey, qint32 status);
     void startAnnouncing(int intervalMs);
     void stopAnnouncing() { announceTimer.stop(); }
 

@@ -93,6 +93,39 @@ private Q_SLOTS:
         QCOMPARE(expected.size(), 78);
     }
 
+    void heartbeatDetailsRoundTrip_data()
+    {
+        QTest::addColumn<qint32>("status");
+        QTest::addColumn<QByteArray>("pairedKey");
+        QTest::newRow("alive, paired") << qint32(HEARTBEAT_ALIVE) << keyB;
+        QTest::newRow("down, no partner yet") << qint32(0) << QByteArray();
+    }
+
+    void heartbeatDetailsRoundTrip()
+    {
+        QFETCH(qint32, status);
+        QFETCH(QByteArray, pairedKey);
+        const PairedInfoStruct sent = vyxrecord::pairing(ip192_168_1_10, pairedKey, keyA, status);
+        const auto received = announcement::decodeHeartbeatDetails(announcement::encodeHeartbeatDetails(sent));
+        QVERIFY(received);
+        QCOMPARE(received->ip, ip192_168_1_10);
+        QCOMPARE(received->status, status);
+        QCOMPARE(received->selfKey(), keyA);
+        QCOMPARE(received->pairedKey(), pairedKey);
+    }
+
+    void heartbeatDetailsNeedTheirWholeLayout()
+    {
+        const QByteArray whole = le(3) + le(0) + QByteArray::fromHex("0A01A8C0") + QByteArray(33, 's') + keyB + zeros(1);
+        QVERIFY(!announcement::decodeHeartbeatDetails(whole.left(77)));
+        QVERIFY(!announcement::decodeHeartbeatDetails(le(2) + whole.mid(4)));
+        // Keys without terminator are read as 32 bytes; bytes past the 78th are ignored.
+        const auto received = announcement::decodeHeartbeatDetails(whole + "trailing");
+        QVERIFY(received);
+        QCOMPARE(received->selfKey(), QByteArray(32, 's'));
+        QCOMPARE(received->pairedKey(), keyB);
+    }
+
     void decodesWhatWasSent_data()
     {
         QTest::addColumn<ConfigVYXDetail>("sent");

@@ -25,6 +25,7 @@
 #include "protocol/metatypes.h"
 #include "protocol/multicastannouncement.h"
 #include "protocol/socketmessageformat.h"
+#include "protocol/vyxuid.h"
 #include "settings/xmlreadwritecontrollerbase.h"
 #include "simdevice.h"
 #include "messagecapture.h"
@@ -177,7 +178,7 @@ private Q_SLOTS:
         multicast::MulticastMessageController *multicastController = multicast::MulticastMessageController::getInst();
         QTRY_COMPARE(multicastController->getVyxList().size(), 1);
         const ConfigVYXDetail own = multicastController->getVyxList().first();
-        QCOMPARE(own.keyText(), playerfailover::deviceidentity::ownVyxUid());
+        QCOMPARE(own.keyText(), ownVyxUid());
         QCOMPARE(own.hostNameText(), playerfailover::deviceidentity::ownHostName());
         QCOMPARE(own.ip, playerfailover::VYXIPAddress().getIP());
         QVERIFY(own.ip != 0);
@@ -299,7 +300,7 @@ private Q_SLOTS:
         // The pair table (42, 32) is stored by state 9, which the application hears of (39)
         // and which starts the heartbeat-status announcements (50).
         PairedInfoStruct pair;
-        pair.setSelfKey(playerfailover::deviceidentity::ownVyxUid());
+        pair.setSelfKey(ownVyxUid());
         pair.setPairedKey("fedcba9876543210fedcba9876543210");
         const QByteArray table = wire::toBytes(pair);
         QVERIFY(tool.request(player, PAIRED_INFO, table));

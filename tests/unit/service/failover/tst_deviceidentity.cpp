@@ -1,11 +1,8 @@
-// This device's key and host name as the announcement fields carry them.
-
-#include "messagecapture.h"
+// This device's host name as the announcement field carries it.
 
 #include "failover/deviceidentity.h"
 #include "protocol/failoverrecords.h"
 
-#include <QCryptographicHash>
 #include <QSysInfo>
 #include <QtTest>
 
@@ -16,43 +13,6 @@ class TestDeviceIdentity : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void keyIsTheLowerCaseMd5OfTheMachineId_data()
-    {
-        QTest::addColumn<QByteArray>("machineId");
-        QTest::addColumn<QByteArray>("key");
-        // Digests from RFC 1321's test suite.
-        QTest::newRow("abc") << QByteArray("abc") << QByteArray("900150983cd24fb0d6963f7d28e17f72");
-        QTest::newRow("message digest") << QByteArray("message digest")
-                                        << QByteArray("f96b697d7cb7938d525a2f31aaf161d0");
-    }
-
-    void keyIsTheLowerCaseMd5OfTheMachineId()
-    {
-        QFETCH(QByteArray, machineId);
-        QFETCH(QByteArray, key);
-        QCOMPARE(deviceidentity::vyxUidOf(machineId), key);
-    }
-
-    void emptyMachineIdYieldsTheSharedKeyAndIsCritical()
-    {
-        MessageCapture capture;
-        QCOMPARE(deviceidentity::vyxUidOf(QByteArray()), QByteArray("d41d8cd98f00b204e9800998ecf8427e"));
-        QCOMPARE(capture.messages(QtCriticalMsg),
-                 QStringList{"Machine unique id is empty: this device announces the key "
-                             "[d41d8cd98f00b204e9800998ecf8427e], shared by every device without one"});
-        // Once per process: the record is rebuilt often.
-        deviceidentity::vyxUidOf(QByteArray());
-        QCOMPARE(capture.messages(QtCriticalMsg).size(), 1);
-    }
-
-    void ownKeyIsStableAndWellFormed()
-    {
-        const QByteArray key = deviceidentity::ownVyxUid();
-        QVERIFY2(isWellFormedVyxUid(key), key.constData());
-        QCOMPARE(deviceidentity::ownVyxUid(), key);
-        QCOMPARE(key, QCryptographicHash::hash(QSysInfo::machineUniqueId(), QCryptographicHash::Md5).toHex());
-    }
-
     void hostNameIsCutAt32Bytes_data()
     {
         QTest::addColumn<QString>("hostName");

@@ -8,6 +8,7 @@
 #include "failover/deviceidentity.h"
 #include "failover/vyxedidinfo.h"
 #include "protocol/configurationstates.h"
+#include "protocol/vyxuid.h"
 #include "protocol/wmirecords.h"
 #include "settings/xmlreadwritecontrollerbase.h"
 
@@ -73,7 +74,7 @@ private Q_SLOTS:
         QCOMPARE(vyx.displayMode, 3);
         QCOMPARE(vyx.configState, int(FULLY_CONFIGURED));
         QCOMPARE(vyx.edidList, (QList<QByteArray>{"VYX-A:_p1_(10.9.0.7)", "VYX-B:_p2"}));
-        QCOMPARE(vyx.keyText(), playerfailover::deviceidentity::ownVyxUid());
+        QCOMPARE(vyx.keyText(), ownVyxUid());
         QCOMPARE(vyx.hostNameText(), playerfailover::deviceidentity::ownHostName());
 
         // Nothing is kept from the last call: the second display, the configuration and the address go.
@@ -91,7 +92,7 @@ private Q_SLOTS:
         QCOMPARE(vyx.portsConnected, 1);
         QCOMPARE(vyx.configState, int(NOT_CONFIGURED));
         QVERIFY(vyx.edidList.isEmpty());
-        QCOMPARE(vyx.keyText(), playerfailover::deviceidentity::ownVyxUid());
+        QCOMPARE(vyx.keyText(), ownVyxUid());
     }
 };
 

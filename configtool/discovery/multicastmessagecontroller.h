@@ -1,0 +1,45 @@
+#pragma once
+
+#include "data/vyxdata.h"
+
+#include "protocol/failoverrecords.h"
+
+#include <QObject>
+
+class QThread;
+
+namespace multicast {
+
+class MulticastReceiver;
+
+// Owns the receiver thread and turns what it hears into the tool's records. Lives in the
+// GUI thread; every receiver's signals reach it queued, so every record is handled there.
+class MulticastMessageController : public QObject
+{
+    Q_OBJECT
+
+public:
+    static MulticastMessageController *getInst();
+    ~MulticastMessageController() override;
+
+    // Ends the current receiver and starts a new one. Blocks the calling thread for at
+    // least 500 ms and at most 3.5 s, then terminates a receiver thread that did not end.
+    void UpdateSocket();
+
+Q_SIGNALS:
+    void notifyVYXInfoChanged(VYXData vyxdata);
+    void signalToSendHBData(PairedInfoStruct status);
+
+public Q_SLOTS:
+    void onVYXInfoRecived(ConfigVYXDetail vyxdata);
+
+private:
+    MulticastMessageController();
+    void startReceiver();
+    void stopReceiver();
+
+    QThread *receiverThread = nullptr;
+    MulticastReceiver *receiver = nullptr;  // lives in receiverThread, deleted there when it finishes
+};
+
+} // namespace multicast

@@ -1,0 +1,58 @@
+#include "selectvyxdelegate.h"
+
+#include <QEvent>
+#include <QPainter>
+
+namespace {
+
+bool isTicked(const QModelIndex &index)
+{
+    return index.data(Qt::DisplayRole).toBool();
+}
+
+// A box the user may toggle: one that can be ticked, or one to be unticked.
+bool isToggleable(const QModelIndex &index)
+{
+    return index.flags().testFlag(Qt::ItemIsEnabled) || isTicked(index);
+}
+
+QPalette paletteOf(const QPalette &base, const QColor &colour, std::initializer_list<QPalette::ColorRole> roles)
+{
+    QPalette palette = base;
+    for (QPalette::ColorRole role : roles)
+        palette.setBrush(QPalette::All, role, colour);
+    return palette;
+}
+
+} // namespace
+
+QRect SelectVYXDelegate::boxOf(const QRect &cell)
+{
+    const int top = cell.top() + (cell.bottom() - cell.top()) / 2 - 8;
+    return QRect(19, top, 18, 18);
+}
+
+void SelectVYXDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem copy = option;
+    const QRect box = boxOf(option.rect);
+    if (isToggleable(index)) {
+        painter->fillRect(box, Qt::white);
+        copy.palette = paletteOf(option.palette, Qt::white, {QPalette::Highlight, QPalette::HighlightedText});
+    } else {
+        painter->fillRect(box, Qt::darkGray);
+        copy.palette = paletteOf(option.palette, Qt::darkGray, {QPalette::Window, QPalette::Highlight, QPalette::Base});
+    }
+    drawBackground(painter, copy, index);
+    drawCheck(painter, copy, box, isTicked(index) ? Qt::Checked : Qt::Unchecked);
+}
+
+bool SelectVYXDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                                    const QModelIndex &index)
+{
+    if (event->type() == QEvent::MouseButtonRelease && isToggleable(index)) {
+        model->setData(index, !isTicked(index), Qt::EditRole);
+        event->accept();
+    }
+    return QItemDelegate::editorEvent(event, model, option, index);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QItemDelegate>
+
+// The tick box of a player in the discovery table (column 0). The box sits at a fixed
+// place of the viewport, over the left of the caption column, whatever column 0's width.
+// A release of any button on the cell toggles it while the model lets the box be ticked,
+// and always when it is ticked, so a ticked player can be unticked at the limit.
+class SelectVYXDelegate : public QItemDelegate
+{
+    Q_OBJECT
+
+public:
+    using QItemDelegate::QItemDelegate;
+
+    // The 18 x 18 box of a cell, in viewport coordinates.
+    static QRect boxOf(const QRect &cell);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+protected:
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+};

@@ -1,0 +1,153 @@
+#include "vyxdiscoverymodel.h"
+
+#include <QHostAddress>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int shownColumns = 2;
+constexpr Qt::ItemFlags tickable = Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
+
+QString rowName(int row)
+{
+    return QStringLiteral("VYX-") + QChar(u'A' + row);
+}
+
+QString addressOf(const VYXData &player)
+{
+    return QHostAddress(player.getIp()).toString();
+}
+
+// The caption in column 1: "VYX-A: lobby (10.1.2.3)".
+QString caption(int row, const VYXData &player)
+{
+    return rowName(row) + QStringLiteral(": ") + player.getSystemName() + QStringLiteral(" (") + addressOf(player)
+        + QLatin1Char(')');
+}
+
+void buildLabels(int row, VYXData &player)
+{
+    player.discoveryLabel = rowName(row) + QStringLiteral(": \n") + player.getSystemName() + QStringLiteral("\n (")
+        + addressOf(player) + QLatin1Char(')');
+    player.topologyLabel = rowName(row) + QLatin1Char('\n') + addressOf(player);
+}
+
+} // namespace
+
+VYXDiscoveryModel::VYXDiscoveryModel(int rows, int columns, QObject *parent)
+    : QStandardItemModel(rows, columns, parent)
+{
+}
+
+void VYXDiscoveryModel::init(const QList<VYXData> &players)
+{
+    tickCount = 0;
+    playerList = players.mid(0, maxRows);
+    resize();
+}
+
+void VYXDiscoveryModel::resize()
+{
+    setRowCount(int(playerList.size()));
+    setColumnCount(shownColumns);
+}
+
+QVariant VYXDiscoveryModel::data(const QModelIndex &index, int role) const
+{
+    // Only the display role: the check state of column 0 is drawn and toggled by its
+    // delegate, and an answer here would let the base delegate toggle a second time.
+    const int row = index.row();
+    if (role != Qt::DisplayRole || row < 0 || row >= playerList.size())
+        return {};
+    if (index.column() == 0)
+        return playerList.at(row).getConfigenabled();
+    if (index.column() == 1)
+        return caption(row, playerList.at(row));
+    return {};
+}
+
+Qt::ItemFlags VYXDiscoveryModel::flags(const QModelIndex &index) const
+{
+    if (index.column() == 1)
+        return Qt::ItemIsEnabled;
+    if (index.column() != 0)
+        return Qt::NoItemFlags;
+    const bool limitReached = tickCount >= 4 || (tickCount >= 2 && unnamedTicked);
+    return limitReached ? ~tickable : tickable;
+}
+
+bool VYXDiscoveryModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    const int row = index.row();
+    if (row < 0 || row >= playerList.size())
+        return false;
+    if (role == Qt::EditRole) {
+        if (index.column() != 0)
+            return false;
+        VYXData player = playerList.at(row);
+        const bool ticked = value.toInt() != 0;
+        player.setConfigenabled(ticked ? 1 : 0);
+        tickCount += ticked ? 1 : -1;
+        buildLabels(row, player);
+        playerList[row] = player;
+    }
+    emit dataChanged(index, index, {role});
+    sendlistfortopologyupdate();
+    emitAllChanged(role);
+    return true;
+}
+
+QList<VYXData> VYXDiscoveryModel::getVYXList() const
+{
+    QList<VYXData> ticked;
+    for (const VYXData &player : playerList) {
+        if (player.getConfigenabled() != 0)
+            ticked << player;
+    }
+    return ticked;
+}
+
+void VYXDiscoveryModel::sendlistfortopologyupdate()
+{
+    const QList<VYXData> ticked = getVYXList();
+    unnamedTicked = std::any_of(ticked.cbegin(), ticked.cend(),
+                                [](const VYXData &player) { return player.getSystemName().isEmpty(); });
+    emit updateTopologyDiagram(ticked);
+}
+
+void VYXDiscoveryModel::updateVyxInfo(VYXData vyxdetail)
+{
+    const qsizetype stored = playerList.indexOf(vyxdetail);
+    if (stored < 0 && playerList.size() >= maxRows) {
+        qWarning("VYX [%s] at [%s] not listed: the table holds at most %d players", qUtf8Printable(vyxdetail.getKey()),
+                 qUtf8Printable(addressOf(vyxdetail)), maxRows);
+        return;
+    }
+    if (stored < 0) {
+        playerList << vyxdetail;
+    } else {
+        const VYXData &known = playerList.at(stored);
+        // A nameless record is replaced once by the first one with a name; it keeps the
+        // tick and the wizard's marks. A named record no longer changes.
+        if (known.getSystemName().trimmed().isEmpty() && !vyxdetail.getSystemName().trimmed().isEmpty()) {
+            vyxdetail.setConfigenabled(known.getConfigenabled());
+            vyxdetail.persistentDisableMessageSent = known.persistentDisableMessageSent;
+            vyxdetail.disconnectSecondaryPortMessageSent = known.disconnectSecondaryPortMessageSent;
+            vyxdetail.connectPrimaryPortMessageSent = known.connectPrimaryPortMessageSent;
+            vyxdetail.setPortsconfigured(known.portsconfigured());
+            vyxdetail.configState = known.configState;
+            vyxdetail.discoveryLabel = known.discoveryLabel;
+            playerList[stored] = vyxdetail;
+        }
+    }
+    resize();
+    emitAllChanged(Qt::DisplayRole);
+}
+
+void VYXDiscoveryModel::emitAllChanged(int role)
+{
+    if (playerList.isEmpty())
+        return;
+    emit dataChanged(this->index(0, 0), this->index(rowCount() - 1, columnCount() - 1), {role});
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "data/vyxdata.h"
+
+#include <QList>
+#include <QStandardItemModel>
+
+// The players heard on the network, one row each in order of first announcement: a tick
+// box in column 0 and the player's caption in column 1. Counts the ticks and refuses
+// further ticks at four, or at two when a ticked player has no name; writes each ticked
+// or unticked player's captions into its record and hands the ticked players on.
+class VYXDiscoveryModel : public QStandardItemModel
+{
+    Q_OBJECT
+
+public:
+    // One letter per row, "A" to "Z": further players are logged and not listed.
+    static constexpr int maxRows = 26;
+
+    VYXDiscoveryModel(int rows, int columns, QObject *parent = nullptr);
+
+    // Starts over with the given players (the wizard's discovery list) and no ticks.
+    void init(const QList<VYXData> &players);
+
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    // The ticked players, in row order.
+    QList<VYXData> getVYXList() const;
+    void sendlistfortopologyupdate();
+
+Q_SIGNALS:
+    void updateTopologyDiagram(QList<VYXData> tickedPlayers);
+
+public Q_SLOTS:
+    void updateVyxInfo(VYXData vyxdetail);
+
+private:
+    void resize();
+    void emitAllChanged(int role);
+
+    QList<VYXData> playerList;
+    qint32 tickCount = 0;
+    bool unnamedTicked = false;  // a ticked player had no name at the last tick change
+};

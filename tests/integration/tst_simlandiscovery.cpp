@@ -1,0 +1,154 @@
+// The configuration tool's discovery on the simulated LAN of scripts/simlan: the tool's
+// controller, model and table run on a bare node and list the real players, refuse a
+// stranger's forged announcements, and relay the heartbeat statuses of configured pairs.
+// Runs under Xvfb and writes screenshots of the table.
+
+#include "discoveryrows.h"
+#include "discoverytablewindow.h"
+#include "messagecapture.h"
+#include "networknamespacescope.h"
+#include "screenshots.h"
+#include "simlan.h"
+#include "simlanplayer.h"
+
+#include "discovery/multicastmessagecontroller.h"
+#include "discovery/vyxdiscoverymodel.h"
+
+#include <QDir>
+#include <QScopeGuard>
+#include <QTableView>
+#include <QtTest>
+
+#include <csignal>
+
+using discoveryrows::tickedRows;
+using multicast::MulticastMessageController;
+
+namespace {
+
+const QString probe = QStringLiteral(VESK_MULTICAST_PROBE);
+
+void saveScreenshot(QWidget *window, const QString &name)
+{
+    QVERIFY2(screenshots::save(window, name + QStringLiteral(".png")), qPrintable(name));
+}
+
+// The rows' captions, in row order.
+QStringList captions(const VYXDiscoveryModel &model)
+{
+    QStringList texts;
+    for (int row = 0; row < model.rowCount(); ++row)
+        texts << model.index(row, 1).data().toString();
+    return texts;
+}
+
+QString captionOf(const QString &letter, const SimLanNode &node)
+{
+    return QStringLiteral("VYX-%1: %2 (%3)").arg(letter, node.hostName, node.address);
+}
+
+} // namespace
+
+class TestSimLanDiscovery : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { VESK_SKIP_UNLESS_ROOT_FOR_SIMLAN(); }
+
+    void listsThePlayersAndRefusesForgedAnnouncements()
+    {
+        SimLan lan(4, 2);
+        QVERIFY2(lan.isUp(), qPrintable(lan.error()));
+        const SimLanNode &tool = lan.bareNodes().at(0);
+        const SimLanNode &stranger = lan.bareNodes().at(1);
+        const SimLanNode &victim = lan.players().at(0);
+
+        MessageCapture log;
+        NetworkNamespaceScope inToolNode(QStringLiteral("/run/netns/") + tool.netns);
+        QVERIFY(inToolNode.isEntered());
+        VYXDiscoveryModel model(0, 4);
+        MulticastMessageController *controller = MulticastMessageController::getInst();
+        // Receivers are made from this thread, so they listen in the tool node.
+        controller->UpdateSocket();
+        connect(controller, &MulticastMessageController::notifyVYXInfoChanged, &model,
+                &VYXDiscoveryModel::updateVyxInfo, Qt::DirectConnection);
+        DiscoveryTableWindow window(&model);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        const auto forged = lan.startAsNode(stranger, probe, {"forge", "60", victim.address, QString(32, 'f')});
+        const auto malformed = lan.startAsNode(stranger, probe, {"forge", "60", stranger.address, "NOT-A-VYX-KEY"});
+        QTRY_COMPARE_WITH_TIMEOUT(model.rowCount(), 4, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Announcement of vyx ip[%1] came from [%2]; dropped")
+                                                  .arg(victim.address, stranger.address)),
+                                 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Announcement of vyx ip[%1] has a malformed key; dropped")
+                                                  .arg(stranger.address)),
+                                 30000);
+        QCOMPARE(model.rowCount(), 4);
+
+        // Row letters follow the first announcements.
+        QStringList expected;
+        for (const SimLanNode &player : lan.players()) {
+            const QString caption = captions(model).filter(QStringLiteral(": %1 (").arg(player.hostName)).value(0);
+            QVERIFY2(!caption.isEmpty(), qPrintable(player.hostName));
+            QCOMPARE(caption, captionOf(caption.mid(4, 1), player));
+        }
+        saveScreenshot(&window, QStringLiteral("discovery-table-players"));
+
+        // The stranger, now announcing itself, is a fifth player.
+        const auto announcer = lan.startAsNode(stranger, probe, {"announce", "60"});
+        QTRY_COMPARE_WITH_TIMEOUT(model.rowCount(), 5, 30000);
+        QCOMPARE(model.index(4, 1).data().toString(), captionOf(QStringLiteral("E"), stranger));
+
+        QTableView *table = window.table();
+        const auto release = [&](int row) {
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, window.boxCentre(row));
+        };
+        release(0);
+        release(1);
+        QCOMPARE(tickedRows(model), (QList<int>{0, 1}));
+        release(2);
+        release(3);
+        QCOMPARE(tickedRows(model), (QList<int>{0, 1, 2, 3}));
+        release(4);  // refused at four
+        QCOMPARE(tickedRows(model), (QList<int>{0, 1, 2, 3}));
+        saveScreenshot(&window, QStringLiteral("discovery-table-limit"));
+
+        QVERIFY(lan.stop());
+    }
+
+    void relaysTheHeartbeatStatusOfConfiguredPairs()
+    {
+        SimLan lan(2, 1, {QStringLiteral("--configured")});
+        QVERIFY2(lan.isUp(), qPrintable(lan.error()));
+        NetworkNamespaceScope inToolNode(QStringLiteral("/run/netns/") + lan.bareNodes().at(0).netns);
+        QVERIFY(inToolNode.isEntered());
+        MulticastMessageController *controller = MulticastMessageController::getInst();
+        controller->UpdateSocket();
+
+        QMap<QString, qint32> lastStatus;  // by reporting player's address
+        QObject listening;
+        connect(controller, &MulticastMessageController::signalToSendHBData, &listening,
+                [&](const PairedInfoStruct &status) { lastStatus[QHostAddress(status.ip).toString()] = status.status; });
+        const SimLanNode &first = lan.players().at(0);
+        const SimLanNode &second = lan.players().at(1);
+        QTRY_COMPARE_WITH_TIMEOUT(lastStatus.value(first.address, -1), 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(lastStatus.value(second.address, -1), 1, 60000);
+
+        // The first player's service stops answering: the second reports its pair down.
+        {
+            QCOMPARE(::kill(pid_t(first.pid), SIGSTOP), 0);
+            const auto resume = qScopeGuard([&] { ::kill(pid_t(first.pid), SIGCONT); });
+            QElapsedTimer silent;
+            silent.start();
+            QTRY_COMPARE_WITH_TIMEOUT(lastStatus.value(second.address, -1), 0, 30000);
+            qInfo("Pair reported down %lld ms after the first player stopped", silent.elapsed());
+        }
+        QVERIFY(lan.stop());
+    }
+};
+
+QTEST_MAIN(TestSimLanDiscovery)
+#include "tst_simlandiscovery.moc"

@@ -1,0 +1,270 @@
+// The discovery table's model: the tick limits as flags, the captions it builds, how
+// announcements of known players are merged, and what it tells the topology drawing.
+
+#include "discoveryrows.h"
+#include "messagecapture.h"
+
+#include "discovery/vyxdiscoverymodel.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using discoveryrows::player;
+using discoveryrows::tickedRows;
+
+namespace {
+
+constexpr int tickable = 49;           // selectable, user-checkable, enabled
+constexpr uint untickable = 0xFFFFFFCE;  // every flag but those three
+
+// Rows A to E; the third player has no name.
+QList<VYXData> fivePlayers()
+{
+    return {player(1, "vesk-p1"), player(2, "vesk-p2"), player(3, QString()), player(4, "vesk-p4"),
+            player(5, "vesk-p5")};
+}
+
+void fill(VYXDiscoveryModel &model, const QList<VYXData> &players)
+{
+    for (const VYXData &record : players)
+        model.updateVyxInfo(record);
+}
+
+// A release on the row's box, as the tick-box delegate does it.
+bool toggle(VYXDiscoveryModel &model, int row)
+{
+    const QModelIndex box = model.index(row, 0);
+    return model.setData(box, !box.data().toBool(), Qt::EditRole);
+}
+
+uint flagsOf(const VYXDiscoveryModel &model, int row, int column)
+{
+    return uint(model.flags(model.index(row, column)).toInt());
+}
+
+} // namespace
+
+class TestVYXDiscoveryModel : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void tickSequencesDecideTheFlags_data()
+    {
+        QTest::addColumn<QList<int>>("toggles");  // rows, in order; a second toggle unticks
+        QTest::addColumn<uint>("boxFlags");
+        QTest::addColumn<QList<int>>("ticked");
+
+        QTest::newRow("none") << QList<int>{} << uint(tickable) << QList<int>{};
+        QTest::newRow("one named") << QList<int>{0} << uint(tickable) << QList<int>{0};
+        QTest::newRow("one nameless: still below the cap of two") << QList<int>{2} << uint(tickable) << QList<int>{2};
+        QTest::newRow("three named") << QList<int>{0, 1, 3} << uint(tickable) << QList<int>{0, 1, 3};
+        QTest::newRow("four: none tickable") << QList<int>{0, 1, 3, 4} << untickable << QList<int>{0, 1, 3, 4};
+        QTest::newRow("four, one unticked: all tickable again")
+            << QList<int>{0, 1, 3, 4, 1} << uint(tickable) << QList<int>{0, 3, 4};
+        QTest::newRow("nameless and one more: disabled at two") << QList<int>{2, 0} << untickable << QList<int>{0, 2};
+        QTest::newRow("nameless unticked again") << QList<int>{2, 0, 2} << uint(tickable) << QList<int>{0};
+        QTest::newRow("two named, then a nameless third: none more")
+            << QList<int>{0, 1, 2} << untickable << QList<int>{0, 1, 2};
+    }
+
+    void tickSequencesDecideTheFlags()
+    {
+        QFETCH(QList<int>, toggles);
+        QFETCH(uint, boxFlags);
+        QFETCH(QList<int>, ticked);
+
+        VYXDiscoveryModel model(0, 4);
+        fill(model, fivePlayers());
+        for (int row : toggles)
+            QVERIFY(toggle(model, row));
+
+        QCOMPARE(tickedRows(model), ticked);
+        for (int row = 0; row < 5; ++row) {
+            // The row does not matter: ticked and unticked boxes get the same flags.
+            QCOMPARE(flagsOf(model, row, 0), boxFlags);
+            QCOMPARE(flagsOf(model, row, 1), uint(Qt::ItemIsEnabled));
+            QCOMPARE(flagsOf(model, row, 2), 0u);
+        }
+    }
+
+    void captionsCarryTheRowLetter()
+    {
+        VYXDiscoveryModel model(0, 4);
+        fill(model, fivePlayers());
+        QCOMPARE(model.rowCount(), 5);
+        QCOMPARE(model.columnCount(), 2);
+        QCOMPARE(model.index(0, 1).data().toString(), "VYX-A: vesk-p1 (10.43.21.11)");
+        QCOMPARE(model.index(1, 1).data().toString(), "VYX-B: vesk-p2 (10.43.21.12)");
+        QCOMPARE(model.index(2, 1).data().toString(), "VYX-C:  (10.43.21.13)");
+        QCOMPARE(model.index(0, 0).data(), QVariant(0));
+        // Only the display role is answered: a check state would be toggled a second time by the view.
+        QVERIFY(!model.index(0, 0).data(Qt::CheckStateRole).isValid());
+        QVERIFY(!model.index(0, 1).data(Qt::EditRole).isValid());
+        QVERIFY(!model.index(0, 2).data().isValid());
+        QVERIFY(!model.data(model.index(0, 1).siblingAtRow(5)).isValid());
+    }
+
+    void tickingBuildsBothLabels_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("discoveryLabel");
+        QTest::addColumn<QString>("topologyLabel");
+        QTest::addColumn<QString>("displayId");
+        QTest::newRow("A") << 0 << "VYX-A: \nvesk-p1\n (10.43.21.11)" << "VYX-A\n10.43.21.11"
+                           << "VYX-A:_vesk-p1_(10.43.21.11)";
+        QTest::newRow("B") << 1 << "VYX-B: \nvesk-p2\n (10.43.21.12)" << "VYX-B\n10.43.21.12"
+                           << "VYX-B:_vesk-p2_(10.43.21.12)";
+        QTest::newRow("C, nameless") << 2 << "VYX-C: \n\n (10.43.21.13)" << "VYX-C\n10.43.21.13"
+                                     << "VYX-C:__(10.43.21.13)";
+    }
+
+    void tickingBuildsBothLabels()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, discoveryLabel);
+        QFETCH(QString, topologyLabel);
+        QFETCH(QString, displayId);
+
+        VYXDiscoveryModel model(0, 4);
+        fill(model, fivePlayers());
+        QSignalSpy drawing(&model, &VYXDiscoveryModel::updateTopologyDiagram);
+        QVERIFY(toggle(model, row));
+        QCOMPARE(drawing.size(), 1);
+        const auto ticked = drawing.first().first().value<QList<VYXData>>();
+        QCOMPARE(ticked.size(), 1);
+        QCOMPARE(ticked.first().discoveryLabel, discoveryLabel);
+        QCOMPARE(ticked.first().topologyLabel, topologyLabel);
+        QCOMPARE(ticked.first().getDisplayId1(), displayId);
+        QCOMPARE(model.getVYXList(), ticked);
+
+        // An untick rebuilds them too, and the drawing no longer gets the player.
+        QVERIFY(toggle(model, row));
+        QCOMPARE(drawing.size(), 2);
+        QVERIFY(drawing.last().first().value<QList<VYXData>>().isEmpty());
+        QVERIFY(model.getVYXList().isEmpty());
+    }
+
+    void tickedPlayersGoToTheDrawingInRowOrder()
+    {
+        VYXDiscoveryModel model(0, 4);
+        fill(model, fivePlayers());
+        QSignalSpy drawing(&model, &VYXDiscoveryModel::updateTopologyDiagram);
+        toggle(model, 3);
+        toggle(model, 0);
+        const auto ticked = drawing.last().first().value<QList<VYXData>>();
+        QCOMPARE(ticked.size(), 2);
+        QCOMPARE(ticked.at(0).getSystemName(), "vesk-p1");
+        QCOMPARE(ticked.at(1).getSystemName(), "vesk-p4");
+        QCOMPARE(model.getVYXList(), ticked);
+    }
+
+    void otherRolesChangeNothingButAreAnnounced()
+    {
+        VYXDiscoveryModel model(0, 4);
+        fill(model, fivePlayers());
+        toggle(model, 1);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy drawing(&model, &VYXDiscoveryModel::updateTopologyDiagram);
+
+        QVERIFY(model.setData(model.index(0, 0), 1, Qt::CheckStateRole));
+        QCOMPARE(tickedRows(model), QList<int>{1});
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(changed.at(0).at(0).value<QModelIndex>(), model.index(0, 0));
+        QCOMPARE(changed.at(1).at(0).value<QModelIndex>(), model.index(0, 0));
+        QCOMPARE(changed.at(1).at(1).value<QModelIndex>(), model.index(4, 1));
+        QCOMPARE(changed.at(1).at(2).value<QList<int>>(), QList<int>{Qt::CheckStateRole});
+        QCOMPARE(drawing.size(), 1);
+
+        // The caption column is not edited; a row outside the list is refused.
+        QVERIFY(!model.setData(model.index(0, 1), 1, Qt::EditRole));
+        QVERIFY(!model.setData(model.index(0, 0).siblingAtRow(7), 1, Qt::EditRole));
+        QCOMPARE(tickedRows(model), QList<int>{1});
+    }
+
+    void knownPlayersAreMerged_data()
+    {
+        QTest::addColumn<QString>("storedName");
+        QTest::addColumn<QString>("announcedName");
+        QTest::addColumn<bool>("replaced");
+
+        QTest::newRow("named: a new address is not taken") << "vesk-p1" << "vesk-p1" << false;
+        QTest::newRow("named: a new name is not taken") << "vesk-p1" << "renamed" << false;
+        QTest::newRow("nameless, still nameless") << QString() << "  " << false;
+        QTest::newRow("nameless, now named: replaced") << QString() << "vesk-p1" << true;
+    }
+
+    void knownPlayersAreMerged()
+    {
+        QFETCH(QString, storedName);
+        QFETCH(QString, announcedName);
+        QFETCH(bool, replaced);
+
+        VYXDiscoveryModel model(0, 4);
+        VYXData stored = player(1, storedName);
+        model.updateVyxInfo(stored);
+        model.updateVyxInfo(player(2, "vesk-p2"));
+        toggle(model, 0);
+        const VYXData ticked = model.getVYXList().first();
+        QSignalSpy drawing(&model, &VYXDiscoveryModel::updateTopologyDiagram);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+
+        VYXData announced = player(1, announcedName);
+        announced.setIp(vyxrecord::ipv4("10.43.21.99"));
+        announced.setPorts(3);
+        announced.configState = 9;
+        model.updateVyxInfo(announced);
+
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(drawing.size(), 0);
+        const VYXData now = model.getVYXList().first();
+        QCOMPARE(now.getConfigenabled(), 1);
+        QCOMPARE(now.discoveryLabel, ticked.discoveryLabel);
+        QCOMPARE(now.configState, ticked.configState);
+        QCOMPARE(now.getIp(), replaced ? announced.getIp() : stored.getIp());
+        QCOMPARE(now.getPorts(), replaced ? 3 : stored.getPorts());
+        QCOMPARE(now.getSystemName(), replaced ? announcedName : storedName);
+        QCOMPARE(now.topologyLabel, replaced ? QString() : ticked.topologyLabel);
+
+        // Once named, later announcements change nothing.
+        if (now.getSystemName().isEmpty())
+            return;
+        announced.setSystemName(QStringLiteral("later"));
+        model.updateVyxInfo(announced);
+        QCOMPARE(model.getVYXList().first().getSystemName(), now.getSystemName());
+    }
+
+    void atMostTwentySixRows()
+    {
+        VYXDiscoveryModel model(0, 4);
+        for (int number = 1; number <= 26; ++number)
+            model.updateVyxInfo(player(number, "p"));
+        QCOMPARE(model.index(25, 1).data().toString(), "VYX-Z: p (10.43.21.36)");
+        MessageCapture log;
+        model.updateVyxInfo(player(27, "p"));
+        model.updateVyxInfo(player(3, "p"));
+        QCOMPARE(model.rowCount(), 26);
+        QCOMPARE(log.messages(QtWarningMsg),
+                 QStringList{"VYX [00000000000000000000000000000027] at [10.43.21.37] not listed: the table holds at "
+                             "most 26 players"});
+    }
+
+    void initStartsOver()
+    {
+        VYXDiscoveryModel model(0, 4);
+        fill(model, fivePlayers());
+        toggle(model, 0);
+        toggle(model, 1);
+        toggle(model, 3);
+        toggle(model, 4);
+        model.init({});
+        QCOMPARE(model.rowCount(), 0);
+        fill(model, fivePlayers());
+        QCOMPARE(flagsOf(model, 0, 0), uint(tickable));
+        QVERIFY(model.getVYXList().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestVYXDiscoveryModel)
+#include "tst_vyxdiscoverymodel.moc"
