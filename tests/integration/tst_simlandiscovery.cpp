@@ -15,6 +15,7 @@
 #include "discovery/vyxdiscoverymodel.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTableView>
 #include <QtTest>
@@ -80,12 +81,16 @@ private Q_SLOTS:
         const auto forged = lan.startAsNode(stranger, probe, {"forge", "60", victim.address, QString(32, 'f')});
         const auto malformed = lan.startAsNode(stranger, probe, {"forge", "60", stranger.address, "NOT-A-VYX-KEY"});
         QTRY_COMPARE_WITH_TIMEOUT(model.rowCount(), 4, 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Announcement of vyx ip[%1] came from [%2]; dropped")
-                                                  .arg(victim.address, stranger.address)),
-                                 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Announcement of vyx ip[%1] has a malformed key; dropped")
-                                                  .arg(stranger.address)),
-                                 30000);
+        // Drops are logged at a bounded rate per sender: the stranger's first refusal in full (whichever of
+        // the two came first), the rest counted in its summary line.
+        const QString forgedLine = QStringLiteral("Announcement of vyx ip[%1] came from [%2]; dropped")
+                                       .arg(victim.address, stranger.address);
+        const QString malformedLine =
+            QStringLiteral("Announcement of vyx ip[%1] has a malformed key; dropped").arg(stranger.address);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(forgedLine) || log.contains(malformedLine), 30000);
+        const QRegularExpression summary(QStringLiteral("^Dropped [0-9]+ more datagrams from \\[%1\\] in the last")
+                                             .arg(QRegularExpression::escape(stranger.address)));
+        QTRY_VERIFY_WITH_TIMEOUT(!log.messages().filter(summary).isEmpty(), 30000);
         QCOMPARE(model.rowCount(), 4);
 
         // Row letters follow the first announcements.
