@@ -34,7 +34,8 @@
 
 namespace {
 
-// QObject keeps the question protected; a subclass that adds nothing may ask it.
+// QObject keeps the question protected. Named through a subclass, the member is still
+// QObject's own, so it applies to any sender (no cast to a type the sender is not).
 struct SignalProbe : QObject {
     using QObject::isSignalConnected;
 };
@@ -42,7 +43,8 @@ struct SignalProbe : QObject {
 template<typename Signal>
 bool connected(QObject *sender, Signal signal)
 {
-    return static_cast<SignalProbe *>(sender)->isSignalConnected(QMetaMethod::fromSignal(signal));
+    bool (QObject::*isSignalConnected)(const QMetaMethod &) const = &SignalProbe::isSignalConnected;
+    return (sender->*isSignalConnected)(QMetaMethod::fromSignal(signal));
 }
 
 QAction *trayEntry(view::SystemTrayWidget *tray, const QString &title)
