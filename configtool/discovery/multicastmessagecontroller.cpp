@@ -55,6 +55,7 @@ void MulticastMessageController::stopReceiver()
         receiverThread->terminate();
         receiverThread->wait();
     }
+    delete receiver.data();  // the thread has ended: nothing of it runs any more
     qInfo("Before deleteing mulitcastSenderThread");
     delete receiverThread;
     receiverThread = nullptr;

@@ -5,6 +5,7 @@
 #include "protocol/failoverrecords.h"
 
 #include <QObject>
+#include <QPointer>
 
 class QThread;
 
@@ -39,7 +40,9 @@ private:
     void stopReceiver();
 
     QThread *receiverThread = nullptr;
-    MulticastReceiver *receiver = nullptr;  // lives in receiverThread, deleted there when it finishes
+    // Lives in receiverThread and is deleted there when it finishes; one still alive after its
+    // thread ended (no event loop left to run the deletion, as at exit) is deleted by stopReceiver.
+    QPointer<MulticastReceiver> receiver;
 };
 
 } // namespace multicast
