@@ -107,8 +107,8 @@ int main(int argc, char *argv[])
     std::printf("servers=%d confirmed=%d passes=%d led_requests=%d wall_s=%.1f cpu_percent=%.3f "
                 "children_cpu_percent=%.3f rss_kib=%ld peak_rss_kib=%ld\n",
                 int(servers.size()), confirmed, passes, ledRequests, elapsed,
-                100.0 * (cpuSeconds(RUSAGE_SELF) - cpuAtStart) / elapsed,
-                100.0 * cpuSeconds(RUSAGE_CHILDREN) / elapsed, statusKib("VmRSS:"), statusKib("VmHWM:"));
+                100.0 * (cpuSeconds(RUSAGE_SELF) - cpuAtStart) / elapsed, 100.0 * cpuSeconds(RUSAGE_CHILDREN) / elapsed,
+                statusKib("VmRSS:"), statusKib("VmHWM:"));
     manager->setServerMonitor(nullptr);
     monitor->setStopServerMonitorThread(false);
     monitor.reset();

@@ -9,7 +9,7 @@ namespace WatchDogTimer {
 
 namespace {
 
-constexpr int settingCount = 3;  // AlwaysShow, EnableWDT, TimeOutValue
+constexpr int settingCount = 3; // AlwaysShow, EnableWDT, TimeOutValue
 constexpr int resultSuccess = 1;
 
 data::XMLReadWriteController *store()

@@ -39,7 +39,7 @@ private:
 
     bool showWdt = false;
     bool enableWdt = false;
-    int timeout = 0;  // taken at init, sent with every save
+    int timeout = 0; // taken at init, sent with every save
     bool statusSeen = false;
     // EnableWDT of the last request; stored once the service confirms the request.
     std::optional<int> requestedEnableWdt;

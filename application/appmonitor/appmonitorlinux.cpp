@@ -24,8 +24,8 @@ QByteArray nameOf(const Wdt_Application &application)
 
 } // namespace
 
-AppMonitorLinux::AppMonitorLinux(Wdt_Application *records, int count, void (*)(MsgType, const char *, ...),
-                                 void (*)(), const MonitorTiming &timing)
+AppMonitorLinux::AppMonitorLinux(Wdt_Application *records, int count, void (*)(MsgType, const char *, ...), void (*)(),
+                                 const MonitorTiming &timing)
     : timing_(timing)
 {
     // The manager receives the state changes; it must come to life here, in the GUI
@@ -82,8 +82,9 @@ void AppMonitorLinux::runProbeCycle()
 {
     const std::lock_guard<std::mutex> apps(appsMutex_);
     cycleFutures_.clear();
-    const bool anyMonitored = std::any_of(applications_.cbegin(), applications_.cend(),
-                                          [](const Wdt_Application &application) { return application.MonitoringEnabled; });
+    const bool anyMonitored = std::any_of(
+        applications_.cbegin(), applications_.cend(),
+        [](const Wdt_Application &application) { return application.MonitoringEnabled; });
     // One look at the processes serves every application of the cycle.
     const ProcessProbe::ProgramTable programs = anyMonitored ? programNames_.refresh() : ProcessProbe::ProgramTable();
     for (const Wdt_Application &application : std::as_const(applications_))
@@ -117,7 +118,7 @@ void AppMonitorLinux::judgeRestart(APPLICATION_STATE state, qsizetype index)
 }
 
 APPLICATION_STATE AppMonitorLinux::CheckStatusOfApplication(const Wdt_Application &application,
-                                                             const ProcessProbe::ProgramTable &programs)
+                                                            const ProcessProbe::ProgramTable &programs)
 {
     if (!application.MonitoringEnabled)
         return NOT_MONITORING;
@@ -130,12 +131,8 @@ APPLICATION_STATE AppMonitorLinux::CheckStatusOfApplication(const Wdt_Applicatio
     bool hung = false;
     for (QFuture<ProcessProbe::Verdict> &verdict : verdicts) {
         switch (verdict.result()) {
-        case ProcessProbe::Verdict::Alive:
-            alive = true;
-            break;
-        case ProcessProbe::Verdict::Hung:
-            hung = true;
-            break;
+        case ProcessProbe::Verdict::Alive: alive = true; break;
+        case ProcessProbe::Verdict::Hung: hung = true; break;
         case ProcessProbe::Verdict::Gone:
             // Ended while it was looked at: neither alive nor hung.
             break;
@@ -175,16 +172,18 @@ void AppMonitorLinux::AddApplicationForRestart(const Wdt_Application &applicatio
 {
     auto restart = std::make_unique<RestartApp>(application);
     const std::lock_guard<std::mutex> lock(restartMutex_);
-    const bool pending = std::any_of(restartList_.cbegin(), restartList_.cend(),
-                                     [&restart](const std::unique_ptr<RestartApp> &other) { return *other == *restart; });
+    const bool pending = std::any_of(
+        restartList_.cbegin(), restartList_.cend(),
+        [&restart](const std::unique_ptr<RestartApp> &other) { return *other == *restart; });
     if (!pending)
         restartList_.push_back(std::move(restart));
 }
 
 void AppMonitorLinux::RemoveApplicationFromRestartList(const QString &name)
 {
-    const auto found = std::find_if(restartList_.begin(), restartList_.end(),
-                                    [&name](const std::unique_ptr<RestartApp> &restart) { return restart->getName() == name; });
+    const auto found = std::find_if(
+        restartList_.begin(), restartList_.end(),
+        [&name](const std::unique_ptr<RestartApp> &restart) { return restart->getName() == name; });
     if (found != restartList_.end())
         restartList_.erase(found);
 }
@@ -243,7 +242,8 @@ void AppMonitorLinux::removeApplication(std::string name)
     const QByteArray nameBytes = QByteArray::fromStdString(name);
     {
         const std::lock_guard<std::mutex> apps(appsMutex_);
-        applications_.removeIf([&nameBytes](const Wdt_Application &application) { return nameOf(application) == nameBytes; });
+        applications_.removeIf(
+            [&nameBytes](const Wdt_Application &application) { return nameOf(application) == nameBytes; });
     }
     const std::lock_guard<std::mutex> restarts(restartMutex_);
     RemoveApplicationFromRestartList(QString::fromUtf8(nameBytes));
@@ -286,8 +286,7 @@ void AppMonitorLinux::stopMonitorAll(int mode)
                 future.waitForFinished();
             }
             return;
-        default:
-            break;
+        default: break;
         }
     }
     // After the lock is released: the manager's slot runs at once and reads the list.

@@ -96,12 +96,12 @@ private:
 
     // Lock order: appsMutex_ before restartMutex_.
     std::mutex appsMutex_;
-    QList<Wdt_Application> applications_;              // guarded by appsMutex_
-    QList<QFuture<APPLICATION_STATE>> cycleFutures_;   // guarded by appsMutex_
+    QList<Wdt_Application> applications_;            // guarded by appsMutex_
+    QList<QFuture<APPLICATION_STATE>> cycleFutures_; // guarded by appsMutex_
     std::mutex restartMutex_;
-    std::vector<std::unique_ptr<RestartApp>> restartList_;  // guarded by restartMutex_
+    std::vector<std::unique_ptr<RestartApp>> restartList_; // guarded by restartMutex_
 
-    ProgramNameCache programNames_;  // probe thread only
+    ProgramNameCache programNames_; // probe thread only
 
     // GUI thread only: what getAppsList() last handed out.
     std::vector<Wdt_Application> snapshot_;

@@ -25,8 +25,8 @@ public:
     using ProgramTable = QMultiHash<QByteArray, qint64>;
 
     struct ProcessStat {
-        char state = '?';       // the scheduler state letter
-        quint64 cpuTicks = 0;   // user + system time in clock ticks
+        char state = '?';     // the scheduler state letter
+        quint64 cpuTicks = 0; // user + system time in clock ticks
     };
 
     // How long the CPU use of a process is sampled (two readings this far apart).

@@ -32,15 +32,8 @@ bool pidfdSendSignal(int fd, int number)
 class HeldProcess
 {
 public:
-    HeldProcess(qint64 pid, int fd)
-        : pid_(pid), fd_(fd)
-    {
-    }
-    HeldProcess(HeldProcess &&other) noexcept
-        : pid_(other.pid_), fd_(other.fd_)
-    {
-        other.fd_ = -1;
-    }
+    HeldProcess(qint64 pid, int fd) : pid_(pid), fd_(fd) {}
+    HeldProcess(HeldProcess &&other) noexcept : pid_(other.pid_), fd_(other.fd_) { other.fd_ = -1; }
     HeldProcess(const HeldProcess &) = delete;
     HeldProcess &operator=(const HeldProcess &) = delete;
     HeldProcess &operator=(HeldProcess &&) = delete;
@@ -99,8 +92,8 @@ int ProcessTerminator::terminate(const QByteArray &name, const QList<qint64> &pi
     for (const HeldProcess *process : signalled) {
         if (process->waitForEnd(graceEnds))
             continue;
-        qWarning("Application [%s] process %lld ignored SIGTERM for %lld ms: killed", name.constData(),
-                 process->pid(), qint64(grace.count()));
+        qWarning("Application [%s] process %lld ignored SIGTERM for %lld ms: killed", name.constData(), process->pid(),
+                 qint64(grace.count()));
         // SIGKILL cannot be ignored; the wait only lets the old copy be gone before the new one starts.
         if (process->signal(SIGKILL))
             process->waitForEnd(QDeadlineTimer(grace));

@@ -19,7 +19,7 @@ public:
     ProcessProbe::ProgramTable refresh();
 
 private:
-    QHash<qint64, QByteArray> names_;  // pid to program name, empty for none
+    QHash<qint64, QByteArray> names_; // pid to program name, empty for none
     quint64 cycle_ = 0;
 };
 

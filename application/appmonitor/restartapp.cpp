@@ -4,8 +4,7 @@
 
 namespace appMonitor {
 
-RestartApp::RestartApp(const Wdt_Application &application)
-    : application_(application)
+RestartApp::RestartApp(const Wdt_Application &application) : application_(application)
 {
     start_.start();
 }

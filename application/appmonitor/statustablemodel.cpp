@@ -27,8 +27,7 @@ const char *boolWord(bool value)
 
 } // namespace
 
-StatusTableModel::StatusTableModel(int rows, int columns, QObject *parent)
-    : QStandardItemModel(rows, columns, parent)
+StatusTableModel::StatusTableModel(int rows, int columns, QObject *parent) : QStandardItemModel(rows, columns, parent)
 {
     restartChoices_.insert(0, QStringLiteral("Never"));
     for (int failures = 2; failures <= 10; ++failures)
@@ -57,17 +56,13 @@ QVariant StatusTableModel::data(const QModelIndex &index, int role) const
     const WDTApplicationData &application = applications_[index.row()];
     switch (index.column()) {
     case NAME_COLUMN:
-        return QStringList{application.getName().trimmed(), QString::fromLatin1(applicationStateWord(application.getState()))};
-    case MONITOR_COLUMN:
-        return application.getMonitoringEnabled();
-    case LED_COLUMN:
-        return application.getLedMonitoringEnabled();
-    case TIMEOUT_COLUMN:
-        return application.getTimeOutValue();
-    case RESTART_COLUMN:
-        return restartChoices_.value(application.getFailureMax());
-    default:
-        return {};
+        return QStringList{application.getName().trimmed(),
+                           QString::fromLatin1(applicationStateWord(application.getState()))};
+    case MONITOR_COLUMN: return application.getMonitoringEnabled();
+    case LED_COLUMN: return application.getLedMonitoringEnabled();
+    case TIMEOUT_COLUMN: return application.getTimeOutValue();
+    case RESTART_COLUMN: return restartChoices_.value(application.getFailureMax());
+    default: return {};
     }
 }
 
@@ -95,8 +90,7 @@ bool StatusTableModel::setData(const QModelIndex &index, const QVariant &value, 
             qInfo("Modified [%s] Restart Count to %s", name.constData(), qUtf8Printable(value.toString()));
             application.setFailureMax(restartChoices_.key(value.toString(), 0));
             break;
-        default:
-            return false;
+        default: return false;
         }
     }
     applications_[index.row()] = application;
@@ -110,34 +104,24 @@ QVariant StatusTableModel::headerData(int section, Qt::Orientation orientation, 
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
     switch (section) {
-    case NAME_COLUMN:
-        return QStringLiteral("Application Name");
-    case MONITOR_COLUMN:
-        return QStringLiteral("Monitor This Application");
-    case LED_COLUMN:
-        return QStringLiteral("Monitor Failure via LED ");
-    case TIMEOUT_COLUMN:
-        return QStringLiteral("Timeout Value(seconds)");
-    case RESTART_COLUMN:
-        return QStringLiteral("Restart System");
-    default:
-        return {};
+    case NAME_COLUMN: return QStringLiteral("Application Name");
+    case MONITOR_COLUMN: return QStringLiteral("Monitor This Application");
+    case LED_COLUMN: return QStringLiteral("Monitor Failure via LED ");
+    case TIMEOUT_COLUMN: return QStringLiteral("Timeout Value(seconds)");
+    case RESTART_COLUMN: return QStringLiteral("Restart System");
+    default: return {};
     }
 }
 
 Qt::ItemFlags StatusTableModel::flags(const QModelIndex &index) const
 {
     switch (index.column()) {
-    case NAME_COLUMN:
-        return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    case NAME_COLUMN: return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
     case MONITOR_COLUMN:
-    case LED_COLUMN:
-        return Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
+    case LED_COLUMN: return Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
     case TIMEOUT_COLUMN:
-    case RESTART_COLUMN:
-        return Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled;
-    default:
-        return Qt::NoItemFlags;
+    case RESTART_COLUMN: return Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled;
+    default: return Qt::NoItemFlags;
     }
 }
 
@@ -204,9 +188,10 @@ void StatusTableModel::updatePowerLed()
 {
     if (data::XMLReadWriteController::Inst()->getIsHardwareLEDSupport() == 0)
         return;
-    const bool hangs = std::any_of(applications_.cbegin(), applications_.cend(), [](const WDTApplicationData &application) {
-        return application.getLedMonitoringEnabled() && application.getState() == NOT_RESPONDING;
-    });
+    const bool hangs = std::any_of(
+        applications_.cbegin(), applications_.cend(), [](const WDTApplicationData &application) {
+            return application.getLedMonitoringEnabled() && application.getState() == NOT_RESPONDING;
+        });
     const quint8 value = hangs ? PowerLed::APPLICATION_HANGS : PowerLed::ALL_APPLICATIONS_WELL;
     if (value == ledAValue_)
         return;

@@ -53,7 +53,7 @@ private:
 
     QList<appMonitor::WDTApplicationData> applications_;
     QMap<int, QString> restartChoices_;
-    quint8 ledAValue_ = 0;  // the value last sent; 0 until the first request
+    quint8 ledAValue_ = 0; // the value last sent; 0 until the first request
 };
 
 } // namespace wdtModel

@@ -24,8 +24,7 @@ WDTApplicationManager *WDTApplicationManager::Inst()
     return &instance;
 }
 
-WDTApplicationManager::WDTApplicationManager()
-    : store_(data::XMLReadWriteController::Inst())
+WDTApplicationManager::WDTApplicationManager() : store_(data::XMLReadWriteController::Inst())
 {
     connect(this, &WDTApplicationManager::notifyStateChange, this, &WDTApplicationManager::getApplist,
             Qt::AutoConnection);
@@ -49,17 +48,10 @@ void WDTApplicationManager::LogginxgHandler(MsgType level, const char *format, .
     std::vsnprintf(text, sizeof text, format, arguments);
     va_end(arguments);
     switch (level) {
-    case MSG_WARNING:
-        qWarning("%s", text);
-        break;
-    case MSG_CRITICAL:
-        qCritical("%s", text);
-        break;
-    case MSG_FATAL:
-        qFatal("%s", text);
-    case MSG_INFO:
-        qInfo("%s", text);
-        break;
+    case MSG_WARNING: qWarning("%s", text); break;
+    case MSG_CRITICAL: qCritical("%s", text); break;
+    case MSG_FATAL: qFatal("%s", text);
+    case MSG_INFO: qInfo("%s", text); break;
     }
 }
 
@@ -75,11 +67,11 @@ void WDTApplicationManager::getApplist()
     for (int i = 0; i < count; ++i) {
         WDTApplicationData application{QString(), QString()};
         application.setApp(records[i]);
-        qInfo().noquote() << "Application Name" << application.getName() << "Application Monitoring Status :"
-                          << boolWord(application.getMonitoringEnabled()) << "Application LED Monitoring Status :"
-                          << boolWord(application.getLedMonitoringEnabled()) << "Application TimeoutValue :"
-                          << application.getTimeOutValue() << "Application Restart Count :"
-                          << application.getFailureMax();
+        qInfo().noquote() << "Application Name" << application.getName()
+                          << "Application Monitoring Status :" << boolWord(application.getMonitoringEnabled())
+                          << "Application LED Monitoring Status :" << boolWord(application.getLedMonitoringEnabled())
+                          << "Application TimeoutValue :" << application.getTimeOutValue()
+                          << "Application Restart Count :" << application.getFailureMax();
         applications.append(application);
     }
     freeApplist();

@@ -19,7 +19,7 @@ namespace {
 
 constexpr int statusColumns = 5;
 constexpr int serverColumns = 4;
-constexpr int advancedSettingCount = 3;  // AlwaysShow, EnableWDT, TimeOutValue
+constexpr int advancedSettingCount = 3; // AlwaysShow, EnableWDT, TimeOutValue
 
 // The failover client's request signals share their names with its accessors.
 using FailoverRequest = void (playerfailover::AppPlayerfailovercontroller::*)();
@@ -32,9 +32,7 @@ WDTMain *WDTMain::getInst()
     return &instance;
 }
 
-WDTMain::WDTMain()
-    : statusModel(0, statusColumns),
-      serverModel(0, serverColumns)
+WDTMain::WDTMain() : statusModel(0, statusColumns), serverModel(0, serverColumns)
 {
     makeConnection();
     AdvancedTabControllerAndSocketConnection();
@@ -217,8 +215,8 @@ void WDTMain::remoteServerModelAndServerManagerConnection(serverMonitorModel::Se
             &ServerMonitorTableModel::updateServerList, Qt::AutoConnection);
     connect(manager, &serverMonitor::ServerMonitorManager::signalNetworkLEDStatusChanged, model,
             &ServerMonitorTableModel::slotNetworkLEDStatusChanged, Qt::AutoConnection);
-    connect(model, &ServerMonitorTableModel::notifyNewInvokeLedWMICall, &sender, &ipc::IPCSocketSender::invokeLedWMICall,
-            Qt::AutoConnection);
+    connect(model, &ServerMonitorTableModel::notifyNewInvokeLedWMICall, &sender,
+            &ipc::IPCSocketSender::invokeLedWMICall, Qt::AutoConnection);
 }
 
 } // namespace wdt

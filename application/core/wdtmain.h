@@ -15,11 +15,11 @@
 namespace appMonitor {
 class iAppMonitor;
 class WDTApplicationManager;
-}
+} // namespace appMonitor
 namespace serverMonitor {
 class ServerMonitor;
 class ServerMonitorManager;
-}
+} // namespace serverMonitor
 
 namespace wdt {
 

@@ -154,9 +154,7 @@ void HDMICECController::onWMIOutput(wmi_output_t data, int function)
     case SET_DISPLAY_DEVICE_POWER_STATE_ID:
     case SWITCH_HDMI_DISPLAY_DEVICE_TO_ID:
     case SET_DISPLAY_DEVICE_AUDIO_VOLUME_STATE_ID:
-    case CEC_MESSAGE_PASSING_THROUGH:
-        getErrorCode(data);
-        break;
+    case CEC_MESSAGE_PASSING_THROUGH: getErrorCode(data); break;
     case GET_DISPLAY_DEVICE_POWER_STATE_ID:
         convertRawDataToHex(data);
         queryDisplayDevicePowerStatus(data);
@@ -166,11 +164,8 @@ void HDMICECController::onWMIOutput(wmi_output_t data, int function)
         getErrorCode(data);
         Q_EMIT notifyDisplayEmulationSWCtrl(data);
         break;
-    case PLATFORM_CAPABILITY_REPORT:
-        convertRawDataToHex(data);
-        break;
-    default:
-        break;
+    case PLATFORM_CAPABILITY_REPORT: convertRawDataToHex(data); break;
+    default: break;
     }
 }
 

@@ -43,19 +43,13 @@ void IPCMessageReceiver::onMessageReceived(SocketMessageFormatResponse data)
 void IPCMessageReceiver::parseIPCMessage(const SocketMessageFormatResponse &data)
 {
     switch (quint32(data.command)) {
-    case GET_SERVICE_VERSION:
-        handleServiceVersion(data.data);
-        break;
+    case GET_SERVICE_VERSION: handleServiceVersion(data.data); break;
     case ADVANCED_SETTING_CHANGE:
         if (payloadHolds(data, sizeof(AdvancedStatus), dropLog))
             handleAdvancedSettingStatus(data.data);
         break;
-    case GET_VYX_LIST:
-        handleVyxList(data.data);
-        break;
-    case GET_HEARTBEAT_SENDER_LIST:
-        Q_EMIT notifyHeartBeatSenderList(listpayload::decodeAddressList(data.data));
-        break;
+    case GET_VYX_LIST: handleVyxList(data.data); break;
+    case GET_HEARTBEAT_SENDER_LIST: Q_EMIT notifyHeartBeatSenderList(listpayload::decodeAddressList(data.data)); break;
     case GET_HEARTBEAT_MONITOR_LIST:
         Q_EMIT notifyHeartBeatMonitorList(listpayload::decodePairingList(data.data));
         break;
@@ -68,11 +62,8 @@ void IPCMessageReceiver::parseIPCMessage(const SocketMessageFormatResponse &data
         if (data.data.isEmpty() || payloadHolds(data, sizeof(qint32), dropLog))
             handleServiceHeartbeat(data.data);
         break;
-    case NETWORK_CONNECTION_DOWN:
-        break;
-    case INCORRECT_CONNECTION:
-        Q_EMIT notifyIncorrectConnection();
-        break;
+    case NETWORK_CONNECTION_DOWN: break;
+    case INCORRECT_CONNECTION: Q_EMIT notifyIncorrectConnection(); break;
     case MANAGE_HDMI_PORT:
         if (const auto portType = leadingInteger(data, dropLog)) {
             qInfo("Message Received to update full screen Message %d ", *portType);
@@ -91,12 +82,8 @@ void IPCMessageReceiver::parseIPCMessage(const SocketMessageFormatResponse &data
         qInfo("START");
         Q_EMIT signalCompatibilitycheck();
         break;
-    case PAIRED_INFO:
-        handlePairedInfo(data.data);
-        break;
-    default:
-        qInfo("default");
-        break;
+    case PAIRED_INFO: handlePairedInfo(data.data); break;
+    default: qInfo("default"); break;
     }
 }
 
@@ -155,8 +142,7 @@ void IPCMessageReceiver::handleConfigurationState(int state)
         qInfo("Message Received to enable PlayerFailover checkbox");
         Q_EMIT notifyUpdateConfigToolState(state);
         return;
-    default:
-        break;
+    default: break;
     }
     Q_EMIT notifyUpdateVYXState(state);
     if (state == FULLY_CONFIGURED || state == RESET_TO_UNCONFIGURED) {

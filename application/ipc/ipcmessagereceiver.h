@@ -56,7 +56,7 @@ private:
     void handleConfigurationState(int state);
     void handlePairedInfo(const QByteArray &payload);
 
-    RateLimitedLog dropLog;  // messages too short for their handler
+    RateLimitedLog dropLog; // messages too short for their handler
 };
 
 } // namespace ipc

@@ -12,7 +12,7 @@ namespace ipc {
 
 namespace {
 
-constexpr int advancedSettingCount = 3;  // AlwaysShow, EnableWDT, TimeOutValue
+constexpr int advancedSettingCount = 3; // AlwaysShow, EnableWDT, TimeOutValue
 
 } // namespace
 

@@ -13,7 +13,7 @@ class NetworkAdapters
 public:
     static NetworkAdapters *getInst();
 
-    NetworkAdapters();  // reads the machine's interfaces
+    NetworkAdapters(); // reads the machine's interfaces
     explicit NetworkAdapters(playerfailover::VYXIPAddress::InterfaceSource source);
 
     // Rebuilds the map from the Ethernet interfaces.

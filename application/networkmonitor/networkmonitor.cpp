@@ -12,8 +12,7 @@ NetworkMonitor *NetworkMonitor::getInst()
     return &instance;
 }
 
-NetworkMonitor::NetworkMonitor(QObject *parent)
-    : QObject(parent), source(&NetworkInterfaceRecord::allInterfaces)
+NetworkMonitor::NetworkMonitor(QObject *parent) : QObject(parent), source(&NetworkInterfaceRecord::allInterfaces)
 {
     connect(&pollTimer, &QTimer::timeout, this, &NetworkMonitor::NetworkHeartbeatTickTimer);
     pollTimer.start(1000);

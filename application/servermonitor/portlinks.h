@@ -7,7 +7,7 @@ namespace serverMonitor {
 // One network port as the network port monitor last reported it.
 struct PortLink {
     bool up = false;
-    QString address;  // IPv4 text, empty when the port is absent
+    QString address; // IPv4 text, empty when the port is absent
 };
 
 // The three ports; the server monitor keeps one under its list lock and hands

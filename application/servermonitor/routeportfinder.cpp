@@ -14,8 +14,7 @@
 
 namespace serverMonitor {
 
-RoutePortFinder::RoutePortFinder(PortLinks portLinks, playerfailover::VYXIPAddress::InterfaceSource source,
-                                 int wait)
+RoutePortFinder::RoutePortFinder(PortLinks portLinks, playerfailover::VYXIPAddress::InterfaceSource source, int wait)
     : links(std::move(portLinks)), interfaces(std::move(source)), waitMs(wait)
 {
 }

@@ -7,10 +7,10 @@ namespace serverMonitor {
 
 // How a server is checked follows from how its address is written.
 enum class ServerAddressKind {
-    WebAddress,    // HTTPS and HTTP requests
-    PlainIPv4,     // requests, then ping from each port's address
-    IPv4WithPort,  // a TCP connection
-    Unknown,       // never reachable
+    WebAddress,   // HTTPS and HTTP requests
+    PlainIPv4,    // requests, then ping from each port's address
+    IPv4WithPort, // a TCP connection
+    Unknown,      // never reachable
 };
 
 // The address rules of the server monitor; the window uses them to validate a

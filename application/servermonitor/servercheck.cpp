@@ -18,8 +18,9 @@ namespace serverMonitor {
 
 ServerCheck::ServerCheck(PortLinks portLinks, CheckTimeouts checkTimeouts,
                          playerfailover::VYXIPAddress::InterfaceSource interfaces)
-    : links(portLinks), timeouts(checkTimeouts), routes(std::move(portLinks), std::move(interfaces),
-                                                        checkTimeouts.routeWaitMs)
+    : links(portLinks),
+      timeouts(checkTimeouts),
+      routes(std::move(portLinks), std::move(interfaces), checkTimeouts.routeWaitMs)
 {
 }
 
@@ -31,14 +32,10 @@ ServerCheckResult ServerCheck::CheckStatusOfServer(const ServerMonitorStruct &se
         return {QString(), NOT_CONFIRMED, server.key};
 
     switch (ServerAddress::kindOf(server.serverName)) {
-    case ServerAddressKind::WebAddress:
-        return checkWebAddress(server);
-    case ServerAddressKind::PlainIPv4:
-        return checkPlainIPv4(server);
-    case ServerAddressKind::IPv4WithPort:
-        return checkTcpPort(server);
-    case ServerAddressKind::Unknown:
-        break;
+    case ServerAddressKind::WebAddress: return checkWebAddress(server);
+    case ServerAddressKind::PlainIPv4: return checkPlainIPv4(server);
+    case ServerAddressKind::IPv4WithPort: return checkTcpPort(server);
+    case ServerAddressKind::Unknown: break;
     }
     return {QString(), NOT_CONFIRMED, server.key};
 }
@@ -123,11 +120,11 @@ bool ServerCheck::isPingAvailableFromSourceIp(const QString &sourceIp, const QSt
         qWarning("Ping refused: %s from %s is not an address", qUtf8Printable(target), qUtf8Printable(sourceIp));
         return false;
     }
-    const systemcommand::Result ping = systemcommand::run(
-        QStringLiteral("ping"),
-        {QStringLiteral("-w"), QStringLiteral("3"), QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-I"),
-         sourceIp, target},
-        timeouts.pingWaitMs);
+    const systemcommand::Result ping = systemcommand::run(QStringLiteral("ping"),
+                                                          {QStringLiteral("-w"), QStringLiteral("3"),
+                                                           QStringLiteral("-c"), QStringLiteral("1"),
+                                                           QStringLiteral("-I"), sourceIp, target},
+                                                          timeouts.pingWaitMs);
     return pingOutputShowsReply(ping.standardOutput);
 }
 

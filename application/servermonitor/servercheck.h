@@ -17,10 +17,10 @@ using ServerCheckResult = std::tuple<QString, SERVER_STATE, long long>;
 
 // How long each step of a check may take; tests shorten them.
 struct CheckTimeouts {
-    int transferTimeoutMs = 2000;  // an HTTP request without data
-    int routeWaitMs = 1000;        // "ip route get"
-    int pingWaitMs = 1000;         // one ping
-    int connectWaitMs = 3000;      // a TCP connection
+    int transferTimeoutMs = 2000; // an HTTP request without data
+    int routeWaitMs = 1000;       // "ip route get"
+    int pingWaitMs = 1000;        // one ping
+    int connectWaitMs = 3000;     // a TCP connection
 };
 
 // The check of one server: HTTPS/HTTP requests, ping from each port's address

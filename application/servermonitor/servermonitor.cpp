@@ -21,12 +21,12 @@ ServerMonitor::ServerMonitor(QObject *parent, ServerMonitorTiming monitorTiming)
       interfaces(networkmonitor::NetworkMonitor::getInst()->interfaceSource())
 {
     const networkmonitor::NetworkMonitor *ports = networkmonitor::NetworkMonitor::getInst();
-    connect(ports, SIGNAL(notifyEthernet1ConnectStatus(bool,QString,QString)), this,
-            SLOT(onEthernet1ConenctStatus(bool,QString,QString)));
-    connect(ports, SIGNAL(notifyEthernet2ConnectStatus(bool,QString,QString)), this,
-            SLOT(onEthernet2ConenctStatus(bool,QString,QString)));
-    connect(ports, SIGNAL(notifyWirelessConnectStatus(bool,QString,QString)), this,
-            SLOT(onWirelessConenctStatus(bool,QString,QString)));
+    connect(ports, SIGNAL(notifyEthernet1ConnectStatus(bool, QString, QString)), this,
+            SLOT(onEthernet1ConenctStatus(bool, QString, QString)));
+    connect(ports, SIGNAL(notifyEthernet2ConnectStatus(bool, QString, QString)), this,
+            SLOT(onEthernet2ConenctStatus(bool, QString, QString)));
+    connect(ports, SIGNAL(notifyWirelessConnectStatus(bool, QString, QString)), this,
+            SLOT(onWirelessConenctStatus(bool, QString, QString)));
 
     serverList = data::XMLReadWriteController::Inst()->getXMLServerData();
     // Files written before keys were unique may repeat one; a repeated key would
@@ -156,11 +156,8 @@ void ServerMonitor::updateServerState(ServerCheckResult result, int index)
             if (server.routePort.trimmed().isEmpty())
                 server.routePort = port;
             break;
-        case CONFIRMED:
-            server.routePort = port;
-            break;
-        case SERVER_NOT_MONITORING:
-            break;
+        case CONFIRMED: server.routePort = port; break;
+        case SERVER_NOT_MONITORING: break;
         }
         if (!links.anyUp())
             server.routePort.clear();
@@ -265,8 +262,8 @@ void ServerMonitor::dispatchChecks()
         const ServerMonitorStruct copy = server;
         server.countdown = server.refreshInterval;
         lock.unlock();
-        pendingChecks.append(QtConcurrent::run(QThreadPool::globalInstance(),
-                                               [this, copy] { return CheckStatusOfServer(copy); }));
+        pendingChecks.append(
+            QtConcurrent::run(QThreadPool::globalInstance(), [this, copy] { return CheckStatusOfServer(copy); }));
     }
 }
 

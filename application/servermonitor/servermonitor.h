@@ -22,7 +22,7 @@ class ServerMonitorManager;
 
 // How fast the worker runs and the checks give up; tests shorten them.
 struct ServerMonitorTiming {
-    int passPauseMs = 1000;  // pause before each pass
+    int passPauseMs = 1000; // pause before each pass
     CheckTimeouts checks;
 };
 
@@ -80,16 +80,16 @@ private:
     const ServerMonitorTiming timing;
     const playerfailover::VYXIPAddress::InterfaceSource interfaces;
     std::atomic_bool keepRunning{true};
-    std::mutex stopMutex;  // pairs keepRunning with stopWake, so a stop is never missed
+    std::mutex stopMutex; // pairs keepRunning with stopWake, so a stop is never missed
     std::condition_variable stopWake;
 
-    std::mutex listMutex;  // guards serverList, links, missingPortReported and lastKey
+    std::mutex listMutex; // guards serverList, links, missingPortReported and lastKey
     QList<ServerMonitorStruct> serverList;
     PortLinks links;
     bool missingPortReported = false;
-    qint64 lastKey = 0;  // the key handed out last; keys are never handed out twice
+    qint64 lastKey = 0; // the key handed out last; keys are never handed out twice
 
-    QList<QFuture<ServerCheckResult>> pendingChecks;  // worker thread only
+    QList<QFuture<ServerCheckResult>> pendingChecks; // worker thread only
     std::unique_ptr<std::thread> worker;
 };
 

@@ -16,12 +16,9 @@ enum Column { AddressColumn = 0, MonitorColumn = 1, IntervalColumn = 2, PortColu
 QString stateWord(SERVER_STATE state)
 {
     switch (state) {
-    case NOT_CONFIRMED:
-        return QStringLiteral("NOT_CONFIRMED");
-    case CONFIRMED:
-        return QStringLiteral("CONFIRMED");
-    case SERVER_NOT_MONITORING:
-        return QStringLiteral("SERVER_NOT_MONITORING");
+    case NOT_CONFIRMED: return QStringLiteral("NOT_CONFIRMED");
+    case CONFIRMED: return QStringLiteral("CONFIRMED");
+    case SERVER_NOT_MONITORING: return QStringLiteral("SERVER_NOT_MONITORING");
     }
     return QString();
 }
@@ -66,16 +63,11 @@ QVariant ServerMonitorTableModel::headerData(int section, Qt::Orientation orient
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
         return QVariant();
     switch (section) {
-    case AddressColumn:
-        return QStringLiteral("Remote Server Address");
-    case MonitorColumn:
-        return QStringLiteral("Monitor This Server");
-    case IntervalColumn:
-        return QStringLiteral("Refresh Interval(seconds)");
-    case PortColumn:
-        return QStringLiteral("Corresponding LED");
-    default:
-        return QVariant();
+    case AddressColumn: return QStringLiteral("Remote Server Address");
+    case MonitorColumn: return QStringLiteral("Monitor This Server");
+    case IntervalColumn: return QStringLiteral("Refresh Interval(seconds)");
+    case PortColumn: return QStringLiteral("Corresponding LED");
+    default: return QVariant();
     }
 }
 
@@ -84,12 +76,9 @@ Qt::ItemFlags ServerMonitorTableModel::flags(const QModelIndex &index) const
     switch (index.column()) {
     case AddressColumn:
     case IntervalColumn:
-    case PortColumn:
-        return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-    case MonitorColumn:
-        return Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
-    default:
-        return Qt::NoItemFlags;
+    case PortColumn: return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    case MonitorColumn: return Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
+    default: return Qt::NoItemFlags;
     }
 }
 
@@ -100,16 +89,11 @@ QVariant ServerMonitorTableModel::data(const QModelIndex &index, int role) const
         return QString();
     const ServerMonitorStruct &server = serverList.at(row);
     switch (index.column()) {
-    case AddressColumn:
-        return QStringList{server.serverName.trimmed(), stateWord(server.state)};
-    case MonitorColumn:
-        return server.monitoringEnabled;
-    case IntervalColumn:
-        return server.refreshInterval;
-    case PortColumn:
-        return server.routePort;
-    default:
-        return QString();
+    case AddressColumn: return QStringList{server.serverName.trimmed(), stateWord(server.state)};
+    case MonitorColumn: return server.monitoringEnabled;
+    case IntervalColumn: return server.refreshInterval;
+    case PortColumn: return server.routePort;
+    default: return QString();
     }
 }
 
@@ -121,9 +105,7 @@ bool ServerMonitorTableModel::setData(const QModelIndex &index, const QVariant &
     ServerMonitorStruct server = serverList.at(row);
     if (role == Qt::EditRole) {
         switch (index.column()) {
-        case MonitorColumn:
-            server.monitoringEnabled = value.toBool();
-            break;
+        case MonitorColumn: server.monitoringEnabled = value.toBool(); break;
         case IntervalColumn:
             server.refreshInterval = value.toInt();
             qInfo("Modified [%s] REFRESH_INTERVAL to %d", qUtf8Printable(server.serverName), server.refreshInterval);
@@ -138,8 +120,7 @@ bool ServerMonitorTableModel::setData(const QModelIndex &index, const QVariant &
             qInfo("Modified [%s] CORRESPONDING_LED to %s", qUtf8Printable(server.serverName),
                   qUtf8Printable(server.routePort));
             break;
-        default:
-            return false;
+        default: return false;
         }
     }
     serverList[row] = server;

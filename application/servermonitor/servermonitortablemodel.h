@@ -50,8 +50,8 @@ private:
         const char *name;
         int ledByte;
         bool (*linkUp)();
-        const char *linkLog;   // "network status ..."
-        const char *greenLog;  // "notifyNewInvokeLedWMICall to set ... as GREEN"
+        const char *linkLog;  // "network status ..."
+        const char *greenLog; // "notifyNewInvokeLedWMICall to set ... as GREEN"
         bool lastLinkState;
         bool greenSent;
     };
@@ -63,8 +63,8 @@ private:
     void sendPortColourChanges(const QMap<QString, LAN_LED_COLOR> &colours);
 
     QList<ServerMonitorStruct> serverList;
-    PortLed ports[3];  // LAN#1, LAN#2, wireless
-    QMap<QString, LAN_LED_COLOR> portColours;  // last colour sent per port with servers routed over it
+    PortLed ports[3];                         // LAN#1, LAN#2, wireless
+    QMap<QString, LAN_LED_COLOR> portColours; // last colour sent per port with servers routed over it
 };
 
 } // namespace serverMonitorModel

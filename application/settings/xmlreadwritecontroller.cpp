@@ -132,8 +132,7 @@ bool XMLReadWriteController::readXML(XML_FILE_TYPE type)
             return false;
         }
         return parseXMLFile(type);
-    default:
-        return parseXMLFile(type);
+    default: return parseXMLFile(type);
     }
 }
 
@@ -165,10 +164,8 @@ bool XMLReadWriteController::writeXML(XML_FILE_TYPE type)
         if (fileExist(type) && !IsSchemaValid(type))
             recoverFile(type);
         return false;
-    case XMLFileType::MONITORED_SERVERS:
-        return writeServerMonitorXML(type);
-    default:
-        return false;
+    case XMLFileType::MONITORED_SERVERS: return writeServerMonitorXML(type);
+    default: return false;
     }
 }
 
@@ -190,16 +187,14 @@ bool XMLReadWriteController::copyDefaultXmls(XML_FILE_TYPE type)
     case XMLFileType::PLATFORM_CAPABILITY:
     case XMLFileType::EDID_SETTINGS:
     case XMLFileType::DEVICE_STATE:
-    case XMLFileType::PAIRING:
-        return removeFile(settingsfiles::filePath(directory, type));
+    case XMLFileType::PAIRING: return removeFile(settingsfiles::filePath(directory, type));
     case XMLFileType::MONITORED_APPLICATIONS:
     case XMLFileType::MONITORED_SERVERS: {
         const bool templateChanged = restoreOrRemove(directory, settingsfiles::templateName(type));
         const bool dataChanged = restoreOrRemove(directory, settingsfiles::fileName(type));
         return templateChanged || dataChanged;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -240,8 +235,7 @@ bool XMLReadWriteController::IsSchemaValid(XML_FILE_TYPE type)
     case XMLFileType::MONITORED_SERVERS:
         return IsXmlSchemaValid(settingsfiles::templateSchemaPath(directory, type),
                                 settingsfiles::templatePath(directory, type));
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -455,8 +449,8 @@ bool XMLReadWriteController::writeWDTAdvancedSettingXML(XML_FILE_TYPE type)
 {
     // The application path and the player-failover value are the service's: they are
     // kept as the file holds them, and the store takes them over.
-    constexpr int applicationFields =
-        settingslayout::AlwaysShowField | settingslayout::EnableWdtField | settingslayout::TimeOutValueField;
+    constexpr int applicationFields = settingslayout::AlwaysShowField | settingslayout::EnableWdtField
+                                      | settingslayout::TimeOutValueField;
     const int *advanced = values.advanceSetting;
     const std::optional<settingslayout::AdvancedSettings> written = settingslayout::updateAdvancedSettings(
         getXMLFileName(type),
@@ -483,7 +477,8 @@ std::optional<QDomDocument> XMLReadWriteController::readTemplate(XML_FILE_TYPE t
 {
     // A template that cannot be parsed would drop every entry from the file, so it
     // counts as unreadable and the file keeps its content.
-    const std::optional<QByteArray> content = nofollowfile::readAll(settingsfiles::templatePath(programDirectory(), type));
+    const std::optional<QByteArray> content = nofollowfile::readAll(
+        settingsfiles::templatePath(programDirectory(), type));
     std::optional<QDomDocument> document = content ? xmltext::parseDocument(*content) : std::nullopt;
     if (!document)
         qCritical("Error While Reading the File");

@@ -108,7 +108,7 @@ private:
 
     // Values before any file is read.
     struct Values {
-        int advanceSetting[3] = {0, 0, 0};  // AlwaysShow, EnableWDT, TimeOutValue
+        int advanceSetting[3] = {0, 0, 0}; // AlwaysShow, EnableWDT, TimeOutValue
         int playerFailOverValue = -1;
         QString applicationPath;
         int platformCapable = 0;
@@ -150,7 +150,7 @@ private:
     void convertBoolToString(QString &text, bool value);
 
     Values values;
-    QString rebootRequestedIn;  // the program directory a recovery asked a reboot for
+    QString rebootRequestedIn; // the program directory a recovery asked a reboot for
 };
 
 } // namespace data

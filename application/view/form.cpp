@@ -5,9 +5,7 @@
 
 #include <QPixmap>
 
-Form::Form(QWidget *parent)
-    : QWidget(parent)
-    , ui(new Ui::Form)
+Form::Form(QWidget *parent) : QWidget(parent), ui(new Ui::Form)
 {
     ui->setupUi(this);
 }

@@ -11,9 +11,7 @@ const QPoint kCaptionOffset(25, -5);
 } // namespace
 
 Line::Line(QWidget *parent, bool endDots, bool captionVisible)
-    : QWidget(parent)
-    , m_endDots(endDots)
-    , m_captionVisible(captionVisible)
+    : QWidget(parent), m_endDots(endDots), m_captionVisible(captionVisible)
 {
     setPalette(QPalette(Qt::transparent));
     lower();

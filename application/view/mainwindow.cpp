@@ -38,14 +38,14 @@ enum TabIndex { PlayerFailoverTab = 1, AdvancedTab = 2, RemoteServerTab = 3 };
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent)
-    : QMainWindow(parent)
-    , ui(std::make_unique<Ui_MainWindow>())
-    , messageDialogUi(std::make_unique<Ui_Dialog>())
-    , failoverDialogUi(std::make_unique<Ui_PFOdialog>())
-    , mainController(wdt::WDTMain::getInst())
-    , logFileChooser([](QWidget *owner, const QString &caption, const QString &folder, const QString &filter) {
-        return QFileDialog::getOpenFileName(owner, caption, folder, filter);
-    })
+    : QMainWindow(parent),
+      ui(std::make_unique<Ui_MainWindow>()),
+      messageDialogUi(std::make_unique<Ui_Dialog>()),
+      failoverDialogUi(std::make_unique<Ui_PFOdialog>()),
+      mainController(wdt::WDTMain::getInst()),
+      logFileChooser([](QWidget *owner, const QString &caption, const QString &folder, const QString &filter) {
+          return QFileDialog::getOpenFileName(owner, caption, folder, filter);
+      })
 {
     data::XMLReadWriteController *store = data::XMLReadWriteController::Inst();
     onPlatformCapabilityStatus(store->getPltDependencySetting());

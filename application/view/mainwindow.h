@@ -34,8 +34,8 @@ class MainWindow : public QMainWindow
 
 public:
     // The log chooser's shape, as QFileDialog::getOpenFileName has it; tests put their own in.
-    using FileChooser = std::function<QString(QWidget *parent, const QString &caption, const QString &folder,
-                                              const QString &filter)>;
+    using FileChooser =
+        std::function<QString(QWidget *parent, const QString &caption, const QString &folder, const QString &filter)>;
 
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;

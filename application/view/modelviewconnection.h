@@ -14,7 +14,7 @@ class SystrayController;
 namespace view {
 class MainWindow;
 class SystemTrayWidget;
-}
+} // namespace view
 
 namespace appMonitor {
 

@@ -25,14 +25,10 @@ const QString menuStyle = QStringLiteral(
 QString applicationStateIcon(APPLICATION_STATE state)
 {
     switch (state) {
-    case NOT_RUNNING:
-        return QStringLiteral(":/resources/vesk-images/statusindicator/yellow1.png");
-    case RUNNING:
-        return QStringLiteral(":/resources/vesk-images/statusindicator/blue1.png");
-    case NOT_RESPONDING:
-        return QStringLiteral(":/resources/vesk-images/statusindicator/red1.png");
-    case NOT_MONITORING:
-        return QStringLiteral(":/resources/vesk-images/statusindicator/grey1.png");
+    case NOT_RUNNING: return QStringLiteral(":/resources/vesk-images/statusindicator/yellow1.png");
+    case RUNNING: return QStringLiteral(":/resources/vesk-images/statusindicator/blue1.png");
+    case NOT_RESPONDING: return QStringLiteral(":/resources/vesk-images/statusindicator/red1.png");
+    case NOT_MONITORING: return QStringLiteral(":/resources/vesk-images/statusindicator/grey1.png");
     }
     return QString();
 }
@@ -40,10 +36,8 @@ QString applicationStateIcon(APPLICATION_STATE state)
 QString heartbeatIcon(qint32 status)
 {
     switch (status) {
-    case 1:
-        return QStringLiteral(":/resources/vesk-images/statusindicator/trans-green-icon.png");
-    case 0:
-        return QStringLiteral(":/resources/vesk-images/statusindicator/red1.png");
+    case 1: return QStringLiteral(":/resources/vesk-images/statusindicator/trans-green-icon.png");
+    case 0: return QStringLiteral(":/resources/vesk-images/statusindicator/red1.png");
     }
     return QString();
 }
@@ -51,15 +45,15 @@ QString heartbeatIcon(qint32 status)
 } // namespace
 
 SystemTrayWidget::SystemTrayWidget(QObject *parent)
-    : QObject(parent)
-    , trayIcon_(new QSystemTrayIcon(this))
-    , showEntry(new QAction(suiteName, this))
-    , viewLogsEntry(new QAction(QStringLiteral("View Logs"), this))
-    , licenceEntry(new QAction(suiteName, this))
-    , applicationVersionEntry(new QAction(QStringLiteral("Application Version: "), this))
-    , serviceVersionEntry(new QAction(QStringLiteral("Service Version:"), this))
-    , exitEntry(new QAction(QStringLiteral("Exit"), this))
-    , menu_(std::make_unique<QMenu>())
+    : QObject(parent),
+      trayIcon_(new QSystemTrayIcon(this)),
+      showEntry(new QAction(suiteName, this)),
+      viewLogsEntry(new QAction(QStringLiteral("View Logs"), this)),
+      licenceEntry(new QAction(suiteName, this)),
+      applicationVersionEntry(new QAction(QStringLiteral("Application Version: "), this)),
+      serviceVersionEntry(new QAction(QStringLiteral("Service Version:"), this)),
+      exitEntry(new QAction(QStringLiteral("Exit"), this)),
+      menu_(std::make_unique<QMenu>())
 {
     trayIcon_->setIcon(QIcon(QStringLiteral(":/resources/vesk-images/appicon/Application_64.png")));
     trayIcon_->setVisible(true);

@@ -45,8 +45,8 @@ public Q_SLOTS:
 private:
     struct Entry {
         QString key;
-        QString title;  // used only when the entry is new
-        QString iconPath;  // empty: no icon
+        QString title;    // used only when the entry is new
+        QString iconPath; // empty: no icon
     };
     // A known key gets the new icon and keeps its title and place; a new key gets an
     // entry just before the separator; an entry whose key is not listed goes.
@@ -59,7 +59,7 @@ private:
     QAction *applicationVersionEntry;
     QAction *serviceVersionEntry;
     QAction *exitEntry;
-    std::unique_ptr<QMenu> menu_;  // a widget, so not a child of this object
+    std::unique_ptr<QMenu> menu_; // a widget, so not a child of this object
     QMenu *aboutMenu;
     QAction *applicationSeparator;
     QAction *monitorSeparator;

@@ -16,8 +16,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -66,19 +66,22 @@ bool prepareProgramDirectory(const QString &directory, const QString &configFold
         QFile::copy(configFolder + QLatin1Char('/') + name, directory + QStringLiteral("/config/") + name);
     for (const char *name : {"Advanced.settings.xml", "WatchDogTimer.data.xml", "WatchDogApplicationXMLFormat.xml",
                              "ServerMontoringDataFile.xml", "ServerMonitoringDataFormatFile.xml"}) {
-        if (!QFile::copy(configFolder + QLatin1Char('/') + QLatin1String(name), directory + QLatin1Char('/') + QLatin1String(name)))
+        if (!QFile::copy(configFolder + QLatin1Char('/') + QLatin1String(name),
+                         directory + QLatin1Char('/') + QLatin1String(name)))
             return false;
     }
     QFile capability(directory + QStringLiteral("/Dependency.settings.xml"));
     return capability.open(QIODevice::WriteOnly)
-           && capability.write("<PltDependencySetting PlatformCapable=\"1\" DriverPresent=\"1\" "
-                               "PlayerFailoverCapability=\"1\" IsHardwareLEDSupports=\"1\" ServerMonitorCapability=\"1\" "
-                               "AdvancedSettingCapability=\"1\" AlwaysWDT=\"0\"/>\n") > 0;
+           && capability.write(
+                  "<PltDependencySetting PlatformCapable=\"1\" DriverPresent=\"1\" "
+                  "PlayerFailoverCapability=\"1\" IsHardwareLEDSupports=\"1\" ServerMonitorCapability=\"1\" "
+                  "AdvancedSettingCapability=\"1\" AlwaysWDT=\"0\"/>\n")
+                  > 0;
 }
 
 struct Monitored {
     QString name;
-    QString mode;  // empty: never started
+    QString mode; // empty: never started
     int delayMs = 0;
 };
 
@@ -87,7 +90,10 @@ void endCopiesIn(const QString &directory)
     for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool isPid = false;
         const qint64 pid = entry.toLongLong(&isPid);
-        if (isPid && QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget().startsWith(directory + QLatin1Char('/')))
+        if (isPid
+            && QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid))
+                   .symLinkTarget()
+                   .startsWith(directory + QLatin1Char('/')))
             ::kill(pid_t(pid), SIGKILL);
     }
 }
@@ -138,9 +144,12 @@ int main(int argc, char **argv)
         // Restarted copies (started without arguments) behave the same.
         QFile modeFile(path + QStringLiteral(".mode"));
         if (modeFile.open(QIODevice::WriteOnly))
-            modeFile.write(QStringLiteral("%1 %2\n").arg(entry.mode.isEmpty() ? QStringLiteral("run") : entry.mode).arg(entry.delayMs).toUtf8());
+            modeFile.write(QStringLiteral("%1 %2\n")
+                               .arg(entry.mode.isEmpty() ? QStringLiteral("run") : entry.mode)
+                               .arg(entry.delayMs)
+                               .toUtf8());
         WDTApplicationData record(entry.name, helperDirectory.path());
-        record.TimeOutValue = timeoutSeconds;  // unclamped, for short trial runs
+        record.TimeOutValue = timeoutSeconds; // unclamped, for short trial runs
         record.setMonitoringEnabled(true);
         record.setLedMonitoringEnabled(true);
         records.append(record.getApp());
@@ -175,23 +184,23 @@ int main(int argc, char **argv)
         if (cpuPercent >= 0 && restartedAt >= 0 && stateAt >= 0)
             app.quit();
     };
-    QObject::connect(monitor.get(), &AppMonitorLinux::notifyRestartApp, monitor.get(),
-                     [&](WdtApplication application) {
-                         if (QString::fromUtf8(application.Name) == lateName && restartedAt < 0) {
-                             restartedAt = clock.elapsed();
-                             QMetaObject::invokeMethod(&app, quitWhenDone, Qt::QueuedConnection);
-                         }
-                     },
-                     Qt::DirectConnection);
-    QObject::connect(manager, &WDTApplicationManager::notifySetAppMonitorListData, &app,
-                     [&](const QList<WDTApplicationData> &list) {
-                         for (const WDTApplicationData &application : list) {
-                             if (application.getName() == lateName && application.getState() == NOT_RESPONDING
-                                 && stateAt < 0)
-                                 stateAt = clock.elapsed();
-                         }
-                         quitWhenDone();
-                     });
+    QObject::connect(
+        monitor.get(), &AppMonitorLinux::notifyRestartApp, monitor.get(),
+        [&](WdtApplication application) {
+            if (QString::fromUtf8(application.Name) == lateName && restartedAt < 0) {
+                restartedAt = clock.elapsed();
+                QMetaObject::invokeMethod(&app, quitWhenDone, Qt::QueuedConnection);
+            }
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        manager, &WDTApplicationManager::notifySetAppMonitorListData, &app, [&](const QList<WDTApplicationData> &list) {
+            for (const WDTApplicationData &application : list) {
+                if (application.getName() == lateName && application.getState() == NOT_RESPONDING && stateAt < 0)
+                    stateAt = clock.elapsed();
+            }
+            quitWhenDone();
+        });
     QTimer::singleShot(settleMs, &app, [&] {
         cpuAtSettled = cpuSeconds();
         wallAtSettled = clock.elapsed();
@@ -215,8 +224,9 @@ int main(int argc, char **argv)
     processes.clear();
     endCopiesIn(helperDirectory.path());
 
-    std::printf("cpu_percent=%.3f steady_cpu_percent=%.3f rss_kib=%lld hwm_kib=%lld hang_to_state_ms=%lld hang_to_restart_ms=%lld\n", cpuPercent,
-                steadyCpuPercent, static_cast<long long>(rss), static_cast<long long>(hwm),
+    std::printf("cpu_percent=%.3f steady_cpu_percent=%.3f rss_kib=%lld hwm_kib=%lld hang_to_state_ms=%lld "
+                "hang_to_restart_ms=%lld\n",
+                cpuPercent, steadyCpuPercent, static_cast<long long>(rss), static_cast<long long>(hwm),
                 static_cast<long long>(stateAt < 0 ? -1 : stateAt - lateHangAt),
                 static_cast<long long>(restartedAt < 0 ? -1 : restartedAt - lateHangAt));
     return cpuPercent >= 0 && stateAt >= 0 && restartedAt >= 0 ? 0 : 1;

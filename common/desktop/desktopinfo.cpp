@@ -1,12 +1,12 @@
 #include "desktopinfo.h"
 
 DesktopInfo::DesktopInfo(const QProcessEnvironment &environment)
-    : currentDesktop_(environment.value(QStringLiteral("XDG_CURRENT_DESKTOP")))
-    , sessionType_(environment.value(QStringLiteral("XDG_SESSION_TYPE")))
-    , waylandDisplay_(environment.value(QStringLiteral("WAYLAND_DISPLAY")))
-    , kdeFullSession_(environment.value(QStringLiteral("KDE_FULL_SESSION")))
-    , gnomeDesktopSessionId_(environment.value(QStringLiteral("GNOME_DESKTOP_SESSION_ID")))
-    , desktopSession_(environment.value(QStringLiteral("DESKTOP_SESSION")))
+    : currentDesktop_(environment.value(QStringLiteral("XDG_CURRENT_DESKTOP"))),
+      sessionType_(environment.value(QStringLiteral("XDG_SESSION_TYPE"))),
+      waylandDisplay_(environment.value(QStringLiteral("WAYLAND_DISPLAY"))),
+      kdeFullSession_(environment.value(QStringLiteral("KDE_FULL_SESSION"))),
+      gnomeDesktopSessionId_(environment.value(QStringLiteral("GNOME_DESKTOP_SESSION_ID"))),
+      desktopSession_(environment.value(QStringLiteral("DESKTOP_SESSION")))
 {
 }
 

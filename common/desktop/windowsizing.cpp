@@ -4,10 +4,7 @@
 #include <QScreen>
 #include <QWidget>
 
-WindowSizing::WindowSizing(const QRect &availableGeometry)
-    : available_(availableGeometry)
-{
-}
+WindowSizing::WindowSizing(const QRect &availableGeometry) : available_(availableGeometry) {}
 
 QSize WindowSizing::minimumSize() const
 {

@@ -27,7 +27,7 @@ struct LogState {
 
 // Serialises every handler call and every change of file.
 QMutex handlerMutex;
-LogState state;  // guarded by handlerMutex once the handler is installed
+LogState state; // guarded by handlerMutex once the handler is installed
 
 struct LevelFormat {
     const char *format;
@@ -76,7 +76,7 @@ void openLogFileLocked(const QString &path)
     const QByteArray nativePath = QFile::encodeName(path);
     const int fd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
-        return;  // no file open: the messages of this file are lost
+        return; // no file open: the messages of this file are lost
     state.outFile = new QFile;
     if (::fchmod(fd, 0666) != 0)
         qWarning("Unable to set Prmission to log file %d %s", __LINE__, qUtf8Printable(path));
@@ -98,8 +98,8 @@ void initLogFileNameLocked(const QString &name)
 void deleteOldLogsLocked()
 {
     QDir folder(state.logFolderName);
-    const QFileInfoList files =
-        folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Time | QDir::Reversed);
+    const QFileInfoList files = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks,
+                                                     QDir::Time | QDir::Reversed);
     for (qsizetype i = 0; i < files.size() - maxLogFiles; ++i)
         QFile::remove(files.at(i).absoluteFilePath());
 }
@@ -114,8 +114,7 @@ constexpr int maxFolderDepth = 8;
 int openEntry(int dirFd, const char *name, bool *isFolder)
 {
     struct stat info;
-    if (::fstatat(dirFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0
-        || !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)))
+    if (::fstatat(dirFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)))
         return -1;
     const int fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)

@@ -33,7 +33,7 @@ bool RateLimitedLog::admit(const QString &sender)
         ++window.counted;
         return false;
     }
-    if (window.counted == 0) {  // quiet for a whole interval: logged as a first drop
+    if (window.counted == 0) { // quiet for a whole interval: logged as a first drop
         window.start = now;
         return true;
     }
@@ -59,7 +59,7 @@ void RateLimitedLog::sweep(std::chrono::steady_clock::time_point now)
             ++it;
             continue;
         }
-        if (it->counted == 0) {  // quiet since its last line: forgotten
+        if (it->counted == 0) { // quiet since its last line: forgotten
             it = windows.erase(it);
             continue;
         }

@@ -30,7 +30,7 @@ public:
 private:
     struct Window {
         std::chrono::steady_clock::time_point start;
-        qint64 counted = 0;  // drops since the start that were not logged
+        qint64 counted = 0; // drops since the start that were not logged
     };
 
     void logSummary(const QString &sender, const Window &window, std::chrono::steady_clock::time_point now) const;
@@ -41,7 +41,7 @@ private:
     const std::chrono::milliseconds interval;
     const Clock clock;
 
-    QMutex mutex;  // guards everything below
+    QMutex mutex; // guards everything below
     QHash<QString, Window> windows;
     std::chrono::steady_clock::time_point lastSweep;
 };

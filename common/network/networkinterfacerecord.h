@@ -14,7 +14,7 @@ struct NetworkInterfaceRecord {
     int index = 0;
     QNetworkInterface::InterfaceType type = QNetworkInterface::Unknown;
     QNetworkInterface::InterfaceFlags flags;
-    QList<QHostAddress> addresses;  // every address entry, in the platform's order
+    QList<QHostAddress> addresses; // every address entry, in the platform's order
 
     static NetworkInterfaceRecord fromInterface(const QNetworkInterface &interface);
     // The machine's interfaces, in the order the platform gives them.

@@ -115,15 +115,9 @@ QMultiMap<QString, QHostAddress> VYXIPAddress::getAllActiveNetworks()
 void VYXIPAddress::convertCorrespondingLedToString(CORRESPONDING_LED led, QString &name)
 {
     switch (led) {
-    case LAN_PORT_1_LED:
-        name = QLatin1String(LANPORT_1);
-        break;
-    case LAN_PORT_2_LED:
-        name = QLatin1String(LANPORT_2);
-        break;
-    case WIFI_PORT_LED:
-        name = QLatin1String(WIFIPORT);
-        break;
+    case LAN_PORT_1_LED: name = QLatin1String(LANPORT_1); break;
+    case LAN_PORT_2_LED: name = QLatin1String(LANPORT_2); break;
+    case WIFI_PORT_LED: name = QLatin1String(WIFIPORT); break;
     }
 }
 

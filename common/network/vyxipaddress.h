@@ -21,7 +21,7 @@ class VYXIPAddress
 public:
     using InterfaceSource = std::function<QList<NetworkInterfaceRecord>()>;
 
-    VYXIPAddress();  // reads the machine's interfaces
+    VYXIPAddress(); // reads the machine's interfaces
     explicit VYXIPAddress(InterfaceSource source);
 
     // Active IPv4 address per interface type; of several, the last one wins.

@@ -19,7 +19,7 @@ bool cameFromAnnouncedAddress(const char *what, quint32 announcedIp, const QHost
         return true;
     if (shouldLogDrop(dropLog, source))
         qWarning("%s of vyx ip[%s] came from [%s]; dropped", what, qUtf8Printable(QHostAddress(announcedIp).toString()),
-             qUtf8Printable(source.toString()));
+                 qUtf8Printable(source.toString()));
     return false;
 }
 
@@ -30,7 +30,7 @@ bool hasWellFormedKey(const char *what, const QByteArray &key, quint32 announced
         return true;
     if (shouldLogDrop(dropLog, source))
         qWarning("%s of vyx ip[%s] has a malformed key; dropped", what,
-             qUtf8Printable(QHostAddress(announcedIp).toString()));
+                 qUtf8Printable(QHostAddress(announcedIp).toString()));
     return false;
 }
 
@@ -55,8 +55,8 @@ bool acceptHeartbeatDetails(const PairedInfoStruct &status, const QHostAddress &
     const char what[] = "Heartbeat status";
     const QByteArray pairedKey = status.pairedKey();
     return cameFromAnnouncedAddress(what, status.ip, source, dropLog)
-        && hasWellFormedKey(what, status.selfKey(), status.ip, source, dropLog)
-        && (pairedKey.isEmpty() || hasWellFormedKey(what, pairedKey, status.ip, source, dropLog));
+           && hasWellFormedKey(what, status.selfKey(), status.ip, source, dropLog)
+           && (pairedKey.isEmpty() || hasWellFormedKey(what, pairedKey, status.ip, source, dropLog));
 }
 
 } // namespace announcement

@@ -8,7 +8,7 @@
 
 #include <cstddef>
 
-inline constexpr std::size_t VYX_KEY_FIELD_SIZE = 33;  // 32 hexadecimal characters and a zero byte
+inline constexpr std::size_t VYX_KEY_FIELD_SIZE = 33; // 32 hexadecimal characters and a zero byte
 inline constexpr std::size_t VYX_KEY_LENGTH = 32;
 inline constexpr std::size_t HOST_NAME_FIELD_SIZE = 33;
 
@@ -28,8 +28,8 @@ enum HeartBeatState : qint32 {
 // One pairing: the player SelfVyxKey names and its backup PairedVYXKey. The same
 // 76 bytes in memory, on the wire and in every program.
 struct PairedInfoStruct {
-    quint32 ip = 0;       // IPv4 address of the SelfVyxKey player, host order
-    qint32 status = 0;    // HeartBeatState
+    quint32 ip = 0;    // IPv4 address of the SelfVyxKey player, host order
+    qint32 status = 0; // HeartBeatState
     char PairedVYXKey[VYX_KEY_FIELD_SIZE] = {};
     char SelfVyxKey[VYX_KEY_FIELD_SIZE] = {};
     quint8 padding[2] = {};
@@ -48,13 +48,13 @@ static_assert(offsetof(PairedInfoStruct, padding) == 74);
 
 // One player as its multicast announcement describes it. Copied by value.
 struct ConfigVYXDetail {
-    quint32 ip = 0;              // IPv4, host order; 0 means no address
-    qint32 portsConnected = 0;   // bit 0 first HDMI port, bit 1 second
-    qint32 displayMode = 0;      // DisplayEmulationMode
-    qint32 configState = 0;      // MAVO_STATE
+    quint32 ip = 0;            // IPv4, host order; 0 means no address
+    qint32 portsConnected = 0; // bit 0 first HDMI port, bit 1 second
+    qint32 displayMode = 0;    // DisplayEmulationMode
+    qint32 configState = 0;    // MAVO_STATE
     char key[VYX_KEY_FIELD_SIZE] = {};
     char hostName[HOST_NAME_FIELD_SIZE] = {};
-    QList<QByteArray> edidList;  // display identification strings in port order
+    QList<QByteArray> edidList; // display identification strings in port order
 
     void setKey(const QByteArray &value);
     void setHostName(const QByteArray &value);

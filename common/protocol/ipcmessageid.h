@@ -43,10 +43,10 @@ static_assert(sizeof(SERVICE_VERSION) - 1 <= 23, "the version constant holds at 
 
 // Fixed UDP ports of the suite.
 namespace vesk::ports {
-inline constexpr quint16 serviceIpc = 9080;      // the service listens, the application sends
-inline constexpr quint16 applicationIpc = 9081;  // the application listens, the service sends
+inline constexpr quint16 serviceIpc = 9080;     // the service listens, the application sends
+inline constexpr quint16 applicationIpc = 9081; // the application listens, the service sends
 inline constexpr quint16 heartbeat = 9083;
 inline constexpr quint16 configToolCommand = 9088;
 inline constexpr quint16 configToolReply = 9089;
 inline constexpr quint16 multicast = 45454;
-}
+} // namespace vesk::ports

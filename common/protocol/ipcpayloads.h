@@ -15,9 +15,9 @@
 
 // Result of applying advanced settings; filled by the watchdog controller.
 struct AdvancedStatus {
-    qint32 wdtEnabled = 0;      // 1 when the hardware watchdog is enabled after the change
-    qint32 restartEnabled = 0;  // the show-at-start-up flag that the watchdog manager keeps
-    qint32 result = 0;          // 1 when the watchdog manager accepted the new settings
+    qint32 wdtEnabled = 0;     // 1 when the hardware watchdog is enabled after the change
+    qint32 restartEnabled = 0; // the show-at-start-up flag that the watchdog manager keeps
+    qint32 result = 0;         // 1 when the watchdog manager accepted the new settings
 };
 using AdvancedSettingsStatus = AdvancedStatus;
 
@@ -28,7 +28,7 @@ struct AdvancedSettingPayload {
     qint32 AlwaysShow = 0;
     qint32 EnableWDT = 0;
     qint32 TimeOutValue = 0;
-    char ApplicationPath[APPLICATION_PATH_FIELD_SIZE] = {};  // UTF-8, zero-filled; at most 511 bytes
+    char ApplicationPath[APPLICATION_PATH_FIELD_SIZE] = {}; // UTF-8, zero-filled; at most 511 bytes
 };
 
 // INVOKE_WMI_CALL request payload.

@@ -9,13 +9,13 @@ inline constexpr int HEARTBEAT_LED_C = 88;
 inline constexpr int LAN_PORT_1 = 118;
 inline constexpr int LAN_PORT_2 = 148;
 inline constexpr int WIRELESS_PORT = 178;
-}
+} // namespace LedByte
 
 // Values of the power LED A.
 namespace PowerLed {
 inline constexpr int ALL_APPLICATIONS_WELL = 1;
 inline constexpr int APPLICATION_HANGS = 2;
-}
+} // namespace PowerLed
 
 // Colour of the heartbeat LED C.
 enum LED_COLOR : int {

@@ -12,7 +12,7 @@
 namespace listpayload {
 
 inline constexpr qsizetype EDID_FIELD_SIZE = 256;
-inline constexpr qsizetype DEVICE_RECORD_HEADER_SIZE = 41;  // ip, EDID count, key
+inline constexpr qsizetype DEVICE_RECORD_HEADER_SIZE = 41; // ip, EDID count, key
 
 // GET_VYX_LIST: count, then per device ip, EDID count n, key[33], n x char[256].
 // An EDID string longer than its field is not copied (the field stays zero).

@@ -18,9 +18,9 @@ inline constexpr char IPV6_GROUP[] = "ff12::2115";
 inline constexpr int MULTICAST_TTL = 1;
 
 enum Type : qint32 {
-    DEVICE = 1,             // vyx_multicast_message: the device without its host name
-    SYSTEM_DETAILS = 2,     // vyx_multicast_systemdetails: the device with its host name
-    HEARTBEAT_DETAILS = 3,  // vyx_multicast_heartbeatdetails: heartbeat status of the sender's pairing
+    DEVICE = 1,            // vyx_multicast_message: the device without its host name
+    SYSTEM_DETAILS = 2,    // vyx_multicast_systemdetails: the device with its host name
+    HEARTBEAT_DETAILS = 3, // vyx_multicast_heartbeatdetails: heartbeat status of the sender's pairing
 };
 
 inline constexpr qsizetype DEVICE_FIXED_SIZE = 53;

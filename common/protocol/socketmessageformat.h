@@ -41,7 +41,7 @@ struct SocketMessageFormatResponse {
 struct ConfigSocketMessageFormatCommand {
     static constexpr qsizetype HEADER_SIZE = 12;
 
-    quint32 ip = 0;  // the destination player in the tool; never sent
+    quint32 ip = 0; // the destination player in the tool; never sent
     quint32 messageId = 0;
     quint32 seqId = 0;
     QByteArray data;
@@ -55,7 +55,7 @@ struct ConfigSocketMessageFormatCommand {
 struct ConfigSocketMessageFormatResponse {
     static constexpr qsizetype HEADER_SIZE = 20;
 
-    quint32 ip = 0;  // on reading: the replying player's address; not used for sending
+    quint32 ip = 0; // on reading: the replying player's address; not used for sending
     quint32 messageId = 0;
     quint32 seqId = 0;
     qint32 status = 1;

@@ -12,7 +12,7 @@ extern "C" {
 
 // The four one-byte arguments of one method call.
 typedef struct g_wmi_args_t {
-    uint8_t arg0;  // for the HDMI-port methods: the port, 1 or 2
+    uint8_t arg0; // for the HDMI-port methods: the port, 1 or 2
     uint8_t arg1;
     uint8_t arg2;
     uint8_t arg3;

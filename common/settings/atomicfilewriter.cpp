@@ -37,7 +37,7 @@ bool writeInPlace(const QString &path, const QByteArray &content, int mode)
                           mode_t(mode));
     if (fd < 0)
         return false;
-    ::fchmod(fd, mode_t(mode));  // fails harmlessly when another user owns the file
+    ::fchmod(fd, mode_t(mode)); // fails harmlessly when another user owns the file
     const bool ok = writeAll(fd, content);
     return ::close(fd) == 0 && ok;
 }

@@ -8,8 +8,8 @@ namespace factorycopy {
 
 bool restore(const QString &programDirectory, const QString &fileName, int mode)
 {
-    const std::optional<QByteArray> factory
-        = nofollowfile::readAll(settingsfiles::factoryCopyPath(programDirectory, fileName));
+    const std::optional<QByteArray> factory = nofollowfile::readAll(
+        settingsfiles::factoryCopyPath(programDirectory, fileName));
     if (!factory)
         return false;
     const QString path = programDirectory + QLatin1Char('/') + fileName;

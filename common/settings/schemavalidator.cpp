@@ -29,7 +29,7 @@ namespace {
 // Xerces-C's platform initialisation is process-wide and not thread-safe; it is
 // done once and never undone, and every check runs under this mutex.
 QMutex xercesMutex;
-bool platformReady = false;  // guarded by xercesMutex
+bool platformReady = false; // guarded by xercesMutex
 
 // A settings file declares no entities; a handful of expansions is already hostile.
 constexpr XMLSize_t entityExpansionLimit = 16;
@@ -68,8 +68,7 @@ class SettingsParser : public XercesDOMParser
 public:
     explicit SettingsParser(XMLGrammarPool *pool) : XercesDOMParser(nullptr, XMLPlatformUtils::fgMemoryManager, pool) {}
 
-    void doctypeDecl(const DTDElementDecl &, const XMLCh *const, const XMLCh *const, const bool,
-                     const bool) override
+    void doctypeDecl(const DTDElementDecl &, const XMLCh *const, const XMLCh *const, const bool, const bool) override
     {
         throw DoctypeFound();
     }
@@ -95,7 +94,7 @@ struct LoadedSchema {
     std::unique_ptr<XMLGrammarPool> pool;
     QByteArray uri;
 };
-QMap<QString, std::shared_ptr<LoadedSchema>> loadedSchemas;  // guarded by xercesMutex
+QMap<QString, std::shared_ptr<LoadedSchema>> loadedSchemas; // guarded by xercesMutex
 
 std::shared_ptr<LoadedSchema> loadSchema(const QString &schemaPath)
 {
@@ -114,7 +113,7 @@ std::shared_ptr<LoadedSchema> loadSchema(const QString &schemaPath)
     const XmlCh schemaFile(QFile::encodeName(schemaPath));
     LocalFileInputSource schemaSource(schemaFile.get());
     if (!loader.loadGrammar(schemaSource, Grammar::SchemaGrammarType, true) || loader.getErrorCount() != 0)
-        return nullptr;  // not kept: a schema installed later is loaded at the next check
+        return nullptr; // not kept: a schema installed later is loaded at the next check
     loadedSchemas.insert(schemaPath, schema);
     return schema;
 }

@@ -12,8 +12,8 @@ namespace schemavalidator {
 
 enum class Result {
     Valid,
-    Invalid,             // parse or validation errors, or an unusable schema
-    PlatformInitFailed,  // Xerces-C could not be initialised
+    Invalid,            // parse or validation errors, or an unusable schema
+    PlatformInitFailed, // Xerces-C could not be initialised
 };
 
 // content is the settings file's bytes as they were read (without following a symbolic link).

@@ -26,9 +26,9 @@ struct AdvancedSettings {
 
 // The steps of reading the advanced-settings file, as each program's store takes them.
 struct AdvancedSettingsSteps {
-    std::function<bool()> fileValid;  // present and valid against its schema
-    std::function<void()> recover;    // puts the factory copy in place (and reboots if that changed the file)
-    std::function<bool()> parse;      // reads the file into the store
+    std::function<bool()> fileValid; // present and valid against its schema
+    std::function<void()> recover;   // puts the factory copy in place (and reboots if that changed the file)
+    std::function<bool()> parse;     // reads the file into the store
     std::function<void(const AdvancedSettings &)> useFactoryValues;
 };
 

@@ -63,8 +63,10 @@ QString templateName(XML_FILE_TYPE type)
 QString templateSchemaName(XML_FILE_TYPE type)
 {
     switch (type) {
-    case XMLFileType::MONITORED_APPLICATIONS: return QStringLiteral("WatchDogApplicationXMLFormat-schema-definition.xsd");
-    case XMLFileType::MONITORED_SERVERS: return QStringLiteral("ServerMonitoringDataFormatSchemaFile-schema-definition.xsd");
+    case XMLFileType::MONITORED_APPLICATIONS:
+        return QStringLiteral("WatchDogApplicationXMLFormat-schema-definition.xsd");
+    case XMLFileType::MONITORED_SERVERS:
+        return QStringLiteral("ServerMonitoringDataFormatSchemaFile-schema-definition.xsd");
     default: return QString();
     }
 }

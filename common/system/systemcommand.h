@@ -10,7 +10,7 @@ namespace systemcommand {
 
 struct Result {
     bool started = false;
-    bool finished = false;  // false when it was still running at the time-out
+    bool finished = false; // false when it was still running at the time-out
     int exitCode = -1;
     QByteArray standardOutput;
     QByteArray standardError;

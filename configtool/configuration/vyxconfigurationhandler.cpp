@@ -90,8 +90,7 @@ void VyxConfigurationHandler::updateVYXState(int vyxip, MAVO_STATE state)
 void VyxConfigurationHandler::UpdateVyxPairTableMessage(int vyxip, QList<PairedInfoStruct> vyxpairedInfo)
 {
     qInfo("Setting MAVO IvyxpairedInfo for IP [%s] , paired info size [%d]",
-          qUtf8Printable(QHostAddress(quint32(vyxip)).toString()),
-          int(vyxpairedInfo.size()));
+          qUtf8Printable(QHostAddress(quint32(vyxip)).toString()), int(vyxpairedInfo.size()));
     channel()->SendVyxPairTableMessageToService(vyxip, vyxpairedInfo);
 }
 

@@ -10,10 +10,7 @@ WizardController *WizardController::getInst()
 }
 
 // The first channel is not connected: the wizard's first idle entry replaces it.
-WizardController::WizardController()
-    : vyxdiscoverymodel(new VYXDiscoveryModel(0, 4)), handler(new IPCHandler())
-{
-}
+WizardController::WizardController() : vyxdiscoverymodel(new VYXDiscoveryModel(0, 4)), handler(new IPCHandler()) {}
 
 WizardController::~WizardController()
 {

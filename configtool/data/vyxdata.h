@@ -44,7 +44,7 @@ public:
     // line breaks as "_" and without blanks.
     QString getDisplayId1() const;
 
-    qint32 configState = 0;  // MAVO_STATE as announced
+    qint32 configState = 0; // MAVO_STATE as announced
 
     // One-shot marks of the configuration commands, set when the command is queued.
     bool persistentDisableMessageSent = false;
@@ -57,9 +57,9 @@ public:
     QString topologyLabel;
 
 private:
-    quint32 ip_ = 0;  // IPv4, host order: where every command for this player goes
-    qint32 ports_ = 0;  // bit 0 first HDMI port, bit 1 second
-    qint32 displayMode_ = 0;  // DisplayEmulationMode
+    quint32 ip_ = 0;         // IPv4, host order: where every command for this player goes
+    qint32 ports_ = 0;       // bit 0 first HDMI port, bit 1 second
+    qint32 displayMode_ = 0; // DisplayEmulationMode
     QString key_;
     QString systemName_;
     QList<QByteArray> edidList_;

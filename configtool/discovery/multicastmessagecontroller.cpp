@@ -55,7 +55,7 @@ void MulticastMessageController::stopReceiver()
         receiverThread->terminate();
         receiverThread->wait();
     }
-    delete receiver.data();  // the thread has ended: nothing of it runs any more
+    delete receiver.data(); // the thread has ended: nothing of it runs any more
     qInfo("Before deleteing mulitcastSenderThread");
     delete receiverThread;
     receiverThread = nullptr;
@@ -65,8 +65,7 @@ void MulticastMessageController::stopReceiver()
 
 void MulticastMessageController::UpdateSocket()
 {
-    disconnect(receiver, &MulticastReceiver::notifyVYXInfoRecived, this,
-               &MulticastMessageController::onVYXInfoRecived);
+    disconnect(receiver, &MulticastReceiver::notifyVYXInfoRecived, this, &MulticastMessageController::onVYXInfoRecived);
     disconnect(receiver, &MulticastReceiver::signalSendHBDataReceived, this,
                &MulticastMessageController::signalToSendHBData);
     receiverThread->quit();

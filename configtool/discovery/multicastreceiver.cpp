@@ -8,10 +8,7 @@
 
 namespace multicast {
 
-MulticastReceiver::MulticastReceiver(QObject *parent)
-    : QObject(parent)
-{
-}
+MulticastReceiver::MulticastReceiver(QObject *parent) : QObject(parent) {}
 
 void MulticastReceiver::createMulitcastReciever()
 {

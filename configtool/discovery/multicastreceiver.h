@@ -38,7 +38,7 @@ public Q_SLOTS:
 private:
     void logTooShort(const QByteArray &datagram, const QHostAddress &source);
 
-    AnnouncementSocket *socket = nullptr;  // child, made in the receiver thread
+    AnnouncementSocket *socket = nullptr; // child, made in the receiver thread
     // A LAN host can send any amount: what it gets logged is bounded per sender.
     RateLimitedLog dropLog;
 };

@@ -23,20 +23,19 @@ QString addressOf(const VYXData &player)
 QString caption(int row, const VYXData &player)
 {
     return rowName(row) + QStringLiteral(": ") + player.getSystemName() + QStringLiteral(" (") + addressOf(player)
-        + QLatin1Char(')');
+           + QLatin1Char(')');
 }
 
 void buildLabels(int row, VYXData &player)
 {
     player.discoveryLabel = rowName(row) + QStringLiteral(": \n") + player.getSystemName() + QStringLiteral("\n (")
-        + addressOf(player) + QLatin1Char(')');
+                            + addressOf(player) + QLatin1Char(')');
     player.topologyLabel = rowName(row) + QLatin1Char('\n') + addressOf(player);
 }
 
 } // namespace
 
-VYXDiscoveryModel::VYXDiscoveryModel(int rows, int columns, QObject *parent)
-    : QStandardItemModel(rows, columns, parent)
+VYXDiscoveryModel::VYXDiscoveryModel(int rows, int columns, QObject *parent) : QStandardItemModel(rows, columns, parent)
 {
 }
 

@@ -42,5 +42,5 @@ private:
 
     QList<VYXData> playerList;
     qint32 tickCount = 0;
-    bool unnamedTicked = false;  // a ticked player had no name at the last tick change
+    bool unnamedTicked = false; // a ticked player had no name at the last tick change
 };

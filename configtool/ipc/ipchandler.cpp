@@ -37,8 +37,7 @@ bool acknowledges(const ConfigSocketMessageFormatResponse &response, const Confi
 
 } // namespace
 
-IPCHandler::IPCHandler(QObject *parent)
-    : QObject(parent), socket(new ipc::UDPSocket(this)), timer(new QTimer(this))
+IPCHandler::IPCHandler(QObject *parent) : QObject(parent), socket(new ipc::UDPSocket(this)), timer(new QTimer(this))
 {
     timer->setInterval(TICK_MS);
     connect(timer, &QTimer::timeout, this, &IPCHandler::sendMessage, Qt::AutoConnection);
@@ -93,8 +92,7 @@ void IPCHandler::sendMessage()
     const ConfigSocketMessageFormatCommand head = queue.first();
     if (sendCount > MAX_SENDS) {
         qWarning("Vyx [%s] not responding for Function ID[%x] Seq ID[%d]",
-                 qUtf8Printable(QHostAddress(head.ip).toString()),
-                 head.messageId, int(head.seqId));
+                 qUtf8Printable(QHostAddress(head.ip).toString()), head.messageId, int(head.seqId));
         timer->stop();
         queue.clear();
         lock.unlock();
@@ -109,8 +107,7 @@ void IPCHandler::sendMessage()
 void IPCHandler::ReceiveMessage(ConfigSocketMessageFormatResponse response)
 {
     qInfo("Received P2P Message from [%s] Function ID[%x] Seq ID[%d]",
-          qUtf8Printable(QHostAddress(response.ip).toString()),
-          response.messageId, int(response.seqId));
+          qUtf8Printable(QHostAddress(response.ip).toString()), response.messageId, int(response.seqId));
     QMutexLocker lock(&queueMutex);
     if (queue.isEmpty() || !acknowledges(response, queue.first()))
         return;

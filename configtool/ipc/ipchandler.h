@@ -27,7 +27,7 @@ class IPCHandler : public QObject
 public:
     static constexpr int TICK_MS = 500;
     static constexpr int FLUSH_TICK_MS = 20;
-    static constexpr int MAX_SENDS = 100;  // the head is given up once it was sent more often
+    static constexpr int MAX_SENDS = 100; // the head is given up once it was sent more often
 
     explicit IPCHandler(QObject *parent = nullptr);
     ~IPCHandler() override;
@@ -61,7 +61,7 @@ public Q_SLOTS:
 private:
     ipc::UDPSocket *socket;
     QTimer *timer;
-    QMutex queueMutex;  // guards queue and sendCount
+    QMutex queueMutex; // guards queue and sendCount
     QList<ConfigSocketMessageFormatCommand> queue;
-    int sendCount = 0;  // how often the current head was sent
+    int sendCount = 0; // how often the current head was sent
 };

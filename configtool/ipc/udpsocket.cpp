@@ -33,8 +33,7 @@ void UDPSocket::stopListening()
 void UDPSocket::sendDataToSocket(ConfigSocketMessageFormatCommand command)
 {
     const QByteArray datagram = command.toDatagram();
-    if (sendSocket.writeDatagram(datagram, QHostAddress(command.ip), vesk::ports::configToolCommand)
-        != datagram.size())
+    if (sendSocket.writeDatagram(datagram, QHostAddress(command.ip), vesk::ports::configToolCommand) != datagram.size())
         qCritical("Message Not send error");
 }
 
@@ -51,8 +50,8 @@ void UDPSocket::receiveDataFromSocket()
                             .arg(from));
             continue;
         }
-        const std::optional<ConfigSocketMessageFormatResponse> reply =
-            ConfigSocketMessageFormatResponse::fromDatagram(bytes);
+        const std::optional<ConfigSocketMessageFormatResponse> reply = ConfigSocketMessageFormatResponse::fromDatagram(
+            bytes);
         if (!reply) {
             logDropOnce(Drop::SizeBeyondDatagram,
                         QStringLiteral("Dropped P2P reply of %1 bytes from [%2]: its size field exceeds the datagram")

@@ -39,9 +39,9 @@ private:
     enum class Drop { TooShort, SizeBeyondDatagram, ForeignSource };
     void logDropOnce(Drop kind, const QString &text);
 
-    QUdpSocket sendSocket;     // never bound: the system picks the source at the first send
-    QUdpSocket receiveSocket;  // 0.0.0.0:9089
-    bool dropLogged[3] = {};   // a flood of bad datagrams logs one line per kind
+    QUdpSocket sendSocket;    // never bound: the system picks the source at the first send
+    QUdpSocket receiveSocket; // 0.0.0.0:9089
+    bool dropLogged[3] = {};  // a flood of bad datagrams logs one line per kind
 };
 
 } // namespace ipc

@@ -21,15 +21,19 @@ ZENTU_MAVO_API int open_wmi_device(void);
 ZENTU_MAVO_API void close_wmi_device(void);
 
 ZENTU_MAVO_API unsigned char query_ledgroup_attribute(struct g_wmi_args_t *args, struct wmi_output_t *output);
-ZENTU_MAVO_API unsigned char get_physical_and_logical_address_on_hdmi_port(struct g_wmi_args_t *args, struct wmi_output_t *output);
+ZENTU_MAVO_API unsigned char get_physical_and_logical_address_on_hdmi_port(struct g_wmi_args_t *args,
+                                                                           struct wmi_output_t *output);
 ZENTU_MAVO_API unsigned char get_EDID_info_on_hdmi_port(struct g_wmi_args_t *args, struct wmi_output_t *output);
-ZENTU_MAVO_API unsigned char get_hpd_in_out_pin_state_on_hdmi_port(struct g_wmi_args_t *args, struct wmi_output_t *output);
+ZENTU_MAVO_API unsigned char get_hpd_in_out_pin_state_on_hdmi_port(struct g_wmi_args_t *args,
+                                                                   struct wmi_output_t *output);
 ZENTU_MAVO_API unsigned char get_system_hdmi_port_property(struct g_wmi_args_t *args, struct wmi_output_t *output);
 ZENTU_MAVO_API unsigned char set_display_device_power_state(struct g_wmi_args_t *args, struct wmi_output_t *output);
 ZENTU_MAVO_API unsigned char get_display_device_power_state(struct g_wmi_args_t *args, struct wmi_output_t *output);
 ZENTU_MAVO_API unsigned char switch_hdmi_display_to(struct g_wmi_args_t *args, struct wmi_output_t *output);
-ZENTU_MAVO_API unsigned char set_display_device_audio_volume_state(struct g_wmi_args_t *args, struct wmi_output_t *output);
-ZENTU_MAVO_API unsigned char set_cec_message_passing_through_buffer(struct g_wmi_args_t *args, struct wmi_output_t *output);
+ZENTU_MAVO_API unsigned char set_display_device_audio_volume_state(struct g_wmi_args_t *args,
+                                                                   struct wmi_output_t *output);
+ZENTU_MAVO_API unsigned char set_cec_message_passing_through_buffer(struct g_wmi_args_t *args,
+                                                                    struct wmi_output_t *output);
 ZENTU_MAVO_API unsigned char get_display_emulation_mode(struct wmi_output_t *output);
 ZENTU_MAVO_API unsigned char get_display_emulation_for_swctrl(struct g_wmi_args_t *args, struct wmi_output_t *output);
 ZENTU_MAVO_API unsigned char set_display_emulation_for_swctrl(struct g_wmi_args_t *args, struct wmi_output_t *output);

@@ -65,10 +65,7 @@ template <typename Application>
 class QtService : public QtServiceBase
 {
 public:
-    QtService(int argc, char **argv, const QString &name)
-        : QtServiceBase(argc, argv, name)
-    {
-    }
+    QtService(int argc, char **argv, const QString &name) : QtServiceBase(argc, argv, name) {}
     ~QtService() override { delete app_; }
 
 protected:

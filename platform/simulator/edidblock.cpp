@@ -54,14 +54,14 @@ std::array<uint8_t, 128> makeEdid(const std::string &maker, uint16_t productCode
     e[11] = uint8_t(productCode >> 8);
     for (int i = 0; i < 4; ++i)
         e[12 + i] = uint8_t(serialNumber >> (8 * i));
-    e[16] = 12;  // week
+    e[16] = 12; // week
     e[17] = 2024 - 1990;
     e[18] = 1;
     e[19] = 4;
-    e[20] = 0xa2;  // digital input, 8 bits per colour, HDMI-a
-    e[21] = 53;  // 53 x 30 cm
+    e[20] = 0xa2; // digital input, 8 bits per colour, HDMI-a
+    e[21] = 53;   // 53 x 30 cm
     e[22] = 30;
-    e[23] = 120;  // gamma 2.2
+    e[23] = 120; // gamma 2.2
     e[24] = 0x0a;
     const uint8_t chromaticity[10] = {0xee, 0x91, 0xa3, 0x54, 0x4c, 0x99, 0x26, 0x0f, 0x50, 0x54};
     std::memcpy(e.data() + 25, chromaticity, sizeof chromaticity);

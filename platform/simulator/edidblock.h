@@ -17,9 +17,9 @@ std::array<uint8_t, 128> makeEdid(const std::string &maker, uint16_t productCode
 struct EdidSummary {
     bool headerValid = false;
     bool checksumValid = false;
-    std::string maker;  // three letters
-    std::string name;  // monitor-name descriptor, empty when absent
-    std::string serialText;  // serial descriptor, empty when absent
+    std::string maker;      // three letters
+    std::string name;       // monitor-name descriptor, empty when absent
+    std::string serialText; // serial descriptor, empty when absent
     uint32_t serialNumber = 0;
 };
 

@@ -30,8 +30,7 @@ void appendField(std::string &fields, const char *name, const std::string &value
 
 } // namespace
 
-SimCall::SimCall(const char *function)
-    : startNs_(monotonicNs()), function_(function)
+SimCall::SimCall(const char *function) : startNs_(monotonicNs()), function_(function)
 {
     if (!session_.ok()) {
         std::fprintf(stderr, "vesk simulator: %s\n", session_.error().c_str());

@@ -257,7 +257,8 @@ int force(int argc, char **argv)
             return fail(session.error());
         for (const auto &[function, forced] : session.state().forced)
             std::printf("%s returns %d %s\n", function.c_str(), forced.code,
-                        forced.remaining < 0 ? "until cleared" : ("for " + std::to_string(forced.remaining) + " more calls").c_str());
+                        forced.remaining < 0 ? "until cleared"
+                                             : ("for " + std::to_string(forced.remaining) + " more calls").c_str());
         std::printf("functions:");
         for (const std::string &name : names)
             std::printf(" %s", name.c_str());

@@ -110,24 +110,42 @@ SimState parse(const std::string &text)
             continue;
         const std::string key = line.substr(0, equals);
         const std::string value = line.substr(equals + 1);
-        if (key == "boot_count") s.bootCount = int(number(value));
-        else if (key == "wdt.open") s.wdtOpen = number(value) != 0;
-        else if (key == "wdt.acquired_by") s.wdtAcquiredBy = long(number(value));
-        else if (key == "wdt.armed") s.wdtArmed = number(value) != 0;
-        else if (key == "wdt.timeout") s.wdtTimeout = int(number(value));
-        else if (key == "wdt.last_rearm_ns") s.wdtLastRearmNs = number(value);
-        else if (key == "wdt.stopped") s.wdtStopped = number(value) != 0;
-        else if (key == "wdt.expired") s.wdtExpired = number(value) != 0;
-        else if (key == "wdt.expired_at_ns") s.wdtExpiredAtNs = number(value);
-        else if (key == "wmi.open") s.wmiOpen = number(value) != 0;
-        else if (key == "leds") parseBytes(value, s.leds);
-        else if (key == "display.port") s.displayPort = int(number(value));
-        else if (key == "emulation.mode") s.emulationMode = int(number(value));
-        else if (key == "emulation.bios") s.emulationBios = int(number(value));
-        else if (key == "emulation.sw_control") s.emulationSwControl = int(number(value));
-        else if (key == "controller.sw_mode") s.controllerSwMode = int(number(value));
-        else if (key == "cec.last") s.lastCecMessage = fromHex(value);
-        else if (key == "capability") s.capabilityReport = fromHex(value);
+        if (key == "boot_count")
+            s.bootCount = int(number(value));
+        else if (key == "wdt.open")
+            s.wdtOpen = number(value) != 0;
+        else if (key == "wdt.acquired_by")
+            s.wdtAcquiredBy = long(number(value));
+        else if (key == "wdt.armed")
+            s.wdtArmed = number(value) != 0;
+        else if (key == "wdt.timeout")
+            s.wdtTimeout = int(number(value));
+        else if (key == "wdt.last_rearm_ns")
+            s.wdtLastRearmNs = number(value);
+        else if (key == "wdt.stopped")
+            s.wdtStopped = number(value) != 0;
+        else if (key == "wdt.expired")
+            s.wdtExpired = number(value) != 0;
+        else if (key == "wdt.expired_at_ns")
+            s.wdtExpiredAtNs = number(value);
+        else if (key == "wmi.open")
+            s.wmiOpen = number(value) != 0;
+        else if (key == "leds")
+            parseBytes(value, s.leds);
+        else if (key == "display.port")
+            s.displayPort = int(number(value));
+        else if (key == "emulation.mode")
+            s.emulationMode = int(number(value));
+        else if (key == "emulation.bios")
+            s.emulationBios = int(number(value));
+        else if (key == "emulation.sw_control")
+            s.emulationSwControl = int(number(value));
+        else if (key == "controller.sw_mode")
+            s.controllerSwMode = int(number(value));
+        else if (key == "cec.last")
+            s.lastCecMessage = fromHex(value);
+        else if (key == "capability")
+            s.capabilityReport = fromHex(value);
         else if (key.compare(0, 6, "force.") == 0) {
             ForcedResult forced;
             forced.code = int(number(value));
@@ -140,12 +158,18 @@ SimState parse(const std::string &text)
                 continue;
             HdmiPort &port = s.ports[index];
             const std::string field = key.substr(6);
-            if (field == "connected") port.connected = number(value) != 0;
-            else if (field == "edid") parseBytes(value, port.edid);
-            else if (field == "cec_physical") parseCec(value, port.cecPhysical);
-            else if (field == "cec_logical") port.cecLogical = int(number(value));
-            else if (field == "power") port.power = int(number(value));
-            else if (field == "volume") port.volume = int(number(value));
+            if (field == "connected")
+                port.connected = number(value) != 0;
+            else if (field == "edid")
+                parseBytes(value, port.edid);
+            else if (field == "cec_physical")
+                parseCec(value, port.cecPhysical);
+            else if (field == "cec_logical")
+                port.cecLogical = int(number(value));
+            else if (field == "power")
+                port.power = int(number(value));
+            else if (field == "volume")
+                port.volume = int(number(value));
         }
     }
     return s;
@@ -201,9 +225,12 @@ std::string toHex(const uint8_t *bytes, std::size_t size)
 std::vector<uint8_t> fromHex(const std::string &text)
 {
     const auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
         return -1;
     };
     std::vector<uint8_t> bytes;
@@ -221,15 +248,30 @@ std::vector<uint8_t> fromHex(const std::string &text)
 
 const std::vector<std::string> &functionNames()
 {
-    static const std::vector<std::string> names = {
-        "OpenWdtDevice", "CloseWdtDevice", "AcquireWdt", "ReleaseWdt", "GetWdtStatus", "ReloadAndStartWdt", "StopWdt",
-        "open_wmi_device", "query_ledgroup_attribute",
-        "get_physical_and_logical_address_on_hdmi_port", "get_EDID_info_on_hdmi_port",
-        "get_hpd_in_out_pin_state_on_hdmi_port", "get_system_hdmi_port_property", "set_display_device_power_state",
-        "get_display_device_power_state", "switch_hdmi_display_to", "set_display_device_audio_volume_state",
-        "set_cec_message_passing_through_buffer", "get_display_emulation_mode", "get_display_emulation_for_swctrl",
-        "set_display_emulation_for_swctrl", "get_platform_capability_report", "set_mavo_sw_control_mode",
-        "vesk_set_ledgroup_attribute"};
+    static const std::vector<std::string> names = {"OpenWdtDevice",
+                                                   "CloseWdtDevice",
+                                                   "AcquireWdt",
+                                                   "ReleaseWdt",
+                                                   "GetWdtStatus",
+                                                   "ReloadAndStartWdt",
+                                                   "StopWdt",
+                                                   "open_wmi_device",
+                                                   "query_ledgroup_attribute",
+                                                   "get_physical_and_logical_address_on_hdmi_port",
+                                                   "get_EDID_info_on_hdmi_port",
+                                                   "get_hpd_in_out_pin_state_on_hdmi_port",
+                                                   "get_system_hdmi_port_property",
+                                                   "set_display_device_power_state",
+                                                   "get_display_device_power_state",
+                                                   "switch_hdmi_display_to",
+                                                   "set_display_device_audio_volume_state",
+                                                   "set_cec_message_passing_through_buffer",
+                                                   "get_display_emulation_mode",
+                                                   "get_display_emulation_for_swctrl",
+                                                   "set_display_emulation_for_swctrl",
+                                                   "get_platform_capability_report",
+                                                   "set_mavo_sw_control_mode",
+                                                   "vesk_set_ledgroup_attribute"};
     return names;
 }
 

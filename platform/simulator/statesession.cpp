@@ -26,7 +26,7 @@ bool makeDirectories(const std::string &path)
             break;
         start = slash + 1;
     }
-    struct stat info{};
+    struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
@@ -50,7 +50,7 @@ bool stateDirectory(std::string &directory, std::string &error)
         return false;
     }
     // A shared temporary folder: someone else may have planted the name first.
-    struct stat info{};
+    struct stat info {};
     if (::lstat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()
         || (info.st_mode & 022) != 0) {
         error = "refusing state directory " + directory + ": not a private directory of this user";
@@ -126,7 +126,7 @@ StateSession::StateSession()
 StateSession::~StateSession()
 {
     if (lockFd_ >= 0)
-        ::close(lockFd_);  // releases the lock
+        ::close(lockFd_); // releases the lock
 }
 
 bool StateSession::save()

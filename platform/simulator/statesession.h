@@ -38,7 +38,7 @@ private:
     std::string error_;
     int lockFd_ = -1;
     SimState state_;
-    std::string savedText_;  // the state file as it is on disk
+    std::string savedText_; // the state file as it is on disk
 };
 
 // Reads a whole file without following a symbolic link; false when it cannot be read.

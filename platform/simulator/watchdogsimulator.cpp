@@ -132,7 +132,7 @@ bool ReloadAndStartWdt(WdtHandle handle, unsigned short seconds)
     SimCall call("ReloadAndStartWdt");
     call.arg("handle", handleText(handle)).arg("seconds", seconds);
     return runHeld(call, handle, [seconds](SimState &state) {
-        if (seconds == 0)  // a time-out of 0 cannot be programmed
+        if (seconds == 0) // a time-out of 0 cannot be programmed
             return false;
         state.wdtArmed = true;
         state.wdtStopped = false;

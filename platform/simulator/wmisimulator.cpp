@@ -24,7 +24,7 @@ enum ExitCode : uint8_t {
     InvalidArgument = 1,
     NoDisplay = 2,
     DeviceNotOpen = 3,
-    Unreachable = 0xff,  // the state directory cannot be used
+    Unreachable = 0xff, // the state directory cannot be used
 };
 
 struct Call {
@@ -154,7 +154,7 @@ unsigned char get_system_hdmi_port_property(g_wmi_args_t *args, wmi_output_t *ou
             connected |= call.state.ports[i].connected ? uint8_t(1 << i) : 0;
         call.out[1] = vesksim::hdmiPortCount;
         call.out[2] = connected;
-        call.out[3] = 0x03;  // both ports support HDMI-CEC
+        call.out[3] = 0x03; // both ports support HDMI-CEC
         return Success;
     });
 }
@@ -187,13 +187,12 @@ unsigned char switch_hdmi_display_to(g_wmi_args_t *args, wmi_output_t *output)
 
 unsigned char set_display_device_audio_volume_state(g_wmi_args_t *args, wmi_output_t *output)
 {
-    return portMethod("set_display_device_audio_volume_state", args, output,
-                      [](Call &call, HdmiPort &p) -> uint8_t {
-                          if (call.args[1] > 100)
-                              return InvalidArgument;
-                          p.volume = call.args[1];
-                          return Success;
-                      });
+    return portMethod("set_display_device_audio_volume_state", args, output, [](Call &call, HdmiPort &p) -> uint8_t {
+        if (call.args[1] > 100)
+            return InvalidArgument;
+        p.volume = call.args[1];
+        return Success;
+    });
 }
 
 unsigned char set_cec_message_passing_through_buffer(g_wmi_args_t *args, wmi_output_t *output)
@@ -253,11 +252,10 @@ unsigned char set_mavo_sw_control_mode(g_wmi_args_t *args, wmi_output_t *output)
 
 } // extern "C"
 
-#ifndef VESK_SIM_WITHOUT_LEDGROUP_WRITE  // a build like the maker's, for tests of its absence
+#ifndef VESK_SIM_WITHOUT_LEDGROUP_WRITE // a build like the maker's, for tests of its absence
 extern "C" {
-__attribute__((visibility("default"))) unsigned char vesk_set_ledgroup_attribute(const unsigned char *ledGroup,
-                                                                                 unsigned int length,
-                                                                                 wmi_output_t *output)
+__attribute__((visibility("default"))) unsigned char
+vesk_set_ledgroup_attribute(const unsigned char *ledGroup, unsigned int length, wmi_output_t *output)
 {
     return method("vesk_set_ledgroup_attribute", nullptr, output, [&](Call &call) -> uint8_t {
         if (!ledGroup || length != VESK_LEDGROUP_SIZE)

@@ -15,7 +15,7 @@ bool quitAndDeleteThread(QThread *thread, int timeoutMs)
     }
     qCritical("Thread still running after %d ms; it is deleted once it finishes", timeoutMs);
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    if (thread->isFinished())  // it may have finished before the connection existed
+    if (thread->isFinished()) // it may have finished before the connection existed
         thread->deleteLater();
     return false;
 }

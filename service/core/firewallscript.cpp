@@ -17,7 +17,8 @@ QString run(const QString &programDirectory, int timeoutMs)
         return prefix + path + QStringLiteral(": No such file");
     if (!S_ISREG(info.st_mode) || info.st_uid != 0 || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
         return prefix + path
-               + QStringLiteral(": not run, it must be a regular file owned by root that group and others cannot write");
+               + QStringLiteral(
+                   ": not run, it must be a regular file owned by root that group and others cannot write");
     const systemcommand::Result result = systemcommand::run(path, {}, timeoutMs);
     if (!result.started)
         return prefix + path + QStringLiteral(": could not be started");

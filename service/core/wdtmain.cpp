@@ -2,9 +2,9 @@
 
 #include "applicationchannel.h"
 #include "boundedthreadstop.h"
-#include "firewallscript.h"
 #include "failover/playerfailovercontroller.h"
 #include "failover/vyxpairingcontroller.h"
+#include "firewallscript.h"
 #include "hdmi/hdmiportmanager.h"
 #include "heartbeat/heartbeatcontroller.h"
 #include "ipc/configtoolsocket.h"
@@ -44,8 +44,7 @@ WDTMain *WDTMain::existingInst()
     return s_instance;
 }
 
-WDTMain::WDTMain()
-    : QObject(nullptr)
+WDTMain::WDTMain() : QObject(nullptr)
 {
     qInfo("Start");
     firewallSettings();
@@ -107,8 +106,9 @@ WDTMain::WDTMain()
             {[](bool on) { heartbeat::HeartBeatController::getInst()->setHeartBeatSendStatus(on); },
              [] { playerfailover::VYXPairingController::getInst()->vyxIpRefresh(); }});
         // The WMI worker outlives the event loop; the controllers it would reach do not.
-        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
-                [wmi = m_wmi] { wmi->setPrimaryPortHooks({}); }, Qt::DirectConnection);
+        connect(
+            QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+            [wmi = m_wmi] { wmi->setPrimaryPortHooks({}); }, Qt::DirectConnection);
     }
 
     m_serviceHeartbeat = serviceheartbeat::serviceheartbeatController::getInst();
@@ -118,7 +118,7 @@ WDTMain::WDTMain()
     makeConnection(failover);
 
     if (failover)
-        m_wmi->SetCurrentDisplayState();  // resumes an interrupted HDMI port check
+        m_wmi->SetCurrentDisplayState(); // resumes an interrupted HDMI port check
 
     qInfo("End");
 }
@@ -174,7 +174,7 @@ WDTMain::~WDTMain()
         m_playerFailover = nullptr;
     }
     m_wmi.reset();
-    m_watchdog.reset();  // its last owner: stops and closes the watchdog
+    m_watchdog.reset(); // its last owner: stops and closes the watchdog
     if (s_instance == this)
         s_instance = nullptr;
 }
@@ -207,7 +207,7 @@ QMap<int, Qt::ConnectionType> WDTMain::madeConnections() const
 void WDTMain::makeConnection(bool failoverCapable)
 {
     ConnectionTable &c = m_connections;
-    const auto reply = SLOT(sendDataResponse(SocketMessageFormatCommand,int));
+    const auto reply = SLOT(sendDataResponse(SocketMessageFormatCommand, int));
     const QObject *watchdog = m_watchdog.get();
     playerfailover::VYXPairingController *pairing = playerfailover::VYXPairingController::getInst();
     const QObject *heartbeat = heartbeat::HeartBeatController::getInst();
@@ -215,26 +215,26 @@ void WDTMain::makeConnection(bool failoverCapable)
     const QObject *failover = playerfailover::PlayerFailoverController::getInst();
 
     connectApplicationChannel(c, &m_socket, &m_receiver, &m_sender);
-    c.connect(3, &m_receiver, SIGNAL(notifyAdvanceSettingChangeResponse(SocketMessageFormatCommand,int)), &m_sender,
+    c.connect(3, &m_receiver, SIGNAL(notifyAdvanceSettingChangeResponse(SocketMessageFormatCommand, int)), &m_sender,
               reply, Qt::AutoConnection);
-    c.connect(4, &m_receiver, SIGNAL(notifyVYXListChanged(SocketMessageFormatCommand,int)), &m_sender, reply,
+    c.connect(4, &m_receiver, SIGNAL(notifyVYXListChanged(SocketMessageFormatCommand, int)), &m_sender, reply,
               Qt::AutoConnection);
-    c.connect(5, &m_receiver, SIGNAL(notifyHeartBeatMonitorListChanged(SocketMessageFormatCommand,int)), &m_sender,
+    c.connect(5, &m_receiver, SIGNAL(notifyHeartBeatMonitorListChanged(SocketMessageFormatCommand, int)), &m_sender,
               reply, Qt::AutoConnection);
-    c.connect(6, &m_receiver, SIGNAL(notifyHeartBeatSenderListChanged(SocketMessageFormatCommand,int)), &m_sender,
+    c.connect(6, &m_receiver, SIGNAL(notifyHeartBeatSenderListChanged(SocketMessageFormatCommand, int)), &m_sender,
               reply, Qt::AutoConnection);
-    c.connect(7, &m_receiver, SIGNAL(notifyGetServiceVersionResponse(SocketMessageFormatCommand,int)), &m_sender,
+    c.connect(7, &m_receiver, SIGNAL(notifyGetServiceVersionResponse(SocketMessageFormatCommand, int)), &m_sender,
               reply, Qt::AutoConnection);
     // 8 to 11 fill the caller's status before the emit returns: they must stay in the main thread
     // (the WMI controller emits 11 there too, then waits for it in its worker).
-    c.connect(8, &m_receiver, SIGNAL(notifyAdvanceSettingChange(int*,QString,AdvancedSettingsStatus&)), watchdog,
-              SLOT(onAdvancedSettingChange(int*,QString,AdvancedSettingsStatus&)), Qt::AutoConnection);
-    c.connect(9, &m_receiver, SIGNAL(notifyDisable_watchdog_timer(int*,QString,AdvancedSettingsStatus&)), watchdog,
-              SLOT(disable_watchdog_timer(int*,QString,AdvancedSettingsStatus&)), Qt::AutoConnection);
-    c.connect(10, this, SIGNAL(notifyDisable_watchdog_timer(int*,QString,AdvancedSettingsStatus&)), watchdog,
-              SLOT(disable_watchdog_timer(int*,QString,AdvancedSettingsStatus&)), Qt::AutoConnection);
-    c.connect(11, m_wmi.get(), SIGNAL(notifyDisable_watchdog_timer(int*,QString,AdvancedSettingsStatus&)), watchdog,
-              SLOT(disable_watchdog_timer(int*,QString,AdvancedSettingsStatus&)), Qt::AutoConnection);
+    c.connect(8, &m_receiver, SIGNAL(notifyAdvanceSettingChange(int *, QString, AdvancedSettingsStatus &)), watchdog,
+              SLOT(onAdvancedSettingChange(int *, QString, AdvancedSettingsStatus &)), Qt::AutoConnection);
+    c.connect(9, &m_receiver, SIGNAL(notifyDisable_watchdog_timer(int *, QString, AdvancedSettingsStatus &)), watchdog,
+              SLOT(disable_watchdog_timer(int *, QString, AdvancedSettingsStatus &)), Qt::AutoConnection);
+    c.connect(10, this, SIGNAL(notifyDisable_watchdog_timer(int *, QString, AdvancedSettingsStatus &)), watchdog,
+              SLOT(disable_watchdog_timer(int *, QString, AdvancedSettingsStatus &)), Qt::AutoConnection);
+    c.connect(11, m_wmi.get(), SIGNAL(notifyDisable_watchdog_timer(int *, QString, AdvancedSettingsStatus &)), watchdog,
+              SLOT(disable_watchdog_timer(int *, QString, AdvancedSettingsStatus &)), Qt::AutoConnection);
     // 12 to 14 come from the multicast receiver thread (or the WMI worker) when the device
     // list changed: queued into the main thread.
     c.connect(12, pairing, SIGNAL(notifyVYXListChanged()), &m_receiver, SLOT(setVYXListChanged()), Qt::AutoConnection);
@@ -244,14 +244,14 @@ void WDTMain::makeConnection(bool failoverCapable)
               SLOT(heartBeatMonitorList(QList<PairedInfoStruct>)), Qt::AutoConnection);
     c.connect(15, &m_receiver, SIGNAL(getHeartBeatSenderList()), heartbeat, SLOT(getHeartBeatSenderList()),
               Qt::AutoConnection);
-    c.connect(16, &m_receiver, SIGNAL(notifyInvokeWMIcall(g_wmi_args_t,int)), m_wmi.get(),
-              SLOT(invokeWMIcallForApplication(g_wmi_args_t,int)), Qt::AutoConnection);
-    c.connect(17, &m_receiver, SIGNAL(notifyInvokeLedWMIcall(int,int,int)), m_wmi.get(),
-              SLOT(invokeWMIcallForLed(int,int,int)), Qt::AutoConnection);
+    c.connect(16, &m_receiver, SIGNAL(notifyInvokeWMIcall(g_wmi_args_t, int)), m_wmi.get(),
+              SLOT(invokeWMIcallForApplication(g_wmi_args_t, int)), Qt::AutoConnection);
+    c.connect(17, &m_receiver, SIGNAL(notifyInvokeLedWMIcall(int, int, int)), m_wmi.get(),
+              SLOT(invokeWMIcallForLed(int, int, int)), Qt::AutoConnection);
     // 18 and 19 run in the WMI worker: the reply leaves through the socket's send mutex.
-    c.connect(18, m_wmi.get(), SIGNAL(notifyWMICallOutput(wmi_output_t,int)), &m_receiver,
-              SLOT(setWMICallOutput(wmi_output_t,int)), Qt::DirectConnection);
-    c.connect(19, &m_receiver, SIGNAL(notifyWMICallOutout(SocketMessageFormatCommand,int)), &m_sender, reply,
+    c.connect(18, m_wmi.get(), SIGNAL(notifyWMICallOutput(wmi_output_t, int)), &m_receiver,
+              SLOT(setWMICallOutput(wmi_output_t, int)), Qt::DirectConnection);
+    c.connect(19, &m_receiver, SIGNAL(notifyWMICallOutout(SocketMessageFormatCommand, int)), &m_sender, reply,
               Qt::DirectConnection);
     // 21 runs in the receiver thread when an announcement changed the list.
     c.connect(21, multicastController, SIGNAL(notifyMulticastVYXListChanged(QList<ConfigVYXDetail>)), m_wmi.get(),
@@ -265,15 +265,15 @@ void WDTMain::makeConnection(bool failoverCapable)
               SLOT(slotTAddWMICallToChangeLed_C_Color(LED_COLOR)), Qt::AutoConnection);
     c.connect(25, m_serviceHeartbeat.get(), SIGNAL(notifyServiceHeartbeatToSocket()), &m_receiver,
               SLOT(setServiceHeartBeat()), Qt::DirectConnection);
-    c.connect(26, &m_receiver, SIGNAL(notifyServiceHeartbeat(SocketMessageFormatCommand,int)), &m_sender, reply,
+    c.connect(26, &m_receiver, SIGNAL(notifyServiceHeartbeat(SocketMessageFormatCommand, int)), &m_sender, reply,
               Qt::DirectConnection);
     c.connect(27, heartbeat, SIGNAL(notifyNetworkConnectionDown()), &m_receiver, SLOT(setNetworkDownConnection()),
               Qt::AutoConnection);
-    c.connect(28, &m_receiver, SIGNAL(notifyNetworkConnection(SocketMessageFormatCommand,int)), &m_sender, reply,
+    c.connect(28, &m_receiver, SIGNAL(notifyNetworkConnection(SocketMessageFormatCommand, int)), &m_sender, reply,
               Qt::AutoConnection);
     c.connect(29, multicastController, SIGNAL(IncorrectConnection()), &m_receiver, SLOT(setIncorrectvyxConnection()),
               Qt::AutoConnection);
-    c.connect(30, &m_receiver, SIGNAL(notifyIncorrectConn(SocketMessageFormatCommand,int)), &m_sender, reply,
+    c.connect(30, &m_receiver, SIGNAL(notifyIncorrectConn(SocketMessageFormatCommand, int)), &m_sender, reply,
               Qt::AutoConnection);
     if (failoverCapable) {
         const QObject *tool = m_configToolSocket;
@@ -297,8 +297,8 @@ void WDTMain::makeConnection(bool failoverCapable)
                   Qt::DirectConnection);
         c.connect(40, &m_receiver, SIGNAL(notifyPrimaryEdidReceived(QString)), ports, SLOT(setPrimaryEdid(QString)),
                   Qt::AutoConnection);
-        c.connect(41, &m_receiver, SIGNAL(notifySecondaryEdidReceived(QString)), ports,
-                  SLOT(setSecondaryEdid(QString)), Qt::AutoConnection);
+        c.connect(41, &m_receiver, SIGNAL(notifySecondaryEdidReceived(QString)), ports, SLOT(setSecondaryEdid(QString)),
+                  Qt::AutoConnection);
         c.connect(42, &m_receiver, SIGNAL(signalSetPairedInfoOnConfigurationEnd(QList<PairedInfoStruct>)), ports,
                   SLOT(slotSetPairedInfoOnConfigurationEnd(QList<PairedInfoStruct>)), Qt::AutoConnection);
         c.connect(43, &m_receiver, SIGNAL(notifyStateMessageReceived(int)), ports, SLOT(setVyxConfigurationState(int)),
@@ -315,7 +315,7 @@ void WDTMain::makeConnection(bool failoverCapable)
         c.connect(48, failover, SIGNAL(notifyClearMulticastList()), multicastController, SLOT(clearMulticastList()),
                   Qt::AutoConnection);
     }
-    c.connect(49, &m_receiver, SIGNAL(notifyPortOperation(SocketMessageFormatCommand,int)), &m_sender, reply,
+    c.connect(49, &m_receiver, SIGNAL(notifyPortOperation(SocketMessageFormatCommand, int)), &m_sender, reply,
               Qt::DirectConnection);
     c.connect(50, &m_receiver, SIGNAL(notifyStateMessageReceived(int)), multicastController,
               SLOT(slotConfigToolState(int)), Qt::AutoConnection);

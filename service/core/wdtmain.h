@@ -82,7 +82,7 @@ private:
     void startConfigToolEndpoint();
     std::unique_ptr<HDMIPortManager> makeHdmiPortManager() const;
 
-    ipc::UDPSocket m_socket;  // binds 127.0.0.1:9080 before anything else is built
+    ipc::UDPSocket m_socket; // binds 127.0.0.1:9080 before anything else is built
     // Failover-capable platforms only. The endpoint lives in its thread and is deleted
     // there when the thread finishes; its destruction clears this pointer.
     ipc::ConfigToolSocket *m_configToolSocket = nullptr;
@@ -92,8 +92,8 @@ private:
     ipc::IPCMessageReceiver m_receiver;
     ipc::IPCSocketSender m_sender;
     std::shared_ptr<WatchDogTimer::WatchDogTimerController> m_watchdog;
-    playerfailover::PlayerFailoverController *m_playerFailover = nullptr;  // the singleton, not owned
-    std::unique_ptr<HDMIPortManager> m_hdmiPortManager;  // failover-capable platforms only
+    playerfailover::PlayerFailoverController *m_playerFailover = nullptr; // the singleton, not owned
+    std::unique_ptr<HDMIPortManager> m_hdmiPortManager;                   // failover-capable platforms only
     std::shared_ptr<WmiC::WmiController> m_wmi;
     std::shared_ptr<serviceheartbeat::serviceheartbeatController> m_serviceHeartbeat;
     std::shared_ptr<networkMonitor::networkMonitorController> m_networkMonitor;

@@ -9,17 +9,14 @@
 
 #include <cstdlib>
 
-WDTService::WDTService(int argc, char **argv, const QString &name)
-    : QtService<QCoreApplication>(argc, argv, name)
-{
-}
+WDTService::WDTService(int argc, char **argv, const QString &name) : QtService<QCoreApplication>(argc, argv, name) {}
 
 WDTService::~WDTService() = default;
 
 void WDTService::start()
 {
-    logger::initLogging(QStringLiteral("VeskMavoServices"), QCoreApplication::applicationDirPath() + QStringLiteral("/logs"),
-                        true);
+    logger::initLogging(QStringLiteral("VeskMavoServices"),
+                        QCoreApplication::applicationDirPath() + QStringLiteral("/logs"), true);
     protocol::registerMetaTypes();
     m_main = src::WDTMain::getInst();
     if (!m_main->getDriverAvailability() || !m_main->getPlatformCapability())

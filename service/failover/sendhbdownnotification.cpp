@@ -20,10 +20,7 @@ SendHBDownNotification *SendHBDownNotification::getInst()
     return &instance;
 }
 
-SendHBDownNotification::SendHBDownNotification(Sources sources)
-    : sources(std::move(sources))
-{
-}
+SendHBDownNotification::SendHBDownNotification(Sources sources) : sources(std::move(sources)) {}
 
 void SendHBDownNotification::pubSetPairedInfoMap(QMap<QString, QString> map)
 {

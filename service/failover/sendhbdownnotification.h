@@ -35,7 +35,7 @@ public:
 
 private:
     const Sources sources;
-    mutable std::mutex mutex;  // guards pairedInfoMap
+    mutable std::mutex mutex; // guards pairedInfoMap
     QMap<QString, QString> pairedInfoMap;
 };
 

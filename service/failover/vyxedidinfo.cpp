@@ -8,8 +8,7 @@
 
 namespace playerfailover {
 
-VYXEDIDInfo::VYXEDIDInfo(QObject *parent)
-    : QObject(parent), wmi(WmiC::WmiController::getInst())
+VYXEDIDInfo::VYXEDIDInfo(QObject *parent) : QObject(parent), wmi(WmiC::WmiController::getInst())
 {
     refreshAllButHostName();
 }

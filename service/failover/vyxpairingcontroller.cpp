@@ -81,7 +81,7 @@ void VYXPairingController::createPairedInfoLocked()
     for (const ConfigVYXDetail &device : std::as_const(vyxInfoList)) {
         const QString key = keyOf(device);
         if (!pairedInfoMap.contains(key) || key == ownKey)
-            continue;  // not paired, or this player itself
+            continue; // not paired, or this player itself
         senders << int(device.ip);
         PairedInfoStruct entry;
         entry.ip = device.ip;
@@ -97,10 +97,9 @@ void VYXPairingController::createPairedInfoLocked()
     const bool sending = sources.heartbeat->getHeartBeatSendStatus();
     if (paired) {
         const QString ownBackup = pairedInfoMap.value(ownKey).trimmed();
-        const bool backupListed = std::any_of(vyxInfoList.cbegin(), vyxInfoList.cend(),
-                                              [&ownBackup](const ConfigVYXDetail &d) {
-                                                  return keyOf(d).trimmed() == ownBackup;
-                                              });
+        const bool backupListed = std::any_of(
+            vyxInfoList.cbegin(), vyxInfoList.cend(),
+            [&ownBackup](const ConfigVYXDetail &d) { return keyOf(d).trimmed() == ownBackup; });
         if (netPresent && sending) {
             if (monitored.isEmpty()) {
                 qInfo("LED C:: sending AMBER CreatePairedInfo HeartBeat Monitoring List Is empty");

@@ -80,9 +80,9 @@ private:
 
     const Sources sources;
 
-    mutable std::mutex mutex;  // guards everything below
+    mutable std::mutex mutex; // guards everything below
     ConfigVYXDetail currentVyx;
-    QMap<QString, QString> pairedInfoMap;  // SelfVyxKey text to PairedVYXKey text, untrimmed
+    QMap<QString, QString> pairedInfoMap; // SelfVyxKey text to PairedVYXKey text, untrimmed
     QList<ConfigVYXDetail> vyxInfoList;
 };
 

@@ -47,14 +47,10 @@ HDMIPortManager::HDMIPortManager(Peers peers, std::shared_ptr<WmiC::WmiControlle
 HDMIPortManager::PortCheck HDMIPortManager::portCheck(int type)
 {
     switch (type) {
-    case WAIT_FIRST_PORT_CONNECTED:
-        return {&primaryCheckTimer, "Primary Port"};
-    case WAIT_SECOND_PORT_CONNECTED:
-        return {&connectSecondaryCheckTimer, "Connect Secondary Port"};
-    case WAIT_SECOND_PORT_DISCONNECTED:
-        return {&disconnectSecondaryCheckTimer, "DISConnect Secondary Port"};
-    default:
-        return {nullptr, ""};
+    case WAIT_FIRST_PORT_CONNECTED: return {&primaryCheckTimer, "Primary Port"};
+    case WAIT_SECOND_PORT_CONNECTED: return {&connectSecondaryCheckTimer, "Connect Secondary Port"};
+    case WAIT_SECOND_PORT_DISCONNECTED: return {&disconnectSecondaryCheckTimer, "DISConnect Secondary Port"};
+    default: return {nullptr, ""};
     }
 }
 
@@ -97,7 +93,7 @@ void HDMIPortManager::StartPortStatus(int type)
     switch (type) {
     case WAIT_FIRST_PORT_CONNECTED:
         qInfo("Message to Check Primary Port connectivity is received. Starting timer to Check Primary Port Status");
-        primaryCheckTimer.start();  // a fresh timer checks at once, a restarted one after its 2000 ms
+        primaryCheckTimer.start(); // a fresh timer checks at once, a restarted one after its 2000 ms
         break;
     case WAIT_SECOND_PORT_CONNECTED:
         qInfo("Message to Check Secondary Port connectivity is received. Starting timer to Check Secondary Port "
@@ -133,8 +129,7 @@ void HDMIPortManager::StartPortStatus(int type)
             wmiController->AddWMICallToEnablePersistentMode(WmiC::PRIORITY_URGENT);
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -211,8 +206,7 @@ bool HDMIPortManager::CheckSecondaryPortConnectStatus()
         storeDisplayState(TOOL_STOPPING);
         qInfo("Connect Secondary Port Status Stopped. Message Sent to Application");
         break;
-    default:
-        break;
+    default: break;
     }
     return true;
 }
@@ -361,8 +355,7 @@ void HDMIPortManager::applyDisplayState(int state)
               int(WAIT_SECOND_PORT_CONNECTED));
         store()->setVyxDisplayState(WAIT_SECOND_PORT_CONNECTED);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

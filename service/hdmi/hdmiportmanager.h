@@ -71,7 +71,7 @@ private:
     // One port check: its timer and the texts it logs.
     struct PortCheck {
         QTimer *timer;
-        const char *name;  // "Primary Port", "Connect Secondary Port", "DISConnect Secondary Port"
+        const char *name; // "Primary Port", "Connect Secondary Port", "DISConnect Secondary Port"
     };
 
     PortCheck portCheck(int type);
@@ -89,10 +89,10 @@ private:
     QTimer primaryCheckTimer;
     QTimer connectSecondaryCheckTimer;
     QTimer disconnectSecondaryCheckTimer;
-    QMutex portMutex;  // held while a check reads the WMI controller's record
+    QMutex portMutex; // held while a check reads the WMI controller's record
 
     bool disableRequested = false;
     bool enableRequested = false;
     QList<PairedInfoStruct> pairedList;
-    QMutex stateMutex;  // held for the whole of setVyxConfigurationState
+    QMutex stateMutex; // held for the whole of setVyxConfigurationState
 };

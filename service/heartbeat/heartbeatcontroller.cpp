@@ -141,7 +141,7 @@ void HeartBeatController::stopThreads()
         const bool ran = oldSenderThread->isRunning() || oldSenderThread->isFinished();
         oldSender->setThreadlive(false);
         if (ran) {
-            quitAndDeleteThread(oldSenderThread, threadStopTimeoutMs);  // the finished thread deletes the sender
+            quitAndDeleteThread(oldSenderThread, threadStopTimeoutMs); // the finished thread deletes the sender
         } else {
             delete oldSender;
             delete oldSenderThread;
@@ -313,8 +313,7 @@ void HeartBeatController::checkVYXLive()
         emit notifyHeartBeatMonitoringIPlist(monitorList);
 }
 
-void HeartBeatController::UpdateVYXDownStatus(const QString &vyxKey, qint64 elapsedSeconds,
-                                              const CheckContext &context)
+void HeartBeatController::UpdateVYXDownStatus(const QString &vyxKey, qint64 elapsedSeconds, const CheckContext &context)
 {
     const QString id = vyxKey.trimmed();
     const auto entry = std::find_if(monitorList.begin(), monitorList.end(),

@@ -141,18 +141,18 @@ private:
     // Main thread only.
     bool initialised = false;
     QThread *receiverThread = nullptr;
-    HeartBeatMessageReceiver *receiver = nullptr;  // lives in receiverThread, deleted when it finishes
+    HeartBeatMessageReceiver *receiver = nullptr; // lives in receiverThread, deleted when it finishes
 
-    mutable std::mutex mutex;  // guards everything below
+    mutable std::mutex mutex; // guards everything below
     QThread *senderThread = nullptr;
-    HeartBeatMessageSender *sender = nullptr;  // lives in senderThread
+    HeartBeatMessageSender *sender = nullptr; // lives in senderThread
     QList<PairedInfoStruct> monitorList;
     QList<int> senderList;
-    QMap<QString, qint64> lastSeen;  // watched key to monotonic seconds of its last heartbeat
-    QMap<QString, bool> switchMap;   // watched key to: the display was switched over for it
+    QMap<QString, qint64> lastSeen; // watched key to monotonic seconds of its last heartbeat
+    QMap<QString, bool> switchMap;  // watched key to: the display was switched over for it
     QMap<QString, QString> pairingMap;
     bool firstHeartbeat = true;
-    RateLimitedLog dropLog;  // has a lock of its own
+    RateLimitedLog dropLog; // has a lock of its own
 };
 
 } // namespace heartbeat

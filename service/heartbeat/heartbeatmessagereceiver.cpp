@@ -28,8 +28,7 @@ void HeartBeatMessageReceiver::createHeartBeatReceiver()
         return;
     qInfo(" createHeartBeatReceiver IP [%s]", qUtf8Printable(QHostAddress(own).toString()));
     socket = new QUdpSocket(this);
-    connect(socket, &QUdpSocket::readyRead, this, &HeartBeatMessageReceiver::receiveDataFromSocket,
-            Qt::AutoConnection);
+    connect(socket, &QUdpSocket::readyRead, this, &HeartBeatMessageReceiver::receiveDataFromSocket, Qt::AutoConnection);
     if (!socket->bind(QHostAddress(own), port, QAbstractSocket::ReuseAddressHint))
         qInfo("Binding failed, Error: %s", qUtf8Printable(socket->errorString()));
 }

@@ -20,7 +20,7 @@ class HeartBeatMessageReceiver : public QObject
     Q_OBJECT
 
 public:
-    using AddressSource = std::function<quint32()>;  // own IPv4, host order, 0 none
+    using AddressSource = std::function<quint32()>; // own IPv4, host order, 0 none
 
     explicit HeartBeatMessageReceiver(AddressSource localAddress, quint16 port = vesk::ports::heartbeat,
                                       QObject *parent = nullptr);
@@ -40,7 +40,7 @@ public Q_SLOTS:
 private:
     const AddressSource localAddress;
     const quint16 port;
-    QUdpSocket *socket = nullptr;  // child, made in the receiver thread
+    QUdpSocket *socket = nullptr; // child, made in the receiver thread
     RateLimitedLog dropLog;
 };
 

@@ -78,7 +78,7 @@ void HeartBeatMessageSender::sendCycle(QUdpSocket &socket, quint32 &boundAddress
         return;
     const quint32 own = localAddress();
     if (own == 0)
-        return;  // no network: nothing could leave
+        return; // no network: nothing could leave
     if (own != boundAddress) {
         socket.abort();
         boundAddress = 0;

@@ -25,7 +25,7 @@ class HeartBeatMessageSender : public QObject
     Q_OBJECT
 
 public:
-    using AddressSource = std::function<quint32()>;  // own IPv4, host order, 0 none; called in the loop
+    using AddressSource = std::function<quint32()>; // own IPv4, host order, 0 none; called in the loop
 
     static constexpr int intervalMs = 2000;
 
@@ -54,7 +54,7 @@ private:
     const AddressSource localAddress;
     const quint16 port;
 
-    mutable std::mutex mutex;  // guards everything below
+    mutable std::mutex mutex; // guards everything below
     std::condition_variable liveChanged;
     QList<QHostAddress> addressList;
     QByteArray key;

@@ -5,10 +5,7 @@
 
 namespace ipc {
 
-ConfigCommandBacklog::ConfigCommandBacklog(int capacity, QObject *parent)
-    : QObject(parent), capacity(capacity)
-{
-}
+ConfigCommandBacklog::ConfigCommandBacklog(int capacity, QObject *parent) : QObject(parent), capacity(capacity) {}
 
 int ConfigCommandBacklog::waiting() const
 {
@@ -24,7 +21,8 @@ void ConfigCommandBacklog::admit(ConfigSocketMessageFormatCommand command)
     ++inMainThread;
     emit admitted(command);
     // Posted behind what the command queued into the main thread: it runs once that is done.
-    QMetaObject::invokeMethod(this, [this] { --inMainThread; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { --inMainThread; }, Qt::QueuedConnection);
 }
 
 void ConfigCommandBacklog::logDrop(const ConfigSocketMessageFormatCommand &command)
@@ -32,8 +30,9 @@ void ConfigCommandBacklog::logDrop(const ConfigSocketMessageFormatCommand &comma
     ++droppedSinceLog;
     if (sinceDropLog.isValid() && sinceDropLog.elapsed() < dropLogIntervalMs)
         return;
-    qWarning("Dropped %d P2P command(s), not acknowledged: %d wait for the main thread (last Message ID[%x] Seq ID[%d])",
-             droppedSinceLog, capacity, command.messageId, command.seqId);
+    qWarning(
+        "Dropped %d P2P command(s), not acknowledged: %d wait for the main thread (last Message ID[%x] Seq ID[%d])",
+        droppedSinceLog, capacity, command.messageId, command.seqId);
     droppedSinceLog = 0;
     sinceDropLog.start();
 }

@@ -36,8 +36,8 @@ void ConfigToolSocket::receiveDataFromSocket()
                 qWarning("Dropped P2P datagram from [%s]: not in a subnet of this player", qUtf8Printable(from));
             continue;
         }
-        const std::optional<ConfigSocketMessageFormatCommand> command =
-            ConfigSocketMessageFormatCommand::fromDatagram(datagram.data());
+        const std::optional<ConfigSocketMessageFormatCommand> command = ConfigSocketMessageFormatCommand::fromDatagram(
+            datagram.data());
         if (!command) {
             if (dropLog.admit(sender.toString()))
                 qWarning("Dropped malformed P2P datagram of %d bytes from [%s]", int(datagram.data().size()),

@@ -33,8 +33,8 @@ bool payloadHolds(const SocketMessageFormatCommand &message, qsizetype needed, R
     if (message.data.size() >= needed)
         return true;
     if (drops.admit(localSender))
-        qWarning("Dropped IPC request [%x]: payload of %d bytes, %d needed", message.command,
-             int(message.data.size()), int(needed));
+        qWarning("Dropped IPC request [%x]: payload of %d bytes, %d needed", message.command, int(message.data.size()),
+                 int(needed));
     return false;
 }
 
@@ -42,7 +42,7 @@ bool payloadHolds(const SocketMessageFormatCommand &message, qsizetype needed, R
 template <typename Record>
 Record recordIfFits(const QByteArray &payload)
 {
-    QByteArray bytes(qsizetype(sizeof(Record)), '\0');  // zero, whatever the record's defaults say
+    QByteArray bytes(qsizetype(sizeof(Record)), '\0'); // zero, whatever the record's defaults say
     if (std::size_t(payload.size()) <= sizeof(Record))
         bytes.replace(0, payload.size(), payload);
     return *wire::fromBytes<Record>(bytes);
@@ -50,7 +50,7 @@ Record recordIfFits(const QByteArray &payload)
 
 // The advanced-setting payload as the watchdog controller takes it.
 struct AdvancedRequest {
-    int settings[3];  // always-show, enable, time-out
+    int settings[3]; // always-show, enable, time-out
     QString applicationPath;
 };
 
@@ -62,7 +62,7 @@ bool configPayloadHolds(const ConfigSocketMessageFormatCommand &message, qsizety
         return true;
     if (drops.admit(configurationTool))
         qWarning("Dropped P2P Message ID[%x] Seq ID[%d]: payload of %d bytes, %d needed", message.messageId,
-             message.seqId, int(message.data.size()), int(needed));
+                 message.seqId, int(message.data.size()), int(needed));
     return false;
 }
 
@@ -126,35 +126,18 @@ void IPCMessageReceiver::onMessageReceived(SocketMessageFormatCommand message)
 void IPCMessageReceiver::parseIPCMessage(SocketMessageFormatCommand message)
 {
     switch (message.command) {
-    case GET_SERVICE_VERSION:
-        GetServiceVersion(message);
-        break;
-    case ADVANCED_SETTING_CHANGE:
-        AdvancedSettingChange(message);
-        break;
-    case PLAYER_FAILOVER_SETTING_CHANGE:
-        PlayerFailoverSettingChange(message);
-        break;
-    case DISABLE_WATCHDOG_TIMER:
-        DisableWatchDogTimer(message);
-        break;
-    case GET_VYX_LIST:
-        setVYXListChanged();
-        break;
-    case GET_HEARTBEAT_SENDER_LIST:
-        GetheartBeatSenderIpList();
-        break;
+    case GET_SERVICE_VERSION: GetServiceVersion(message); break;
+    case ADVANCED_SETTING_CHANGE: AdvancedSettingChange(message); break;
+    case PLAYER_FAILOVER_SETTING_CHANGE: PlayerFailoverSettingChange(message); break;
+    case DISABLE_WATCHDOG_TIMER: DisableWatchDogTimer(message); break;
+    case GET_VYX_LIST: setVYXListChanged(); break;
+    case GET_HEARTBEAT_SENDER_LIST: GetheartBeatSenderIpList(); break;
     case GET_HEARTBEAT_MONITOR_LIST:
         // Accepted, not answered: the list goes out whenever the heartbeat controller publishes it.
         break;
-    case INVOKE_WMI_CALL:
-        invokeWMICall(message);
-        break;
-    case INVOKE_LED_WMI_CALL:
-        invokeLedWMICall(message);
-        break;
-    default:
-        break;
+    case INVOKE_WMI_CALL: invokeWMICall(message); break;
+    case INVOKE_LED_WMI_CALL: invokeLedWMICall(message); break;
+    default: break;
     }
 }
 
@@ -260,26 +243,13 @@ void IPCMessageReceiver::parseConfigToolMessage(ConfigSocketMessageFormatCommand
 {
     qInfo("Received P2P Message with Function ID[%x] Seq ID[%d]", message.messageId, message.seqId);
     switch (message.messageId) {
-    case MANAGE_HDMI_PORT:
-        ManageHDMIPortMessageReceived(message);
-        break;
-    case PRIMARY_EDID:
-        ManagePrimaryEdidMessageReceived(message);
-        break;
-    case SECONDARY_EDID:
-        ManageSecondaryEdidMessageReceived(message);
-        break;
-    case CONFIGURATION_STATE:
-        ManageStateMessageReceived(message);
-        break;
-    case COMPATIBILITY_CHECK:
-        CompatiblityCheckReceived(message);
-        break;
-    case PAIRED_INFO:
-        ManagePairedInfoReceived(message);
-        break;
-    default:
-        break;
+    case MANAGE_HDMI_PORT: ManageHDMIPortMessageReceived(message); break;
+    case PRIMARY_EDID: ManagePrimaryEdidMessageReceived(message); break;
+    case SECONDARY_EDID: ManageSecondaryEdidMessageReceived(message); break;
+    case CONFIGURATION_STATE: ManageStateMessageReceived(message); break;
+    case COMPATIBILITY_CHECK: CompatiblityCheckReceived(message); break;
+    case PAIRED_INFO: ManagePairedInfoReceived(message); break;
+    default: break;
     }
 }
 

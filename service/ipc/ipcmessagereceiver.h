@@ -1,10 +1,10 @@
 #pragma once
 
+#include "logger/ratelimitedlog.h"
 #include "protocol/failoverrecords.h"
 #include "protocol/ipcpayloads.h"
 #include "protocol/socketmessageformat.h"
 #include "protocol/wmirecords.h"
-#include "logger/ratelimitedlog.h"
 
 #include <QList>
 #include <QObject>
@@ -109,7 +109,7 @@ private:
     DeviceListSource vyxListSource;
     // The first service-alive notice after start carries 0, every later one 1.
     std::atomic<bool> firstHeartbeat{true};
-    RateLimitedLog dropLog;  // refused requests and commands
+    RateLimitedLog dropLog; // refused requests and commands
 };
 
 } // namespace ipc

@@ -28,7 +28,7 @@ LocalSubnets::LocalSubnets(EntrySource source) : source(std::move(source)) {}
 bool LocalSubnets::contains(const QHostAddress &address) const
 {
     bool isIPv4 = false;
-    const QHostAddress sender(address.toIPv4Address(&isIPv4));  // a mapped IPv6 form counts as its IPv4
+    const QHostAddress sender(address.toIPv4Address(&isIPv4)); // a mapped IPv6 form counts as its IPv4
     if (!isIPv4)
         return false;
     const QList<QNetworkAddressEntry> entries = source();

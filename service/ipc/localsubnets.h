@@ -16,7 +16,7 @@ class LocalSubnets
 public:
     using EntrySource = std::function<QList<QNetworkAddressEntry>()>;
 
-    LocalSubnets();  // the address entries of every interface that is up
+    LocalSubnets(); // the address entries of every interface that is up
     explicit LocalSubnets(EntrySource source);
 
     bool contains(const QHostAddress &address) const;

@@ -45,8 +45,8 @@ void UDPSocket::receiveDataFromSocket()
                 qWarning("Dropped IPC datagram from non-local sender %s", qUtf8Printable(sender));
             continue;
         }
-        const std::optional<SocketMessageFormatCommand> message =
-            SocketMessageFormatCommand::fromDatagram(datagram.data());
+        const std::optional<SocketMessageFormatCommand> message = SocketMessageFormatCommand::fromDatagram(
+            datagram.data());
         if (!message) {
             if (dropLog.admit(sender))
                 qWarning("Dropped malformed IPC datagram of %d bytes", int(datagram.data().size()));

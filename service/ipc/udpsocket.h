@@ -32,8 +32,8 @@ public Q_SLOTS:
 
 private:
     QUdpSocket receiveSocket;
-    QMutex sendMutex;     // guards sendSocket
-    int sendSocket = -1;  // never bound: the system picks the source port
+    QMutex sendMutex;    // guards sendSocket
+    int sendSocket = -1; // never bound: the system picks the source port
     RateLimitedLog dropLog;
 };
 

@@ -59,11 +59,12 @@ void MulticastMessageController::init(bool reset)
     receiver->moveToThread(receiverThread);
     receiver->SetVYXIp(sources.ownRecord());
     // A rebuilt receiver waits in its own thread, so the main thread never sleeps for it.
-    connect(receiverThread, &QThread::started, receiver,
-            [receiver = receiver, pause = std::exchange(nextReceiverPause, std::chrono::milliseconds(0))] {
-                QTimer::singleShot(pause, receiver, &MulticastReceiver::createMulitcastReciever);
-            },
-            Qt::AutoConnection);
+    connect(
+        receiverThread, &QThread::started, receiver,
+        [receiver = receiver, pause = std::exchange(nextReceiverPause, std::chrono::milliseconds(0))] {
+            QTimer::singleShot(pause, receiver, &MulticastReceiver::createMulitcastReciever);
+        },
+        Qt::AutoConnection);
     connect(receiverThread, &QThread::finished, receiver, &QObject::deleteLater, Qt::AutoConnection);
     // The merge runs in the receiver thread, under the list mutex.
     connect(receiver, &MulticastReceiver::notifyVYXInfoRecived, this, &MulticastMessageController::onVYXInfoRecived,
@@ -126,8 +127,7 @@ void MulticastMessageController::stopReceiver()
 {
     if (!receiver)
         return;
-    disconnect(receiver, &MulticastReceiver::notifyVYXInfoRecived, this,
-               &MulticastMessageController::onVYXInfoRecived);
+    disconnect(receiver, &MulticastReceiver::notifyVYXInfoRecived, this, &MulticastMessageController::onVYXInfoRecived);
     // A receiver thread never blocks for long; should it still run, it is left to end and
     // delete itself, and the next init starts a new one.
     quitAndDeleteThread(receiverThread, threadStopTimeoutMs);

@@ -90,19 +90,19 @@ private:
 
     const Sources sources;
 
-    QThread *receiverThread = nullptr;      // made by init, released when the receiver stops
-    MulticastReceiver *receiver = nullptr;  // lives in receiverThread, deleted when it finishes
+    QThread *receiverThread = nullptr;     // made by init, released when the receiver stops
+    MulticastReceiver *receiver = nullptr; // lives in receiverThread, deleted when it finishes
     QThread *senderThread = nullptr;
-    MulticastSender *sender = nullptr;      // lives in senderThread, deleted when it finishes
+    MulticastSender *sender = nullptr; // lives in senderThread, deleted when it finishes
 
-    mutable QMutex listMutex;  // guards vyxList (the receiver thread merges into it)
+    mutable QMutex listMutex; // guards vyxList (the receiver thread merges into it)
     QList<ConfigVYXDetail> vyxList;
 
     QTimer refreshTimer;
-    std::chrono::milliseconds nextReceiverPause{0};  // before the next receiver opens its socket
+    std::chrono::milliseconds nextReceiverPause{0}; // before the next receiver opens its socket
     bool wmiReady = false;
     bool initMulticastControllerFlag = false;
-    QMutex refreshMutex;  // two refreshes never stop the receiver at the same time
+    QMutex refreshMutex; // two refreshes never stop the receiver at the same time
 };
 
 } // namespace multicast

@@ -95,7 +95,7 @@ void MulticastReceiver::parseMulticastMessage(const QByteArray &datagram, const 
 {
     const std::optional<qint32> type = announcement::typeOf(datagram);
     if (type && *type != announcement::DEVICE && *type != announcement::SYSTEM_DETAILS)
-        return;  // heartbeat status and unknown kinds are not for the service
+        return; // heartbeat status and unknown kinds are not for the service
     std::optional<ConfigVYXDetail> record = announcement::decodeDevice(datagram);
     // A LAN host can send any amount: what it gets logged is bounded per sender.
     const QString sender = source.toString();
@@ -106,7 +106,7 @@ void MulticastReceiver::parseMulticastMessage(const QByteArray &datagram, const 
         return;
     }
     if (record->ip == ownIp)
-        return;  // this device's own announcement, looped back
+        return; // this device's own announcement, looped back
     if (!announcement::acceptDevice(*record, source, &dropLog))
         return;
     lastMessage = now();

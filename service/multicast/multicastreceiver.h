@@ -54,8 +54,8 @@ private:
 
     const Clock clock;
     quint32 ownIp = 0;
-    std::atomic<qint64> lastMessage;  // clock ticks; written in the receiver thread, read by the controller
-    QUdpSocket *socket = nullptr;     // child, made in the receiver thread
+    std::atomic<qint64> lastMessage; // clock ticks; written in the receiver thread, read by the controller
+    QUdpSocket *socket = nullptr;    // child, made in the receiver thread
     RateLimitedLog dropLog;
 };
 

@@ -23,7 +23,7 @@ class MulticastSender : public QObject
     Q_OBJECT
 
 public:
-    using AddressSource = std::function<quint32()>;  // called in the sender thread
+    using AddressSource = std::function<quint32()>; // called in the sender thread
 
     static constexpr int stepMs = 500;
 
@@ -61,14 +61,14 @@ private:
 
     const AddressSource localAddress;
 
-    std::mutex mutex;  // guards everything below
+    std::mutex mutex; // guards everything below
     std::condition_variable liveChanged;
     ConfigVYXDetail announced;
     PairedInfoStruct heartBeatStatus;
     int gateState = 0;
     bool live = true;
     bool rebindRequested = true;
-    std::unique_ptr<QUdpSocket> ipv4Socket;  // made, used and destroyed by sendDatagram
+    std::unique_ptr<QUdpSocket> ipv4Socket; // made, used and destroyed by sendDatagram
     std::unique_ptr<QUdpSocket> ipv6Socket;
 };
 

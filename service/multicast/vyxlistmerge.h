@@ -11,18 +11,18 @@ namespace multicast {
 
 struct MergeOutcome {
     enum Kind {
-        Ignored,              // no address
-        Unchanged,            // the player's entry already says the same
-        ReplacedSamePlayer,   // the player's own entry (same key) was replaced
-        ReplacedUnaddressed,  // an entry without address that shows the same displays was taken over
+        Ignored,             // no address
+        Unchanged,           // the player's entry already says the same
+        ReplacedSamePlayer,  // the player's own entry (same key) was replaced
+        ReplacedUnaddressed, // an entry without address that shows the same displays was taken over
         Appended,
         DroppedListFull,
     };
 
     Kind kind = Ignored;
-    int index = -1;                // the entry replaced or appended
-    quint32 replacedIp = 0;        // the old address of a replaced entry
-    int incorrectConnections = 0;  // entries of other players that show one of its displays at the same position
+    int index = -1;               // the entry replaced or appended
+    quint32 replacedIp = 0;       // the old address of a replaced entry
+    int incorrectConnections = 0; // entries of other players that show one of its displays at the same position
 
     bool listChanged() const { return kind == ReplacedSamePlayer || kind == ReplacedUnaddressed || kind == Appended; }
 };

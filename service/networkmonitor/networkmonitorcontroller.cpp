@@ -51,16 +51,17 @@ void networkMonitorController::NetworkHeartbeatTickTimer()
 
 void networkMonitorController::restartDependents()
 {
-    multicast::MulticastMessageController *multicast =
-        dependents.multicast ? dependents.multicast : multicast::MulticastMessageController::getInst();
+    multicast::MulticastMessageController *multicast = dependents.multicast
+                                                           ? dependents.multicast
+                                                           : multicast::MulticastMessageController::getInst();
     const bool failover = dataB::XMLReadWriteControllerbase::Inst()->getPlayerFailOverValue() != 0;
 
     multicast->refreshMulticastSender();
     multicast->vyxIpRefresh(true);
     qInfo("Network is changed. Previous IP - [%s], Current IP - [%s]. Multicast Controller's VYX IP Refresh Called.",
           qUtf8Printable(QHostAddress(previousIP).toString()), qUtf8Printable(QHostAddress(currentIP).toString()));
-    heartbeat::HeartBeatController *heartbeat =
-        dependents.heartbeat ? dependents.heartbeat : heartbeat::HeartBeatController::getInst();
+    heartbeat::HeartBeatController *heartbeat = dependents.heartbeat ? dependents.heartbeat
+                                                                     : heartbeat::HeartBeatController::getInst();
     if (failover) {
         heartbeat->vyxIpRefresh();
         qInfo("Network is changed. Heartbeat Controller's VYX IP Refresh Called");
@@ -69,7 +70,8 @@ void networkMonitorController::restartDependents()
     qInfo("Player Failover enabled. Initializing MulticastControlle5r Called");
     if (!failover)
         return;
-    const int ports = dependents.ownPorts ? dependents.ownPorts() : playerfailover::VYXEDIDInfo().getVyx().portsConnected;
+    const int ports = dependents.ownPorts ? dependents.ownPorts()
+                                          : playerfailover::VYXEDIDInfo().getVyx().portsConnected;
     heartbeat->init(ports);
     qInfo("Player Failover enabled. Initializing HeartBeatController Called");
     (dependents.pairing ? dependents.pairing : playerfailover::VYXPairingController::getInst())->vyxIpRefresh();

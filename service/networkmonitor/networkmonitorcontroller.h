@@ -61,7 +61,7 @@ private:
     QTimer timer;
     playerfailover::VYXIPAddress ipAddress;
     const AddressDependents dependents;
-    quint32 currentIP = 0;   // host order, 0 none
+    quint32 currentIP = 0; // host order, 0 none
     quint32 previousIP = 0;
 };
 

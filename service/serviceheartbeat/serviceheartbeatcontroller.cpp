@@ -4,8 +4,7 @@ namespace serviceheartbeat {
 
 std::shared_ptr<serviceheartbeatController> serviceheartbeatController::getInst()
 {
-    static const std::shared_ptr<serviceheartbeatController> instance =
-        std::make_shared<serviceheartbeatController>();
+    static const std::shared_ptr<serviceheartbeatController> instance = std::make_shared<serviceheartbeatController>();
     return instance;
 }
 

@@ -40,9 +40,9 @@ private:
 
     const std::chrono::milliseconds period;
     std::atomic<bool> running{true};
-    std::mutex wakeMutex;  // pairs with wake, so a stop ends the wait at once
+    std::mutex wakeMutex; // pairs with wake, so a stop ends the wait at once
     std::condition_variable wake;
-    std::unique_ptr<std::thread> worker;  // touched only by the owning thread
+    std::unique_ptr<std::thread> worker; // touched only by the owning thread
 };
 
 } // namespace serviceheartbeat

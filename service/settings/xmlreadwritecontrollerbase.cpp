@@ -38,7 +38,7 @@ void XMLReadWriteControllerbase::setProgramDirectory(const QString &directory)
 {
     QMutexLocker lock(&storeMutex);
     programDirectory_ = directory;
-    rebootRequested = false;  // another program directory is another start
+    rebootRequested = false; // another program directory is another start
 }
 
 QString XMLReadWriteControllerbase::programDirectory() const
@@ -73,16 +73,16 @@ void XMLReadWriteControllerbase::setAdvanceSetting(int enabled, int timeout)
     advanceSetting[2] = timeout;
 }
 
-#define VESK_STORE_ACCESSORS(getter, setter, member)        \
-    int XMLReadWriteControllerbase::getter() const          \
-    {                                                       \
-        QMutexLocker lock(&storeMutex);                     \
-        return member;                                      \
-    }                                                       \
-    void XMLReadWriteControllerbase::setter(int value)      \
-    {                                                       \
-        QMutexLocker lock(&storeMutex);                     \
-        member = value;                                     \
+#define VESK_STORE_ACCESSORS(getter, setter, member)                                                                   \
+    int XMLReadWriteControllerbase::getter() const                                                                     \
+    {                                                                                                                  \
+        QMutexLocker lock(&storeMutex);                                                                                \
+        return member;                                                                                                 \
+    }                                                                                                                  \
+    void XMLReadWriteControllerbase::setter(int value)                                                                 \
+    {                                                                                                                  \
+        QMutexLocker lock(&storeMutex);                                                                                \
+        member = value;                                                                                                \
     }
 
 VESK_STORE_ACCESSORS(getDrvDependencySetting, setDrvDependencySetting, driverPresent)
@@ -168,11 +168,8 @@ const QString XMLReadWriteControllerbase::getXMLFileName(XML_FILE_TYPE type)
     case XMLFileType::EDID_SETTINGS:
     case XMLFileType::DEVICE_STATE:
     case XMLFileType::FAILOVER_PLATFORMS:
-    case XMLFileType::PAIRING:
-        path = settingsfiles::filePath(programDirectory(), type);
-        break;
-    default:
-        break;
+    case XMLFileType::PAIRING: path = settingsfiles::filePath(programDirectory(), type); break;
+    default: break;
     }
     qInfo("Path : %s", qUtf8Printable(path));
     return path;
@@ -200,10 +197,8 @@ bool XMLReadWriteControllerbase::IsSchemaValid(XML_FILE_TYPE type)
     case XMLFileType::EDID_SETTINGS:
     case XMLFileType::DEVICE_STATE:
     case XMLFileType::FAILOVER_PLATFORMS:
-    case XMLFileType::PAIRING:
-        break;
-    default:
-        return false;
+    case XMLFileType::PAIRING: break;
+    default: return false;
     }
     QMutexLocker lock(&storeMutex);
     const QString schemaPath = settingsfiles::schemaPath(programDirectory(), type);
@@ -241,10 +236,8 @@ bool XMLReadWriteControllerbase::copyDefaultXmls(XML_FILE_TYPE type)
     case XMLFileType::PLATFORM_CAPABILITY:
     case XMLFileType::EDID_SETTINGS:
     case XMLFileType::DEVICE_STATE:
-    case XMLFileType::PAIRING:
-        return QFile::exists(filePath) && QFile::remove(filePath);
-    default:
-        return false;
+    case XMLFileType::PAIRING: return QFile::exists(filePath) && QFile::remove(filePath);
+    default: return false;
     }
 }
 
@@ -303,8 +296,7 @@ bool XMLReadWriteControllerbase::readXML(XML_FILE_TYPE type)
             return false;
         }
         return parseXMLFile(type);
-    default:
-        return parseXMLFile(type);
+    default: return parseXMLFile(type);
     }
 }
 
@@ -431,10 +423,8 @@ bool XMLReadWriteControllerbase::writeXML(XML_FILE_TYPE type)
         if (type == XMLFileType::DEVICE_STATE)
             return writeVyxDisplaySettingXML(type);
         return writePairedDetailedInXML(type);
-    case XMLFileType::PLATFORM_CAPABILITY:
-        return writeWDTDependencySettingXML(type);
-    default:
-        return false;
+    case XMLFileType::PLATFORM_CAPABILITY: return writeWDTDependencySettingXML(type);
+    default: return false;
     }
 }
 

@@ -111,10 +111,10 @@ private:
     void recoverFile(XML_FILE_TYPE type);
     bool writeDocument(XML_FILE_TYPE type, const QDomDocument &document);
 
-    mutable QRecursiveMutex storeMutex;  // guards everything below
+    mutable QRecursiveMutex storeMutex; // guards everything below
     QString programDirectory_;
     bool rebootRequested = false;
-    int advanceSetting[3] = {0, 0, 0};   // always-show, watchdog enabled, time-out
+    int advanceSetting[3] = {0, 0, 0}; // always-show, watchdog enabled, time-out
     QString appPath;
     int playerFailOverValue = 0;
     int platformCapable = 0;

@@ -10,7 +10,8 @@ public:
     virtual bool GetHwWdtEnabled() = 0;
     virtual bool GetRestartEnabled() = 0;
     virtual bool GetHwSettingsSavedSuccessfully() = 0;
-    virtual bool SetAdvancedSettings(bool showAtStartUp, bool enabled, int timeoutSeconds, const char *applicationPath) = 0;
+    virtual bool SetAdvancedSettings(bool showAtStartUp, bool enabled, int timeoutSeconds,
+                                     const char *applicationPath) = 0;
     virtual bool IsWdtDriverDeviceOpen() = 0;
     virtual bool IsWdtDeviceKeyAcquired() = 0;
     virtual void CloseWdtDriverDevice() = 0;

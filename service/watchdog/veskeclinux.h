@@ -11,7 +11,7 @@ class VeskEcLinux
 public:
     static constexpr int success = 4;
     static constexpr int failure = 0;
-    static constexpr int rejected = 1;  // a time-out of 0
+    static constexpr int rejected = 1; // a time-out of 0
 
     VeskEcLinux();
 
@@ -21,7 +21,7 @@ public:
     int WatchDogTimerGetStatus(bool *active);
 
 private:
-    std::string m_sysfsDirectory;  // empty when no device matched
+    std::string m_sysfsDirectory; // empty when no device matched
 };
 
 } // namespace EcLinux

@@ -7,11 +7,7 @@
 
 using EcLinux::VeskEcLinux;
 
-VeskEcMgrLinux::VeskEcMgrLinux(QObject *parent)
-    : QObject(parent)
-    , m_device(std::make_unique<VeskEcLinux>())
-{
-}
+VeskEcMgrLinux::VeskEcMgrLinux(QObject *parent) : QObject(parent), m_device(std::make_unique<VeskEcLinux>()) {}
 
 VeskEcMgrLinux::~VeskEcMgrLinux() = default;
 

@@ -20,7 +20,8 @@ public:
     bool GetHwWdtEnabled() override;
     bool GetRestartEnabled() override;
     bool GetHwSettingsSavedSuccessfully() override;
-    bool SetAdvancedSettings(bool showAtStartUp, bool enabled, int timeoutSeconds, const char *applicationPath) override;
+    bool SetAdvancedSettings(bool showAtStartUp, bool enabled, int timeoutSeconds,
+                             const char *applicationPath) override;
     bool IsWdtDriverDeviceOpen() override;
     bool IsWdtDeviceKeyAcquired() override;
     void CloseWdtDriverDevice() override;

@@ -44,7 +44,7 @@ std::optional<std::string> lastDeviceWithIdentity(const char *identity)
         if (name == "." || name == "..")
             continue;
         const std::string path = roots.sysfsClass + '/' + name;
-        struct stat info{};
+        struct stat info {};
         if (::stat(path.c_str(), &info) != 0)
             continue;
         const std::optional<std::string> text = sysfs_read_attr(path.c_str(), "identity");

@@ -18,8 +18,8 @@ class WatchdogDeviceOps
 {
 public:
     virtual ~WatchdogDeviceOps() = default;
-    virtual int open(const char *path, int flags) = 0;  // a descriptor, or -1 with errno
-    virtual int ioctl(int fd, unsigned long request, int *value) = 0;  // 0, or -1 with errno
+    virtual int open(const char *path, int flags) = 0;                // a descriptor, or -1 with errno
+    virtual int ioctl(int fd, unsigned long request, int *value) = 0; // 0, or -1 with errno
     virtual ssize_t write(int fd, const void *data, std::size_t size) = 0;
     virtual int close(int fd) = 0;
 };

@@ -28,8 +28,7 @@ std::unique_ptr<iWatchdogTimerMgr> makeManager(WdtDrvierType driverType, QObject
 } // namespace
 
 WatchDogTimerController::WatchDogTimerController(WdtDrvierType driverType, QObject *parent)
-    : QObject(parent)
-    , m_manager(makeManager(driverType, this))
+    : QObject(parent), m_manager(makeManager(driverType, this))
 {
     m_rearmTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_rearmTimer, &QTimer::timeout, this, &WatchDogTimerController::WdtTickTimerHandler);

@@ -13,8 +13,8 @@ class iWatchdogTimerMgr;
 namespace WatchDogTimer {
 
 enum WdtDrvierType : int {
-    VYX_WDT_DRIVER = 0,  // the maker's watchdog library
-    VESK_EC_DRIVER = 1,  // the embedded controller's Linux watchdog device
+    VYX_WDT_DRIVER = 0, // the maker's watchdog library
+    VESK_EC_DRIVER = 1, // the embedded controller's Linux watchdog device
 };
 
 // Keeps the hardware watchdog armed while the service runs: re-arms it from a timer
@@ -50,7 +50,7 @@ public Q_SLOTS:
 
 private:
     std::unique_ptr<iWatchdogTimerMgr> m_manager;
-    QTimer m_rearmTimer;  // destroyed before the manager
+    QTimer m_rearmTimer; // destroyed before the manager
     int m_driverFlag = 0;
 };
 

@@ -6,8 +6,7 @@
 
 #include <algorithm>
 
-WatchdogTimerMgrLinux::WatchdogTimerMgrLinux(QObject *parent)
-    : QObject(parent)
+WatchdogTimerMgrLinux::WatchdogTimerMgrLinux(QObject *parent) : QObject(parent)
 {
     IsWdtDriverDeviceOpen();
 }

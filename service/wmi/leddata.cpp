@@ -10,16 +10,16 @@ namespace {
 struct LedGroupLayout {
     int start;
     quint16 groupId;
-    unsigned char kind;    // at +3
-    unsigned char marker;  // at +10
+    unsigned char kind;   // at +3
+    unsigned char marker; // at +10
 };
 
 constexpr LedGroupLayout ledGroups[] = {
-    {16, 0x8009, 3, 0xA0},   // power LED A
-    {76, 0x800B, 4, 0xA2},   // heartbeat LED C
-    {106, 0x800C, 2, 0xA3},  // LAN#1
-    {136, 0x800D, 2, 0xA4},  // LAN#2
-    {166, 0x800E, 2, 0xA5},  // WireLess#
+    {16, 0x8009, 3, 0xA0},  // power LED A
+    {76, 0x800B, 4, 0xA2},  // heartbeat LED C
+    {106, 0x800C, 2, 0xA3}, // LAN#1
+    {136, 0x800D, 2, 0xA4}, // LAN#2
+    {166, 0x800E, 2, 0xA5}, // WireLess#
 };
 
 constexpr unsigned char portLedHighest = LAN_SERVERS_DISAGREE;

@@ -24,11 +24,11 @@ public:
     QByteArray getLEDBytes() const;
 
     // A value outside an LED's range leaves its byte unchanged.
-    void setPowerLed_A(unsigned char value);       // 1 or 2
-    void setHeartbeatLed_C(unsigned char value);   // 0 to 3
-    void setEthernetPortLed_1(unsigned char value);  // 0 to 3
-    void setEthernetPortLed_2(unsigned char value);  // 0 to 3
-    void setWireslessLed(unsigned char value);     // 0 to 3
+    void setPowerLed_A(unsigned char value);        // 1 or 2
+    void setHeartbeatLed_C(unsigned char value);    // 0 to 3
+    void setEthernetPortLed_1(unsigned char value); // 0 to 3
+    void setEthernetPortLed_2(unsigned char value); // 0 to 3
+    void setWireslessLed(unsigned char value);      // 0 to 3
 
     // LED C's colour (1 to 3), 0 for anything else.
     unsigned char getHeartbeatLedColor() const;
@@ -36,6 +36,6 @@ public:
 private:
     void setByte(int offset, unsigned char value, unsigned char lowest, unsigned char highest);
 
-    mutable QMutex bufferMutex;  // guards buffer
+    mutable QMutex bufferMutex; // guards buffer
     std::array<unsigned char, bufferSize> buffer{};
 };

@@ -9,7 +9,7 @@ namespace platformcode {
 namespace {
 constexpr qsizetype lineBufferChars = 1023;
 constexpr qsizetype codeLength = 5;
-}
+} // namespace
 
 QByteArray fromBiosVersionOutput(const QByteArray &output)
 {
@@ -27,8 +27,8 @@ QByteArray fromBiosVersionOutput(const QByteArray &output)
 
 QByteArray read()
 {
-    const systemcommand::Result result =
-        systemcommand::run(QStringLiteral("dmidecode"), {QStringLiteral("-s"), QStringLiteral("bios-version")});
+    const systemcommand::Result result = systemcommand::run(QStringLiteral("dmidecode"),
+                                                            {QStringLiteral("-s"), QStringLiteral("bios-version")});
     return fromBiosVersionOutput(result.standardOutput);
 }
 

@@ -15,16 +15,16 @@ std::shared_ptr<iVyxWmiInterface> VyxWmiMethods::m_pInstance;
 
 namespace {
 
-const QStringList supportedPlatforms = {
-    QStringLiteral("QOFEX"), QStringLiteral("ZUMIK"), QStringLiteral("TIVOG"), QStringLiteral("EKUSO"),
-    QStringLiteral("JOPUW"), QStringLiteral("YIDAZ"), QStringLiteral("GEWIB"), QStringLiteral("FOTIR"),
-    QStringLiteral("KAVEM"), QStringLiteral("PEXOD"), QStringLiteral("SUBOH"), QStringLiteral("DIGUZ"),
-    QStringLiteral("HOJAT"), QStringLiteral("NEWUQ"), QStringLiteral("BAZOF"), QStringLiteral("MIQET"),
-    QStringLiteral("WUPAK")};
+const QStringList supportedPlatforms = {QStringLiteral("QOFEX"), QStringLiteral("ZUMIK"), QStringLiteral("TIVOG"),
+                                        QStringLiteral("EKUSO"), QStringLiteral("JOPUW"), QStringLiteral("YIDAZ"),
+                                        QStringLiteral("GEWIB"), QStringLiteral("FOTIR"), QStringLiteral("KAVEM"),
+                                        QStringLiteral("PEXOD"), QStringLiteral("SUBOH"), QStringLiteral("DIGUZ"),
+                                        QStringLiteral("HOJAT"), QStringLiteral("NEWUQ"), QStringLiteral("BAZOF"),
+                                        QStringLiteral("MIQET"), QStringLiteral("WUPAK")};
 
 // Platforms whose watchdog cannot be switched off, and which offer no advanced settings.
-const QStringList alwaysWatchdogPlatforms = {QStringLiteral("PEXOD"), QStringLiteral("SUBOH"),
-                                             QStringLiteral("DIGUZ"), QStringLiteral("BAZOF")};
+const QStringList alwaysWatchdogPlatforms = {QStringLiteral("PEXOD"), QStringLiteral("SUBOH"), QStringLiteral("DIGUZ"),
+                                             QStringLiteral("BAZOF")};
 
 const QString ledAndServerMonitorPlatform = QStringLiteral("ZUMIK");
 const QString embeddedControllerWatchdogPlatform = QStringLiteral("DIGUZ");

@@ -25,8 +25,8 @@ public:
 
 private:
     mutable QMutex queueMutex;
-    std::vector<WMIMessage> callQueue;  // a heap ordered by CompareWmiPriority
-    std::set<int> pendingPriorities;    // priorities of the pending calls other than urgent ones
+    std::vector<WMIMessage> callQueue; // a heap ordered by CompareWmiPriority
+    std::set<int> pendingPriorities;   // priorities of the pending calls other than urgent ones
     quint64 nextSequence = 0;
 };
 

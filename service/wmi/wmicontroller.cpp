@@ -28,7 +28,7 @@ enum PlatformCheck : int {
 
 constexpr quint8 firstPort = 1;
 constexpr quint8 secondPort = 2;
-constexpr unsigned char hotPlugInBit = 0x10;  // bit 4 of byte 1: a display is connected
+constexpr unsigned char hotPlugInBit = 0x10; // bit 4 of byte 1: a display is connected
 
 // Display-emulation change by software: {port, emulation for the next boot, software-control value}.
 constexpr g_wmi_args_t enablePersistentArgs{1, DISPLAY_MODE_PERSISTENT, 2, 0};
@@ -213,8 +213,7 @@ bool WmiController::SetWmiCallPriority(WMIMessage &message)
     case GET_HPD_STATUS_ON_HDMI_PORT_ID:
         priority = port == firstPort ? PRIORITY_HOT_PLUG_PORT_1 : port == secondPort ? PRIORITY_HOT_PLUG_PORT_2 : 0;
         break;
-    default:
-        break;
+    default: break;
     }
     if (priority == 0)
         return false;
@@ -478,23 +477,16 @@ unsigned char WmiController::onWmiMethodCall(int methodId, g_wmi_args_t *args, w
 void WmiController::handleServiceCallResult(const WMIMessage &message)
 {
     switch (message.methodId) {
-    case GET_EDID_INFO_ON_HDMI_PORT_ID:
-        handleEdidResult(message);
-        break;
-    case GET_HPD_STATUS_ON_HDMI_PORT_ID:
-        handleHotPlugResult(message);
-        break;
+    case GET_EDID_INFO_ON_HDMI_PORT_ID: handleEdidResult(message); break;
+    case GET_HPD_STATUS_ON_HDMI_PORT_ID: handleHotPlugResult(message); break;
     case SWITCH_HDMI_DISPLAY_DEVICE_TO_ID:
         if (message.output.bytes[0] == 0)
             qInfo("Success - Switching display is successful on Port - [%d]", message.args.arg0);
         else
             qInfo("Error - Failed to switch display on Port - [%d]", message.args.arg0);
         break;
-    case SET_DISPLAY_EMULATION_FOR_SWCTRL:
-        handleDisplayEmulationChange(message);
-        break;
-    default:
-        break;
+    case SET_DISPLAY_EMULATION_FOR_SWCTRL: handleDisplayEmulationChange(message); break;
+    default: break;
     }
 }
 
@@ -607,7 +599,7 @@ void WmiController::rebootForDisplayEmulation()
     // reboot waits for it, so a watchdog firing cannot cut the reboot short.
     const bool disarmed = runInOwnThread(
         [this] {
-            store()->setWatchdogEnabled(0);  // in memory only: the next start arms it again
+            store()->setWatchdogEnabled(0); // in memory only: the next start arms it again
             AdvancedStatus status;
             emit notifyDisable_watchdog_timer(store()->getAdvanceSetting(), QCoreApplication::applicationDirPath(),
                                               status);
@@ -618,14 +610,17 @@ void WmiController::rebootForDisplayEmulation()
                   static_cast<long long>(timing.disarmWait.count()));
 
     qInfo("Reboot - Now");
-    const systemcommand::Result reboot =
-        systemcommand::run(QStringLiteral("shutdown"), {QStringLiteral("-r"), QStringLiteral("now")});
+    const systemcommand::Result reboot = systemcommand::run(QStringLiteral("shutdown"),
+                                                            {QStringLiteral("-r"), QStringLiteral("now")});
     if (reboot.started && reboot.finished && reboot.exitCode == 0)
         return;
 
     // Left like this the service would refuse every call, with the watchdog off, for good.
     qCritical("Reboot failed: \"shutdown -r now\" %s, exit code [%d]. Arming the watchdog with the stored setting",
-              !reboot.started ? "did not start" : !reboot.finished ? "did not finish" : "failed", reboot.exitCode);
+              !reboot.started    ? "did not start"
+              : !reboot.finished ? "did not finish"
+                                 : "failed",
+              reboot.exitCode);
     swCall506InProgress = false;
     runInOwnThread(
         [this] {
@@ -759,8 +754,7 @@ int WmiController::GetState(int state)
     case PRIMARY_EDID_STAGE:
     case SECOND_PORTS_DONE:
     case PARTIAL_CONFIG:
-    case FULLY_CONFIGURED:
-        return state;
+    case FULLY_CONFIGURED: return state;
     default:
         // An interrupted persistent-mode change and the tool's own states announce as not configured.
         return NOT_CONFIGURED;
@@ -801,8 +795,7 @@ void WmiController::SetCurrentDisplayState()
         emit notifyPortManagerToStartPortStatus(displayState);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -28,9 +28,9 @@ namespace WmiC {
 
 // The controller's pace; tests shorten it.
 struct WmiTiming {
-    std::chrono::milliseconds callInterval{5000};   // between two calls of the worker
-    std::chrono::milliseconds edidReadDelay{5000};  // before the EDID reads of a new secondary display
-    std::chrono::milliseconds disarmWait{10000};    // for the watchdog to be disarmed before a reboot
+    std::chrono::milliseconds callInterval{5000};  // between two calls of the worker
+    std::chrono::milliseconds edidReadDelay{5000}; // before the EDID reads of a new secondary display
+    std::chrono::milliseconds disarmWait{10000};   // for the watchdog to be disarmed before a reboot
 };
 
 // The service's single gateway to the firmware. It identifies the platform once at
@@ -167,8 +167,8 @@ private:
     const playerfailover::VYXIPAddress ipAddress;
 
     WmiCallQueue callQueue;
-    std::unique_ptr<std::thread> workerThread;  // touched only by the owning thread
-    std::mutex runMutex;  // guards workerRunning, pairs with runWake so a stop ends the pause
+    std::unique_ptr<std::thread> workerThread; // touched only by the owning thread
+    std::mutex runMutex;                       // guards workerRunning, pairs with runWake so a stop ends the pause
     std::condition_variable runWake;
     bool workerRunning = true;
     std::atomic<bool> swCall506InProgress{false};
@@ -182,27 +182,27 @@ private:
     bool alwaysWdtCapable = false;
     int wdtDriverType = 0;
 
-    mutable QMutex deviceMutex;  // guards currentVyx, the EDID members and multicastList
+    mutable QMutex deviceMutex; // guards currentVyx, the EDID members and multicastList
     ConfigVYXDetail currentVyx;
     QString primaryEdid;
     QString secondaryEdid;
-    QList<QByteArray> configuredEdids;  // display identifiers in port order
+    QList<QByteArray> configuredEdids; // display identifiers in port order
     QList<st_edidDetail> edidDetailList;
     QList<ConfigVYXDetail> multicastList;
 
-    std::mutex hooksMutex;  // guards primaryPortHooks
+    std::mutex hooksMutex; // guards primaryPortHooks
     PrimaryPortHooks primaryPortHooks;
     // The display shows the second port for a paired player that is down: the switches to
     // the first port that the polls queue would undo that, so they wait for vyxUpCall.
     std::atomic<bool> secondPortTakenOver{false};
 
     // The worker's own.
-    quint32 portStatus = 0;      // bit 0 first port connected, bit 1 second port
-    int m_port[2] = {0, 0};      // latest hot-plug bits: [1] first port, [0] second port
+    quint32 portStatus = 0; // bit 0 first port connected, bit 1 second port
+    int m_port[2] = {0, 0}; // latest hot-plug bits: [1] first port, [0] second port
     bool primaryPortConnected = false;
     bool vyxInfoNotified = false;
 
-    std::atomic<bool> swCallSupport{false};  // set by init() in the main thread
+    std::atomic<bool> swCallSupport{false}; // set by init() in the main thread
 
     // Waits edidReadDelay before the reads of a new secondary display, in this object's
     // thread: a sleep there would hold the main thread and the watchdog's re-arm.
@@ -210,4 +210,3 @@ private:
 };
 
 } // namespace WmiC
-

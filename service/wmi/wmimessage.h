@@ -8,8 +8,8 @@ namespace WmiC {
 
 // Queue priorities of firmware calls; a smaller value is served first.
 enum PriorityConstants : int {
-    PRIORITY_URGENT = 1,              // never remapped, never merged with a pending call
-    PRIORITY_APPLICATION = 2,         // a request of the monitoring application
+    PRIORITY_URGENT = 1,      // never remapped, never merged with a pending call
+    PRIORITY_APPLICATION = 2, // a request of the monitoring application
     PRIORITY_SWITCH_TO_PORT_2 = 3,
     PRIORITY_EDID_PORT_1 = 4,
     PRIORITY_EDID_PORT_2 = 5,
@@ -21,11 +21,11 @@ enum PriorityConstants : int {
 // One queued firmware call; the output block starts zero-filled.
 struct WMIMessage {
     int priority = PRIORITY_URGENT;
-    int serviceCall = 0;  // 1: the service's own call, its result is handled here; 0: the result is sent out
+    int serviceCall = 0; // 1: the service's own call, its result is handled here; 0: the result is sent out
     int methodId = 0;
     g_wmi_args_t args{};
     wmi_output_t output{};
-    quint64 sequence = 0;  // arrival order, serves equal priorities first come first
+    quint64 sequence = 0; // arrival order, serves equal priorities first come first
 };
 
 // Heap order: the smallest priority on top, equal priorities in arrival order.

@@ -52,15 +52,15 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
         return 0;
     }
     FUZZ_CHECK(type == announcement::DEVICE || type == announcement::SYSTEM_DETAILS);
-    const qsizetype fixed =
-        *type == announcement::DEVICE ? announcement::DEVICE_FIXED_SIZE : announcement::SYSTEM_DETAILS_FIXED_SIZE;
+    const qsizetype fixed = *type == announcement::DEVICE ? announcement::DEVICE_FIXED_SIZE
+                                                          : announcement::SYSTEM_DETAILS_FIXED_SIZE;
     FUZZ_CHECK(device->edidList.size() == (datagram.size() - fixed) / announcement::DISPLAY_FIELD_SIZE);
     FUZZ_CHECK(device->keyText().size() < qsizetype(VYX_KEY_FIELD_SIZE));
     FUZZ_CHECK(device->hostNameText().size() < qsizetype(HOST_NAME_FIELD_SIZE));
 
     // What was read is sent again as the same record.
-    const QByteArray resent =
-        *type == announcement::DEVICE ? announcement::encodeDevice(*device) : announcement::encodeSystemDetails(*device);
+    const QByteArray resent = *type == announcement::DEVICE ? announcement::encodeDevice(*device)
+                                                            : announcement::encodeSystemDetails(*device);
     const std::optional<ConfigVYXDetail> reread = announcement::decodeDevice(resent);
     FUZZ_CHECK(reread && sameDevice(*reread, *device));
 

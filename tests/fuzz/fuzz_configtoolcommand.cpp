@@ -49,8 +49,8 @@ ipc::IPCMessageReceiver &receiver()
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
 {
-    const std::optional<ConfigSocketMessageFormatCommand> message =
-        readDatagram<ConfigSocketMessageFormatCommand>(fuzzBytes(data, size));
+    const std::optional<ConfigSocketMessageFormatCommand> message = readDatagram<ConfigSocketMessageFormatCommand>(
+        fuzzBytes(data, size));
     if (!message)
         return 0;
 

@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
         FUZZ_CHECK(pairs.at(i).selfKey().size() < qsizetype(VYX_KEY_FIELD_SIZE));
         FUZZ_CHECK(pairs.at(i).pairedKey().size() < qsizetype(VYX_KEY_FIELD_SIZE));
         FUZZ_CHECK(reread.at(i).ip == pairs.at(i).ip && reread.at(i).status == pairs.at(i).status);
-        FUZZ_CHECK(reread.at(i).selfKey() == pairs.at(i).selfKey() && reread.at(i).pairedKey() == pairs.at(i).pairedKey());
+        FUZZ_CHECK(reread.at(i).selfKey() == pairs.at(i).selfKey()
+                   && reread.at(i).pairedKey() == pairs.at(i).pairedKey());
     }
 
     // The address list of the heartbeat senders: one address per whole 4 bytes.

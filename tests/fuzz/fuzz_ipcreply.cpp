@@ -12,16 +12,16 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
         silenceQtLog();
         return new ipc::IPCMessageReceiver;
     }();
-    const std::optional<SocketMessageFormatResponse> message =
-        readDatagram<SocketMessageFormatResponse>(fuzzBytes(data, size));
+    const std::optional<SocketMessageFormatResponse> message = readDatagram<SocketMessageFormatResponse>(
+        fuzzBytes(data, size));
     if (!message)
         return 0;
     receiver->parseIPCMessage(*message);
 
     // The device list: what was read is written back to the same devices.
     const QList<ConfigVYXDetail> devices = listpayload::decodeLeadingDeviceRecords(message->data);
-    const std::optional<QList<ConfigVYXDetail>> reread =
-        listpayload::decodeDeviceList(listpayload::encodeDeviceList(devices));
+    const std::optional<QList<ConfigVYXDetail>> reread = listpayload::decodeDeviceList(
+        listpayload::encodeDeviceList(devices));
     FUZZ_CHECK(reread && reread->size() == devices.size());
     for (qsizetype i = 0; i < devices.size(); ++i) {
         FUZZ_CHECK(reread->at(i).ip == devices.at(i).ip && reread->at(i).keyText() == devices.at(i).keyText());

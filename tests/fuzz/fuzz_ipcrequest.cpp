@@ -28,8 +28,8 @@ ipc::IPCMessageReceiver &receiver()
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
 {
-    const std::optional<SocketMessageFormatCommand> message =
-        readDatagram<SocketMessageFormatCommand>(fuzzBytes(data, size));
+    const std::optional<SocketMessageFormatCommand> message = readDatagram<SocketMessageFormatCommand>(
+        fuzzBytes(data, size));
     if (!message)
         return 0;
     receiver().parseIPCMessage(*message);

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
     FUZZ_CHECK(verdict == schemavalidator::Result::Valid || verdict == schemavalidator::Result::Invalid);
 
     QDomDocument document;
-    document.setContent(content);  // a parse error leaves the document empty, as in the stores
+    document.setContent(content); // a parse error leaves the document empty, as in the stores
     const QDomElement root = document.documentElement();
     if (pairTable) {
         for (const PairedInfoStruct &pair : settingslayout::readPairs(root.firstChildElement())) {
@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
     }
     // Written back, the values read come back the same.
     const settingslayout::AdvancedSettings read = settingslayout::readAdvancedSettings(root);
-    const settingslayout::AdvancedSettings again =
-        settingslayout::readAdvancedSettings(settingslayout::advancedSettingsDocument(read).documentElement());
+    const settingslayout::AdvancedSettings again = settingslayout::readAdvancedSettings(
+        settingslayout::advancedSettingsDocument(read).documentElement());
     FUZZ_CHECK(again.alwaysShow == read.alwaysShow && again.enableWdt == read.enableWdt
                && again.timeOutValue == read.timeOutValue && again.playerFailOverValue == read.playerFailOverValue);
     return 0;

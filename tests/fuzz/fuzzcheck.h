@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#define FUZZ_CHECK(condition)                                                                         \
-    do {                                                                                              \
-        if (!(condition)) {                                                                           \
-            std::fprintf(stderr, "%s:%d: promise broken: %s\n", __FILE__, __LINE__, #condition);     \
-            std::abort();                                                                             \
-        }                                                                                             \
+#define FUZZ_CHECK(condition)                                                                                          \
+    do {                                                                                                               \
+        if (!(condition)) {                                                                                            \
+            std::fprintf(stderr, "%s:%d: promise broken: %s\n", __FILE__, __LINE__, #condition);                       \
+            std::abort();                                                                                              \
+        }                                                                                                              \
     } while (false)
 
 #include <cstring>
@@ -49,7 +49,8 @@ std::optional<Message> readDatagram(const QByteArray &datagram)
     const std::optional<Message> message = Message::fromDatagram(datagram);
     const qsizetype header = Message::HEADER_SIZE;
     if (!message) {
-        FUZZ_CHECK(datagram.size() < header || quint64(fieldAt(datagram, header - 4)) > quint64(datagram.size() - header));
+        FUZZ_CHECK(datagram.size() < header
+                   || quint64(fieldAt(datagram, header - 4)) > quint64(datagram.size() - header));
         return message;
     }
     const QByteArray again = message->toDatagram();

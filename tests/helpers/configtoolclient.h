@@ -16,12 +16,12 @@ class ConfigToolClient
 {
 public:
     struct Reply {
-        quint32 playerAddress = 0;  // host order
+        quint32 playerAddress = 0; // host order
         quint32 messageId = 0;
         quint32 seqId = 0;
         qint32 status = 0;
         QByteArray data;
-        QByteArray datagram;  // as it arrived
+        QByteArray datagram; // as it arrived
     };
 
     // Binds 0.0.0.0:9089 in the network namespace of the calling thread.

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int boxColumnWidth = 37;  // the box ends at x = 36
+constexpr int boxColumnWidth = 37; // the box ends at x = 36
 constexpr int captionColumnWidth = 300;
 
 } // namespace

@@ -8,15 +8,14 @@
 struct FailoverBench::Shared {
     std::atomic<qint64> clockMs{1000000};
     std::atomic<bool> networkPresent{true};
-    mutable QMutex mutex;  // guards the four below
+    mutable QMutex mutex; // guards the four below
     ConfigVYXDetail own;
     QList<ConfigVYXDetail> devices;
     std::function<QList<ConfigVYXDetail>()> deviceListSource;
     QList<PairedInfoStruct> announcements;
 };
 
-FailoverBench::FailoverBench(const ConfigVYXDetail &own, quint16 port)
-    : shared(std::make_shared<Shared>())
+FailoverBench::FailoverBench(const ConfigVYXDetail &own, quint16 port) : shared(std::make_shared<Shared>())
 {
     shared->own = own;
 
@@ -40,9 +39,9 @@ FailoverBench::FailoverBench(const ConfigVYXDetail &own, quint16 port)
     };
     const QString address = QHostAddress(own.ip).toString();
     sources.network = playerfailover::VYXIPAddress([s = shared, address] {
-        return interfacefeed::Interfaces{interfacefeed::ethernet(
-            QStringLiteral("enp1s0"), 2, {address},
-            s->networkPresent ? interfacefeed::active : interfacefeed::upNotRunning)};
+        return interfacefeed::Interfaces{
+            interfacefeed::ethernet(QStringLiteral("enp1s0"), 2, {address},
+                                    s->networkPresent ? interfacefeed::active : interfacefeed::upNotRunning)};
     });
     sources.port = port;
     sources.clock = [s = shared] {

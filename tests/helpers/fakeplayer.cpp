@@ -28,10 +28,8 @@ bool handled(quint32 messageId)
     case 0x90000005:
     case 0x90000006:
     case 0x90000008:
-    case 0x90000009:
-        return true;
-    default:
-        return false;
+    case 0x90000009: return true;
+    default: return false;
     }
 }
 

@@ -27,9 +27,9 @@ public:
         quint32 messageId = 0;
         quint32 seqId = 0;
         QByteArray payload;
-        QByteArray datagram;  // as it arrived
+        QByteArray datagram; // as it arrived
         QHostAddress sender;
-        qint64 receivedMs = 0;  // monotonic clock
+        qint64 receivedMs = 0; // monotonic clock
     };
 
     // Binds address:9088 in the calling thread's network namespace.

@@ -89,16 +89,12 @@ void FakeServicePeer::readRequests()
 void FakeServicePeer::answer(const SocketMessageFormatCommand &request)
 {
     switch (request.command) {
-    case GET_SERVICE_VERSION:
-        sendNotice({GET_SERVICE_VERSION, 1, QByteArray(SERVICE_VERSION)});
-        break;
+    case GET_SERVICE_VERSION: sendNotice({GET_SERVICE_VERSION, 1, QByteArray(SERVICE_VERSION)}); break;
     case ADVANCED_SETTING_CHANGE:
         if (request.data.size() >= qsizetype(sizeof(AdvancedSettingPayload)))
             sendNotice({ADVANCED_SETTING_CHANGE, advancedStatus.result, wire::toBytes(advancedStatus)});
         break;
-    case GET_VYX_LIST:
-        sendNotice({GET_VYX_LIST, 1, listpayload::encodeDeviceList(deviceList)});
-        break;
+    case GET_VYX_LIST: sendNotice({GET_VYX_LIST, 1, listpayload::encodeDeviceList(deviceList)}); break;
     case GET_HEARTBEAT_SENDER_LIST:
         sendNotice({GET_HEARTBEAT_SENDER_LIST, 1, listpayload::encodeAddressList(senderList)});
         break;

@@ -26,8 +26,8 @@ public:
         bool active = false;
         bool expectClose = false;
         int timeout = 60;
-        QList<int> programmedTimeouts;  // every accepted WDIOC_SETTIMEOUT
-        int stops = 0;  // closes that stopped it
+        QList<int> programmedTimeouts; // every accepted WDIOC_SETTIMEOUT
+        int stops = 0;                 // closes that stopped it
     };
 
     FakeWatchdogTree();
@@ -52,7 +52,7 @@ private:
 
     QTemporaryDir dir_;
     QMap<QString, Device> devices_;
-    QSet<QString> pinned_;  // "name/attribute"
+    QSet<QString> pinned_; // "name/attribute"
     QMap<int, QString> openFiles_;
     int nextFd_ = 1000;
 };

@@ -67,7 +67,7 @@ void runFor(std::chrono::milliseconds duration)
         std::this_thread::sleep_for(1ms);
     const std::lock_guard<std::mutex> wantSecond(second);
     other.join();
-    std::abort();  // never reached
+    std::abort(); // never reached
 }
 
 [[noreturn]] void spinOneThread()

@@ -13,8 +13,8 @@ namespace interfacefeed {
 
 using Interfaces = QList<NetworkInterfaceRecord>;
 
-inline const QNetworkInterface::InterfaceFlags active =
-    QNetworkInterface::IsUp | QNetworkInterface::IsRunning | QNetworkInterface::CanMulticast;
+inline const QNetworkInterface::InterfaceFlags active = QNetworkInterface::IsUp | QNetworkInterface::IsRunning
+                                                        | QNetworkInterface::CanMulticast;
 inline const QNetworkInterface::InterfaceFlags upNotRunning = QNetworkInterface::IsUp | QNetworkInterface::CanMulticast;
 inline const QNetworkInterface::InterfaceFlags noMulticast = QNetworkInterface::IsUp | QNetworkInterface::IsRunning;
 

@@ -36,7 +36,7 @@ private:
     const quint16 wantedPort;
     std::atomic_int replyStatus;
     std::atomic<quint16> listeningPort{0};
-    QSemaphore ready;  // released once run() has bound the socket or given up
-    mutable QMutex requestsMutex;  // guards received
+    QSemaphore ready;             // released once run() has bound the socket or given up
+    mutable QMutex requestsMutex; // guards received
     QStringList received;
 };

@@ -12,7 +12,7 @@ struct Captured {
 };
 
 QMutex captureMutex;
-QList<Captured> captured;  // guarded by captureMutex
+QList<Captured> captured; // guarded by captureMutex
 // Read by every thread that logs, set by the thread that installs the capture.
 std::atomic<QtMessageHandler> previousHandler{nullptr};
 

@@ -11,8 +11,7 @@
 
 #include <sys/types.h>
 
-MonitoredProgram::MonitoredProgram(const QString &name)
-    : name_(name)
+MonitoredProgram::MonitoredProgram(const QString &name) : name_(name)
 {
     if (dir_.isValid())
         QFile::copy(QStringLiteral(VESK_HANG_HELPER), filePath());

@@ -15,7 +15,7 @@ struct HeardDatagram {
     QHostAddress sender;
     quint16 senderPort = 0;
     QAbstractSocket::NetworkLayerProtocol protocol = QAbstractSocket::UnknownNetworkLayerProtocol;
-    qint64 atMs = 0;  // since the listener was made
+    qint64 atMs = 0; // since the listener was made
 
     qint32 type() const;
 };

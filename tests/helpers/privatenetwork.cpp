@@ -78,9 +78,9 @@ bool ip(const QStringList &arguments, QString *error)
     QProcess process;
     process.start(QStringLiteral("ip"), arguments);
     if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return fail(error, QStringLiteral("ip %1: %2")
-                               .arg(arguments.join(QLatin1Char(' ')),
-                                    QString::fromLocal8Bit(process.readAllStandardError())));
+        return fail(error,
+                    QStringLiteral("ip %1: %2")
+                        .arg(arguments.join(QLatin1Char(' ')), QString::fromLocal8Bit(process.readAllStandardError())));
     return true;
 }
 

@@ -23,13 +23,14 @@ void ProgramDirectory::write(const QString &name, const QByteArray &content) con
 
 void ProgramDirectory::writeAdvancedSettings(int enableWdt, int timeoutSeconds, const QString &applicationPath) const
 {
-    write(QStringLiteral("Advanced.settings.xml"),
-          QStringLiteral("<AdvancedSetting AlwaysShow=\"1\" EnableWDT=\"%1\" TimeOutValue=\"%2\" ApplicationPath=\"%3\" "
-                         "PlayerFailOverValue=\"0\"/>\n")
-              .arg(enableWdt)
-              .arg(timeoutSeconds)
-              .arg(applicationPath)
-              .toUtf8());
+    write(
+        QStringLiteral("Advanced.settings.xml"),
+        QStringLiteral("<AdvancedSetting AlwaysShow=\"1\" EnableWDT=\"%1\" TimeOutValue=\"%2\" ApplicationPath=\"%3\" "
+                       "PlayerFailOverValue=\"0\"/>\n")
+            .arg(enableWdt)
+            .arg(timeoutSeconds)
+            .arg(applicationPath)
+            .toUtf8());
 }
 
 QByteArray ProgramDirectory::read(const QString &name) const

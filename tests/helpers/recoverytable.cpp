@@ -33,7 +33,8 @@ void addColumns()
 void addRows(XML_FILE_TYPE type, const QString &file, const char *state, Outcome read, Outcome write)
 {
     for (const auto &[isWrite, outcome] : {std::pair{false, read}, std::pair{true, write}}) {
-        const QString name = QLatin1String(isWrite ? "write " : "read ") + file + QLatin1Char(' ') + QLatin1String(state);
+        const QString name = QLatin1String(isWrite ? "write " : "read ") + file + QLatin1Char(' ')
+                             + QLatin1String(state);
         QTest::newRow(qPrintable(name)) << isWrite << int(type) << file << QString::fromLatin1(state) << outcome.result
                                         << outcome.after << outcome.reboot;
     }
@@ -68,16 +69,10 @@ QByteArray prepare(const ProgramDirectory &dir, const Case &row, const QByteArra
 void verifyAfter(const ProgramDirectory &dir, const Case &row, const QByteArray &original, const QString &schemaPath)
 {
     switch (row.outcome.after) {
-    case After::Unchanged:
-        QCOMPARE(dir.read(row.file), original);
-        break;
-    case After::Factory:
-        QCOMPARE(dir.read(row.file), dir.read(QStringLiteral("config/") + row.file));
-        break;
+    case After::Unchanged: QCOMPARE(dir.read(row.file), original); break;
+    case After::Factory: QCOMPARE(dir.read(row.file), dir.read(QStringLiteral("config/") + row.file)); break;
     case After::Deleted:
-    case After::Absent:
-        QVERIFY(!dir.exists(row.file));
-        break;
+    case After::Absent: QVERIFY(!dir.exists(row.file)); break;
     case After::Rewritten:
         QVERIFY(dir.exists(row.file));
         QVERIFY(dir.read(row.file) != original);

@@ -23,7 +23,7 @@ struct Outcome {
 struct Case {
     bool write;
     XML_FILE_TYPE type;
-    QString file;  // the file put in the state: the data file, or a template beside it
+    QString file; // the file put in the state: the data file, or a template beside it
     QString state;
     Outcome outcome;
 };

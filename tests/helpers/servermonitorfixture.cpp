@@ -29,8 +29,9 @@ void ServerMonitorFixture::unplug()
     setPorts({});
 }
 
-std::unique_ptr<serverMonitor::ServerMonitor> ServerMonitorFixture::startMonitor(
-    const QList<ServerMonitorStruct> &servers, const serverMonitor::ServerMonitorTiming &timing)
+std::unique_ptr<serverMonitor::ServerMonitor>
+ServerMonitorFixture::startMonitor(const QList<ServerMonitorStruct> &servers,
+                                   const serverMonitor::ServerMonitorTiming &timing)
 {
     data::XMLReadWriteController::Inst()->setXmlServerData(servers);
     auto monitor = std::make_unique<serverMonitor::ServerMonitor>(nullptr, timing);

@@ -22,9 +22,9 @@ public:
     void unplug();
 
     // Puts the servers in the store, builds the monitor and hands it the current ports before its first pass.
-    std::unique_ptr<serverMonitor::ServerMonitor> startMonitor(const QList<ServerMonitorStruct> &servers = {},
-                                                               const serverMonitor::ServerMonitorTiming &timing =
-                                                                   fastTiming());
+    std::unique_ptr<serverMonitor::ServerMonitor>
+    startMonitor(const QList<ServerMonitorStruct> &servers = {},
+                 const serverMonitor::ServerMonitorTiming &timing = fastTiming());
     // As the window does at the end: let the current pass finish, then join.
     static void stopMonitor(std::unique_ptr<serverMonitor::ServerMonitor> &monitor);
 

@@ -64,8 +64,7 @@ QList<LogEntry> ServiceProcess::logEntries() const
             continue;
         for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
             // "[pid::tid][time][Level] file :: function :: line :: message"
-            static const QRegularExpression head(
-                QStringLiteral("^\\[[^\\]:]*::([^\\]]*)\\]\\[[^\\]]*\\]\\[(\\w+)\\]"));
+            static const QRegularExpression head(QStringLiteral("^\\[[^\\]:]*::([^\\]]*)\\]\\[[^\\]]*\\]\\[(\\w+)\\]"));
             const QRegularExpressionMatch match = head.match(line);
             const QStringList parts = line.split(QStringLiteral(" :: "));
             if (!match.hasMatch() || parts.size() < 4)

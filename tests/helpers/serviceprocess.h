@@ -10,9 +10,9 @@ class SimDevice;
 
 // One line of a program's log file.
 struct LogEntry {
-    QString level;  // "Info", "Warning", "Critical", ...
+    QString level; // "Info", "Warning", "Critical", ...
     QString message;
-    QString thread;  // the id of the thread that logged it
+    QString thread; // the id of the thread that logged it
 };
 
 // The real VeskMavoService started as its own process from a temporary program
@@ -23,7 +23,7 @@ class ServiceProcess
 {
 public:
     explicit ServiceProcess(const SimDevice &sim);
-    ~ServiceProcess();  // kills the service if it still runs
+    ~ServiceProcess(); // kills the service if it still runs
 
     ProgramDirectory &programDirectory() { return dir_; }
     const ProgramDirectory &programDirectory() const { return dir_; }

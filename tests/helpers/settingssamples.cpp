@@ -38,8 +38,7 @@ Sample of(XML_FILE_TYPE type)
         return {"<ArrayOfServerMonitor>\n <ServerMonitorElement>\n  <ServerName>example.org</ServerName>\n"
                 "  <ServerKey>1700000000</ServerKey>\n </ServerMonitorElement>\n</ArrayOfServerMonitor>\n",
                 "<ArrayOfServerMonitor>\n <Server/>\n</ArrayOfServerMonitor>\n"};
-    case XMLFileType::SAVED_TOPOLOGIES:
-        break;
+    case XMLFileType::SAVED_TOPOLOGIES: break;
     }
     return {};
 }

@@ -12,8 +12,8 @@ inline const QByteArray keyA = "0123456789abcdef0123456789abcdef";
 inline const QByteArray keyB = "fedcba9876543210fedcba9876543210";
 
 struct Sample {
-    QByteArray valid;    // passes its schema
-    QByteArray invalid;  // well-formed, fails its schema
+    QByteArray valid;   // passes its schema
+    QByteArray invalid; // well-formed, fails its schema
 };
 
 // For every settings file either store reads (not the configuration tool's).

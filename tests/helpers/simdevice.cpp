@@ -28,8 +28,7 @@ SimCallRecord SimCallRecord::parse(const QString &line)
     return record;
 }
 
-SimDevice::SimDevice()
-    : previous_(qgetenv("VESK_SIM_DIR"))
+SimDevice::SimDevice() : previous_(qgetenv("VESK_SIM_DIR"))
 {
     qputenv("VESK_SIM_DIR", QFile::encodeName(dir_.path()));
 }

@@ -51,10 +51,11 @@ bool readLine(QProcess &process, const QDeadlineTimer &deadline, QString *line)
 SimLan::SimLan(int players, int bareNodes, const QStringList &options)
 {
     simlan_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    simlan_.start(script, QStringList{QStringLiteral("--machine"), QStringLiteral("--bin"), QStringLiteral(VESK_BIN_DIR),
-                                      QStringLiteral("--workdir"), workdir_.filePath(QStringLiteral("lan")),
-                                      QStringLiteral("--bare"), QString::number(bareNodes)}
-                              + options + QStringList{QString::number(players)});
+    simlan_.start(script,
+                  QStringList{QStringLiteral("--machine"), QStringLiteral("--bin"), QStringLiteral(VESK_BIN_DIR),
+                              QStringLiteral("--workdir"), workdir_.filePath(QStringLiteral("lan")),
+                              QStringLiteral("--bare"), QString::number(bareNodes)}
+                      + options + QStringList{QString::number(players)});
     // Generous: several LANs may come up side by side on a loaded machine.
     const QDeadlineTimer deadline(300000);
     QString line;
@@ -62,7 +63,9 @@ SimLan::SimLan(int players, int bareNodes, const QStringList &options)
         if (line == QLatin1String("ready")) {
             up_ = players_.size() == players && bare_.size() == bareNodes;
             if (!up_)
-                error_ = QStringLiteral("simlan reported %1 players and %2 bare nodes").arg(players_.size()).arg(bare_.size());
+                error_ = QStringLiteral("simlan reported %1 players and %2 bare nodes")
+                             .arg(players_.size())
+                             .arg(bare_.size());
             return;
         }
         if (!line.startsWith(QLatin1String("node ")))

@@ -20,14 +20,14 @@
 
 // One node of a simulated LAN as scripts/simlan reports it.
 struct SimLanNode {
-    QString kind;  // "player" (runs VeskMavoService) or "bare"
+    QString kind; // "player" (runs VeskMavoService) or "bare"
     int index = 0;
     QString netns;
     QString address;
     QString hostName;
     QString machineId;
-    qint64 pid = 0;  // the player's service
-    QString folder;  // the player's program folder: logs/, settings files, sim/
+    qint64 pid = 0; // the player's service
+    QString folder; // the player's program folder: logs/, settings files, sim/
 };
 
 // Everything the player's service has logged so far, its log files in name order.

@@ -44,7 +44,8 @@ qulonglong waitForWindow(qint64 pid, const QString &name, int timeoutMs)
 QRect geometry(qulonglong window)
 {
     // "WIDTH=..", "HEIGHT=..", "X=..", "Y=.." lines.
-    const QString output = run({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::number(window)});
+    const QString output = run(
+        {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::number(window)});
     auto value = [&output](const char *key) {
         const QRegularExpression pattern(QStringLiteral("^%1=(-?\\d+)$").arg(QLatin1String(key)),
                                          QRegularExpression::MultilineOption);

@@ -23,7 +23,7 @@ class TestApplicationProgram : public QObject
 private:
     std::unique_ptr<SimDevice> sim;
     std::unique_ptr<ServiceProcess> service;
-    QTemporaryDir lockFolder;  // the single-instance lock lives in the temporary folder
+    QTemporaryDir lockFolder; // the single-instance lock lives in the temporary folder
     QProcess application;
 
     void prepare(QProcess &process) const
@@ -53,10 +53,9 @@ private Q_SLOTS:
         service = std::make_unique<ServiceProcess>(*sim);
         ProgramDirectory &folder = service->programDirectory();
         folder.writeAdvancedSettings(1, 60);
-        folder.installFactoryCopies({QStringLiteral("WatchDogTimer.data.xml"),
-                                     QStringLiteral("WatchDogApplicationXMLFormat.xml"),
-                                     QStringLiteral("ServerMontoringDataFile.xml"),
-                                     QStringLiteral("ServerMonitoringDataFormatFile.xml")});
+        folder.installFactoryCopies(
+            {QStringLiteral("WatchDogTimer.data.xml"), QStringLiteral("WatchDogApplicationXMLFormat.xml"),
+             QStringLiteral("ServerMontoringDataFile.xml"), QStringLiteral("ServerMonitoringDataFormatFile.xml")});
         QVERIFY(QFile::copy(QStringLiteral(VESK_BIN_DIR "/VeskMavoApplication"),
                             folder.filePath(QStringLiteral("VeskMavoApplication"))));
         service->start();
@@ -86,8 +85,10 @@ private Q_SLOTS:
         QVERIFY2(application.waitForStarted(5000), qPrintable(application.errorString()));
 
         // The service applied the settings, and the application took in its answer.
-        QVERIFY(service->waitForLogMessage(QStringLiteral("Ready to change Advance Setting WdtEnabled 1 timeoutvalue 60")));
-        QVERIFY(service->waitForLogMessage(QStringLiteral("Status from Service : 1, WDT Enabled: 1, timeoutValue : 60")));
+        QVERIFY(
+            service->waitForLogMessage(QStringLiteral("Ready to change Advance Setting WdtEnabled 1 timeoutvalue 60")));
+        QVERIFY(
+            service->waitForLogMessage(QStringLiteral("Status from Service : 1, WDT Enabled: 1, timeoutValue : 60")));
         QCOMPARE(simState(QStringLiteral("wdt.armed")), QStringLiteral("1"));
         QCOMPARE(simState(QStringLiteral("wdt.timeout")), QStringLiteral("60"));
         QCOMPARE(application.state(), QProcess::Running);
@@ -126,7 +127,8 @@ private Q_SLOTS:
         QCOMPARE(application.exitStatus(), QProcess::NormalExit);
         QCOMPARE(application.exitCode(), 0);
         QVERIFY(service->waitForLogMessage(QStringLiteral("TriggerCleanup call send to service")));
-        QVERIFY(service->waitForLogMessage(QStringLiteral("Disable watchdog timer immediately WdtEnabled 0 timeoutvalue 60")));
+        QVERIFY(service->waitForLogMessage(
+            QStringLiteral("Disable watchdog timer immediately WdtEnabled 0 timeoutvalue 60")));
         QTRY_COMPARE_WITH_TIMEOUT(simState(QStringLiteral("wdt.armed")), QStringLiteral("0"), 5000);
         // The stored setting keeps the user's choice for the next start.
         QVERIFY(service->programDirectory().read(QStringLiteral("Advanced.settings.xml")).contains("EnableWDT=\"1\""));

@@ -23,13 +23,13 @@ private Q_SLOTS:
     void initTestCase()
     {
         sim = std::make_unique<SimDevice>();
-        client = std::make_unique<IpcClient>();  // bound on :9081 before the service's first notice
+        client = std::make_unique<IpcClient>(); // bound on :9081 before the service's first notice
         service = std::make_unique<ServiceProcess>(*sim);
         service->programDirectory().writeAdvancedSettings(1, 60);
         QSignalSpy heartbeats(&client->receiver, &ipc::IPCMessageReceiver::notifyServiceHeartBeatReceived);
         service->start();
         QVERIFY(heartbeats.wait(10000));
-        QCOMPARE(heartbeats.first().first().toBool(), true);  // the first notice after the start
+        QCOMPARE(heartbeats.first().first().toBool(), true); // the first notice after the start
         QTRY_VERIFY_WITH_TIMEOUT(heartbeats.size() >= 2, 3000);
         QCOMPARE(heartbeats.last().first().toBool(), false);
     }
@@ -70,7 +70,7 @@ private Q_SLOTS:
         int quitting[3] = {0, 0, 45};
         client->sender.disableWDTDriver(quitting);
         QTRY_COMPARE(sim->state().value(QStringLiteral("wdt.armed")), QStringLiteral("0"));
-        QVERIFY(spy.size() == 1);  // no reply to the disable request
+        QVERIFY(spy.size() == 1); // no reply to the disable request
 
         int again[3] = {0, 1, 45};
         client->sender.onAdvancedSettingChanged(again, 3);
@@ -97,7 +97,7 @@ private Q_SLOTS:
         QVERIFY(spy.wait(20000));
         QCOMPARE(spy.first().at(1).toInt(), int(GET_SYSTEM_HDMI_PORT_PROPERTY_ID));
         const auto output = spy.first().first().value<wmi_output_t>();
-        QCOMPARE(output.bytes[0], 0);  // the simulated firmware's exit code: success
+        QCOMPARE(output.bytes[0], 0); // the simulated firmware's exit code: success
 
         client->sender.invokeLedWMICall(LED_AMBER, LedByte::HEARTBEAT_LED_C, SET_UPDATE_LED_GROUP_ATTRIBUTE);
         QByteArray leds;

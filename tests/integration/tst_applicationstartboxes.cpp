@@ -167,24 +167,25 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("from");
         QTest::addColumn<QByteArray>("to");
-        QTest::addColumn<QString>("title");  // empty: not set by the program
+        QTest::addColumn<QString>("title"); // empty: not set by the program
         QTest::addColumn<QString>("key");
-        QTest::addColumn<QString>("logged");  // empty: the text is not logged
+        QTest::addColumn<QString>("logged"); // empty: the text is not logged
         QTest::addColumn<QString>("screenshot");
 
         const QString platform = QStringLiteral("Vesk VYX Tarsel Suite is not supported on your current platform.");
-        const QString driver =
-            QStringLiteral("Zentu VYX Watchdog Timer Driver is required for Vesk VYX Tarsel Suite to function correctly.");
+        const QString driver = QStringLiteral(
+            "Zentu VYX Watchdog Timer Driver is required for Vesk VYX Tarsel Suite to function correctly.");
         // With the driver missing too, only the platform's box appears.
         QTest::newRow("unsupported platform")
             << QByteArray("PlatformCapable=\"1\" DriverPresent=\"1\"")
             << QByteArray("PlatformCapable=\"0\" DriverPresent=\"0\"") << QStringLiteral("Unsupported Platform")
             << QStringLiteral("Return") << platform << QStringLiteral("box-unsupported-platform.png");
-        QTest::newRow("driver missing, Ok") << QByteArray("DriverPresent=\"1\"") << QByteArray("DriverPresent=\"0\"")
-                                            << QString() << QStringLiteral("Return") << driver
-                                            << QStringLiteral("box-driver-missing.png");
-        QTest::newRow("driver missing, Cancel") << QByteArray("DriverPresent=\"1\"") << QByteArray("DriverPresent=\"0\"")
-                                                << QString() << QStringLiteral("Escape") << QString() << QString();
+        QTest::newRow("driver missing, Ok")
+            << QByteArray("DriverPresent=\"1\"") << QByteArray("DriverPresent=\"0\"") << QString()
+            << QStringLiteral("Return") << driver << QStringLiteral("box-driver-missing.png");
+        QTest::newRow("driver missing, Cancel")
+            << QByteArray("DriverPresent=\"1\"") << QByteArray("DriverPresent=\"0\"") << QString()
+            << QStringLiteral("Escape") << QString() << QString();
     }
 
     void capabilityBoxes()

@@ -103,10 +103,11 @@ private Q_SLOTS:
     {
         QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "needs an X server (the test runs under xvfb-run)");
         QVERIFY(lockFolder.isValid());
-        trayHost.start(QStringLiteral("trayer"),
-                       {"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "160", "--heighttype",
-                        "pixel", "--height", "40", "--transparent", "false", "--tint", "0x303030", "--SetDockType",
-                        "true", "--SetPartialStrut", "true"});
+        trayHost.start(
+            QStringLiteral("trayer"),
+            {"--edge",        "top",   "--align",           "right", "--widthtype",   "pixel", "--width", "160",
+             "--heighttype",  "pixel", "--height",          "40",    "--transparent", "false", "--tint",  "0x303030",
+             "--SetDockType", "true",  "--SetPartialStrut", "true"});
         QVERIFY2(trayHost.waitForStarted(5000), "trayer is missing: scripts/install-deps installs it");
         QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
 
@@ -153,7 +154,8 @@ private Q_SLOTS:
         QVERIFY2(application.waitForStarted(5000), qPrintable(application.errorString()));
         QTRY_VERIFY_WITH_TIMEOUT((window = visibleWindow(false)) != 0, 20000);
         // The service answered the settings and its version; the monitor judged both programs.
-        QVERIFY(service->waitForLogMessage(QStringLiteral("Status from Service : 1, WDT Enabled: 1, timeoutValue : 60")));
+        QVERIFY(
+            service->waitForLogMessage(QStringLiteral("Status from Service : 1, WDT Enabled: 1, timeoutValue : 60")));
         QTest::qWait(3000);
 
         const QRect frame = xdotool::geometry(window);
@@ -196,15 +198,16 @@ private Q_SLOTS:
     {
         QVERIFY2(openTrayMenu(), "the tray menu did not open");
         // From the bottom: Exit, About, View Logs.
-        QVERIFY(xdotool::key({QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Return")}));
+        QVERIFY(
+            xdotool::key({QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Return")}));
         const qulonglong chooser = xdotool::waitForWindow(application.processId(), QStringLiteral("Open Document"));
         QVERIFY2(chooser, "no file chooser");
         QVERIFY(screenshots::saveScreen(QStringLiteral("view-logs-chooser.png")));
         // Cancel, bottom right.
         const QRect frame = xdotool::geometry(chooser);
         QVERIFY(xdotool::click(chooser, QPoint(frame.width() - 45, frame.height() - 23), 1));
-        QTRY_VERIFY_WITH_TIMEOUT(xdotool::visibleWindows(application.processId(), QStringLiteral("Open Document")).isEmpty(),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            xdotool::visibleWindows(application.processId(), QStringLiteral("Open Document")).isEmpty(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(visibleWindow(false) == 0, 10000);
         QVERIFY(!application.waitForFinished(2000));
         QVERIFY(trayIconWindow() != 0);
@@ -238,7 +241,8 @@ private Q_SLOTS:
         QVERIFY(application.waitForFinished(15000));
         QCOMPARE(application.exitStatus(), QProcess::NormalExit);
         QCOMPARE(application.exitCode(), 0);
-        QVERIFY(service->waitForLogMessage(QStringLiteral("Disable watchdog timer immediately WdtEnabled 0 timeoutvalue 60")));
+        QVERIFY(service->waitForLogMessage(
+            QStringLiteral("Disable watchdog timer immediately WdtEnabled 0 timeoutvalue 60")));
         QTRY_COMPARE_WITH_TIMEOUT(simState(QStringLiteral("wdt.armed")), QStringLiteral("0"), 5000);
         QByteArray watchdog;
         QCOMPARE(sim->simctl({QStringLiteral("watchdog")}, &watchdog), 0);

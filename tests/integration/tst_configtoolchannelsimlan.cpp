@@ -92,14 +92,15 @@ private Q_SLOTS:
         for (const SimLanNode &player : players()) {
             QCOMPARE(lines.filter(QStringLiteral("from [%1] Function ID[90000006]").arg(player.address)).size(), 1);
             QCOMPARE(lines.filter(QStringLiteral("from [%1] Function ID[90000001]").arg(player.address)).size(), 1);
-            const QStringList received = serviceLog(player).split(QLatin1Char('\n')).filter(
-                QRegularExpression(QStringLiteral("Receiving P2P Message ID\\[9000000[16]\\]")));
+            const QStringList received = serviceLog(player)
+                                             .split(QLatin1Char('\n'))
+                                             .filter(QRegularExpression(
+                                                 QStringLiteral("Receiving P2P Message ID\\[9000000[16]\\]")));
             for (const QString &line : received)
                 std::printf("player %d: %s\n", player.index, qPrintable(line));
             QVERIFY(received.size() >= 2);
             QTRY_COMPARE(deviceState(player, QStringLiteral("CurrentVyxState")), QStringLiteral("0"));
-            QTRY_COMPARE(deviceState(player, QStringLiteral("CurrentVyxDisplayState")),
-                         QString::number(TOOL_STOPPING));
+            QTRY_COMPARE(deviceState(player, QStringLiteral("CurrentVyxDisplayState")), QString::number(TOOL_STOPPING));
             QVERIFY(serviceLog(player).contains(QStringLiteral("Setting VYX Configuration State to [10]")));
         }
     }
@@ -110,8 +111,8 @@ private Q_SLOTS:
         ConfigToolClient client;
         QVERIFY(client.isValid());
         for (const SimLanNode &player : players()) {
-            const auto reply =
-                client.request(QHostAddress(player.address), MANAGE_HDMI_PORT, ConfigToolClient::int32(TOOL_STOPPING));
+            const auto reply = client.request(QHostAddress(player.address), MANAGE_HDMI_PORT,
+                                              ConfigToolClient::int32(TOOL_STOPPING));
             QVERIFY(reply);
             const std::optional<ConfigSocketMessageFormatResponse> read =
                 ConfigSocketMessageFormatResponse::fromDatagram(reply->datagram);
@@ -153,7 +154,7 @@ private Q_SLOTS:
         for (const QString &line : lines)
             std::printf("tool: %s\n", qPrintable(line));
         QCOMPARE(gaveUp.first().at(0).toInt(), ipOf(silent));
-        QVERIFY(elapsedMs >= 45000);  // 101 sends 500 ms apart; coarse timers may run 5 % early
+        QVERIFY(elapsedMs >= 45000); // 101 sends 500 ms apart; coarse timers may run 5 % early
         QCOMPARE(lines.size(), 1);
         QVERIFY(lines.first().startsWith(
             QStringLiteral("Vyx [%1] not responding for Function ID[90000001] Seq ID[").arg(silent.address)));

@@ -18,7 +18,7 @@ using wirebytes::le;
 
 namespace {
 
-constexpr int firmwareTimeoutMs = 40000;  // a few worker steps of 5 s
+constexpr int firmwareTimeoutMs = 40000; // a few worker steps of 5 s
 
 QByteArray wmiRequest(qint32 methodId, g_wmi_args_t args)
 {
@@ -49,7 +49,7 @@ class TestServiceFirmwareCalls : public QObject
 
 private:
     SimDevice sim;
-    ApplicationPeer peer;  // bound before the service starts
+    ApplicationPeer peer; // bound before the service starts
     ServiceProcess service{sim};
 
 private Q_SLOTS:
@@ -125,7 +125,8 @@ private Q_SLOTS:
     {
         QVERIFY(leds(sim).contains(QStringLiteral("heartbeat C   (byte 88):  0 off")));
         QCOMPARE(sim.simctl({QStringLiteral("unplug"), QStringLiteral("1")}), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(leds(sim).contains(QStringLiteral("heartbeat C   (byte 88):  3 red")), firmwareTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(leds(sim).contains(QStringLiteral("heartbeat C   (byte 88):  3 red")),
+                                 firmwareTimeoutMs);
         const QStringList lines = service.logMessages();
         QVERIFY(lines.contains(QStringLiteral("HDMI_IN Port Status is Changed from [1] to [0]")));
         QVERIFY(lines.contains(QStringLiteral("Primary Port of VYX Got disconnected. Stopping HeartBeat Status")));

@@ -188,7 +188,7 @@ private Q_SLOTS:
             QByteArray("\x04\x00\x00", 3),
             le(GET_SERVICE_VERSION) + le(0xFFFFFFFF),
             le(GET_SERVICE_VERSION) + le(10) + QByteArray("short"),
-            le(ADVANCED_SETTING_CHANGE) + le(12) + le(1) + le(1) + le(1),  // shorter than the 524 the handler reads
+            le(ADVANCED_SETTING_CHANGE) + le(12) + le(1) + le(1) + le(1), // shorter than the 524 the handler reads
             le(PLAYER_FAILOVER_SETTING_CHANGE) + le(2) + QByteArray("\x01\x00", 2),
         };
         for (const QByteArray &datagram : malformed)
@@ -212,7 +212,8 @@ private Q_SLOTS:
             for (int i = 0; i < burstSize; ++i) {
                 const auto reply = nextReply(*peer, 2000);
                 QVERIFY(reply);
-                QCOMPARE(*reply, le(GET_SERVICE_VERSION) + le(1) + le(sizeof(VESK_VERSION) - 1) + QByteArray(VESK_VERSION));
+                QCOMPARE(*reply,
+                         le(GET_SERVICE_VERSION) + le(1) + le(sizeof(VESK_VERSION) - 1) + QByteArray(VESK_VERSION));
                 ++replies;
             }
         }

@@ -30,7 +30,7 @@ using wirebytes::le;
 
 namespace {
 
-constexpr int watchdogTimeoutSeconds = 10;  // re-armed every 8 s
+constexpr int watchdogTimeoutSeconds = 10; // re-armed every 8 s
 constexpr int floodSeconds = 20;
 constexpr int datagramsPerSecond = 2000;
 const QHostAddress player(QStringLiteral("10.1.0.1"));
@@ -146,13 +146,15 @@ private Q_SLOTS:
         longestGapNs = std::max(longestGapNs, floodEndNs - previousNs);
         const qint64 longestGapMs = longestGapNs / 1000000;
 
-        const QStringList dropLines = service.logMessages().filter(QRegularExpression(QStringLiteral("^Dropped \\d+ P2P command")));
+        const QStringList dropLines = service.logMessages().filter(
+            QRegularExpression(QStringLiteral("^Dropped \\d+ P2P command")));
         qInfo("flood: %lld datagrams in %lld ms; re-arm every %d ms, longest gap %lld ms; %d version answers, slowest "
               "%lld ms; %d drop lines; RSS %lld kB before, %lld kB after",
-              qint64(sent), floodMs, (watchdogTimeoutSeconds * 1000 * 4) / 5, longestGapMs, answered,
-              slowestAnswerMs, int(dropLines.size()), rssBefore, rssAfter);
+              qint64(sent), floodMs, (watchdogTimeoutSeconds * 1000 * 4) / 5, longestGapMs, answered, slowestAnswerMs,
+              int(dropLines.size()), rssBefore, rssAfter);
         // A LAN host delays the re-arm by a second at most.
-        QVERIFY2(longestGapMs <= (watchdogTimeoutSeconds * 1000 * 4) / 5 + 1000, qPrintable(QString::number(longestGapMs)));
+        QVERIFY2(longestGapMs <= (watchdogTimeoutSeconds * 1000 * 4) / 5 + 1000,
+                 qPrintable(QString::number(longestGapMs)));
         // Drops are logged at a bounded rate (the first, then once a second at most), not once each.
         QVERIFY2(dropLines.size() <= floodMs / 1000 + 2, qPrintable(QString::number(dropLines.size())));
 

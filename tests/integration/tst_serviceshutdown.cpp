@@ -33,7 +33,7 @@ QStringList linesAfterEnd(const ServiceProcess &service)
 QStringList watchdogCalls(const SimDevice &sim)
 {
     QStringList calls = sim.calledFunctions();
-    calls.removeIf([](const QString &function) { return function.contains(QLatin1Char('_')); });  // WMI calls
+    calls.removeIf([](const QString &function) { return function.contains(QLatin1Char('_')); }); // WMI calls
     return calls;
 }
 
@@ -80,7 +80,7 @@ private Q_SLOTS:
     // without a report (leaks included).
     void sigtermWhileWorkersRunEndsClean_data()
     {
-        QTest::addColumn<QString>("logLine");  // logged by the busy worker
+        QTest::addColumn<QString>("logLine"); // logged by the busy worker
         QTest::newRow("firmware call") << "WMI Method Executed from Queue with Message ID - [203], Service Call - [1], "
                                           "arg0 - [1], arg1 - [0], arg2 - [0], arg3 - [0] to WMI Message Queue";
         QTest::newRow("hot-plug result") << "Emit signal to notify and setup Current VYX info in muticast message";
@@ -92,9 +92,10 @@ private Q_SLOTS:
         QFETCH(QString, logLine);
         QTemporaryDir reports;
         const QByteArray sanitizerOptions = qgetenv("ASAN_OPTIONS");
-        qputenv("ASAN_OPTIONS", sanitizerOptions + ":detect_leaks=1:log_path=" + QFile::encodeName(reports.filePath("report")));
+        qputenv("ASAN_OPTIONS",
+                sanitizerOptions + ":detect_leaks=1:log_path=" + QFile::encodeName(reports.filePath("report")));
         SimDevice sim;
-        ApplicationPeer peer;  // the application's end of the service heartbeat
+        ApplicationPeer peer; // the application's end of the service heartbeat
         QVERIFY(peer.isValid());
         ServiceProcess service(sim);
         qputenv("ASAN_OPTIONS", sanitizerOptions);
@@ -153,10 +154,9 @@ private Q_SLOTS:
         QVERIFY(service.waitForExit());
         QCOMPARE(service.exitStatus(), QProcess::NormalExit);
         QCOMPARE(service.exitCode(), 0);
-        QCOMPARE(linesAfterEnd(service),
-                 QStringList({QStringLiteral("Stopping HPD_IN/OUT Status Thread"),
-                              QStringLiteral("HPD_IN/OUT Status Thread stopped Successfully"),
-                              QStringLiteral("Service stopped")}));
+        QCOMPARE(linesAfterEnd(service), QStringList({QStringLiteral("Stopping HPD_IN/OUT Status Thread"),
+                                                      QStringLiteral("HPD_IN/OUT Status Thread stopped Successfully"),
+                                                      QStringLiteral("Service stopped")}));
         QCOMPARE(watchdogCalls(sim), QStringList({QStringLiteral("AcquireWdt"), QStringLiteral("StopWdt"),
                                                   QStringLiteral("ReleaseWdt"), QStringLiteral("CloseWdtDevice")}));
         QCOMPARE(sim.state().value(QStringLiteral("wdt.armed")), QStringLiteral("0"));

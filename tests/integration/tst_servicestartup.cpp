@@ -14,8 +14,8 @@ namespace {
 
 const QString storePathLine = QStringLiteral("Path : ");
 const QString notSupportedLine = QStringLiteral("**********This platform is not supported**************");
-const QString checkingLine =
-    QStringLiteral("Wmi method is not null. Checking Platform Capability with Board ID object is not NULL.");
+const QString checkingLine = QStringLiteral(
+    "Wmi method is not null. Checking Platform Capability with Board ID object is not NULL.");
 
 // The main thread's lines, without the store's file names.
 QStringList serviceLines(const ServiceProcess &service)
@@ -79,8 +79,8 @@ private Q_SLOTS:
         QCOMPARE(capabilities(service), QStringLiteral("1 1 1 1 1 1 0"));
         // Written once, with its final values: an application starting meanwhile never
         // reads a half-filled record.
-        QCOMPARE(service.logMessages().count(storePathLine + service.programDirectory().filePath(
-                                                                 QStringLiteral("Dependency.settings.xml"))),
+        QCOMPARE(service.logMessages().count(
+                     storePathLine + service.programDirectory().filePath(QStringLiteral("Dependency.settings.xml"))),
                  1);
 
         // A 2 s time-out is re-armed every 1.6 s.
@@ -97,7 +97,7 @@ private Q_SLOTS:
         QVERIFY2(reloads.size() >= 3, qPrintable(QString::number(reloads.size())));
         for (int i = 1; i < reloads.size(); ++i) {
             const qint64 gapMs = (reloads.at(i) - reloads.at(i - 1)) / 1000000;
-            QVERIFY2(gapMs >= 1550 && gapMs < 2000, qPrintable(QString::number(gapMs)));  // before the 2 s run out
+            QVERIFY2(gapMs >= 1550 && gapMs < 2000, qPrintable(QString::number(gapMs))); // before the 2 s run out
         }
         const QMap<QString, QString> state = sim.state();
         QCOMPARE(state.value(QStringLiteral("wdt.armed")), QStringLiteral("1"));
@@ -107,21 +107,25 @@ private Q_SLOTS:
     void capabilitiesByPlatform_data()
     {
         QTest::addColumn<QByteArray>("biosVersion");
-        QTest::addColumn<QString>("expected");  // the capability file's values
+        QTest::addColumn<QString>("expected"); // the capability file's values
         QTest::addColumn<QString>("summary");  // the capability line; empty when unsupported
 
-        QTest::newRow("QOFEX") << QByteArray("QOFEX.86A.1\n") << "1 1 0 0 0 1 0"
-                               << "Platform Capability PlayerFailover[0], Led[0], ServerMonitor[0], Advance[1], AlwaysWdt[0]";
-        QTest::newRow("PEXOD") << QByteArray("PEXOD.86A.1\n") << "1 1 0 0 0 0 1"
-                               << "Platform Capability PlayerFailover[0], Led[0], ServerMonitor[0], Advance[0], AlwaysWdt[1]";
-        QTest::newRow("several lines, ZUMIK last") << QByteArray("vendor\nZUMIK.86A.1\n") << "1 1 1 1 1 1 0"
-                                                   << "Platform Capability PlayerFailover[1], Led[1], ServerMonitor[1], "
-                                                      "Advance[1], AlwaysWdt[0]";
+        QTest::newRow("QOFEX")
+            << QByteArray("QOFEX.86A.1\n") << "1 1 0 0 0 1 0"
+            << "Platform Capability PlayerFailover[0], Led[0], ServerMonitor[0], Advance[1], AlwaysWdt[0]";
+        QTest::newRow("PEXOD")
+            << QByteArray("PEXOD.86A.1\n") << "1 1 0 0 0 0 1"
+            << "Platform Capability PlayerFailover[0], Led[0], ServerMonitor[0], Advance[0], AlwaysWdt[1]";
+        QTest::newRow("several lines, ZUMIK last")
+            << QByteArray("vendor\nZUMIK.86A.1\n") << "1 1 1 1 1 1 0"
+            << "Platform Capability PlayerFailover[1], Led[1], ServerMonitor[1], "
+               "Advance[1], AlwaysWdt[0]";
         QTest::newRow("lower case") << QByteArray("zumik.86A.1\n") << "0 0 0 0 0 0 0" << QString();
         QTest::newRow("leading blank") << QByteArray(" ZUMIK.86A.1\n") << "0 0 0 0 0 0 0" << QString();
         QTest::newRow("short") << QByteArray("ZUM\n") << "0 0 0 0 0 0 0" << QString();
         QTest::newRow("nothing printed") << QByteArray() << "0 0 0 0 0 0 0" << QString();
-        QTest::newRow("several lines, unsupported last") << QByteArray("ZUMIK.86A.1\nBIOS\n") << "0 0 0 0 0 0 0" << QString();
+        QTest::newRow("several lines, unsupported last")
+            << QByteArray("ZUMIK.86A.1\nBIOS\n") << "0 0 0 0 0 0 0" << QString();
     }
 
     void capabilitiesByPlatform()
@@ -139,7 +143,8 @@ private Q_SLOTS:
             QCOMPARE(service.exitCode(), 0);
             QCOMPARE(serviceLines(service),
                      QStringList({QStringLiteral("Start"),
-                                  QStringLiteral("Firewall ") + service.programDirectory().filePath(QStringLiteral("firewall.sh"))
+                                  QStringLiteral("Firewall ")
+                                      + service.programDirectory().filePath(QStringLiteral("firewall.sh"))
                                       + QStringLiteral(": No such file"),
                                   QStringLiteral("Wmi Device Open Successfully"), checkingLine,
                                   QStringLiteral("Product Not Capable"), notSupportedLine}));

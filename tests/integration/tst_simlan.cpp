@@ -77,7 +77,7 @@ QMap<QString, QMap<QString, QString>> announcementsHeard(const SimLan &lan, cons
     QMap<QString, QMap<QString, QString>> heard;
     for (const QString &line : lines(lan.runAsNode(node, probe, {"receive", QString::number(seconds)}))) {
         const auto record = fields(line);
-        if (!record.value("host").isEmpty())  // the announcement with the host name
+        if (!record.value("host").isEmpty()) // the announcement with the host name
             heard.insert(record.value("ip"), record);
     }
     return heard;
@@ -222,7 +222,7 @@ private Q_SLOTS:
         for (int i = 0; i < players.size(); ++i)
             QCOMPARE(deviceList(lan, players.at(i)), expected.at(i));
         QVERIFY(serviceLogged(players.at(0), QStringLiteral("Announcement of vyx ip[%1] came from [%2]; dropped")
-                                                  .arg(claimed.address, stranger.address)));
+                                                 .arg(claimed.address, stranger.address)));
 
         // A stranger announcing itself honestly with the first player's display at the first
         // port is listed, and reported to that player's application as an incorrect connection.
@@ -233,7 +233,8 @@ private Q_SLOTS:
         lan.runAsNode(stranger, probe, {"announce", "3", simlanplayer::displayId(first)});
         QVERIFY(notices->waitForFinished(20000));
         QVERIFY(lines(notices->readAllStandardOutput()).contains(QStringLiteral("notice command=0x50000004")));
-        const QStringList withStranger = ownFirst(expected.at(0) + QStringList{device(stranger, {simlanplayer::displayId(first)})});
+        const QStringList withStranger = ownFirst(expected.at(0)
+                                                  + QStringList{device(stranger, {simlanplayer::displayId(first)})});
         QTRY_COMPARE_WITH_TIMEOUT(deviceList(lan, first), withStranger, 10000);
         QVERIFY(lan.stop());
     }
@@ -257,7 +258,8 @@ private Q_SLOTS:
         QVERIFY(serviceLogged(moving, QStringLiteral("Network is change 10.43.21.22")));
         QVERIFY(serviceLog(moving).contains(
             QStringLiteral("Current IP - [10.43.21.22]. Multicast Controller's VYX IP Refresh Called.\n")));
-        QVERIFY(serviceLogged(moving, QStringLiteral("Player Failover enabled. Initializing MulticastControlle5r Called")));
+        QVERIFY(
+            serviceLogged(moving, QStringLiteral("Player Failover enabled. Initializing MulticastControlle5r Called")));
         QVERIFY(lan.stop());
     }
 };

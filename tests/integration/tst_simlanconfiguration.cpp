@@ -17,8 +17,8 @@
 #include "protocol/configurationstates.h"
 #include "protocol/failoverrecords.h"
 #include "protocol/ipcmessageid.h"
-#include "protocol/multicastannouncement.h"
 #include "protocol/ipcpayloads.h"
+#include "protocol/multicastannouncement.h"
 
 #include <QDomDocument>
 #include <QFile>
@@ -109,8 +109,7 @@ class TestSimLanConfiguration : public QObject
     // The condition holds for every player within the time.
     bool forAll(const std::function<bool(const SimLanNode &)> &holds, int timeoutMs) const
     {
-        return QTest::qWaitFor(
-            [&] { return std::all_of(players().cbegin(), players().cend(), holds); }, timeoutMs);
+        return QTest::qWaitFor([&] { return std::all_of(players().cbegin(), players().cend(), holds); }, timeoutMs);
     }
     // Every player's stored display state becomes the value.
     bool displayStateOfAll(int state, int timeoutMs = 30000) const
@@ -218,7 +217,8 @@ private Q_SLOTS:
             return players().at(player.index % players().size());
         };
         QVERIFY(sendToAll(PRIMARY_EDID, [](const SimLanNode &player) { return displayId(player).toUtf8(); }));
-        QVERIFY(sendToAll(SECONDARY_EDID, [&](const SimLanNode &player) { return displayId(partner(player)).toUtf8(); }));
+        QVERIFY(
+            sendToAll(SECONDARY_EDID, [&](const SimLanNode &player) { return displayId(partner(player)).toUtf8(); }));
         for (const SimLanNode &player : players()) {
             const QList<QByteArray> expected = {displayId(player).toUtf8(), displayId(partner(player)).toUtf8()};
             QTRY_COMPARE_WITH_TIMEOUT(announced(player).edidList, expected, 30000);

@@ -85,8 +85,8 @@ private Q_SLOTS:
         // the two came first), the rest counted in its summary line.
         const QString forgedLine = QStringLiteral("Announcement of vyx ip[%1] came from [%2]; dropped")
                                        .arg(victim.address, stranger.address);
-        const QString malformedLine =
-            QStringLiteral("Announcement of vyx ip[%1] has a malformed key; dropped").arg(stranger.address);
+        const QString malformedLine = QStringLiteral("Announcement of vyx ip[%1] has a malformed key; dropped")
+                                          .arg(stranger.address);
         QTRY_VERIFY_WITH_TIMEOUT(log.contains(forgedLine) || log.contains(malformedLine), 30000);
         const QRegularExpression summary(QStringLiteral("^Dropped [0-9]+ more datagrams from \\[%1\\] in the last")
                                              .arg(QRegularExpression::escape(stranger.address)));
@@ -117,7 +117,7 @@ private Q_SLOTS:
         release(2);
         release(3);
         QCOMPARE(tickedRows(model), (QList<int>{0, 1, 2, 3}));
-        release(4);  // refused at four
+        release(4); // refused at four
         QCOMPARE(tickedRows(model), (QList<int>{0, 1, 2, 3}));
         saveScreenshot(&window, QStringLiteral("discovery-table-limit"));
 
@@ -133,10 +133,11 @@ private Q_SLOTS:
         MulticastMessageController *controller = MulticastMessageController::getInst();
         controller->UpdateSocket();
 
-        QMap<QString, qint32> lastStatus;  // by reporting player's address
+        QMap<QString, qint32> lastStatus; // by reporting player's address
         QObject listening;
-        connect(controller, &MulticastMessageController::signalToSendHBData, &listening,
-                [&](const PairedInfoStruct &status) { lastStatus[QHostAddress(status.ip).toString()] = status.status; });
+        connect(
+            controller, &MulticastMessageController::signalToSendHBData, &listening,
+            [&](const PairedInfoStruct &status) { lastStatus[QHostAddress(status.ip).toString()] = status.status; });
         const SimLanNode &first = lan.players().at(0);
         const SimLanNode &second = lan.players().at(1);
         QTRY_COMPARE_WITH_TIMEOUT(lastStatus.value(first.address, -1), 1, 60000);

@@ -42,9 +42,9 @@ private Q_SLOTS:
 
         // A stranger on the LAN sends the silent player's (announced) key to its backup.
         Silenced silent(content);
-        const auto stranger = lan.startAsNode(lan.bareNodes().at(0), probe,
-                                              {QStringLiteral("heartbeat"), QStringLiteral("30"), backup.address,
-                                               keyOf(content)});
+        const auto stranger = lan.startAsNode(
+            lan.bareNodes().at(0), probe,
+            {QStringLiteral("heartbeat"), QStringLiteral("30"), backup.address, keyOf(content)});
         QTRY_VERIFY_WITH_TIMEOUT(!switchesTo(backup, 2, silent.atNs).isEmpty(), 30000);
         QVERIFY(serviceLog(backup).contains(QStringLiteral("Heartbeat of [%1] came from [%2], not from the address the "
                                                            "player announces [%3]; dropped")
@@ -53,7 +53,8 @@ private Q_SLOTS:
         stranger->waitForFinished();
         const qint64 takenOverNs = switchesTo(backup, 2, silent.atNs).first();
         QTRY_COMPARE_WITH_TIMEOUT(heartbeatLed(backup), int(LED_AMBER), 10000);
-        QVERIFY(serviceLog(backup).contains(QStringLiteral("VYX [%1] down, switching the display").arg(content.address)));
+        QVERIFY(
+            serviceLog(backup).contains(QStringLiteral("VYX [%1] down, switching the display").arg(content.address)));
         // The polls of its own first port do not switch the display back meanwhile.
         QTest::qWait(20000);
         QCOMPARE(switchesTo(backup, 1, takenOverNs), QList<qint64>{});
@@ -90,12 +91,15 @@ private Q_SLOTS:
         const auto application = lan.startAsNode(backup, probe, {QStringLiteral("notices"), QStringLiteral("120")});
         QVERIFY(application->waitForStarted());
 
-        lan.runAsNode(backup, backup.folder + QStringLiteral("/vesk-simctl"), {QStringLiteral("unplug"), QStringLiteral("1")});
+        lan.runAsNode(backup, backup.folder + QStringLiteral("/vesk-simctl"),
+                      {QStringLiteral("unplug"), QStringLiteral("1")});
         QTRY_COMPARE_WITH_TIMEOUT(heartbeatLed(backup), int(LED_RED), 30000);
-        QVERIFY(serviceLog(backup).contains(QStringLiteral("Primary Port of VYX Got disconnected. Stopping HeartBeat Status")));
+        QVERIFY(serviceLog(backup).contains(
+            QStringLiteral("Primary Port of VYX Got disconnected. Stopping HeartBeat Status")));
 
         Silenced silent(lan.players().at(0));
-        const QString networkDown = QStringLiteral("id=0x%1").arg(quint32(NETWORK_CONNECTION_DOWN), 8, 16, QLatin1Char('0'));
+        const QString networkDown = QStringLiteral("id=0x%1").arg(quint32(NETWORK_CONNECTION_DOWN), 8, 16,
+                                                                  QLatin1Char('0'));
         QString notices;
         QVERIFY(QTest::qWaitFor(
             [&] {

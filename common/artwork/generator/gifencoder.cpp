@@ -45,8 +45,7 @@ int droppedBitsToFit(const QList<QImage> &frames)
     return 7;
 }
 
-struct GifFileCloser
-{
+struct GifFileCloser {
     void operator()(GifFileType *file) const { EGifCloseFile(file, nullptr); }
 };
 
@@ -95,7 +94,8 @@ bool GifEncoder::write(const QString &fileName, const QList<QImage> &sourceFrame
     }
 
     int error = 0;
-    std::unique_ptr<GifFileType, GifFileCloser> gif(EGifOpenFileName(fileName.toLocal8Bit().constData(), false, &error));
+    std::unique_ptr<GifFileType, GifFileCloser> gif(
+        EGifOpenFileName(fileName.toLocal8Bit().constData(), false, &error));
     if (!gif) {
         m_error = QString::fromUtf8(GifErrorString(error));
         return false;
@@ -111,9 +111,9 @@ bool GifEncoder::write(const QString &fileName, const QList<QImage> &sourceFrame
     static const GifByteType netscape[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
     static const GifByteType loopForever[] = {1, 0, 0};
     ok = ok && EGifPutExtensionLeader(gif.get(), APPLICATION_EXT_FUNC_CODE) == GIF_OK
-        && EGifPutExtensionBlock(gif.get(), sizeof netscape, netscape) == GIF_OK
-        && EGifPutExtensionBlock(gif.get(), sizeof loopForever, loopForever) == GIF_OK
-        && EGifPutExtensionTrailer(gif.get()) == GIF_OK;
+         && EGifPutExtensionBlock(gif.get(), sizeof netscape, netscape) == GIF_OK
+         && EGifPutExtensionBlock(gif.get(), sizeof loopForever, loopForever) == GIF_OK
+         && EGifPutExtensionTrailer(gif.get()) == GIF_OK;
 
     for (auto &indexed : indexedFrames) {
         GraphicsControlBlock control{};
@@ -123,7 +123,7 @@ bool GifEncoder::write(const QString &fileName, const QList<QImage> &sourceFrame
         GifByteType extension[4];
         const size_t extensionSize = EGifGCBToExtension(&control, extension);
         ok = ok && EGifPutExtension(gif.get(), GRAPHICS_EXT_FUNC_CODE, int(extensionSize), extension) == GIF_OK
-            && EGifPutImageDesc(gif.get(), 0, 0, width, height, false, nullptr) == GIF_OK;
+             && EGifPutImageDesc(gif.get(), 0, 0, width, height, false, nullptr) == GIF_OK;
         for (int y = 0; ok && y < height; ++y)
             ok = EGifPutLine(gif.get(), indexed.data() + size_t(y) * size_t(width), width) == GIF_OK;
     }

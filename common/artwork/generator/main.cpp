@@ -6,8 +6,8 @@
 
 #include "gifencoder.h"
 
-#include <QFile>
 #include <QCoreApplication>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
@@ -76,7 +76,8 @@ int copySvg(const QString &output, const QString &source)
         return fail(error);
     QFile in(source);
     QSaveFile out(output);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly) || out.write(in.readAll()) < 0 || !out.commit())
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly) || out.write(in.readAll()) < 0
+        || !out.commit())
         return fail(output + QStringLiteral(": cannot be written"));
     return 0;
 }

@@ -33,7 +33,7 @@ class TestAdvancedTabController : public QObject
 private:
     ProgramDirectory directory;
     std::unique_ptr<AdvancedTabController> controller;
-    QStringList lines;  // the controller's signals, in order
+    QStringList lines; // the controller's signals, in order
 
     void writeAdvanced(int alwaysShow, int enableWdt, int timeout)
     {
@@ -94,10 +94,7 @@ private Q_SLOTS:
                 [this](int state) { lines << QStringLiteral("box %1").arg(state); });
     }
 
-    void cleanup()
-    {
-        controller.reset();
-    }
+    void cleanup() { controller.reset(); }
 
     void initShowsAndSendsTheStoredSetting_data()
     {
@@ -107,10 +104,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("alwaysWdt");
         QTest::addColumn<QStringList>("expected");
 
-        QTest::newRow("as stored") << 0 << 1 << 120 << false
-                                   << QStringList{"show 0", "send 3: 0 1 120", "enable 1"};
-        QTest::newRow("watchdog off") << 1 << 0 << 300 << false
-                                      << QStringList{"show 1", "send 3: 1 0 300", "enable 0"};
+        QTest::newRow("as stored") << 0 << 1 << 120 << false << QStringList{"show 0", "send 3: 0 1 120", "enable 1"};
+        QTest::newRow("watchdog off") << 1 << 0 << 300 << false << QStringList{"show 1", "send 3: 1 0 300", "enable 0"};
         QTest::newRow("platform keeps the watchdog on")
             << 1 << 0 << 300 << true << QStringList{"show 1", "send 3: 1 1 300", "enable 1"};
     }
@@ -137,11 +132,12 @@ private Q_SLOTS:
     {
         controller->init();
         lines.clear();
-        writeAdvanced(1, 1, 30);  // changed since start
+        writeAdvanced(1, 1, 30); // changed since start
         LogCapture log;
 
         controller->SaveButtonPressed(false, false);
-        QVERIFY(LogCapture::messages().contains(QStringLiteral("Save button is pressed, Show Wdt : 0, Enable WDT : 0")));
+        QVERIFY(
+            LogCapture::messages().contains(QStringLiteral("Save button is pressed, Show Wdt : 0, Enable WDT : 0")));
         // The time-out is the one read at start.
         QCOMPARE(lines, QStringList{"send 3: 0 0 120"});
         QCOMPARE(stored(QStringLiteral("AlwaysShow")), QStringLiteral("0"));
@@ -176,7 +172,7 @@ private Q_SLOTS:
         QFETCH(int, storedEnabled);
         QFETCH(int, messageBox);
         controller->init();
-        answer(1, 1);  // the silent answer to the request of init
+        answer(1, 1); // the silent answer to the request of init
         setAlwaysWdt(alwaysWdt);
         lines.clear();
         LogCapture log;
@@ -189,9 +185,10 @@ private Q_SLOTS:
                                      QStringLiteral("box %1").arg(messageBox)}));
         QCOMPARE(stored(QStringLiteral("EnableWDT")), QString::number(storedEnabled));
         QCOMPARE(stored(QStringLiteral("TimeOutValue")), QStringLiteral("120"));
-        QVERIFY(LogCapture::messages().contains(QStringLiteral("Status from Service : %1, WDT Enabled: %2, timeoutValue : 120")
-                                                    .arg(answerResult)
-                                                    .arg(storedEnabled)));
+        QVERIFY(LogCapture::messages().contains(
+            QStringLiteral("Status from Service : %1, WDT Enabled: %2, timeoutValue : 120")
+                .arg(answerResult)
+                .arg(storedEnabled)));
     }
 
     void firstAnswerShowsNoMessage()

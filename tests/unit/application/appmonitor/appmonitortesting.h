@@ -2,10 +2,10 @@
 
 // Building blocks shared by the application monitor's tests.
 
+#include "applicationstorefiles.h"
 #include "appmonitor/appmonitorlinux.h"
 #include "appmonitor/wdtapplicationdata.h"
 #include "appmonitor/wdtapplicationmanager.h"
-#include "applicationstorefiles.h"
 #include "monitoredprogram.h"
 #include "programdirectory.h"
 #include "settings/xmlreadwritecontroller.h"
@@ -55,8 +55,7 @@ inline void useStoreIn(const ProgramDirectory &dir)
 class AttachedMonitor
 {
 public:
-    explicit AttachedMonitor(const QList<Wdt_Application> &records)
-        : monitor_(startMonitor(records))
+    explicit AttachedMonitor(const QList<Wdt_Application> &records) : monitor_(startMonitor(records))
     {
         appMonitor::WDTApplicationManager::Inst()->setAppMonitor(monitor_.get());
     }

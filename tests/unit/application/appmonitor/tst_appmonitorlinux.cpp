@@ -5,7 +5,6 @@
 
 #include <QtTest>
 
-
 using namespace appmonitortesting;
 
 namespace {
@@ -23,10 +22,7 @@ private:
     ProgramDirectory programDirectory;
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        useStoreIn(programDirectory);
-    }
+    void initTestCase() { useStoreIn(programDirectory); }
 
     void findsTheStateOfAnApplication_data()
     {
@@ -91,8 +87,8 @@ private Q_SLOTS:
         const auto monitor = startMonitor({record(program, shortTimeOut, 3)});
         QTRY_COMPARE(stateOf(*monitor, 0), NOT_RESPONDING);
 
-        monitor->addOrOverrideApplication(program.name().toStdString(), program.directory().toStdString(), 300, 3,
-                                          true, false);
+        monitor->addOrOverrideApplication(program.name().toStdString(), program.directory().toStdString(), 300, 3, true,
+                                          false);
         QCOMPARE(stateOf(*monitor, 0), NOT_RESPONDING);
         QCOMPARE(entry(*monitor, 0).getLedMonitoringEnabled(), false);
         QCOMPARE(monitor->getCurrentNumApps(), 1);
@@ -132,7 +128,8 @@ private Q_SLOTS:
     {
         MonitoredProgram hung(MonitoredProgram::unique());
         const qint64 pid = hung.start(QStringLiteral("deadlock"));
-        const auto monitor = startMonitor({record(QStringLiteral("first"), QStringLiteral("/opt")), record(hung, shortTimeOut)});
+        const auto monitor = startMonitor(
+            {record(QStringLiteral("first"), QStringLiteral("/opt")), record(hung, shortTimeOut)});
         QTRY_COMPARE(stateOf(*monitor, 1), NOT_RESPONDING);
         monitor->removeApplication(hung.name().toStdString());
         QCOMPARE(monitor->getCurrentNumApps(), 1);
@@ -151,8 +148,10 @@ private Q_SLOTS:
         QCOMPARE(monitor->getCurrentNumApps(), 6);
         QCOMPARE(monitor->getApplicationLimit(), 5);
         // The manager may be handed the monitor through its interface name.
-        QCOMPARE(qobject_cast<appMonitor::iAppMonitor *>(monitor.get()), static_cast<appMonitor::iAppMonitor *>(monitor.get()));
-        QCOMPARE(monitor->qt_metacast("iAppMonitor"), static_cast<void *>(static_cast<appMonitor::iAppMonitor *>(monitor.get())));
+        QCOMPARE(qobject_cast<appMonitor::iAppMonitor *>(monitor.get()),
+                 static_cast<appMonitor::iAppMonitor *>(monitor.get()));
+        QCOMPARE(monitor->qt_metacast("iAppMonitor"),
+                 static_cast<void *>(static_cast<appMonitor::iAppMonitor *>(monitor.get())));
         QVERIFY(!monitor->containsApplication("app0"));
         for (int i = 0; i < 6; ++i)
             QCOMPARE(entry(*monitor, i).getName(), QStringLiteral("app%1").arg(i));

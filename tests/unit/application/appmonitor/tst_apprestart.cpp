@@ -45,15 +45,9 @@ private:
     ProgramDirectory programDirectory;
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        useStoreIn(programDirectory);
-    }
+    void initTestCase() { useStoreIn(programDirectory); }
 
-    void init()
-    {
-        CommandRecord::clear();
-    }
+    void init() { CommandRecord::clear(); }
 
     void restartsOnlyTheHungApplicationAfterItsTimeOut()
     {

@@ -82,12 +82,13 @@ private Q_SLOTS:
 
         // A launcher that becomes the program under the same process id, after the cache has seen it.
         QProcess launcher;
-        launcher.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("read go; exec \"$0\" sleep"),
-                                              program.filePath()});
+        launcher.start(QStringLiteral("sh"),
+                       {QStringLiteral("-c"), QStringLiteral("read go; exec \"$0\" sleep"), program.filePath()});
         QVERIFY(launcher.waitForStarted());
         QTRY_VERIFY(cache.refresh().contains("sh", launcher.processId()));
         launcher.write("go\n");
-        QTRY_VERIFY(QFileInfo(QStringLiteral("/proc/%1/exe").arg(launcher.processId())).symLinkTarget() == program.filePath());
+        QTRY_VERIFY(QFileInfo(QStringLiteral("/proc/%1/exe").arg(launcher.processId())).symLinkTarget()
+                    == program.filePath());
         int refreshes = 0;
         while (!cache.refresh().contains(name, launcher.processId()))
             QVERIFY(++refreshes < appMonitor::ProgramNameCache::refreshCycles);

@@ -1,9 +1,9 @@
 // The application table model: what it shows, how edits reach the manager and come
 // back, the list limits it announces, and the power LED requests it sends.
 
+#include "applicationstorefiles.h"
 #include "appmonitor/statustablemodel.h"
 #include "appmonitortesting.h"
-#include "applicationstorefiles.h"
 #include "protocol/ledrecords.h"
 #include "protocol/wmirecords.h"
 #include "settings/xmlfiletype.h"
@@ -210,9 +210,12 @@ private Q_SLOTS:
         QTest::newRow("time-out 120") << 3 << QVariant(120) << true << true << true << 120 << 0;
         QTest::newRow("time-out 20 is raised") << 3 << QVariant(20) << true << true << true << 60 << 0;
         QTest::newRow("time-out 1000 is lowered") << 3 << QVariant(1000) << true << true << true << 300 << 0;
-        QTest::newRow("time-out not a number") << 3 << QVariant(QStringLiteral("abc")) << true << true << true << 60 << 0;
-        QTest::newRow("every 3 failures") << 4 << QVariant(QStringLiteral("Every 3 failures")) << true << true << true << 60 << 3;
-        QTest::newRow("unknown choice") << 4 << QVariant(QStringLiteral("Every 11 failures")) << true << true << true << 60 << 0;
+        QTest::newRow("time-out not a number")
+            << 3 << QVariant(QStringLiteral("abc")) << true << true << true << 60 << 0;
+        QTest::newRow("every 3 failures")
+            << 4 << QVariant(QStringLiteral("Every 3 failures")) << true << true << true << 60 << 3;
+        QTest::newRow("unknown choice") << 4 << QVariant(QStringLiteral("Every 11 failures")) << true << true << true
+                                        << 60 << 0;
         QTest::newRow("name column") << 0 << QVariant(QStringLiteral("other")) << false << true << true << 60 << 0;
     }
 

@@ -74,7 +74,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(QString, readBack);
-        WDTApplicationData application(QStringLiteral("earlier-and-longer-name"), QStringLiteral("/earlier/and/longer/path"));
+        WDTApplicationData application(QStringLiteral("earlier-and-longer-name"),
+                                       QStringLiteral("/earlier/and/longer/path"));
         application.setName(text);
         application.setPath(text);
         QCOMPARE(application.getName(), readBack);

@@ -54,10 +54,7 @@ private:
     WDTApplicationManager *manager = nullptr;
     std::unique_ptr<AttachedMonitor> monitor;
 
-    void attach(const QList<Wdt_Application> &records)
-    {
-        monitor = std::make_unique<AttachedMonitor>(records);
-    }
+    void attach(const QList<Wdt_Application> &records) { monitor = std::make_unique<AttachedMonitor>(records); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -66,10 +63,7 @@ private Q_SLOTS:
         manager = WDTApplicationManager::Inst();
     }
 
-    void cleanup()
-    {
-        monitor.reset();
-    }
+    void cleanup() { monitor.reset(); }
 
     void doesNothingWithoutAMonitor()
     {
@@ -121,7 +115,8 @@ private Q_SLOTS:
         QCOMPARE(published.count(), 1);
         QVERIFY(lastList(published).isEmpty());
         QVERIFY(savedEntries(programDirectory).isEmpty());
-        QVERIFY(programDirectory.read(settingsfiles::fileName(XMLFileType::MONITORED_APPLICATIONS)).contains("ArrayOfWdtApplication"));
+        QVERIFY(programDirectory.read(settingsfiles::fileName(XMLFileType::MONITORED_APPLICATIONS))
+                    .contains("ArrayOfWdtApplication"));
     }
 
     void anEmptyListIsPublishedAtStart()
@@ -164,9 +159,10 @@ private Q_SLOTS:
         attach({record(QStringLiteral("player"), QStringLiteral("/opt/player"), 90, 4)});
         const MessageCapture log;
         manager->getApplist();
-        const QString expected = QStringLiteral("Application Name player Application Monitoring Status : true "
-                                                "Application LED Monitoring Status : true Application TimeoutValue : 90 "
-                                                "Application Restart Count : 4");
+        const QString expected = QStringLiteral(
+            "Application Name player Application Monitoring Status : true "
+            "Application LED Monitoring Status : true Application TimeoutValue : 90 "
+            "Application Restart Count : 4");
         QVERIFY(log.messages(QtInfoMsg).contains(expected));
         QVERIFY(log.messages(QtInfoMsg).contains(QStringLiteral("END")));
     }

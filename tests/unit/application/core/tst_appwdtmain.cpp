@@ -60,7 +60,7 @@ private:
     std::unique_ptr<FakeServicePeer> peer;
     std::unique_ptr<MainWindowDouble> window;
     wdt::WDTMain *main = nullptr;
-    qint64 nowMs = 1000000;  // the service-alive clock; it moves only when a test moves it
+    qint64 nowMs = 1000000; // the service-alive clock; it moves only when a test moves it
     QStringList startLines;
     QList<QByteArray> startRequests;
 
@@ -95,7 +95,7 @@ private Q_SLOTS:
         installApplicationStoreFiles(fixture.directory(), true);
         store()->readSettingsFiles();
         ServerMonitorStruct server = ServerMonitorFixture::server(QStringLiteral("example.org"));
-        server.monitoringEnabled = false;  // listed, never checked
+        server.monitoringEnabled = false; // listed, never checked
         store()->setXmlServerData({server});
         fixture.plugIn();
 
@@ -134,10 +134,10 @@ private Q_SLOTS:
 
         // Sent synchronously, each after what the window was shown before it; the
         // application's version reaches the tray before the service is asked for its own.
-        QCOMPARE(startLines, (QStringList{"request 50000005", "updateAppList", "showWDTSettingsChanged 1",
-                                          "request 30000002", "enableHardwareWDTChanged 1", "request 40000001",
-                                          "request 40000003", "request 40000002",
-                                          QStringLiteral("updateApplicationVersionInfo ") + VESK_VERSION, "request 10000004"}));
+        QCOMPARE(startLines,
+                 (QStringList{"request 50000005", "updateAppList", "showWDTSettingsChanged 1", "request 30000002",
+                              "enableHardwareWDTChanged 1", "request 40000001", "request 40000003", "request 40000002",
+                              QStringLiteral("updateApplicationVersionInfo ") + VESK_VERSION, "request 10000004"}));
 
         // The answers once the event loop runs; the answer to the first settings
         // request shows no message.
@@ -236,7 +236,7 @@ private Q_SLOTS:
         QFETCH(QString, storedEnabled);
         QFETCH(int, messageBox);
         QCOMPARE(windowCalls(), (QStringList{"enableHardwareWDTChanged " + storedEnabled,
-                                               "showMessageBox " + QString::number(messageBox)}));
+                                             "showMessageBox " + QString::number(messageBox)}));
         QCOMPARE(advancedAttribute(QStringLiteral("EnableWDT")), storedEnabled);
         QCOMPARE(advancedAttribute(QStringLiteral("TimeOutValue")), QStringLiteral("300"));
     }
@@ -248,7 +248,7 @@ private Q_SLOTS:
         Q_EMIT window->notifyPlayerFailoverSettingChange(false);
         QVERIFY(peer->waitForRequests(2));
         QCOMPARE(peer->requests(), (QList<QByteArray>{le(PLAYER_FAILOVER_SETTING_CHANGE) + le(4) + le(1),
-                                                     le(PLAYER_FAILOVER_SETTING_CHANGE) + le(4) + le(0)}));
+                                                      le(PLAYER_FAILOVER_SETTING_CHANGE) + le(4) + le(0)}));
 
         // The HDMI-CEC page's command travels to the service; its result comes back decoded.
         wmi_output_t result{};
@@ -261,7 +261,8 @@ private Q_SLOTS:
         QSignalSpy physical(hdmiCec, &hdmicec::HDMICECController::notfyPhysicalAddressChanged);
         hdmiCec->onInvokeWMICall(201, 2, 0);
         QVERIFY(physical.wait(2000));
-        QCOMPARE(peer->requests(), QList<QByteArray>{le(INVOKE_WMI_CALL) + le(8) + le(201) + QByteArray("\x02\0\0\0", 4)});
+        QCOMPARE(peer->requests(),
+                 QList<QByteArray>{le(INVOKE_WMI_CALL) + le(8) + le(201) + QByteArray("\x02\0\0\0", 4)});
         QCOMPARE(physical.first().at(0).toString(), QStringLiteral("2.1.3.0"));
         QCOMPARE(hdmiCec->cecLogicalAddress(), 4);
     }
@@ -273,9 +274,9 @@ private Q_SLOTS:
 
         QTest::newRow("incorrect connection") << notice(INCORRECT_CONNECTION) << QStringList{"OnIncorrectConnection"};
         QTest::newRow("HDMI port message") << notice(MANAGE_HDMI_PORT, le(2)) << QStringList{"OnShowHDMIPortMessage 2"};
-        QTest::newRow("paired info")
-            << notice(PAIRED_INFO, listpayload::encodePairingList({pairing(0x0A000005, keyA, keyB, HEARTBEAT_ALIVE)}))
-            << QStringList{"slotSetPairedInfo a000005/" + QString::fromLatin1(keyB) + "/1"};
+        QTest::newRow("paired info") << notice(
+            PAIRED_INFO, listpayload::encodePairingList({pairing(0x0A000005, keyA, keyB, HEARTBEAT_ALIVE)}))
+                                     << QStringList{"slotSetPairedInfo a000005/" + QString::fromLatin1(keyB) + "/1"};
         QTest::newRow("network down is not acted on") << notice(NETWORK_CONNECTION_DOWN) << QStringList{};
     }
 
@@ -328,7 +329,7 @@ private Q_SLOTS:
         const QString a = QString::fromLatin1(keyA);
         const QString b = QString::fromLatin1(keyB);
         QCOMPARE(windowCalls(), (QStringList{"onHeartBeatMonitorListChange a000005/" + b + "/1 a000006/" + a + "/0",
-                                               "updateHeartBeatMonitorInfo a000005/" + a + "/1 a000006/" + b + "/0"}));
+                                             "updateHeartBeatMonitorInfo a000005/" + a + "/1 a000006/" + b + "/0"}));
 
         // An empty list empties the tray's entries.
         window->clear();

@@ -65,10 +65,10 @@ private Q_SLOTS:
         QCOMPARE(commandsOf(peer->requests()),
                  (QList<quint32>{ADVANCED_SETTING_CHANGE, GET_VYX_LIST, GET_HEARTBEAT_MONITOR_LIST,
                                  GET_HEARTBEAT_SENDER_LIST, GET_SERVICE_VERSION}));
-        QCOMPARE(startLines, (QStringList{"updateAppList", "showWDTSettingsChanged 1", "request 30000002",
-                                          "enableHardwareWDTChanged 1", "request 40000001", "request 40000003",
-                                          "request 40000002", QStringLiteral("updateApplicationVersionInfo ") + VESK_VERSION,
-                                          "request 10000004"}));
+        QCOMPARE(startLines,
+                 (QStringList{"updateAppList", "showWDTSettingsChanged 1", "request 30000002",
+                              "enableHardwareWDTChanged 1", "request 40000001", "request 40000003", "request 40000002",
+                              QStringLiteral("updateApplicationVersionInfo ") + VESK_VERSION, "request 10000004"}));
     }
 
     void serverListIsNotPublished()

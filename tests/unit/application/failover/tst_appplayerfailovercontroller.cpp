@@ -57,10 +57,7 @@ private:
     // The read accessors share their names with the request signals; they are the const ones.
     const AppPlayerfailovercontroller &stored() const { return *controller; }
 
-    QList<HeartBeatMonitor> lastTrayList() const
-    {
-        return traySpy->last().at(0).value<QList<HeartBeatMonitor>>();
-    }
+    QList<HeartBeatMonitor> lastTrayList() const { return traySpy->last().at(0).value<QList<HeartBeatMonitor>>(); }
 
 private Q_SLOTS:
     void init()
@@ -109,8 +106,8 @@ private Q_SLOTS:
 
         controller->init();
         QVERIFY(peer->waitForRequests(3));
-        QCOMPARE(peer->requests(), (QList<QByteArray>{le(0x40000001) + le(0), le(0x40000003) + le(0),
-                                                      le(0x40000002) + le(0)}));
+        QCOMPARE(peer->requests(),
+                 (QList<QByteArray>{le(0x40000001) + le(0), le(0x40000003) + le(0), le(0x40000002) + le(0)}));
 
         QTRY_COMPARE(vyxSpy->count(), 1);
         QTRY_COMPARE(senderSpy->count(), 1);
@@ -161,8 +158,8 @@ private Q_SLOTS:
 
     void monitorListIgnoresTrailingBytes()
     {
-        const QByteArray payload =
-            listpayload::encodePairingList({pairing(0x0A000005, keyA, keyB, HEARTBEAT_ALIVE)}) + zeros(75);
+        const QByteArray payload = listpayload::encodePairingList({pairing(0x0A000005, keyA, keyB, HEARTBEAT_ALIVE)})
+                                   + zeros(75);
         peer->sendDatagram(FakeServicePeer::notice(GET_HEARTBEAT_MONITOR_LIST, payload));
         QVERIFY(traySpy->wait(2000));
         QCOMPARE(lastTrayList().size(), 1);
@@ -178,8 +175,8 @@ private Q_SLOTS:
         ConfigVYXDetail second = first;
         second.setKey(keyB);
         QByteArray payload = listpayload::encodeDeviceList({first, second});
-        payload[0] = 4;                         // announces four devices
-        payload.chop(10);                       // and cuts the second one's EDID short
+        payload[0] = 4;   // announces four devices
+        payload.chop(10); // and cuts the second one's EDID short
         peer->sendDatagram(FakeServicePeer::notice(GET_VYX_LIST, payload));
         QVERIFY(vyxSpy->wait(2000));
         QCOMPARE(stored().getVyxList().size(), 1);

@@ -80,7 +80,8 @@ wmi_output_t toOutput(const QByteArray &bytes)
 // An 18-byte display descriptor; `text` is its 13-byte field as the display stores it.
 QByteArray descriptor(quint8 tag, const QByteArray &text, quint8 reserved = 0)
 {
-    return QByteArray("\0\0\0", 3) + char(tag) + char(reserved) + text.left(13) + QByteArray(13 - qMin<int>(13, text.size()), ' ');
+    return QByteArray("\0\0\0", 3) + char(tag) + char(reserved) + text.left(13)
+           + QByteArray(13 - qMin<int>(13, text.size()), ' ');
 }
 
 // A descriptor text as displays write it: the text, a line feed, then blanks.
@@ -97,7 +98,7 @@ QByteArray edid(const QList<QByteArray> &descriptors, const QByteArray &manufact
                        + serial + zeros(54 - 16);
     for (int i = 0; i < 4; ++i)
         block += i < descriptors.size() ? descriptors.at(i) : descriptor(0x10, zeros(13));
-    block += zeros(2);  // extension count and checksum
+    block += zeros(2); // extension count and checksum
     return output(block);
 }
 
@@ -110,8 +111,8 @@ QString edidLine(const QString &name, const QString &serial, const QString &make
     return "edid Product Name    : " + name + "\nSerial Number    : " + serial + "\nManufacturer ID    : " + maker;
 }
 
-const QString noNameLog =
-    QStringLiteral("Get Monitor Descriptor Data is returned as 0, default name to XX to manufacture name");
+const QString noNameLog = QStringLiteral(
+    "Get Monitor Descriptor Data is returned as 0, default name to XX to manufacture name");
 
 // Sample result of each method that decodes something, with its decoded lines
 // ahead of the error code.
@@ -141,14 +142,10 @@ QStringList expectedLines(const Sample &sample, const QByteArray &bytes, int cod
     switch (sample.method) {
     case 201:
     case 203:
-    case 206:
-        return QStringList{raw} + sample.decoded + QStringList{error};
-    case 204:
-        return sample.decoded + QStringList{raw, error};
-    case 505:
-        return {error, "emulation " + outputText(toOutput(bytes))};
-    default:
-        return {error};
+    case 206: return QStringList{raw} + sample.decoded + QStringList{error};
+    case 204: return sample.decoded + QStringList{raw, error};
+    case 505: return {error, "emulation " + outputText(toOutput(bytes))};
+    default: return {error};
     }
 }
 
@@ -177,9 +174,8 @@ private Q_SLOTS:
         QTest::newRow("port and argument taken as one byte each")
             << Command([](auto &c) { c.onInvokeWMICall(206, 0x11f, 0x205); })
             << QStringList{"byteStream '01f '", "invoke 206 1f050000"} << QStringList{"WMI Method Invoked 206"};
-        QTest::newRow("HDMI port properties")
-            << Command([](auto &c) { c.onGetDisplayHDMIProperties(); }) << QStringList{"invoke 204 01000000"}
-            << QStringList{};
+        QTest::newRow("HDMI port properties") << Command([](auto &c) { c.onGetDisplayHDMIProperties(); })
+                                              << QStringList{"invoke 204 01000000"} << QStringList{};
         QTest::newRow("display emulation under software control")
             << Command([](auto &c) { c.getDisplayEmulationBySWCTRL(); }) << QStringList{"invoke 505 01000000"}
             << QStringList{};
@@ -206,9 +202,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("logs");
 
         auto row = [](const char *name, int method, const QByteArray &bytes, const QStringList &decoded,
-                      const QStringList &logs = {}) {
-            QTest::newRow(name) << method << bytes << decoded << logs;
-        };
+                      const QStringList &logs = {}) { QTest::newRow(name) << method << bytes << decoded << logs; };
         const QByteArray cec = output(QByteArray("\x00\x21\x30\x04", 4));
         row("CEC addresses", 201, cec, {"raw 00213004..5a", "physical 2.1.3.0", "logical 4", "error 0"});
         row("CEC root address", 201, output(QByteArray("\x00\x10\x00\x0f", 4)),
@@ -226,8 +220,8 @@ private Q_SLOTS:
         row("display power on", 206, output(QByteArray("\x00\x01", 2)), {"raw 00010000..5a", "power 1", "error 0"});
         row("display power off", 206, output(QByteArray("\x00\x00", 2)), {"raw 00000000..5a", "power 0", "error 0"});
         for (const int method : {205, 207, 208, 209})
-            QTest::addRow("error only for %d", method) << method << output(QByteArray("\x00", 1))
-                                                       << QStringList{"error 0"} << QStringList{};
+            QTest::addRow("error only for %d", method)
+                << method << output(QByteArray("\x00", 1)) << QStringList{"error 0"} << QStringList{};
         row("display emulation: error first, then the whole result", 505, output(QByteArray("\x00\x01\x03", 3)),
             {"error 0", "emulation 00010300..5a"});
         row("capability report: raw only", 601, output(QByteArray("\x07\x01", 2)), {"raw 07010000..5a"});
@@ -249,8 +243,7 @@ private Q_SLOTS:
             {edidLine("XX", "CFV9N97"), "raw 00ffffff..5a", "error 0"},
             {noNameLog, "Product Name : XX", "Serial Number : CFV9N97"});
         row("EDID name descriptor with empty text", 202, edid({descriptor(0xFC, "\n"), serialString}),
-            {edidLine("", "CFV9N97"), "raw 00ffffff..5a", "error 0"},
-            {"Product Name : ", "Serial Number : CFV9N97"});
+            {edidLine("", "CFV9N97"), "raw 00ffffff..5a", "error 0"}, {"Product Name : ", "Serial Number : CFV9N97"});
         row("EDID first matching descriptor wins", 202,
             edid({descriptor(0xFC, descriptorText("FIRST")), descriptor(0xFC, descriptorText("SECOND"))}),
             {edidLine("FIRST", "305419896"), "raw 00ffffff..5a", "error 0"},

@@ -98,8 +98,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("datagram");
         QTest::addColumn<QStringList>("answer");
 
-        QTest::newRow("service version") << Request([](auto &s) { s.GetServiceVersion(); })
-                                         << le(0x10000004) + le(0) << QStringList{QStringLiteral("version ") + VESK_VERSION};
+        QTest::newRow("service version") << Request([](auto &s) { s.GetServiceVersion(); }) << le(0x10000004) + le(0)
+                                         << QStringList{QStringLiteral("version ") + VESK_VERSION};
         QTest::newRow("device list") << Request([](auto &s) { s.getVYXList(); }) << le(0x40000001) + le(0)
                                      << QStringList{"vyxList [" + deviceText + "]"};
         QTest::newRow("heartbeat sender list")
@@ -107,41 +107,36 @@ private Q_SLOTS:
             << QStringList{"senderList [167772163 167772164]"};
         QTest::newRow("heartbeat monitor list is not answered")
             << Request([](auto &s) { s.getHeartBeatMonitorList(); }) << le(0x40000003) + le(0) << QStringList{};
-        QTest::newRow("player failover on")
-            << Request([](auto &s) { s.onPlayerFailoverSettingChnage(true); }) << le(0x30000005) + le(4) + le(1)
-            << QStringList{};
-        QTest::newRow("player failover off")
-            << Request([](auto &s) { s.onPlayerFailoverSettingChnage(false); }) << le(0x30000005) + le(4) + le(0)
-            << QStringList{};
-        QTest::newRow("WMI call")
-            << Request([](auto &s) { s.invokeWMICall(g_wmi_args_t{1, 0, 0, 0}, 204); })
-            << le(0x50000001) + le(8) + le(204) + QByteArray("\x01\x00\x00\x00", 4)
-            << QStringList{"wmiOutput 204 00020301..00"};
-        QTest::newRow("WMI call with every argument byte")
-            << Request([](auto &s) { s.invokeWMICall(g_wmi_args_t{2, 0xff, 3, 4}, 207); })
-            << le(0x50000001) + le(8) + le(207) + QByteArray("\x02\xff\x03\x04", 4)
-            << QStringList{"wmiOutput 207 e4000000..00"};
+        QTest::newRow("player failover on") << Request([](auto &s) { s.onPlayerFailoverSettingChnage(true); })
+                                            << le(0x30000005) + le(4) + le(1) << QStringList{};
+        QTest::newRow("player failover off") << Request([](auto &s) { s.onPlayerFailoverSettingChnage(false); })
+                                             << le(0x30000005) + le(4) + le(0) << QStringList{};
+        QTest::newRow("WMI call") << Request([](auto &s) {
+            s.invokeWMICall(g_wmi_args_t{1, 0, 0, 0}, 204);
+        }) << le(0x50000001) + le(8) + le(204) + QByteArray("\x01\x00\x00\x00", 4)
+                                  << QStringList{"wmiOutput 204 00020301..00"};
+        QTest::newRow("WMI call with every argument byte") << Request([](auto &s) {
+            s.invokeWMICall(g_wmi_args_t{2, 0xff, 3, 4}, 207);
+        }) << le(0x50000001) + le(8) + le(207) + QByteArray("\x02\xff\x03\x04", 4)
+                                                           << QStringList{"wmiOutput 207 e4000000..00"};
         QTest::newRow("LED call: method, byte number, value")
             << Request([](auto &s) { s.invokeLedWMICall(3, 28, 102); })
             << le(0x50000005) + le(12) + le(102) + le(28) + le(3) << QStringList{};
-        QTest::newRow("advanced settings")
-            << Request([](auto &s) {
-                   int values[] = {1, 1, 300};
-                   s.onAdvancedSettingChanged(values, 3);
-               })
-            << le(0x30000002) + le(524) + advancedPayload(1, 1, 300) << QStringList{"advancedStatus 1 0 1"};
-        QTest::newRow("advanced settings, first value only")
-            << Request([](auto &s) {
-                   int values[] = {1, 1, 300};
-                   s.onAdvancedSettingChanged(values, 1);
-               })
-            << le(0x30000002) + le(524) + advancedPayload(1, 0, 0) << QStringList{"advancedStatus 1 0 1"};
-        QTest::newRow("watchdog disable on quit")
-            << Request([](auto &s) {
-                   int values[] = {1, 0, 300};
-                   s.disableWDTDriver(values);
-               })
-            << le(0x30000006) + le(524) + advancedPayload(1, 0, 300) << QStringList{};
+        QTest::newRow("advanced settings") << Request([](auto &s) {
+            int values[] = {1, 1, 300};
+            s.onAdvancedSettingChanged(values, 3);
+        }) << le(0x30000002) + le(524) + advancedPayload(1, 1, 300)
+                                           << QStringList{"advancedStatus 1 0 1"};
+        QTest::newRow("advanced settings, first value only") << Request([](auto &s) {
+            int values[] = {1, 1, 300};
+            s.onAdvancedSettingChanged(values, 1);
+        }) << le(0x30000002) + le(524) + advancedPayload(1, 0, 0)
+                                                             << QStringList{"advancedStatus 1 0 1"};
+        QTest::newRow("watchdog disable on quit") << Request([](auto &s) {
+            int values[] = {1, 0, 300};
+            s.disableWDTDriver(values);
+        }) << le(0x30000006) + le(524) + advancedPayload(1, 0, 300)
+                                                  << QStringList{};
     }
 
     void requestsAndAnswers()
@@ -203,7 +198,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("directory");
         QTest::addColumn<QByteArray>("field");
-        const QString umlauts(255, QChar(0xE4));  // 510 bytes as UTF-8
+        const QString umlauts(255, QChar(0xE4)); // 510 bytes as UTF-8
         QTest::newRow("511 bytes") << QString(511, 'd') << QByteArray(511, 'd') + zeros(1);
         QTest::newRow("512 bytes leave the field zero") << QString(512, 'd') << zeros(512);
         QTest::newRow("510 UTF-8 bytes") << umlauts << umlauts.toUtf8() + zeros(2);
@@ -235,15 +230,14 @@ private Q_SLOTS:
                                  << QStringList{"Service Version :5.1.0.2"};
         QTest::newRow("advanced status") << reply(0x30000002, le(1) + le(0) + le(1), 1)
                                          << QStringList{"advancedStatus 1 0 1"} << QStringList{};
-        QTest::newRow("advanced status, refused") << reply(0x30000002, le(0) + le(1) + le(0), 0)
-                                                  << QStringList{"advancedStatus 0 1 0"} << QStringList{};
+        QTest::newRow("advanced status, refused")
+            << reply(0x30000002, le(0) + le(1) + le(0), 0) << QStringList{"advancedStatus 0 1 0"} << QStringList{};
         QTest::newRow("advanced status too short")
             << reply(0x30000002, le(1) + le(1)) << QStringList{}
             << QStringList{"Dropped message 0x30000002: payload of 8 bytes, 12 needed"};
-        QTest::newRow("device list, count 0") << reply(0x40000001, le(0)) << QStringList{"vyxList []"}
-                                              << QStringList{};
-        QTest::newRow("device list without count") << reply(0x40000001, QByteArray("\0\0", 2))
-                                                   << QStringList{"vyxList []"} << QStringList{};
+        QTest::newRow("device list, count 0") << reply(0x40000001, le(0)) << QStringList{"vyxList []"} << QStringList{};
+        QTest::newRow("device list without count")
+            << reply(0x40000001, QByteArray("\0\0", 2)) << QStringList{"vyxList []"} << QStringList{};
         QTest::newRow("device list, one device")
             << reply(0x40000001, le(1) + device) << QStringList{"vyxList [" + deviceText + "]"} << QStringList{};
         QTest::newRow("device list announcing more than it holds")
@@ -252,35 +246,31 @@ private Q_SLOTS:
         QTest::newRow("device key without terminator")
             << reply(0x40000001, le(1) + unterminatedKey)
             << QStringList{"vyxList [167772165 " + QString(32, 'k') + " {}]"} << QStringList{};
-        QTest::newRow("sender list, size 0") << reply(0x40000002, {}) << QStringList{"senderList []"}
-                                             << QStringList{};
-        QTest::newRow("sender list, size 2") << reply(0x40000002, "ab") << QStringList{"senderList []"}
-                                             << QStringList{};
-        QTest::newRow("sender list, size 10") << reply(0x40000002, le(5) + le(6) + "ab")
-                                              << QStringList{"senderList [5 6]"} << QStringList{};
+        QTest::newRow("sender list, size 0") << reply(0x40000002, {}) << QStringList{"senderList []"} << QStringList{};
+        QTest::newRow("sender list, size 2")
+            << reply(0x40000002, "ab") << QStringList{"senderList []"} << QStringList{};
+        QTest::newRow("sender list, size 10")
+            << reply(0x40000002, le(5) + le(6) + "ab") << QStringList{"senderList [5 6]"} << QStringList{};
         QTest::newRow("monitor list, 152 bytes") << reply(0x40000003, pairing(keyA) + pairing(keyB))
-                                                 << QStringList{"monitorList 2 " + keyA + "," + keyB}
-                                                 << QStringList{};
-        QTest::newRow("monitor list, 100 bytes") << reply(0x40000003, pairing(keyA) + zeros(24))
-                                                 << QStringList{"monitorList 1 " + keyA} << QStringList{};
-        QTest::newRow("monitor list, empty") << reply(0x40000003, {}) << QStringList{"monitorList 0 "}
-                                             << QStringList{};
+                                                 << QStringList{"monitorList 2 " + keyA + "," + keyB} << QStringList{};
+        QTest::newRow("monitor list, 100 bytes")
+            << reply(0x40000003, pairing(keyA) + zeros(24)) << QStringList{"monitorList 1 " + keyA} << QStringList{};
+        QTest::newRow("monitor list, empty") << reply(0x40000003, {}) << QStringList{"monitorList 0 "} << QStringList{};
         QTest::newRow("WMI result") << reply(0x50000001, wmiResult(202, QByteArray("\x00\xff\xff\xff", 4)))
                                     << QStringList{"wmiOutput 202 00ffffff..7f"} << QStringList{};
         QTest::newRow("LED result") << reply(0x50000005, wmiResult(102, "\x05"))
                                     << QStringList{"wmiOutput 102 05000000..7f"} << QStringList{};
-        QTest::newRow("WMI result longer than its record")
-            << reply(0x50000001, wmiResult(202, "\x00\xff") + "x") << QStringList{"wmiOutput 0 00000000..00"}
-            << QStringList{};
+        QTest::newRow("WMI result longer than its record") << reply(0x50000001, wmiResult(202, "\x00\xff") + "x")
+                                                           << QStringList{"wmiOutput 0 00000000..00"} << QStringList{};
         QTest::newRow("WMI result too short")
             << reply(0x50000001, le(204) + zeros(4)) << QStringList{}
             << QStringList{"Dropped message 0x50000001: payload of 8 bytes, 260 needed"};
-        QTest::newRow("first service heartbeat") << reply(0x50000002, le(0)) << QStringList{"heartbeat first"}
-                                                 << QStringList{"First heartbeat received"};
-        QTest::newRow("later service heartbeat") << reply(0x50000002, le(1)) << QStringList{"heartbeat"}
-                                                 << QStringList{};
-        QTest::newRow("service heartbeat without data") << reply(0x50000002, {}) << QStringList{"heartbeat"}
-                                                        << QStringList{};
+        QTest::newRow("first service heartbeat")
+            << reply(0x50000002, le(0)) << QStringList{"heartbeat first"} << QStringList{"First heartbeat received"};
+        QTest::newRow("later service heartbeat")
+            << reply(0x50000002, le(1)) << QStringList{"heartbeat"} << QStringList{};
+        QTest::newRow("service heartbeat without data")
+            << reply(0x50000002, {}) << QStringList{"heartbeat"} << QStringList{};
         QTest::newRow("service heartbeat longer than an integer")
             << reply(0x50000002, le(1) + le(1)) << QStringList{"heartbeat first"}
             << QStringList{"First heartbeat received"};
@@ -288,22 +278,23 @@ private Q_SLOTS:
             << reply(0x50000002, QByteArray("\x01\x00", 2)) << QStringList{}
             << QStringList{"Dropped message 0x50000002: payload of 2 bytes, 4 needed"};
         QTest::newRow("network down is ignored") << reply(0x50000003, le(1)) << QStringList{} << QStringList{};
-        QTest::newRow("incorrect connection") << reply(0x50000004, le(1)) << QStringList{"incorrectConnection"}
-                                              << QStringList{};
+        QTest::newRow("incorrect connection")
+            << reply(0x50000004, le(1)) << QStringList{"incorrectConnection"} << QStringList{};
         QTest::newRow("HDMI port instruction") << reply(0x90000001, le(5)) << QStringList{"hdmiPortMessage 5"}
                                                << QStringList{"Message Received to update full screen Message 5 "};
         QTest::newRow("HDMI port instruction too short")
             << reply(0x90000001, "\x05") << QStringList{}
             << QStringList{"Dropped message 0x90000001: payload of 1 bytes, 4 needed"};
-        QTest::newRow("configuration state 8")
-            << reply(0x90000006, le(8)) << QStringList{"configToolState 8"}
-            << QStringList{"VYX state received from ConfigTool 8 ", "Message Received to disable PlayerFailover checkbox"};
-        QTest::newRow("configuration state 9")
-            << reply(0x90000006, le(9)) << QStringList{"configToolState 9"}
-            << QStringList{"VYX state received from ConfigTool 9 ", "Message Received to enable PlayerFailover checkbox"};
+        QTest::newRow("configuration state 8") << reply(0x90000006, le(8)) << QStringList{"configToolState 8"}
+                                               << QStringList{"VYX state received from ConfigTool 8 ",
+                                                              "Message Received to disable PlayerFailover checkbox"};
+        QTest::newRow("configuration state 9") << reply(0x90000006, le(9)) << QStringList{"configToolState 9"}
+                                               << QStringList{"VYX state received from ConfigTool 9 ",
+                                                              "Message Received to enable PlayerFailover checkbox"};
         QTest::newRow("configuration state 6")
             << reply(0x90000006, le(6)) << QStringList{"vyxState 6", "configToolState 6"}
-            << QStringList{"VYX state received from ConfigTool 6 ", "Message Received to enable PlayerFailover checkbox"};
+            << QStringList{"VYX state received from ConfigTool 6 ",
+                           "Message Received to enable PlayerFailover checkbox"};
         QTest::newRow("configuration state 10")
             << reply(0x90000006, le(10)) << QStringList{"vyxState 10", "configToolState 10"}
             << QStringList{"VYX state received from ConfigTool 10 ",
@@ -318,8 +309,8 @@ private Q_SLOTS:
         QTest::newRow("player state too short")
             << reply(0x90000007, QByteArray("\x04\x00\x00", 3)) << QStringList{}
             << QStringList{"Dropped message 0x90000007: payload of 3 bytes, 4 needed"};
-        QTest::newRow("compatibility check") << reply(0x90000008, le(8)) << QStringList{"compatibilityCheck"}
-                                             << QStringList{"START"};
+        QTest::newRow("compatibility check")
+            << reply(0x90000008, le(8)) << QStringList{"compatibilityCheck"} << QStringList{"START"};
         QTest::newRow("paired info") << reply(0x90000009, pairing(keyA) + pairing(keyB))
                                      << QStringList{"pairedInfo 2 " + keyA + "," + keyB}
                                      << QStringList{"START", "signalSetPairedInfo [2]", "END"};

@@ -50,8 +50,7 @@ QString text(const Flags &flags)
     return QStringLiteral("%1 %2 %3").arg(flags.lan1).arg(flags.lan2).arg(flags.wifi);
 }
 
-const QStringList nothing{"ethernet 0", "wifi 0", "failure", "LAN#1 down []", "WireLess# down []",
-                          "LAN#2 down []"};
+const QStringList nothing{"ethernet 0", "wifi 0", "failure", "LAN#1 down []", "WireLess# down []", "LAN#2 down []"};
 
 } // namespace
 
@@ -64,26 +63,25 @@ private Q_SLOTS:
     {
         QTest::addColumn<Interfaces>("interfaces");
         QTest::addColumn<QStringList>("emitted");
-        QTest::addColumn<QString>("flags");  // LAN#1 LAN#2 wireless
+        QTest::addColumn<QString>("flags"); // LAN#1 LAN#2 wireless
 
         QTest::newRow("no cable, no Wi-Fi") << Interfaces{} << nothing << "0 0 0";
         QTest::newRow("Ethernet up but not running")
             << Interfaces{ethernet("enp1s0", 2, {"10.0.0.1"}, upNotRunning)} << nothing << "0 0 0";
         QTest::newRow("Wi-Fi only")
             << Interfaces{wifi("wlp3s0", 4, {"172.16.0.5"})}
-            << QStringList{"ethernet 0", "wifi 1", "live", "LAN#1 down []", "WireLess# up [172.16.0.5]",
+            << QStringList{"ethernet 0",   "wifi 1", "live", "LAN#1 down []", "WireLess# up [172.16.0.5]",
                            "LAN#2 down []"}
             << "0 0 1";
         QTest::newRow("two wired ports and Wi-Fi")
             << Interfaces{ethernet("enp2s0", 2, {"10.0.0.2"}), ethernet("enp3s0", 3, {"10.0.0.3"}),
                           wifi("wlp4s0", 4, {"172.16.0.5"})}
-            << QStringList{"ethernet 1", "wifi 1", "live", "LAN#1 up [10.0.0.3]", "WireLess# up [172.16.0.5]",
+            << QStringList{"ethernet 1",         "wifi 1", "live", "LAN#1 up [10.0.0.3]", "WireLess# up [172.16.0.5]",
                            "LAN#2 up [10.0.0.2]"}
             << "1 1 1";
         QTest::newRow("two addresses under LAN#1: the last listed")
             << Interfaces{ethernet("enp1s0", 2, {"10.0.0.1", "fe80::1", "10.0.0.11"})}
-            << QStringList{"ethernet 1", "wifi 0", "live", "LAN#1 up [10.0.0.11]", "WireLess# down []",
-                           "LAN#2 down []"}
+            << QStringList{"ethernet 1", "wifi 0", "live", "LAN#1 up [10.0.0.11]", "WireLess# down []", "LAN#2 down []"}
             << "1 0 0";
         QTest::newRow("an Ethernet address without a port name")
             << Interfaces{ethernet("eth0", 2, {"10.0.0.2"})}
@@ -138,7 +136,7 @@ private Q_SLOTS:
         monitor.NetworkHeartbeatTickTimer();
         QCOMPARE(text(flagsOf(monitor)), QStringLiteral("1 1 1"));
 
-        current[1].flags = upNotRunning;  // cable out of LAN#1, Wi-Fi gone; LAN#2 stays
+        current[1].flags = upNotRunning; // cable out of LAN#1, Wi-Fi gone; LAN#2 stays
         current[2].flags = upNotRunning;
         monitor.NetworkHeartbeatTickTimer();
         QCOMPARE(text(flagsOf(monitor)), QStringLiteral("0 1 0"));
@@ -151,18 +149,17 @@ private Q_SLOTS:
     void adapterMap_data()
     {
         QTest::addColumn<Interfaces>("interfaces");
-        QTest::addColumn<QString>("map");  // "index=led ..."
+        QTest::addColumn<QString>("map"); // "index=led ..."
 
         const auto wired = [](const QString &name, const QString &readable, int index) {
             return interface(name, readable, index, QNetworkInterface::Ethernet, upNotRunning, {});
         };
         QTest::newRow("enp3s0 is the first port") << Interfaces{wired("enp3s0", "enp3s0", 3)} << "3=0";
-        QTest::newRow("ethernet ending in 2 is the second") << Interfaces{wired("ethernet_b", "Ethernet 2", 7)}
-                                                            << "7=1";
-        QTest::newRow("ethernet ending in 3 is the first") << Interfaces{wired("ethernet_c", "Ethernet 3", 7)}
-                                                           << "7=0";
-        QTest::newRow("ethernet ending in a letter is the first") << Interfaces{wired("ethernet_a", "Ethernet", 7)}
-                                                                  << "7=0";
+        QTest::newRow("ethernet ending in 2 is the second")
+            << Interfaces{wired("ethernet_b", "Ethernet 2", 7)} << "7=1";
+        QTest::newRow("ethernet ending in 3 is the first") << Interfaces{wired("ethernet_c", "Ethernet 3", 7)} << "7=0";
+        QTest::newRow("ethernet ending in a letter is the first")
+            << Interfaces{wired("ethernet_a", "Ethernet", 7)} << "7=0";
         QTest::newRow("any decimal two counts")
             << Interfaces{wired("ethernet_d", QStringLiteral("Ethernet ") + QChar(0x0662), 7)} << "7=1";
         QTest::newRow("enp ending in 2 is the second") << Interfaces{wired("x", "enp0s2", 5)} << "5=1";
@@ -188,7 +185,7 @@ private Q_SLOTS:
             entries << QStringLiteral("%1=%2").arg(entry.key()).arg(int(entry.value()));
         QCOMPARE(entries.join(QLatin1Char(' ')), map);
 
-        current = {};  // a refill starts from an empty map
+        current = {}; // a refill starts from an empty map
         adapters.fillDataIntoMap();
         QVERIFY(adapters.interfaceLeds().isEmpty());
     }

@@ -3,8 +3,8 @@
 
 #include "interfacefeed.h"
 #include "servermonitor/routeportfinder.h"
-#include "servermonitor/servercheck.h"
 #include "servermonitor/serveraddress.h"
+#include "servermonitor/servercheck.h"
 
 #include <QtTest>
 
@@ -69,9 +69,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("address");
         QTest::addColumn<QStringList>("urls");
 
-        QTest::newRow("www") << "www.example.com"
-                             << QStringList{"https://www.example.com", "http://www.example.com"};
-        QTest::newRow("bare name") << "myserver.local" << QStringList{"https://myserver.local", "http://myserver.local"};
+        QTest::newRow("www") << "www.example.com" << QStringList{"https://www.example.com", "http://www.example.com"};
+        QTest::newRow("bare name") << "myserver.local"
+                                   << QStringList{"https://myserver.local", "http://myserver.local"};
         QTest::newRow("scheme as typed") << "http://127.0.0.1:8080/health"
                                          << QStringList{"http://127.0.0.1:8080/health"};
         QTest::newRow("https as typed") << "https://secure.example" << QStringList{"https://secure.example"};
@@ -131,8 +131,8 @@ private Q_SLOTS:
         QTest::newRow("reply") << QByteArray("PING 127.0.0.1 (127.0.0.1) from 127.0.0.1 : 56(84) bytes of data.\n"
                                              "64 bytes from 127.0.0.1: icmp_seq=1 ttl=64 time=0.054 ms\n")
                                << true;
-        QTest::newRow("failed reply line") << QByteArray("From 10.0.0.1 icmp_seq=1 Destination Host Unreachable\n")
-                                           << false;
+        QTest::newRow("failed reply line")
+            << QByteArray("From 10.0.0.1 icmp_seq=1 Destination Host Unreachable\n") << false;
         QTest::newRow("time without seq") << QByteArray("rtt min/avg/max/mdev time=1ms\n") << false;
         QTest::newRow("nothing") << QByteArray() << false;
     }
@@ -157,24 +157,27 @@ private Q_SLOTS:
         const PortLinks twoUp = portLinks("10.1.0.1", "10.2.0.1", "");
 
         QTest::newRow("the named interface, not an address that merely appears")
-            << "10.1.0.100 dev enp2s0 src 10.2.0.1 uid 0 \n    cache \n" << twoUp << twoWired << "LAN#2";
+            << "10.1.0.100 dev enp2s0 src 10.2.0.1 uid 0 \n    cache \n"
+            << twoUp << twoWired << "LAN#2";
         QTest::newRow("first port") << "10.1.0.7 dev enp1s0 src 10.1.0.1 uid 0 \n" << twoUp << twoWired << "LAN#1";
         QTest::newRow("eth1 is not eth10")
-            << "192.168.1.7 dev eth10 src 192.168.1.5 uid 0 \n" << portLinks("10.0.0.1", "192.168.1.5", "")
+            << "192.168.1.7 dev eth10 src 192.168.1.5 uid 0 \n"
+            << portLinks("10.0.0.1", "192.168.1.5", "")
             << Interfaces{ethernet("eth1", 2, {"10.0.0.1"}), ethernet("eth10", 3, {"192.168.1.5"})} << "LAN#2";
-        QTest::newRow("wireless")
-            << "172.16.0.9 via 172.16.0.1 dev wlp3s0 src 172.16.0.5 uid 0 \n" << portLinks("10.1.0.1", "", "172.16.0.5")
-            << Interfaces{ethernet("enp1s0", 3, {"10.1.0.1"}), wifi("wlp3s0", 4, {"172.16.0.5"})} << "WireLess#";
+        QTest::newRow("wireless") << "172.16.0.9 via 172.16.0.1 dev wlp3s0 src 172.16.0.5 uid 0 \n"
+                                  << portLinks("10.1.0.1", "", "172.16.0.5")
+                                  << Interfaces{ethernet("enp1s0", 3, {"10.1.0.1"}), wifi("wlp3s0", 4, {"172.16.0.5"})}
+                                  << "WireLess#";
         QTest::newRow("interface holding no port address")
-            << "10.9.0.7 dev tun0 src 10.9.0.1 uid 0 \n" << twoUp
-            << (twoWired + Interfaces{ethernet("tun0", 9, {"10.9.0.1"})}) << "";
-        QTest::newRow("port down") << "10.1.0.7 dev enp1s0 src 10.1.0.1 uid 0 \n" << portLinks("", "10.2.0.1", "")
-                                   << twoWired << "";
+            << "10.9.0.7 dev tun0 src 10.9.0.1 uid 0 \n"
+            << twoUp << (twoWired + Interfaces{ethernet("tun0", 9, {"10.9.0.1"})}) << "";
+        QTest::newRow("port down") << "10.1.0.7 dev enp1s0 src 10.1.0.1 uid 0 \n"
+                                   << portLinks("", "10.2.0.1", "") << twoWired << "";
         QTest::newRow("loopback presented as the first port")
             << "local 127.0.0.1 dev lo table local src 127.0.0.1 uid 0 \n    cache <local> \n"
             << portLinks("127.0.0.1", "", "") << Interfaces{interfacefeed::loopbackAsWiredPort()} << "LAN#1";
-        QTest::newRow("no dev in the answer") << "RTNETLINK answers: Network is unreachable\n" << twoUp << twoWired
-                                              << "";
+        QTest::newRow("no dev in the answer") << "RTNETLINK answers: Network is unreachable\n"
+                                              << twoUp << twoWired << "";
         QTest::newRow("dev as the last word") << "10.1.0.7 dev" << twoUp << twoWired << "";
         QTest::newRow("empty answer") << "" << twoUp << twoWired << "";
     }
@@ -188,7 +191,6 @@ private Q_SLOTS:
         QCOMPARE(RoutePortFinder::portOfRoute(output, links, interfaces), port);
     }
 };
-
 
 QTEST_GUILESS_MAIN(TestServerAddress)
 #include "tst_serveraddress.moc"

@@ -105,7 +105,8 @@ private Q_SLOTS:
         QVERIFY(http.isListening());
         const QString address = QStringLiteral("http://%1:%2/health").arg(host).arg(http.port());
         if (state == NOT_CONFIRMED)
-            QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^HTTP request Failure .+ %1$").arg(host)));
+            QTest::ignoreMessage(QtInfoMsg,
+                                 QRegularExpression(QStringLiteral("^HTTP request Failure .+ %1$").arg(host)));
         QCOMPARE(describe(loopbackCheck().CheckStatusOfServer(server(address))), expected(state, lan1));
         QCOMPARE(http.requests(), QStringList{"GET /health HTTP/1.1"});
     }
@@ -146,11 +147,12 @@ private Q_SLOTS:
     void plainAddressPingOrder()
     {
         FailingPing ping;
-        QCOMPARE(describe(loopbackCheck(loopbackLinks("127.0.0.2", "127.0.0.3")).CheckStatusOfServer(server("127.0.0.1"))),
-                 expected(NOT_CONFIRMED, lan1));
-        QCOMPARE(CommandRecord::lines(), (QStringList{"ping -w 3 -c 1 -I 127.0.0.3 127.0.0.1",
-                                                      "ping -w 3 -c 1 -I 127.0.0.1 127.0.0.1",
-                                                      "ping -w 3 -c 1 -I 127.0.0.2 127.0.0.1"}));
+        QCOMPARE(
+            describe(loopbackCheck(loopbackLinks("127.0.0.2", "127.0.0.3")).CheckStatusOfServer(server("127.0.0.1"))),
+            expected(NOT_CONFIRMED, lan1));
+        QCOMPARE(CommandRecord::lines(),
+                 (QStringList{"ping -w 3 -c 1 -I 127.0.0.3 127.0.0.1", "ping -w 3 -c 1 -I 127.0.0.1 127.0.0.1",
+                              "ping -w 3 -c 1 -I 127.0.0.2 127.0.0.1"}));
     }
 
     void pingRefusesOptions_data()
@@ -158,9 +160,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("target");
 
-        QTest::newRow("target reads as an option") << "127.0.0.1" << "-f";
-        QTest::newRow("source reads as an option") << "-c" << "127.0.0.1";
-        QTest::newRow("no source address") << "" << "127.0.0.1";
+        QTest::newRow("target reads as an option") << "127.0.0.1"
+                                                   << "-f";
+        QTest::newRow("source reads as an option") << "-c"
+                                                   << "127.0.0.1";
+        QTest::newRow("no source address") << ""
+                                           << "127.0.0.1";
     }
 
     void pingRefusesOptions()

@@ -70,10 +70,7 @@ class TestServerMonitor : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init()
-    {
-        fixture.unplug();
-    }
+    void init() { fixture.unplug(); }
 
     // A server with interval R that keeps its result is checked every R+1
     // passes; one that turns out unreachable is checked again on the next pass first.
@@ -108,9 +105,9 @@ private Q_SLOTS:
 
         fixture.unplug();
         QTRY_COMPARE(stateOf(*monitor, 0), unconfirmedNoPort);
-        QCOMPARE(http.requestCount(), 1);  // decided without a check
+        QCOMPARE(http.requestCount(), 1); // decided without a check
 
-        fixture.plugIn();  // every server is due again
+        fixture.plugIn(); // every server is due again
         QTRY_COMPARE(stateOf(*monitor, 0), confirmedOnLan1);
         QCOMPARE(http.requestCount(), 2);
         ServerMonitorFixture::stopMonitor(monitor);
@@ -126,11 +123,11 @@ private Q_SLOTS:
         monitor->setServerMonitoring(0, false);
         QCOMPARE(stateOf(*monitor, 0), notMonitored);
         QVERIFY(!monitor->getAddedServerList().at(0).monitoringEnabled);
-        monitor->setServerMonitoring(5, true);  // no such row
+        monitor->setServerMonitoring(5, true); // no such row
         monitor->setServerMonitoring(-1, true);
         QCOMPARE(stateOf(*monitor, 0), notMonitored);
 
-        monitor->setServerMonitoring(0, true);  // due on the next pass
+        monitor->setServerMonitoring(0, true); // due on the next pass
         QTRY_COMPARE(stateOf(*monitor, 0), confirmedOnLan1);
         QCOMPARE(http.requestCount(), 2);
         ServerMonitorFixture::stopMonitor(monitor);
@@ -156,7 +153,7 @@ private Q_SLOTS:
 
         monitor->removeServer(added.at(1));
         QCOMPARE(keysOf(monitor->getAddedServerList()), (QList<qint64>{added.at(0).key, added.at(2).key}));
-        monitor->removeServer(added.at(1));  // gone already: nothing changes
+        monitor->removeServer(added.at(1)); // gone already: nothing changes
         QCOMPARE(monitor->getCurrentNumServers(), 2);
 
         // A key just removed is not handed out again.

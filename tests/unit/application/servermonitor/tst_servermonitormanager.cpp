@@ -95,9 +95,9 @@ private Q_SLOTS:
         QVERIFY(added.at(0).key != 77 && added.at(0).key != added.at(1).key);
         QCOMPARE(manager->getNumServerAdded(), 2);
         QCOMPARE(fileEntries(fixture.directory()), (QStringList{entryOf(added.at(0)), entryOf(added.at(1))}));
-        QVERIFY(schemavalidator::isValid(fixture.directory().read(serversFile),
-                                         settingsfiles::schemaPath(fixture.directory().path(),
-                                                                   XMLFileType::MONITORED_SERVERS)));
+        QVERIFY(schemavalidator::isValid(
+            fixture.directory().read(serversFile),
+            settingsfiles::schemaPath(fixture.directory().path(), XMLFileType::MONITORED_SERVERS)));
 
         manager->setServerMonitoringFlag(1, false);
         QCOMPARE(lists.count(), 3);

@@ -27,7 +27,9 @@ interfacefeed::Interfaces portsUp(const QString &letters)
 {
     using namespace interfacefeed;
     // With both wired interfaces listed, the lower index is LAN#2; one that is not running is absent.
-    const auto flags = [&letters](char letter) { return letters.contains(QLatin1Char(letter)) ? active : upNotRunning; };
+    const auto flags = [&letters](char letter) {
+        return letters.contains(QLatin1Char(letter)) ? active : upNotRunning;
+    };
     return {ethernet("enp2s0", 2, {"10.0.0.2"}, flags('2')), ethernet("enp3s0", 3, {"10.0.0.3"}, flags('1')),
             wifi("wlp4s0", 4, {"172.16.0.4"}, flags('W'))};
 }
@@ -39,7 +41,7 @@ QList<ServerMonitorStruct> serversOf(const QString &text)
     for (const QString &item : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const QString port = item.section(QLatin1Char(':'), 0, 0);
         const QChar state = item.section(QLatin1Char(':'), 1, 1).at(0);
-        servers << routed(port, state == QLatin1Char('C') ? CONFIRMED
+        servers << routed(port, state == QLatin1Char('C')   ? CONFIRMED
                                 : state == QLatin1Char('N') ? NOT_CONFIRMED
                                                             : SERVER_NOT_MONITORING);
     }
@@ -73,10 +75,7 @@ class TestServerMonitorTableModel : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init()
-    {
-        fixture.unplug();
-    }
+    void init() { fixture.unplug(); }
 
     void headers()
     {
@@ -98,8 +97,8 @@ private Q_SLOTS:
         model.updateServerList({routed("LAN#2", CONFIRMED, "  www.example.com "), routed("", NOT_CONFIRMED, "b"),
                                 routed("", SERVER_NOT_MONITORING, "c"), odd});
         QCOMPARE(model.rowCount(), 4);
-        QCOMPARE(addressColumn(model), (QStringList{"www.example.com/CONFIRMED", "b/NOT_CONFIRMED",
-                                                    "c/SERVER_NOT_MONITORING", "odd/"}));
+        QCOMPARE(addressColumn(model),
+                 (QStringList{"www.example.com/CONFIRMED", "b/NOT_CONFIRMED", "c/SERVER_NOT_MONITORING", "odd/"}));
         QCOMPARE(model.data(model.index(0, 1)), QVariant(true));
         QCOMPARE(model.data(model.index(3, 1)), QVariant(false));
         QCOMPARE(model.data(model.index(0, 2)), QVariant(60));
@@ -145,7 +144,7 @@ private Q_SLOTS:
 
         QTest::ignoreMessage(QtInfoMsg, "server  [www.example.com] removed");
         model.removeServer(0);
-        model.removeServer(3);  // no such row
+        model.removeServer(3); // no such row
         QCOMPARE(addressColumn(model), QStringList{"10.0.0.5:8080/NOT_CONFIRMED"});
         QCOMPARE(monitor->getAddedServerList().size(), 1);
         QCOMPARE(monitor->getAddedServerList().at(0).serverName, QStringLiteral("10.0.0.5:8080"));
@@ -180,20 +179,17 @@ private Q_SLOTS:
         QTest::newRow("up ports without servers: green from the link and green for no servers, once")
             << QStringList{"1W | | 2@118 2@178 2@118 2@178", "1W | | "};
         QTest::newRow("a port down from the start is not sent") << QStringList{"- | | ", "- | | "};
-        QTest::newRow("servers on LAN#1 disagree") << QStringList{"1 | LAN#1:C LAN#1:N | 2@118 3@118",
-                                                                  "1 | LAN#1:N LAN#1:C LAN#1:N | "};
+        QTest::newRow("servers on LAN#1 disagree")
+            << QStringList{"1 | LAN#1:C LAN#1:N | 2@118 3@118", "1 | LAN#1:N LAN#1:C LAN#1:N | "};
         QTest::newRow("LAN#2 server unconfirmed, then confirmed")
             << QStringList{"2 | LAN#2:N | 2@148 1@148", "2 | LAN#2:C | 2@148", "2 | LAN#2:C | "};
         QTest::newRow("a server not monitored counts for no port") << QStringList{"1 | :M | 2@118 2@118"};
         QTest::newRow("a colour change sends every port with servers again")
-            << QStringList{"12 | LAN#1:C LAN#2:C | 2@118 2@148 2@118 2@148",
-                           "12 | LAN#1:N LAN#2:C | 1@118 2@148"};
-        QTest::newRow("service restarted: greens again, nothing else")
-            << QStringList{"12 | LAN#2:C | 2@118 2@148 2@118 2@148", "reset", "12 | LAN#2:C | 2@118",
-                           "12 | LAN#2:C | "};
-        QTest::newRow("LAN#1 unplugged under a confirmed server, then its re-check fails")
-            << QStringList{"12 | LAN#1:C | 2@118 2@148 2@148 2@118", "2 | LAN#1:C | 0@118 2@118",
-                           "2 | LAN#1:N | 1@118"};
+            << QStringList{"12 | LAN#1:C LAN#2:C | 2@118 2@148 2@118 2@148", "12 | LAN#1:N LAN#2:C | 1@118 2@148"};
+        QTest::newRow("service restarted: greens again, nothing else") << QStringList{
+            "12 | LAN#2:C | 2@118 2@148 2@118 2@148", "reset", "12 | LAN#2:C | 2@118", "12 | LAN#2:C | "};
+        QTest::newRow("LAN#1 unplugged under a confirmed server, then its re-check fails") << QStringList{
+            "12 | LAN#1:C | 2@118 2@148 2@148 2@118", "2 | LAN#1:C | 0@118 2@118", "2 | LAN#1:N | 1@118"};
         QTest::newRow("the last server of an up port goes: green once")
             << QStringList{"1 | LAN#1:C | 2@118 2@118", "1 | | 2@118", "1 | | "};
         QTest::newRow("link back without servers, green already sent")

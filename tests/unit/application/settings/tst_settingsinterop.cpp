@@ -4,10 +4,10 @@
 #include "commandrecord.h"
 #include "concurrentreader.h"
 #include "programdirectory.h"
-#include "settingssamples.h"
 #include "settings/schemavalidator.h"
 #include "settings/xmlreadwritecontroller.h"
 #include "settings/xmlreadwritecontrollerbase.h"
+#include "settingssamples.h"
 
 #include <QDomDocument>
 #include <QFileInfo>
@@ -51,9 +51,10 @@ private Q_SLOTS:
 
     void applicationReadsWhatTheServiceWrote()
     {
-        QVERIFY(service->readXML(XMLFileType::ADVANCED_SETTINGS));  // as at the service's start
+        QVERIFY(service->readXML(XMLFileType::ADVANCED_SETTINGS)); // as at the service's start
         service->setAdvanceSetting(1, 240);
-        service->setAppPath(QStringLiteral("/opt/Vesk Mävo/\x01" "bin"));
+        service->setAppPath(QStringLiteral("/opt/Vesk Mävo/\x01"
+                                           "bin"));
         service->setPlayerFailOverValue(1);
         service->setPltDependencySetting(1);
         service->setDrvDependencySetting(1);
@@ -76,7 +77,7 @@ private Q_SLOTS:
         QVERIFY(!CommandRecord::recordedOnceDone(rebootLine));
 
         const int *advanced = application->getAdvanceSetting();
-        QCOMPARE(advanced[0], 1);  // the factory copy's, which the service only passes on
+        QCOMPARE(advanced[0], 1); // the factory copy's, which the service only passes on
         QCOMPARE(advanced[1], 1);
         QCOMPARE(advanced[2], 240);
         QCOMPARE(application->getAppPath(), QStringLiteral("/opt/Vesk Mävo/bin"));
@@ -129,7 +130,7 @@ private Q_SLOTS:
     // each changes only its own fields, so neither erases what the other stored.
     void eachProgramRewritesOnlyItsOwnAdvancedFields()
     {
-        QVERIFY(application->readXML(XMLFileType::ADVANCED_SETTINGS));  // the application's copy, read at its start
+        QVERIFY(application->readXML(XMLFileType::ADVANCED_SETTINGS)); // the application's copy, read at its start
         QVERIFY(service->readXML(XMLFileType::ADVANCED_SETTINGS));
         service->setAppPath(QStringLiteral("/opt/vesk/current"));
         service->setPlayerFailOverValue(1);
@@ -144,7 +145,7 @@ private Q_SLOTS:
         QCOMPARE(application->getAppPath(), QStringLiteral("/opt/vesk/current"));
         QCOMPARE(application->getPlayerFailOverValue(), 1);
 
-        service->getAdvanceSetting()[0] = 1;  // the service's copy of the show-at-start-up flag is stale
+        service->getAdvanceSetting()[0] = 1; // the service's copy of the show-at-start-up flag is stale
         service->setAdvanceSetting(1, 80);
         QVERIFY(service->writeXML(XMLFileType::ADVANCED_SETTINGS));
         QCOMPARE(service->getAdvanceSettingCopy().alwaysShow, 0);
@@ -191,17 +192,17 @@ private Q_SLOTS:
             return ::lstat(name.constData(), &info) == 0 ? info.st_mode & 07777 : mode_t(-1);
         };
 
-        QFile::remove(path);  // what the service wrote before
+        QFile::remove(path); // what the service wrote before
         place();
         const mode_t before = modeOf(nativePath);
         QVERIFY(!service->IsSchemaValid(XMLFileType::DEVICE_STATE));
         QVERIFY(!application->IsSchemaValid(XMLFileType::DEVICE_STATE));
-        service->setProgramDirectory(dir.path());  // a start of its own: its reboot request is this row's
+        service->setProgramDirectory(dir.path()); // a start of its own: its reboot request is this row's
         CommandRecord::clear();
         service->readXML(XMLFileType::DEVICE_STATE);
         QCOMPARE(modeOf(QFile::encodeName(target)), mode_t(0600));
         if (kind == QLatin1String("folder")) {
-            QCOMPARE(modeOf(nativePath), before);  // neither removed nor opened up
+            QCOMPARE(modeOf(nativePath), before); // neither removed nor opened up
         } else {
             // Removed as any broken state file is; the reboot asked for lands within this row.
             QVERIFY(!QFileInfo(path).isSymLink() && !QFileInfo::exists(path));

@@ -5,9 +5,9 @@
 #include "messagecapture.h"
 #include "programdirectory.h"
 #include "recoverytable.h"
-#include "settingssamples.h"
 #include "settings/schemavalidator.h"
 #include "settings/xmlreadwritecontroller.h"
+#include "settingssamples.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -127,7 +127,8 @@ private Q_SLOTS:
     {
         // Building the store reads the files of the directory named first.
         installOwnFiles(firstDirectory);
-        firstDirectory.write(QStringLiteral("Advanced.settings.xml"), settingssamples::of(XMLFileType::ADVANCED_SETTINGS).valid);
+        firstDirectory.write(QStringLiteral("Advanced.settings.xml"),
+                             settingssamples::of(XMLFileType::ADVANCED_SETTINGS).valid);
         XMLReadWriteController::setProgramDirectory(firstDirectory.path());
         store = XMLReadWriteController::Inst();
         QCOMPARE(store->getAdvanceSetting()[2], 120);
@@ -214,8 +215,8 @@ private Q_SLOTS:
         ProgramDirectory dir;
         use(dir);
         fillStore();
-        const settingssamples::Sample sample
-            = part == Part::Template ? templateSample(row.type) : settingssamples::of(row.type);
+        const settingssamples::Sample sample = part == Part::Template ? templateSample(row.type)
+                                                                      : settingssamples::of(row.type);
         const QByteArray original = recoverytable::prepare(dir, row, sample.valid, sample.invalid);
         if (part == Part::Template)
             dir.write(dataFile, settingssamples::of(row.type).valid);
@@ -329,11 +330,12 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("WatchDogTimer.data.xml"), QStringLiteral("WatchDogApplicationXMLFormat.xml")}
             << int(XMLFileType::MONITORED_APPLICATIONS) << 1;
         QTest::newRow("applications template without factory copy")
-            << QStringLiteral("WatchDogTimer.data.xml") << QStringList{QStringLiteral("WatchDogApplicationXMLFormat.xml")}
+            << QStringLiteral("WatchDogTimer.data.xml")
+            << QStringList{QStringLiteral("WatchDogApplicationXMLFormat.xml")}
             << int(XMLFileType::MONITORED_APPLICATIONS) << 1;
         QTest::newRow("servers data file without factory copy")
-            << QStringLiteral("ServerMontoringDataFile.xml") << QStringList{QStringLiteral("ServerMontoringDataFile.xml")}
-            << int(XMLFileType::MONITORED_SERVERS) << 1;
+            << QStringLiteral("ServerMontoringDataFile.xml")
+            << QStringList{QStringLiteral("ServerMontoringDataFile.xml")} << int(XMLFileType::MONITORED_SERVERS) << 1;
         QTest::newRow("applications schema missing")
             << QStringLiteral("WatchDogTimer.data.xml")
             << QStringList{QStringLiteral("WatchDogTimer-data-schema-definition.xsd")}
@@ -344,7 +346,7 @@ private Q_SLOTS:
         QTest::newRow("advanced settings schema missing")
             << QStringLiteral("Advanced.settings.xml")
             << QStringList{QStringLiteral("advanced-settings-schema-definition.xsd")}
-            << int(XMLFileType::ADVANCED_SETTINGS) << 0;  // a file that cannot be judged is kept
+            << int(XMLFileType::ADVANCED_SETTINGS) << 0; // a file that cannot be judged is kept
     }
 
     void noRebootLoopWithoutFactoryCopies()
@@ -389,8 +391,9 @@ private Q_SLOTS:
         if (state == QLatin1String("directory")) {
             QVERIFY(QDir(dir.path()).mkdir(file));
         } else {
-            dir.remove(config(state == QLatin1String("no schema") ? QStringLiteral("advanced-settings-schema-definition.xsd")
-                                                                  : file));
+            dir.remove(config(state == QLatin1String("no schema")
+                                  ? QStringLiteral("advanced-settings-schema-definition.xsd")
+                                  : file));
             dir.write(file, "broken");
         }
         store->setAdvanceSetting(0, 0);
@@ -411,15 +414,20 @@ private Q_SLOTS:
         dir.write(QStringLiteral("Advanced.settings.xml"),
                   "<AdvancedSetting AlwaysShow=\"1\" EnableWDT=\"1\" TimeOutValue=\"300\" "
                   "ApplicationPath=\"/opt/vesk &quot;app&quot; &lt;&amp;>\" PlayerFailOverValue=\"1\"/>");
-        dir.write(QStringLiteral("Dependency.settings.xml"), settingssamples::of(XMLFileType::PLATFORM_CAPABILITY).valid);
+        dir.write(QStringLiteral("Dependency.settings.xml"),
+                  settingssamples::of(XMLFileType::PLATFORM_CAPABILITY).valid);
 
         // Five applications and fifteen servers: the most the window lets the user add.
         QList<WDTApplicationData> applications;
         const QString longName = QString(510, QLatin1Char('n')) + QStringLiteral("ü");
         const QStringList names = {QStringLiteral("player"), QStringLiteral("Prüfgerät"), QStringLiteral("a<b>&\"c'"),
-                                   QStringLiteral("ctrl\x01\x1f" "chars"), longName};
+                                   QStringLiteral("ctrl\x01\x1f"
+                                                  "chars"),
+                                   longName};
         for (int i = 0; i < names.size(); ++i) {
-            WDTApplicationData record = application(names.at(i), QStringLiteral("/opt/app %1/\x02" "bin").arg(i));
+            WDTApplicationData record = application(names.at(i), QStringLiteral("/opt/app %1/\x02"
+                                                                                "bin")
+                                                                     .arg(i));
             record.setTimeOutValue(60 + 60 * i);
             record.setMonitoringEnabled(i % 2 == 0);
             record.setLedMonitoringEnabled(i % 3 == 0);
@@ -433,7 +441,7 @@ private Q_SLOTS:
         QList<ServerMonitorStruct> servers;
         for (int i = 0; i < 15; ++i) {
             ServerMonitorStruct record = server(QStringLiteral("https://host%1.example.org/päth?a=1&b=<2>\x07").arg(i),
-                                                qint64(1) << (20 + i * 2));  // beyond 32 bits from the seventh on
+                                                qint64(1) << (20 + i * 2)); // beyond 32 bits from the seventh on
             record.monitoringEnabled = i % 2 == 1;
             record.refreshInterval = 30 + i * 6000;
             record.state = CONFIRMED;
@@ -462,12 +470,13 @@ private Q_SLOTS:
                     .startsWith("<ArrayOfWdtApplication>\n <WdtApplication>\n  <Name>player</Name>\n"
                                 "  <Path>/opt/app 0/bin</Path>\n  <State>NOT_RUNNING</State>\n"
                                 "  <_previousState>RUNNING</_previousState>\n"));
-        QVERIFY(dir.read(QStringLiteral("ServerMontoringDataFile.xml"))
-                    .startsWith("<ArrayOfServerMonitor>\n <ServerMonitorElement>\n"
-                                "  <ServerName>https://host0.example.org/päth?a=1&amp;b=&lt;2></ServerName>\n"
-                                "  <ServerKey>1048576</ServerKey>\n  <ServerMonitoringEnabled>0</ServerMonitoringEnabled>\n"
-                                "  <RefreshIntervalValue>30</RefreshIntervalValue>\n"
-                                "  <IsValidationEnabled></IsValidationEnabled>\n </ServerMonitorElement>\n"));
+        QVERIFY(
+            dir.read(QStringLiteral("ServerMontoringDataFile.xml"))
+                .startsWith("<ArrayOfServerMonitor>\n <ServerMonitorElement>\n"
+                            "  <ServerName>https://host0.example.org/päth?a=1&amp;b=&lt;2></ServerName>\n"
+                            "  <ServerKey>1048576</ServerKey>\n  <ServerMonitoringEnabled>0</ServerMonitoringEnabled>\n"
+                            "  <RefreshIntervalValue>30</RefreshIntervalValue>\n"
+                            "  <IsValidationEnabled></IsValidationEnabled>\n </ServerMonitorElement>\n"));
 
         CommandRecord::clear();
         store->readSettingsFiles();
@@ -521,13 +530,16 @@ private Q_SLOTS:
         dir.write(QStringLiteral("Advanced.settings.xml"), dir.read(config(QStringLiteral("Advanced.settings.xml"))));
         fillStore();
         ::umask(077);
-        const bool written = store->writeXML(XMLFileType::ADVANCED_SETTINGS) && store->writeXML(XMLFileType::MONITORED_APPLICATIONS);
+        const bool written = store->writeXML(XMLFileType::ADVANCED_SETTINGS)
+                             && store->writeXML(XMLFileType::MONITORED_APPLICATIONS);
         ::umask(022);
         QVERIFY(written);
         struct stat info;
-        QCOMPARE(::stat(QFile::encodeName(dir.filePath(QStringLiteral("Advanced.settings.xml"))).constData(), &info), 0);
-        QCOMPARE(info.st_mode & 0777, mode_t(0666));  // the service rewrites it too
-        QCOMPARE(::stat(QFile::encodeName(dir.filePath(QStringLiteral("WatchDogTimer.data.xml"))).constData(), &info), 0);
+        QCOMPARE(::stat(QFile::encodeName(dir.filePath(QStringLiteral("Advanced.settings.xml"))).constData(), &info),
+                 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0666)); // the service rewrites it too
+        QCOMPARE(::stat(QFile::encodeName(dir.filePath(QStringLiteral("WatchDogTimer.data.xml"))).constData(), &info),
+                 0);
         QCOMPARE(info.st_mode & 0777, mode_t(0644));
     }
 
@@ -545,12 +557,15 @@ private Q_SLOTS:
         QTest::newRow("missing fields take the defaults")
             << QByteArray("<WdtApplication><Name>a</Name></WdtApplication>") << 1 << "a" << 60 << true << true << 0
             << int(NOT_RUNNING);
-        QTest::newRow("time-out 30 reads as 60") << QByteArray("<WdtApplication><TimeOutValue>30</TimeOutValue></WdtApplication>")
-                                                << 1 << "" << 60 << true << true << 0 << int(NOT_RUNNING);
-        QTest::newRow("time-out 500 reads as 300") << QByteArray("<WdtApplication><TimeOutValue>500</TimeOutValue></WdtApplication>")
-                                                  << 1 << "" << 300 << true << true << 0 << int(NOT_RUNNING);
+        QTest::newRow("time-out 30 reads as 60")
+            << QByteArray("<WdtApplication><TimeOutValue>30</TimeOutValue></WdtApplication>") << 1 << "" << 60 << true
+            << true << 0 << int(NOT_RUNNING);
+        QTest::newRow("time-out 500 reads as 300")
+            << QByteArray("<WdtApplication><TimeOutValue>500</TimeOutValue></WdtApplication>") << 1 << "" << 300 << true
+            << true << 0 << int(NOT_RUNNING);
         QTest::newRow("numbers that are not numbers read as 0")
-            << QByteArray("<WdtApplication><TimeOutValue>abc</TimeOutValue><FailureCount>3x</FailureCount></WdtApplication>")
+            << QByteArray(
+                   "<WdtApplication><TimeOutValue>abc</TimeOutValue><FailureCount>3x</FailureCount></WdtApplication>")
             << 1 << "" << 60 << true << true << 0 << int(NOT_RUNNING);
         QTest::newRow("a number too large reads as 0")
             << QByteArray("<WdtApplication><FailureCount>99999999999</FailureCount></WdtApplication>") << 1 << "" << 60
@@ -581,7 +596,8 @@ private Q_SLOTS:
         QFETCH(int, state);
         ProgramDirectory dir;
         use(dir);
-        dir.write(QStringLiteral("WatchDogTimer.data.xml"), "<ArrayOfWdtApplication>" + entries + "</ArrayOfWdtApplication>");
+        dir.write(QStringLiteral("WatchDogTimer.data.xml"),
+                  "<ArrayOfWdtApplication>" + entries + "</ArrayOfWdtApplication>");
         QVERIFY(store->readXML(XMLFileType::MONITORED_APPLICATIONS));
         const QList<WDTApplicationData> applications = store->getXMLAppData();
         QCOMPARE(applications.size(), count);
@@ -602,20 +618,23 @@ private Q_SLOTS:
         QTest::addColumn<int>("refresh");
         QTest::addColumn<qint64>("key");
 
-        QTest::newRow("monitoring 0 is off") << QByteArray("<ServerMonitorElement><ServerMonitoringEnabled>0</ServerMonitoringEnabled>"
-                                                         "</ServerMonitorElement>")
-                                            << 1 << false << 60 << qint64(0);
-        QTest::newRow("monitoring missing is on") << QByteArray("<ServerMonitorElement><ServerName>x</ServerName></ServerMonitorElement>")
-                                                 << 1 << true << 60 << qint64(0);
-        QTest::newRow("monitoring true is not a number, so off")
-            << QByteArray("<ServerMonitorElement><ServerMonitoringEnabled>true</ServerMonitoringEnabled></ServerMonitorElement>")
+        QTest::newRow("monitoring 0 is off")
+            << QByteArray("<ServerMonitorElement><ServerMonitoringEnabled>0</ServerMonitoringEnabled>"
+                          "</ServerMonitorElement>")
             << 1 << false << 60 << qint64(0);
+        QTest::newRow("monitoring missing is on")
+            << QByteArray("<ServerMonitorElement><ServerName>x</ServerName></ServerMonitorElement>") << 1 << true << 60
+            << qint64(0);
+        QTest::newRow("monitoring true is not a number, so off") << QByteArray(
+            "<ServerMonitorElement><ServerMonitoringEnabled>true</ServerMonitoringEnabled></ServerMonitorElement>")
+                                                                 << 1 << false << 60 << qint64(0);
         QTest::newRow("numbers that are not numbers read as 0")
             << QByteArray("<ServerMonitorElement><RefreshIntervalValue>often</RefreshIntervalValue>"
                           "<ServerKey>12ab</ServerKey></ServerMonitorElement>")
             << 1 << true << 0 << qint64(0);
-        QTest::newRow("a 64-bit key") << QByteArray("<ServerMonitorElement><ServerKey>9000000000</ServerKey></ServerMonitorElement>")
-                                     << 1 << true << 60 << qint64(9000000000);
+        QTest::newRow("a 64-bit key") << QByteArray(
+            "<ServerMonitorElement><ServerKey>9000000000</ServerKey></ServerMonitorElement>")
+                                      << 1 << true << 60 << qint64(9000000000);
         QByteArray sixteen;
         for (int i = 0; i < 16; ++i)
             sixteen += "<ServerMonitorElement><ServerName>s</ServerName><IsValidationEnabled/></ServerMonitorElement>";
@@ -631,7 +650,8 @@ private Q_SLOTS:
         QFETCH(qint64, key);
         ProgramDirectory dir;
         use(dir);
-        dir.write(QStringLiteral("ServerMontoringDataFile.xml"), "<ArrayOfServerMonitor>" + entries + "</ArrayOfServerMonitor>");
+        dir.write(QStringLiteral("ServerMontoringDataFile.xml"),
+                  "<ArrayOfServerMonitor>" + entries + "</ArrayOfServerMonitor>");
         QVERIFY(store->readXML(XMLFileType::MONITORED_SERVERS));
         const QList<ServerMonitorStruct> servers = store->getXMLServerData();
         QCOMPARE(servers.size(), count);
@@ -678,15 +698,17 @@ private Q_SLOTS:
         QCOMPARE(store->getAdvanceSetting()[0], 0);
         QCOMPARE(store->getAdvanceSetting()[1], 0);
         QCOMPARE(store->getAdvanceSetting()[2], 30);
-        QCOMPARE(store->getPlayerFailOverValue(), 0);  // missing reads as 0, not the initial -1
+        QCOMPARE(store->getPlayerFailOverValue(), 0); // missing reads as 0, not the initial -1
         QCOMPARE(store->getAppPath(), QString());
 
         // Two displays with the same EDID leave one entry with the second name; earlier entries stay.
-        dir.write(QStringLiteral("EDID.settings.xml"),
-                  "<EDIDInfo><Detail EDID=\"e1\" manufacture_name=\"AAA\"/><Detail EDID=\"e1\" manufacture_name=\"BBB\"/>"
-                  "</EDIDInfo>");
+        dir.write(
+            QStringLiteral("EDID.settings.xml"),
+            "<EDIDInfo><Detail EDID=\"e1\" manufacture_name=\"AAA\"/><Detail EDID=\"e1\" manufacture_name=\"BBB\"/>"
+            "</EDIDInfo>");
         QVERIFY(store->readXML(XMLFileType::EDID_SETTINGS));
-        dir.write(QStringLiteral("EDID.settings.xml"), "<EDIDInfo><Detail EDID=\"e2\" manufacture_name=\"CCC\"/></EDIDInfo>");
+        dir.write(QStringLiteral("EDID.settings.xml"),
+                  "<EDIDInfo><Detail EDID=\"e2\" manufacture_name=\"CCC\"/></EDIDInfo>");
         QVERIFY(store->readXML(XMLFileType::EDID_SETTINGS));
         QCOMPARE(store->getEdidMap(), (QMap<QByteArray, QByteArray>{{"e1", "BBB"}, {"e2", "CCC"}}));
 
@@ -706,7 +728,8 @@ private Q_SLOTS:
         store->readSettingsFiles();
         dir.write(QStringLiteral("VyxState.settings.xml"), "");
         const QString path = dir.filePath(QStringLiteral("VyxState.settings.xml"));
-        QTest::ignoreMessage(QtInfoMsg, qPrintable(QStringLiteral("Success - Document is Valid but file is empty: ") + path));
+        QTest::ignoreMessage(QtInfoMsg,
+                             qPrintable(QStringLiteral("Success - Document is Valid but file is empty: ") + path));
         QVERIFY(!store->readXML(XMLFileType::DEVICE_STATE));
         QCOMPARE(store->getCurrentState(), -1);
         QCOMPARE(store->getDisplayMessage(), -1);
@@ -731,7 +754,7 @@ private Q_SLOTS:
         dir.write(QStringLiteral("WatchDogTimer.data.xml"), "<ArrayOfWdtApplication><Foo/></ArrayOfWdtApplication>");
         QTest::ignoreMessage(QtInfoMsg, "Invalid Application Format Schema - xml file type - [0] exists");
         QVERIFY(!store->readXML(XMLFileType::MONITORED_APPLICATIONS));
-        QVERIFY(rebootsSettleAt(1));  // two files recovered, one reboot asked for
+        QVERIFY(rebootsSettleAt(1)); // two files recovered, one reboot asked for
     }
 
     void symbolicLinkInPlaceOfAFileIsNotFollowed()

@@ -21,7 +21,7 @@ QImage rendered(QWidget &widget)
 }
 
 // The smallest rectangle holding every pixel that passes `keep`.
-template<typename Keep>
+template <typename Keep>
 QRect paintedArea(const QImage &image, Keep keep)
 {
     QRect area;

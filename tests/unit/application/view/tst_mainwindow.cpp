@@ -3,10 +3,10 @@
 // tray, the frameless drag, the Control rule of Remove, View Logs from the tray,
 // following the primary screen, and the tray's Exit ending the event loop.
 
+#include "advancedsettings/advancedtabcontroller.h"
 #include "applicationstorefiles.h"
 #include "core/applicationmetatypes.h"
 #include "core/wdtmain.h"
-#include "advancedsettings/advancedtabcontroller.h"
 #include "failover/appplayerfailovercontroller.h"
 #include "fakeservicepeer.h"
 #include "logcapture.h"
@@ -40,7 +40,7 @@ struct SignalProbe : QObject {
     using QObject::isSignalConnected;
 };
 
-template<typename Signal>
+template <typename Signal>
 bool connected(QObject *sender, Signal signal)
 {
     bool (QObject::*isSignalConnected)(const QMetaMethod &) const = &SignalProbe::isSignalConnected;
@@ -68,7 +68,7 @@ private:
     std::unique_ptr<view::MainWindow> window;
     QStringList startLog;
 
-    template<typename T>
+    template <typename T>
     T *child(const char *name) const
     {
         T *found = window->findChild<T *>(QString::fromLatin1(name));
@@ -203,9 +203,10 @@ private Q_SLOTS:
         window->move(100, 100);
         QTRY_COMPARE(window->pos(), QPoint(100, 100));
         const QPoint start = window->pos();
-        const QPointF press(40.4, 20.6);  // rounds to (40, 21)
+        const QPointF press(40.4, 20.6); // rounds to (40, 21)
         const QPointF to(90.2, 51.0);
-        QMouseEvent pressed(QEvent::MouseButtonPress, press, window->mapToGlobal(press), button, button, Qt::NoModifier);
+        QMouseEvent pressed(QEvent::MouseButtonPress, press, window->mapToGlobal(press), button, button,
+                            Qt::NoModifier);
         QCoreApplication::sendEvent(window.get(), &pressed);
         QMouseEvent moved(QEvent::MouseMove, to, window->mapToGlobal(to), Qt::NoButton, button, Qt::NoModifier);
         QCoreApplication::sendEvent(window.get(), &moved);
@@ -256,11 +257,11 @@ private Q_SLOTS:
         QTRY_VERIFY(!inFront());
 
         QStringList asked;
-        window->setLogFileChooser([&](QWidget *owner, const QString &caption, const QString &folder,
-                                      const QString &filter) {
-            asked << caption << folder << filter << QString::number(owner == window.get());
-            return chosen;
-        });
+        window->setLogFileChooser(
+            [&](QWidget *owner, const QString &caption, const QString &folder, const QString &filter) {
+                asked << caption << folder << filter << QString::number(owner == window.get());
+                return chosen;
+            });
         UrlRecorder recorder;
         bool inFrontWhenOpened = false;
         connect(&recorder, &UrlRecorder::opened, this, [&] { inFrontWhenOpened = inFront(); });
@@ -291,9 +292,9 @@ private Q_SLOTS:
         QTRY_COMPARE(window->pos(), QPoint(available.x() + (available.width() - window->width()) / 2,
                                            available.y() + (available.height() - window->height()) / 2));
         const QString sizes = QStringLiteral("Height :: [%1],Width :: [%2]").arg(minimum.height()).arg(minimum.width());
-        QVERIFY(LogCapture::messages().contains(QStringLiteral("Screen Changed Event:- Screen Name :: [%1],Screen Index:: [0],")
-                                                    .arg(primary->name())
-                                                + sizes));
+        QVERIFY(LogCapture::messages().contains(
+            QStringLiteral("Screen Changed Event:- Screen Name :: [%1],Screen Index:: [0],").arg(primary->name())
+            + sizes));
         QVERIFY(LogCapture::messages().contains(
             QStringLiteral("Screen Changed Event Primary Screen:- Screen Name :: [%1],").arg(primary->name()) + sizes));
         QVERIFY(inFront());

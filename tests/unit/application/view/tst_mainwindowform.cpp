@@ -170,17 +170,28 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("picture");
-        QTest::newRow("title icon") << "label_3" << ":/resources/vesk-images/appicon/Application.png";
-        QTest::newRow("running") << "label_26" << ":/resources/vesk-images/statusindicator/blue1.png";
-        QTest::newRow("not running") << "label_28" << ":/resources/vesk-images/statusindicator/yellow1.png";
-        QTest::newRow("not responding") << "label_25" << ":/resources/vesk-images/statusindicator/red1.png";
-        QTest::newRow("not monitored") << "label_27" << ":/resources/vesk-images/statusindicator/grey1.png";
-        QTest::newRow("confirmed") << "label_42" << ":/resources/vesk-images/statusindicator/trans-green-icon.png";
-        QTest::newRow("not confirmed") << "label_44" << ":/resources/vesk-images/statusindicator/red1.png";
-        QTest::newRow("server not monitored") << "label_52" << ":/resources/vesk-images/statusindicator/grey1.png";
-        QTest::newRow("all addresses") << "label_58" << ":/resources/vesk-images/LED/Rectangle_Green_64x64.png";
-        QTest::newRow("no address") << "label_59" << ":/resources/vesk-images/LED/Rectangle_Yellow_64x64.png";
-        QTest::newRow("some addresses") << "label_61" << ":/resources/vesk-images/LED/LED-Green_Amber.gif";
+        QTest::newRow("title icon") << "label_3"
+                                    << ":/resources/vesk-images/appicon/Application.png";
+        QTest::newRow("running") << "label_26"
+                                 << ":/resources/vesk-images/statusindicator/blue1.png";
+        QTest::newRow("not running") << "label_28"
+                                     << ":/resources/vesk-images/statusindicator/yellow1.png";
+        QTest::newRow("not responding") << "label_25"
+                                        << ":/resources/vesk-images/statusindicator/red1.png";
+        QTest::newRow("not monitored") << "label_27"
+                                       << ":/resources/vesk-images/statusindicator/grey1.png";
+        QTest::newRow("confirmed") << "label_42"
+                                   << ":/resources/vesk-images/statusindicator/trans-green-icon.png";
+        QTest::newRow("not confirmed") << "label_44"
+                                       << ":/resources/vesk-images/statusindicator/red1.png";
+        QTest::newRow("server not monitored") << "label_52"
+                                              << ":/resources/vesk-images/statusindicator/grey1.png";
+        QTest::newRow("all addresses") << "label_58"
+                                       << ":/resources/vesk-images/LED/Rectangle_Green_64x64.png";
+        QTest::newRow("no address") << "label_59"
+                                    << ":/resources/vesk-images/LED/Rectangle_Yellow_64x64.png";
+        QTest::newRow("some addresses") << "label_61"
+                                        << ":/resources/vesk-images/LED/LED-Green_Amber.gif";
         QTest::newRow("network setup") << "labelNetworkSetupImage"
                                        << ":/resources/vesk-images/NetworkEnvironment/NetworkEnvironment4x.png";
     }

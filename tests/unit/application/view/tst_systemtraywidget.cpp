@@ -22,9 +22,9 @@ namespace {
 
 const QString dots = QStringLiteral(":/resources/vesk-images/statusindicator/");
 
-using Application = QPair<QString, int>;  // name, state
-using Player = std::tuple<QByteArray, QString, int>;  // paired key, address, heartbeat status
-using Entry = QPair<QString, QString>;  // title, dot file (empty: no icon)
+using Application = QPair<QString, int>;             // name, state
+using Player = std::tuple<QByteArray, QString, int>; // paired key, address, heartbeat status
+using Entry = QPair<QString, QString>;               // title, dot file (empty: no icon)
 
 QList<appMonitor::WDTApplicationData> applications(const QList<Application> &list)
 {
@@ -118,9 +118,9 @@ private Q_SLOTS:
         QTest::addColumn<QList<Application>>("second");
         QTest::addColumn<QList<Entry>>("entries");
 
-        QTest::newRow("one state each") << QList<Application>{} << QList<Application>{{"a", 0}, {"b", 1}, {"c", 2}, {"d", 3}, {"e", 7}}
-                                        << QList<Entry>{{"a", "yellow1.png"}, {"b", "blue1.png"}, {"c", "red1.png"},
-                                                        {"d", "grey1.png"}, {"e", ""}};
+        QTest::newRow("one state each")
+            << QList<Application>{} << QList<Application>{{"a", 0}, {"b", 1}, {"c", 2}, {"d", 3}, {"e", 7}}
+            << QList<Entry>{{"a", "yellow1.png"}, {"b", "blue1.png"}, {"c", "red1.png"}, {"d", "grey1.png"}, {"e", ""}};
         QTest::newRow("a dropped application removes exactly its entry")
             << QList<Application>{{"a", 1}, {"b", 1}, {"c", 1}} << QList<Application>{{"a", 1}, {"c", 0}}
             << QList<Entry>{{"a", "blue1.png"}, {"c", "yellow1.png"}};
@@ -156,8 +156,8 @@ private Q_SLOTS:
         const QByteArray keyB = "fedcba9876543210fedcba9876543210";
         QTest::newRow("seen, lost, unknown")
             << QList<Player>{} << QList<Player>{{keyA, "10.0.0.2", 1}, {keyB, "10.0.0.3", 0}, {"k", "10.0.0.4", 5}}
-            << QList<Entry>{{"VYX : 10.0.0.2", "trans-green-icon.png"}, {"VYX : 10.0.0.3", "red1.png"},
-                            {"VYX : 10.0.0.4", ""}};
+            << QList<Entry>{
+                   {"VYX : 10.0.0.2", "trans-green-icon.png"}, {"VYX : 10.0.0.3", "red1.png"}, {"VYX : 10.0.0.4", ""}};
         QTest::newRow("1 -> 0 turns the dot red in place, the title stays")
             << QList<Player>{{keyA, "10.0.0.2", 1}, {keyB, "10.0.0.3", 1}}
             << QList<Player>{{keyB, "10.0.0.3", 1}, {keyA, "10.0.0.9", 0}}
@@ -204,8 +204,8 @@ private Q_SLOTS:
         QCOMPARE(aboutTitles(), (QStringList{"VESK VYX Tarsel Suite", "Application Version: ", "Service Version:"}));
         tray.updateApplicationVersionInfo(QStringLiteral("4.0.0.6"));
         tray.updateServiceVersionInfo(QStringLiteral("4.0.0.3"));
-        QCOMPARE(aboutTitles(), (QStringList{"VESK VYX Tarsel Suite", "Application Version: 4.0.0.6",
-                                             "Service Version: 4.0.0.3"}));
+        QCOMPARE(aboutTitles(),
+                 (QStringList{"VESK VYX Tarsel Suite", "Application Version: 4.0.0.6", "Service Version: 4.0.0.3"}));
 
         QSignalSpy shown(&tray, &view::SystemTrayWidget::notifyShowMaximized);
         QSignalSpy logs(&tray, &view::SystemTrayWidget::notifyViewLog);

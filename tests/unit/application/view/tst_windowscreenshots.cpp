@@ -75,16 +75,18 @@ private Q_SLOTS:
         Ui_MainWindow ui;
         ui.setupUi(&window);
         window.resize(1471, 596);
-        struct Shot
-        {
+        struct Shot {
             int tab;
             int page;
             const char *file;
         };
         const Shot shots[] = {
-            {0, 0, "tab-application-monitor.png"},   {1, 0, "tab-player-failover-page0.png"},
-            {1, 1, "tab-player-failover-page1.png"}, {1, 2, "tab-player-failover-page2.png"},
-            {2, 0, "tab-advanced.png"},              {3, 0, "tab-remote-server-monitor.png"},
+            {0, 0, "tab-application-monitor.png"},
+            {1, 0, "tab-player-failover-page0.png"},
+            {1, 1, "tab-player-failover-page1.png"},
+            {1, 2, "tab-player-failover-page2.png"},
+            {2, 0, "tab-advanced.png"},
+            {3, 0, "tab-remote-server-monitor.png"},
         };
         QList<QImage> images;
         for (const Shot &shot : shots) {
@@ -137,8 +139,7 @@ private Q_SLOTS:
             tile->setGeometry(20, 110 + i * 100, 160, 80);
             tile->pubSetTVDisplayImage(QStringLiteral("Content shown from\n") + addresses[i], 80, 160);
         }
-        const struct
-        {
+        const struct {
             QPoint first, second;
             QColor colour;
             Qt::PenStyle style;
@@ -189,14 +190,16 @@ private Q_SLOTS:
             const QPixmap picture = QIcon(paths[i]).pixmap(pictureBox.size());
             QVERIFY2(!picture.isNull(), qPrintable(paths[i]));
             const QSize size = picture.size().boundedTo(pictureBox.size());
-            const QRect place = QRect(QPoint(0, 0), size).translated(pictureBox.center() - QRect(QPoint(0, 0), size).center());
+            const QRect place = QRect(QPoint(0, 0), size)
+                                    .translated(pictureBox.center() - QRect(QPoint(0, 0), size).center());
             // Pictures drawn for white controls (the table's drop-down arrow) get a white chip.
             if (isDark(picture.toImage()))
                 painter.fillRect(place.adjusted(-6, -6, 6, 6), Qt::white);
             painter.drawPixmap(place, picture);
             QString label = paths[i];
             label.replace(QStringLiteral("/resources/vesk-images/"), QStringLiteral("/…/"));
-            painter.drawText(box.adjusted(4, cell.height() - 34, -4, -2), Qt::AlignCenter | Qt::TextWrapAnywhere, label);
+            painter.drawText(box.adjusted(4, cell.height() - 34, -4, -2), Qt::AlignCenter | Qt::TextWrapAnywhere,
+                             label);
         }
         painter.end();
         QVERIFY(screenshots::save(sheet, QStringLiteral("contact-sheet.png")));

@@ -47,26 +47,44 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         const QStringList application = {
-            QStringLiteral("appicon/Application.png"), QStringLiteral("appicon/Application_64.png"),
-            QStringLiteral("sysbar/minus.svg"), QStringLiteral("sysbar/close_icon_default.png"),
-            QStringLiteral("infoIcon.png"), QStringLiteral("statusindicator/blue1.png"),
-            QStringLiteral("statusindicator/yellow1.png"), QStringLiteral("statusindicator/red1.png"),
-            QStringLiteral("statusindicator/grey1.png"), QStringLiteral("statusindicator/trans-green-icon.png"),
-            QStringLiteral("checkbox/check_icon_default.png"), QStringLiteral("checkbox/check_icon_hover.png"),
-            QStringLiteral("checkbox/check_icon_disabled.png"), QStringLiteral("checkbox/uncheck.png"),
-            QStringLiteral("LED/Rectangle_Green_64x64.png"), QStringLiteral("LED/Rectangle_Yellow_64x64.png"),
-            QStringLiteral("LED/Rectangle_Red_64x64.png"), QStringLiteral("LED/powerLED.png"),
-            QStringLiteral("LED/LED-Green_Amber.gif"), QStringLiteral("VYX/VYX40QRM-gray.png"),
-            QStringLiteral("VYX/VYX40QRM-darkGray-green2.png"), QStringLiteral("Display_Transparent.svg"),
-            QStringLiteral("NetworkEnvironment/NetworkEnvironment4x.png"), QStringLiteral("wifi-icon.png"),
+            QStringLiteral("appicon/Application.png"),
+            QStringLiteral("appicon/Application_64.png"),
+            QStringLiteral("sysbar/minus.svg"),
+            QStringLiteral("sysbar/close_icon_default.png"),
+            QStringLiteral("infoIcon.png"),
+            QStringLiteral("statusindicator/blue1.png"),
+            QStringLiteral("statusindicator/yellow1.png"),
+            QStringLiteral("statusindicator/red1.png"),
+            QStringLiteral("statusindicator/grey1.png"),
+            QStringLiteral("statusindicator/trans-green-icon.png"),
+            QStringLiteral("checkbox/check_icon_default.png"),
+            QStringLiteral("checkbox/check_icon_hover.png"),
+            QStringLiteral("checkbox/check_icon_disabled.png"),
+            QStringLiteral("checkbox/uncheck.png"),
+            QStringLiteral("LED/Rectangle_Green_64x64.png"),
+            QStringLiteral("LED/Rectangle_Yellow_64x64.png"),
+            QStringLiteral("LED/Rectangle_Red_64x64.png"),
+            QStringLiteral("LED/powerLED.png"),
+            QStringLiteral("LED/LED-Green_Amber.gif"),
+            QStringLiteral("VYX/VYX40QRM-gray.png"),
+            QStringLiteral("VYX/VYX40QRM-darkGray-green2.png"),
+            QStringLiteral("Display_Transparent.svg"),
+            QStringLiteral("NetworkEnvironment/NetworkEnvironment4x.png"),
+            QStringLiteral("wifi-icon.png"),
         };
         const QStringList tool = {
-            QStringLiteral("appicon/Application_64.png"), QStringLiteral("appicon/TraylogowithBell_64x64.png"),
-            QStringLiteral("statusindicator/red1.png"), QStringLiteral("stepper/BeginCircle.png"),
-            QStringLiteral("stepper/InProgressCircle.png"), QStringLiteral("stepper/CompletedCircle.png"),
-            QStringLiteral("VYX/VYX40QRM-darkGray-green2.png"), QStringLiteral("Display_Transparent.svg"),
-            QStringLiteral("Arrow-forward-right.svg"), QStringLiteral("checkbox/check_icon_default.png"),
-            QStringLiteral("checkbox/uncheck.png"), QStringLiteral("sysbar/minus.svg"),
+            QStringLiteral("appicon/Application_64.png"),
+            QStringLiteral("appicon/TraylogowithBell_64x64.png"),
+            QStringLiteral("statusindicator/red1.png"),
+            QStringLiteral("stepper/BeginCircle.png"),
+            QStringLiteral("stepper/InProgressCircle.png"),
+            QStringLiteral("stepper/CompletedCircle.png"),
+            QStringLiteral("VYX/VYX40QRM-darkGray-green2.png"),
+            QStringLiteral("Display_Transparent.svg"),
+            QStringLiteral("Arrow-forward-right.svg"),
+            QStringLiteral("checkbox/check_icon_default.png"),
+            QStringLiteral("checkbox/uncheck.png"),
+            QStringLiteral("sysbar/minus.svg"),
             QStringLiteral("sysbar/close_icon_default.png"),
             QStringLiteral("NetworkEnvironment/NetworkEnvironment4x.png"),
         };
@@ -127,7 +145,8 @@ private Q_SLOTS:
         }
         for (int a = 0; a < centres.size(); ++a) {
             for (int b = a + 1; b < centres.size(); ++b)
-                QVERIFY2(colourDistance(centres[a], centres[b]) > 90, qPrintable(dots[a] + QLatin1String(" ~ ") + dots[b]));
+                QVERIFY2(colourDistance(centres[a], centres[b]) > 90,
+                         qPrintable(dots[a] + QLatin1String(" ~ ") + dots[b]));
         }
     }
 
@@ -145,7 +164,8 @@ private Q_SLOTS:
 
     void displayOutlineIsSeeThroughInside()
     {
-        const QImage tile = QIcon(kApplicationPictures + QStringLiteral("Display_Transparent.svg")).pixmap(200, 100).toImage();
+        const QImage tile =
+            QIcon(kApplicationPictures + QStringLiteral("Display_Transparent.svg")).pixmap(200, 100).toImage();
         QCOMPARE(tile.size(), QSize(200, 100));
         QCOMPARE(qAlpha(tile.pixel(100, 45)), 0);
         QVERIFY(qAlpha(tile.pixel(2, 45)) > 0);

@@ -15,8 +15,7 @@ QString fixture(const QString &name)
     return QStringLiteral(VESK_ARTWORK_FIXTURES "/") + name;
 }
 
-struct Run
-{
+struct Run {
     int exitCode = -1;
     QString errors;
 };
@@ -49,15 +48,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("size");
         QTest::addColumn<QStringList>("sources");
         QTest::addColumn<QString>("error");
-        QTest::newRow("broken SVG") << "a.png" << "20x20" << QStringList{fixture("broken.svg")} << "not a valid SVG picture";
-        QTest::newRow("SVG that draws nothing") << "b.png" << "20x20" << QStringList{fixture("blank.svg")} << "renders nothing";
-        QTest::newRow("missing source") << "c.png" << "20x20" << QStringList{fixture("none.svg")} << "not a valid SVG picture";
-        QTest::newRow("no size") << "d.png" << "0x20" << QStringList{fixture("dot.svg")} << "not a size";
-        QTest::newRow("animation of one frame") << "e.gif" << "20x20" << QStringList{fixture("dot.svg")} << "at least two frames";
-        QTest::newRow("animation with a broken frame") << "f.gif" << "20x20" << QStringList{fixture("dot.svg"), fixture("broken.svg")}
-                                                       << "not a valid SVG picture";
-        QTest::newRow("broken SVG copied") << "g.svg" << "-" << QStringList{fixture("broken.svg")} << "not a valid SVG picture";
-        QTest::newRow("blank SVG copied") << "h.svg" << "-" << QStringList{fixture("blank.svg")} << "renders nothing";
+        QTest::newRow("broken SVG") << "a.png"
+                                    << "20x20" << QStringList{fixture("broken.svg")} << "not a valid SVG picture";
+        QTest::newRow("SVG that draws nothing") << "b.png"
+                                                << "20x20" << QStringList{fixture("blank.svg")} << "renders nothing";
+        QTest::newRow("missing source") << "c.png"
+                                        << "20x20" << QStringList{fixture("none.svg")} << "not a valid SVG picture";
+        QTest::newRow("no size") << "d.png"
+                                 << "0x20" << QStringList{fixture("dot.svg")} << "not a size";
+        QTest::newRow("animation of one frame") << "e.gif"
+                                                << "20x20" << QStringList{fixture("dot.svg")} << "at least two frames";
+        QTest::newRow("animation with a broken frame")
+            << "f.gif"
+            << "20x20" << QStringList{fixture("dot.svg"), fixture("broken.svg")} << "not a valid SVG picture";
+        QTest::newRow("broken SVG copied") << "g.svg"
+                                           << "-" << QStringList{fixture("broken.svg")} << "not a valid SVG picture";
+        QTest::newRow("blank SVG copied") << "h.svg"
+                                          << "-" << QStringList{fixture("blank.svg")} << "renders nothing";
     }
 
     void badSourcesFail()

@@ -40,15 +40,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sessionType");
         QTest::addColumn<QString>("waylandDisplay");
         QTest::addColumn<bool>("wayland");
-        QTest::addColumn<QByteArray>("platform");  // QT_QPA_PLATFORM afterwards, the user had "offscreen"
+        QTest::addColumn<QByteArray>("platform"); // QT_QPA_PLATFORM afterwards, the user had "offscreen"
 
-        QTest::newRow("wayland/-") << "wayland" << "" << true << QByteArray("xcb");
-        QTest::newRow("Wayland/-") << "Wayland" << "" << false << QByteArray("offscreen");
-        QTest::newRow("x11/Wayland-0") << "x11" << "Wayland-0" << true << QByteArray("xcb");
-        QTest::newRow("-/WAYLAND-1") << "" << "WAYLAND-1" << true << QByteArray("xcb");
-        QTest::newRow("-/wl-0") << "" << "wl-0" << false << QByteArray("offscreen");
-        QTest::newRow("wayland session/- no exact match") << "wayland " << "" << false << QByteArray("offscreen");
-        QTest::newRow("-/-") << "" << "" << false << QByteArray("offscreen");
+        QTest::newRow("wayland/-") << "wayland"
+                                   << "" << true << QByteArray("xcb");
+        QTest::newRow("Wayland/-") << "Wayland"
+                                   << "" << false << QByteArray("offscreen");
+        QTest::newRow("x11/Wayland-0") << "x11"
+                                       << "Wayland-0" << true << QByteArray("xcb");
+        QTest::newRow("-/WAYLAND-1") << ""
+                                     << "WAYLAND-1" << true << QByteArray("xcb");
+        QTest::newRow("-/wl-0") << ""
+                                << "wl-0" << false << QByteArray("offscreen");
+        QTest::newRow("wayland session/- no exact match") << "wayland "
+                                                          << "" << false << QByteArray("offscreen");
+        QTest::newRow("-/-") << ""
+                             << "" << false << QByteArray("offscreen");
     }
 
     void waylandSessionsRunOnX11()

@@ -15,15 +15,15 @@ private Q_SLOTS:
     void fitsTheAvailableGeometry_data()
     {
         QTest::addColumn<QRect>("available");
-        QTest::addColumn<QSize>("window");  // the size the show leaves the window
+        QTest::addColumn<QSize>("window"); // the size the show leaves the window
         QTest::addColumn<QSize>("minimum");
         QTest::addColumn<QSize>("maximum");
         QTest::addColumn<QPoint>("position");
 
         QTest::newRow("1920x1040") << QRect(0, 0, 1920, 1040) << QSize(1500, 800) << QSize(1344, 728)
                                    << QSize(1920, 1040) << QPoint(210, 120);
-        QTest::newRow("height 720 gives 503") << QRect(0, 0, 1280, 720) << QSize(1000, 600) << QSize(896, 503)
-                                              << QSize(1280, 720) << QPoint(140, 60);
+        QTest::newRow("height 720 gives 503")
+            << QRect(0, 0, 1280, 720) << QSize(1000, 600) << QSize(896, 503) << QSize(1280, 720) << QPoint(140, 60);
         QTest::newRow("101 px narrower") << QRect(0, 0, 1920, 1040) << QSize(1819, 1040) << QSize(1344, 728)
                                          << QSize(1920, 1040) << QPoint(50, 0);
         QTest::newRow("origin not at zero") << QRect(1920, 24, 1600, 876) << QSize(1201, 700) << QSize(1120, 613)

@@ -42,7 +42,8 @@ private Q_SLOTS:
         const QString folder = dir.filePath(QStringLiteral("logs"));
         QVERIFY(logger::initLogging(QStringLiteral("VeskMavoServices"), folder, false));
         const QString fileName = QFileInfo(logger::currentLogFileName()).fileName();
-        QVERIFY2(QRegularExpression(QStringLiteral("^VeskMavoServices_Log_\\d{4}_\\d\\d_\\d\\d__\\d\\d_\\d\\d_\\d\\d\\.txt$"))
+        QVERIFY2(QRegularExpression(
+                     QStringLiteral("^VeskMavoServices_Log_\\d{4}_\\d\\d_\\d\\d__\\d\\d_\\d\\d_\\d\\d\\.txt$"))
                      .match(fileName)
                      .hasMatch(),
                  qPrintable(fileName));
@@ -54,12 +55,15 @@ private Q_SLOTS:
         qInfo("%s", "keeps %1 and %2 literal");
         logger::finishLogging();
 
-        const QStringList lines = readFile(QDir(folder).filePath(fileName)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList lines = readFile(QDir(folder).filePath(fileName))
+                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 5);
-        const QString prefix = QStringLiteral("^\\[%1::\\d+\\]\\[\\d\\d-[A-Z][a-z]{2}-\\d\\d ").arg(QCoreApplication::applicationPid());
+        const QString prefix = QStringLiteral("^\\[%1::\\d+\\]\\[\\d\\d-[A-Z][a-z]{2}-\\d\\d ")
+                                   .arg(QCoreApplication::applicationPid());
         const QString dotted = QStringLiteral("\\d\\d\\.\\d\\d\\.\\d\\d\\.\\d{3} [AP]M\\]");
         const QString coloned = QStringLiteral("\\d\\d:\\d\\d:\\d\\d\\.\\d{3} [AP]M\\]");
-        const QString context = QStringLiteral(" \\S*tst_logger\\.cpp :: void TestLogger::lineFormatPerLevel\\(\\) :: \\d+ :: ");
+        const QString context = QStringLiteral(
+            " \\S*tst_logger\\.cpp :: void TestLogger::lineFormatPerLevel\\(\\) :: \\d+ :: ");
         const QStringList expected = {
             prefix + dotted + QStringLiteral("\\[Debug\\]") + context + QStringLiteral("debug text$"),
             prefix + coloned + QStringLiteral("\\[Info\\]") + context + QStringLiteral("info text$"),

@@ -80,7 +80,8 @@ private Q_SLOTS:
         // A drop long after the sweep, from a sender with a count: its summary, then counting on.
         clock.advance(25s);
         QVERIFY(!drops.admit(QStringLiteral("10.0.0.1")));
-        QVERIFY(log.messages(QtWarningMsg).contains(QStringLiteral("Dropped 1 more datagrams from [10.0.0.1] in the last 25 s")));
+        QVERIFY(log.messages(QtWarningMsg)
+                    .contains(QStringLiteral("Dropped 1 more datagrams from [10.0.0.1] in the last 25 s")));
     }
 
     void sendersBeyondTheBoundShareOneEntry()
@@ -91,7 +92,7 @@ private Q_SLOTS:
         int logged = 0;
         for (int i = 0; i < 5000; ++i)
             logged += admitted(drops, QStringLiteral("10.1.%1.%2").arg(i / 250).arg(i % 250), 3);
-        QCOMPARE(logged, RateLimitedLog::maxSenders + 1);  // the last one for all the others
+        QCOMPARE(logged, RateLimitedLog::maxSenders + 1); // the last one for all the others
 
         clock.advance(10s);
         drops.admit(QStringLiteral("10.9.9.9"));

@@ -46,19 +46,17 @@ private Q_SLOTS:
         QTest::newRow("two Ethernet interfaces: the last wins")
             << Interfaces{ethernet("enp1s0", 2, {"10.0.0.1"}), ethernet("enp2s0", 3, {"10.0.0.2"})} << "10.0.0.2";
         QTest::newRow("Ethernet before Wi-Fi")
-            << Interfaces{wifi("wlp3s0", 4, {"172.16.0.5"}), ethernet("enp1s0", 2, {"192.168.1.10"})}
-            << "192.168.1.10";
+            << Interfaces{wifi("wlp3s0", 4, {"172.16.0.5"}), ethernet("enp1s0", 2, {"192.168.1.10"})} << "192.168.1.10";
         QTest::newRow("cable unplugged: Wi-Fi")
             << Interfaces{ethernet("enp1s0", 2, {"192.168.1.10"}, upNotRunning), wifi("wlp3s0", 4, {"172.16.0.5"})}
             << "172.16.0.5";
-        QTest::newRow("up but not running") << Interfaces{ethernet("enp1s0", 2, {"192.168.1.10"}, upNotRunning)}
-                                            << "0.0.0.0";
+        QTest::newRow("up but not running")
+            << Interfaces{ethernet("enp1s0", 2, {"192.168.1.10"}, upNotRunning)} << "0.0.0.0";
         QTest::newRow("running without multicast")
             << Interfaces{ethernet("enp1s0", 2, {"192.168.1.10"}, noMulticast)} << "0.0.0.0";
-        QTest::newRow("running, multicast, not flagged up")
-            << Interfaces{ethernet("enp1s0", 2, {"192.168.1.10"},
-                                   QNetworkInterface::IsRunning | QNetworkInterface::CanMulticast)}
-            << "192.168.1.10";
+        QTest::newRow("running, multicast, not flagged up") << Interfaces{ethernet(
+            "enp1s0", 2, {"192.168.1.10"}, QNetworkInterface::IsRunning | QNetworkInterface::CanMulticast)}
+                                                            << "192.168.1.10";
         QTest::newRow("other types ignored")
             << Interfaces{interface("lo", "lo", 1, QNetworkInterface::Loopback, active, {"127.0.0.1"}),
                           interface("tun0", "tun0", 5, QNetworkInterface::Virtual, active, {"10.8.0.1"})}
@@ -92,8 +90,8 @@ private Q_SLOTS:
         QTest::newRow("two enp: lower index is LAN#2")
             << Interfaces{ethernet("enp3s0", 3, {"10.0.0.3"}), ethernet("enp2s0", 2, {"10.0.0.2"})}
             << QStringList{"LAN#1=10.0.0.3", "LAN#2=10.0.0.2"};
-        QTest::newRow("one enp is LAN#1") << Interfaces{ethernet("enp2s0", 2, {"10.0.0.2"})}
-                                          << QStringList{"LAN#1=10.0.0.2"};
+        QTest::newRow("one enp is LAN#1")
+            << Interfaces{ethernet("enp2s0", 2, {"10.0.0.2"})} << QStringList{"LAN#1=10.0.0.2"};
         QTest::newRow("three enp: the third keeps LAN#1")
             << Interfaces{ethernet("enp2s0", 2, {"10.0.0.2"}), ethernet("enp3s0", 3, {"10.0.0.3"}),
                           ethernet("enp4s0", 4, {"10.0.0.4"})}

@@ -27,7 +27,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<ConfigVYXDetail>("device");
         QTest::addColumn<QHostAddress>("source");
-        QTest::addColumn<QString>("warning");  // empty: accepted
+        QTest::addColumn<QString>("warning"); // empty: accepted
 
         QTest::newRow("from its own address") << vyxrecord::make(keyA, playerIp, {}) << player << QString();
         QTest::newRow("naming another player")
@@ -35,9 +35,8 @@ private Q_SLOTS:
             << "Announcement of vyx ip[10.43.21.11] came from [10.43.21.12]; dropped";
         QTest::newRow("over IPv6") << vyxrecord::make(keyA, playerIp, {}) << QHostAddress("fe80::1")
                                    << "Announcement of vyx ip[10.43.21.11] came from [fe80::1]; dropped";
-        QTest::newRow("key padded with blanks")
-            << vyxrecord::make(" " + keyA.left(30) + " ", playerIp, {}) << player
-            << "Announcement of vyx ip[10.43.21.11] has a malformed key; dropped";
+        QTest::newRow("key padded with blanks") << vyxrecord::make(" " + keyA.left(30) + " ", playerIp, {}) << player
+                                                << "Announcement of vyx ip[10.43.21.11] has a malformed key; dropped";
     }
 
     void devicesAreTakenOnlyFromTheirOwnAddress()
@@ -56,15 +55,16 @@ private Q_SLOTS:
         MessageCapture capture;
         QVERIFY(announcement::acceptDevice(device, player));
         QCOMPARE(device.edidList, (QList<QByteArray>{"a", "b", "c", "d"}));
-        QCOMPARE(capture.messages(QtWarningMsg),
-                 QStringList{"Announcement of vyx ip[10.43.21.11] carries 5 display strings; only the first 4 are kept"});
+        QCOMPARE(
+            capture.messages(QtWarningMsg),
+            QStringList{"Announcement of vyx ip[10.43.21.11] carries 5 display strings; only the first 4 are kept"});
     }
 
     void heartbeatStatusesAreTakenOnlyFromTheAnnouncingPlayer_data()
     {
         QTest::addColumn<PairedInfoStruct>("status");
         QTest::addColumn<QHostAddress>("source");
-        QTest::addColumn<QString>("warning");  // empty: accepted
+        QTest::addColumn<QString>("warning"); // empty: accepted
 
         QTest::newRow("paired") << vyxrecord::pairing(playerIp, keyB, keyA, 1) << player << QString();
         QTest::newRow("no partner yet") << vyxrecord::pairing(playerIp, QByteArray(), keyA, 0) << player << QString();
@@ -73,8 +73,9 @@ private Q_SLOTS:
             << "Heartbeat status of vyx ip[10.43.21.11] came from [10.43.21.12]; dropped";
         QTest::newRow("malformed own key") << vyxrecord::pairing(playerIp, keyB, keyA.toUpper(), 1) << player
                                            << "Heartbeat status of vyx ip[10.43.21.11] has a malformed key; dropped";
-        QTest::newRow("malformed partner key") << vyxrecord::pairing(playerIp, "partner", keyA, 1) << player
-                                               << "Heartbeat status of vyx ip[10.43.21.11] has a malformed key; dropped";
+        QTest::newRow("malformed partner key")
+            << vyxrecord::pairing(playerIp, "partner", keyA, 1) << player
+            << "Heartbeat status of vyx ip[10.43.21.11] has a malformed key; dropped";
     }
 
     void heartbeatStatusesAreTakenOnlyFromTheAnnouncingPlayer()

@@ -48,11 +48,11 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("expected");
 
         QTest::newRow("type 1, no display") << announcement::encodeDevice(device({})) << fixedPart(1);
-        QTest::newRow("type 2, no display") << announcement::encodeSystemDetails(device({}))
-                                            << fixedPart(2) + field("player-7", 33);
+        QTest::newRow("type 2, no display")
+            << announcement::encodeSystemDetails(device({})) << fixedPart(2) + field("player-7", 33);
         const QList<QByteArray> two = {"DEL-A1B2", "SAM-0042"};
-        QTest::newRow("type 1, two displays")
-            << announcement::encodeDevice(device(two)) << fixedPart(1) + field("DEL-A1B2", 256) + field("SAM-0042", 256);
+        QTest::newRow("type 1, two displays") << announcement::encodeDevice(device(two))
+                                              << fixedPart(1) + field("DEL-A1B2", 256) + field("SAM-0042", 256);
         QTest::newRow("type 2, two displays")
             << announcement::encodeSystemDetails(device(two))
             << fixedPart(2) + field("player-7", 33) + field("DEL-A1B2", 256) + field("SAM-0042", 256);
@@ -116,7 +116,8 @@ private Q_SLOTS:
 
     void heartbeatDetailsNeedTheirWholeLayout()
     {
-        const QByteArray whole = le(3) + le(0) + QByteArray::fromHex("0A01A8C0") + QByteArray(33, 's') + keyB + zeros(1);
+        const QByteArray whole = le(3) + le(0) + QByteArray::fromHex("0A01A8C0") + QByteArray(33, 's') + keyB
+                                 + zeros(1);
         QVERIFY(!announcement::decodeHeartbeatDetails(whole.left(77)));
         QVERIFY(!announcement::decodeHeartbeatDetails(le(2) + whole.mid(4)));
         // Keys without terminator are read as 32 bytes; bytes past the 78th are ignored.
@@ -142,7 +143,7 @@ private Q_SLOTS:
         QFETCH(ConfigVYXDetail, sent);
         QFETCH(bool, withHostName);
         const auto received = announcement::decodeDevice(withHostName ? announcement::encodeSystemDetails(sent)
-                                                                       : announcement::encodeDevice(sent));
+                                                                      : announcement::encodeDevice(sent));
         QVERIFY(received);
         QCOMPARE(received->ip, sent.ip);
         QCOMPARE(received->portsConnected, 3);
@@ -164,8 +165,8 @@ private Q_SLOTS:
             << fixedPart(2) + field("h", 33) + field("ONE", 256) + QByteArray(100, 'z') << keyA << QByteArray("h")
             << QList<QByteArray>{"ONE"};
         QTest::newRow("33-byte key and host name without terminator are read as 32")
-            << le(2) + le(1) + le(0) + le(1) + le(0) + QByteArray(33, 'a') + QByteArray(33, 'n')
-            << QByteArray(32, 'a') << QByteArray(32, 'n') << QList<QByteArray>{};
+            << le(2) + le(1) + le(0) + le(1) + le(0) + QByteArray(33, 'a') + QByteArray(33, 'n') << QByteArray(32, 'a')
+            << QByteArray(32, 'n') << QList<QByteArray>{};
         QTest::newRow("a display string ends at its first zero byte")
             << fixedPart(1) + field(QByteArray("AB\0CD", 5), 256) << keyA << QByteArray() << QList<QByteArray>{"AB"};
         QTest::newRow("a full display field is read whole")

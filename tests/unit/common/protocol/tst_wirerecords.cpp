@@ -51,7 +51,7 @@ private Q_SLOTS:
     void malformedDatagramsAreRejected_data()
     {
         QTest::addColumn<QByteArray>("datagram");
-        QTest::addColumn<bool>("request");  // request (8-byte header) or reply (12-byte header)
+        QTest::addColumn<bool>("request"); // request (8-byte header) or reply (12-byte header)
         QTest::newRow("empty request") << QByteArray() << true;
         QTest::newRow("request shorter than header") << QByteArray(7, '\1') << true;
         QTest::newRow("request size beyond datagram") << le(1) + le(5) + QByteArray("abcd") << true;
@@ -94,8 +94,8 @@ private Q_SLOTS:
         QCOMPARE(bytes.at(523), '\0');
 
         // A 512-byte directory would leave no room for the terminator: the field stays zero.
-        QVERIFY(!fixedfield::copyIfFits(payload.ApplicationPath, sizeof(payload.ApplicationPath),
-                                        QByteArray(512, 'q'), 511));
+        QVERIFY(!fixedfield::copyIfFits(payload.ApplicationPath, sizeof(payload.ApplicationPath), QByteArray(512, 'q'),
+                                        511));
         QCOMPARE(wire::toBytes(payload).mid(12), zeros(512));
     }
 
@@ -203,8 +203,7 @@ private Q_SLOTS:
         QCOMPARE(decoded->size(), 1);
         QCOMPARE(decoded->first().ip, 0xC0A80105u);
         QCOMPARE(decoded->first().keyText(), keyA);
-        QCOMPARE(decoded->first().edidList,
-                 (QList<QByteArray>{"DELL-1234", QByteArray(256, 'e'), QByteArray()}));
+        QCOMPARE(decoded->first().edidList, (QList<QByteArray>{"DELL-1234", QByteArray(256, 'e'), QByteArray()}));
     }
 
     void emptyListsOnTheWire()
@@ -250,8 +249,8 @@ private Q_SLOTS:
         QTest::newRow("EDID field cut") << le(1) + first.left(41 + 255) << QList<QByteArray>{};
         QTest::newRow("negative EDID count")
             << le(2) + first + le(0x0A000002) + le(0xFFFFFFFF) + keyB + zeros(1) << QList<QByteArray>{keyA};
-        QTest::newRow("huge EDID count")
-            << le(2) + first + le(0x0A000002) + le(0x7FFFFFFF) + keyB + zeros(1) << QList<QByteArray>{keyA};
+        QTest::newRow("huge EDID count") << le(2) + first + le(0x0A000002) + le(0x7FFFFFFF) + keyB + zeros(1)
+                                         << QList<QByteArray>{keyA};
     }
 
     void leadingDeviceRecords()

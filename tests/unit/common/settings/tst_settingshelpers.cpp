@@ -64,7 +64,8 @@ private Q_SLOTS:
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
         QCOMPARE(info.st_mode & 0777, mode_t(0666));
         // No temporary file is left behind.
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Advanced.settings.xml")});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("Advanced.settings.xml")});
     }
 
     void symlinkInPlaceIsReplacedNotFollowed()
@@ -97,8 +98,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::newRow("plain") << QStringLiteral("/opt/vesk/app") << QStringLiteral("/opt/vesk/app");
         QTest::newRow("tab, newline, return kept") << QStringLiteral("a\tb\nc\rd") << QStringLiteral("a\tb\nc\rd");
-        QTest::newRow("controls removed") << QString::fromLatin1("a\x01" "b\x1f" "c\x00" "d", 7) << QStringLiteral("abcd");
-        QTest::newRow("U+FFFE and U+FFFF removed") << QString(QChar(0xFFFE)) + QStringLiteral("x") + QChar(0xFFFF) << QStringLiteral("x");
+        QTest::newRow("controls removed") << QString::fromLatin1("a\x01"
+                                                                 "b\x1f"
+                                                                 "c\x00"
+                                                                 "d",
+                                                                 7)
+                                          << QStringLiteral("abcd");
+        QTest::newRow("U+FFFE and U+FFFF removed")
+            << QString(QChar(0xFFFE)) + QStringLiteral("x") + QChar(0xFFFF) << QStringLiteral("x");
         QTest::newRow("lone surrogates removed")
             << QString(QChar(0xD800)) + QStringLiteral("y") + QChar(0xDC00) << QStringLiteral("y");
         const QString astral = QString::fromUcs4(U"\U0001F600");
@@ -140,7 +147,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("schema");
         QTest::addColumn<bool>("valid");
         const QString advanced = QStringLiteral("advanced-settings-schema-definition.xsd");
-        QTest::newRow("valid") << QByteArray("<AdvancedSetting AlwaysShow=\"1\" EnableWDT=\"abc\"/>") << advanced << true;
+        QTest::newRow("valid") << QByteArray("<AdvancedSetting AlwaysShow=\"1\" EnableWDT=\"abc\"/>") << advanced
+                               << true;
         QTest::newRow("unknown attribute") << QByteArray("<AdvancedSetting Foo=\"1\"/>") << advanced << false;
         QTest::newRow("wrong root") << QByteArray("<Advanced/>") << advanced << false;
         QTest::newRow("truncated") << QByteArray("<AdvancedSetting AlwaysShow=\"1\"") << advanced << false;
@@ -151,7 +159,8 @@ private Q_SLOTS:
             << QStringLiteral("VyxPlayerFailover-schema-definition.xsd") << true;
         QTest::newRow("pairing without entries")
             << QByteArray("<ConfiguredVYXKeysDetails/>") << QStringLiteral("PairedInfo-schema-definition.xsd") << false;
-        QTest::newRow("bare EDID root") << QByteArray("<EDIDInfo/>") << QStringLiteral("EDID-settings-schema-definition.xsd") << true;
+        QTest::newRow("bare EDID root") << QByteArray("<EDIDInfo/>")
+                                        << QStringLiteral("EDID-settings-schema-definition.xsd") << true;
     }
 
     void validation()
@@ -159,7 +168,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, content);
         QFETCH(QString, schema);
         QFETCH(bool, valid);
-        const schemavalidator::Result result = schemavalidator::validate(content, schemaDir + QLatin1Char('/') + schema);
+        const schemavalidator::Result result = schemavalidator::validate(content,
+                                                                         schemaDir + QLatin1Char('/') + schema);
         QCOMPARE(result == schemavalidator::Result::Valid, valid);
     }
 
@@ -168,15 +178,16 @@ private Q_SLOTS:
     // is invalid to the validator and to the DOM reader alike.
     void documentTypeDeclarationsAreRefused_data()
     {
-        QTest::addColumn<QByteArray>("content");  // DIR and PORT stand for the test's folder and listener
-        QTest::newRow("external DTD sending a file")
-            << QByteArray("<!DOCTYPE AdvancedSetting SYSTEM \"file://DIR/send.dtd\"><AdvancedSetting AlwaysShow=\"1\"/>");
-        QTest::newRow("parameter entity from the listener")
-            << QByteArray("<!DOCTYPE AdvancedSetting [<!ENTITY % fetch SYSTEM \"http://127.0.0.1:PORT/fetch\"> %fetch;]>"
-                          "<AdvancedSetting AlwaysShow=\"1\"/>");
-        QTest::newRow("internal subset only")
-            << QByteArray("<!DOCTYPE AdvancedSetting [<!ENTITY path \"/opt\">]><AdvancedSetting ApplicationPath=\"&path;\"/>");
-        QTest::newRow("bare declaration") << QByteArray("<!DOCTYPE AdvancedSetting><AdvancedSetting AlwaysShow=\"1\"/>");
+        QTest::addColumn<QByteArray>("content"); // DIR and PORT stand for the test's folder and listener
+        QTest::newRow("external DTD sending a file") << QByteArray(
+            "<!DOCTYPE AdvancedSetting SYSTEM \"file://DIR/send.dtd\"><AdvancedSetting AlwaysShow=\"1\"/>");
+        QTest::newRow("parameter entity from the listener") << QByteArray(
+            "<!DOCTYPE AdvancedSetting [<!ENTITY % fetch SYSTEM \"http://127.0.0.1:PORT/fetch\"> %fetch;]>"
+            "<AdvancedSetting AlwaysShow=\"1\"/>");
+        QTest::newRow("internal subset only") << QByteArray(
+            "<!DOCTYPE AdvancedSetting [<!ENTITY path \"/opt\">]><AdvancedSetting ApplicationPath=\"&path;\"/>");
+        QTest::newRow("bare declaration")
+            << QByteArray("<!DOCTYPE AdvancedSetting><AdvancedSetting AlwaysShow=\"1\"/>");
         QTest::newRow("billion laughs") << billionLaughs();
     }
 
@@ -189,9 +200,12 @@ private Q_SLOTS:
         const QByteArray port = QByteArray::number(listener.port());
         writeFile(dir.filePath(QStringLiteral("secret")), "root-only");
         writeFile(dir.filePath(QStringLiteral("send.dtd")),
-                  "<!ENTITY % secret SYSTEM \"file://" + QFile::encodeName(dir.path()) + "/secret\">"
-                  "<!ENTITY % wrap \"<!ENTITY &#x25; send SYSTEM 'http://127.0.0.1:" + port + "/?%secret;'>\">"
-                  "%wrap; %send;");
+                  "<!ENTITY % secret SYSTEM \"file://" + QFile::encodeName(dir.path())
+                      + "/secret\">"
+                        "<!ENTITY % wrap \"<!ENTITY &#x25; send SYSTEM 'http://127.0.0.1:"
+                      + port
+                      + "/?%secret;'>\">"
+                        "%wrap; %send;");
         content.replace("DIR", QFile::encodeName(dir.path())).replace("PORT", port);
 
         QElapsedTimer clock;
@@ -229,16 +243,16 @@ private Q_SLOTS:
         const QString name = QStringLiteral("Advanced.settings.xml");
         const QString path = dir.filePath(name);
 
-        QVERIFY(!factorycopy::restore(dir.path(), name, 0666));  // nothing to restore from
+        QVERIFY(!factorycopy::restore(dir.path(), name, 0666)); // nothing to restore from
         QVERIFY(!QFile::exists(path));
 
         QFile factory(dir.filePath(QStringLiteral("config/") + name));
         QVERIFY(factory.open(QIODevice::WriteOnly));
         factory.write("<AdvancedSetting/>");
         factory.close();
-        QVERIFY(factorycopy::restore(dir.path(), name, 0666));   // missing file restored
+        QVERIFY(factorycopy::restore(dir.path(), name, 0666)); // missing file restored
         QCOMPARE(readFile(path), QByteArray("<AdvancedSetting/>"));
-        QVERIFY(!factorycopy::restore(dir.path(), name, 0666));  // already in place
+        QVERIFY(!factorycopy::restore(dir.path(), name, 0666)); // already in place
 
         QFile broken(path);
         QVERIFY(broken.open(QIODevice::WriteOnly));
@@ -250,9 +264,12 @@ private Q_SLOTS:
 
     void factoryCopiesValidate()
     {
-        const QStringList pairs = {QStringLiteral("Advanced.settings.xml"), QStringLiteral("advanced-settings-schema-definition.xsd"),
-                                   QStringLiteral("VyxPlayerFailover.xml"), QStringLiteral("VyxPlayerFailover-schema-definition.xsd"),
-                                   QStringLiteral("WatchDogTimer.data.xml"), QStringLiteral("WatchDogTimer-data-schema-definition.xsd"),
+        const QStringList pairs = {QStringLiteral("Advanced.settings.xml"),
+                                   QStringLiteral("advanced-settings-schema-definition.xsd"),
+                                   QStringLiteral("VyxPlayerFailover.xml"),
+                                   QStringLiteral("VyxPlayerFailover-schema-definition.xsd"),
+                                   QStringLiteral("WatchDogTimer.data.xml"),
+                                   QStringLiteral("WatchDogTimer-data-schema-definition.xsd"),
                                    QStringLiteral("WatchDogApplicationXMLFormat.xml"),
                                    QStringLiteral("WatchDogApplicationXMLFormat-schema-definition.xsd"),
                                    QStringLiteral("ServerMontoringDataFile.xml"),

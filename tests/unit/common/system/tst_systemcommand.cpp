@@ -13,7 +13,8 @@ class TestSystemCommand : public QObject
 private Q_SLOTS:
     void testsReachOnlyTheRecordingFakes()
     {
-        for (const QString &program : {QStringLiteral("shutdown"), QStringLiteral("reboot"), QStringLiteral("dmidecode")})
+        for (const QString &program :
+             {QStringLiteral("shutdown"), QStringLiteral("reboot"), QStringLiteral("dmidecode")})
             QCOMPARE(QStandardPaths::findExecutable(program), QStringLiteral(VESK_FAKEBIN_DIR "/") + program);
         QVERIFY(!CommandRecord::path().isEmpty());
     }
@@ -28,7 +29,8 @@ private Q_SLOTS:
     void argumentsAreDataNotShell()
     {
         const QString hostile = QStringLiteral("a b; touch /tmp/vesk-never-created-$$ | `id` \"q\"");
-        const systemcommand::Result result = systemcommand::run(QStringLiteral("printf"), {QStringLiteral("%s"), hostile});
+        const systemcommand::Result result = systemcommand::run(QStringLiteral("printf"),
+                                                                {QStringLiteral("%s"), hostile});
         QVERIFY(result.started && result.finished);
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(QString::fromUtf8(result.standardOutput), hostile);
@@ -39,7 +41,8 @@ private Q_SLOTS:
         const systemcommand::Result missing = systemcommand::run(QStringLiteral("vesk-no-such-program"), {});
         QVERIFY(!missing.started);
 
-        const systemcommand::Result failing = systemcommand::run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo err >&2; exit 3")});
+        const systemcommand::Result failing = systemcommand::run(
+            QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo err >&2; exit 3")});
         QCOMPARE(failing.exitCode, 3);
         QCOMPARE(failing.standardError, QByteArray("err\n"));
 

@@ -14,7 +14,7 @@ private Q_SLOTS:
     void signalsAreHandledInTheEventLoop()
     {
         catchUnixSignals({SIGUSR1, SIGUSR2});
-        ::raise(SIGUSR1);  // before delivery starts: kept in the pipe
+        ::raise(SIGUSR1); // before delivery starts: kept in the pipe
         QList<int> received;
         QObject context;
         unixsignals::deliverTo(&context, [&received](int number) { received.append(number); });

@@ -42,18 +42,12 @@ QString describe(const FakePlayer::Command &command)
         return QString::number(value);
     };
     switch (command.messageId) {
-    case MANAGE_HDMI_PORT:
-        return QStringLiteral("port ") + int32();
-    case CONFIGURATION_STATE:
-        return QStringLiteral("state ") + int32();
-    case PRIMARY_EDID:
-        return QStringLiteral("primary ") + QString::fromUtf8(command.payload);
-    case SECONDARY_EDID:
-        return QStringLiteral("secondary ") + QString::fromUtf8(command.payload);
-    case PAIRED_INFO:
-        return QStringLiteral("pairs ") + QString::number(command.payload.size());
-    default:
-        return QStringLiteral("id %1").arg(command.messageId, 0, 16);
+    case MANAGE_HDMI_PORT: return QStringLiteral("port ") + int32();
+    case CONFIGURATION_STATE: return QStringLiteral("state ") + int32();
+    case PRIMARY_EDID: return QStringLiteral("primary ") + QString::fromUtf8(command.payload);
+    case SECONDARY_EDID: return QStringLiteral("secondary ") + QString::fromUtf8(command.payload);
+    case PAIRED_INFO: return QStringLiteral("pairs ") + QString::number(command.payload.size());
+    default: return QStringLiteral("id %1").arg(command.messageId, 0, 16);
     }
 }
 
@@ -171,17 +165,16 @@ void VyxConfigurationHandlerTest::commands_data()
     QTest::newRow("primary port, none connected, called twice")
         << 0 << 1 << connectPrimary << 2 << QStringList{"port 0", "state 1"} << "primary"
         << QStringList{connectPrimaryLine} + stateLines(1);
-    QTest::newRow("primary port, first connected") << 1 << 1 << connectPrimary << 1 << QStringList() << ""
-                                                   << QStringList();
-    QTest::newRow("primary port, both connected") << 3 << 1 << connectPrimary << 1 << QStringList() << ""
-                                                  << QStringList();
+    QTest::newRow("primary port, first connected")
+        << 1 << 1 << connectPrimary << 1 << QStringList() << "" << QStringList();
+    QTest::newRow("primary port, both connected")
+        << 3 << 1 << connectPrimary << 1 << QStringList() << "" << QStringList();
     QTest::newRow("disable persistent emulation, on")
         << 3 << 3 << disable << 2 << QStringList{"port 3", "state 2"} << "disable"
         << QStringList{QStringLiteral("Persistent Disable Mode  Called for IP -  \"%1\"").arg(dotted)} + stateLines(2);
-    QTest::newRow("disable persistent emulation, off") << 3 << 1 << disable << 1 << QStringList() << ""
-                                                       << QStringList();
-    QTest::newRow("enable persistent emulation, on") << 3 << 3 << enable << 1 << QStringList() << ""
-                                                     << QStringList();
+    QTest::newRow("disable persistent emulation, off")
+        << 3 << 1 << disable << 1 << QStringList() << "" << QStringList();
+    QTest::newRow("enable persistent emulation, on") << 3 << 3 << enable << 1 << QStringList() << "" << QStringList();
     QTest::newRow("enable persistent emulation, off")
         << 3 << 1 << enable << 2 << QStringList{"port 4", "state 7"} << "enable"
         << QStringList{QStringLiteral("PersistentEnableMode  Called for IP -  \"%1\"").arg(dotted)} + stateLines(7);
@@ -189,11 +182,10 @@ void VyxConfigurationHandlerTest::commands_data()
         << 3 << 1 << disconnectSecond << 2 << QStringList{"port 2", "state 1"} << "disconnect"
         << QStringList{QStringLiteral("DisconnectSecondaryPort Port  Called for IP -  \"%1\"").arg(dotted)}
                + stateLines(1);
-    QTest::newRow("disconnect second port, first only") << 1 << 1 << disconnectSecond << 1 << QStringList() << ""
-                                                        << QStringList();
-    QTest::newRow("connect second port twice")
-        << 1 << 1 << connectSecond << 2 << QStringList{"port 1", "port 1"} << "secondary"
-        << QStringList{secondLine, secondLine};
+    QTest::newRow("disconnect second port, first only")
+        << 1 << 1 << disconnectSecond << 1 << QStringList() << "" << QStringList();
+    QTest::newRow("connect second port twice") << 1 << 1 << connectSecond << 2 << QStringList{"port 1", "port 1"}
+                                               << "secondary" << QStringList{secondLine, secondLine};
     QTest::newRow("second port on the same player")
         << 3 << 1 << sameSecond << 1 << QStringList{"port 5"} << ""
         << QStringList{QStringLiteral("Display SameVYXSecondartPortConnect Message MAVO ip[%1]").arg(dotted)};
@@ -201,9 +193,9 @@ void VyxConfigurationHandlerTest::commands_data()
     QTest::newRow("primary EDID, non-ASCII host name")
         << 1 << 1 << primaryEdid << 1 << QStringList{"primary VYX-A:_Sp\u00e4tschicht_(10.0.0.1)"} << ""
         << QStringList{QStringLiteral("EDID Updating ip[%1] EDID[0][VYX-A:_Sp\u00e4tschicht_(10.0.0.1)]").arg(dotted)};
-    QTest::newRow("secondary EDID")
-        << 1 << 1 << secondaryEdid << 1 << QStringList{"secondary DELL U2419H"} << ""
-        << QStringList{QStringLiteral("EDID Updating ip[%1] EDID[1][DELL U2419H]").arg(dotted)};
+    QTest::newRow("secondary EDID") << 1 << 1 << secondaryEdid << 1 << QStringList{"secondary DELL U2419H"} << ""
+                                    << QStringList{
+                                           QStringLiteral("EDID Updating ip[%1] EDID[1][DELL U2419H]").arg(dotted)};
     QTest::newRow("empty EDID") << 1 << 1 << emptyEdid << 1 << QStringList() << ""
                                 << QStringList{QStringLiteral("EDID Updating ip[%1] EDID[0][]").arg(dotted)};
     QTest::newRow("pair table") << 1 << 1 << pairs << 1 << QStringList{"pairs 228"} << ""

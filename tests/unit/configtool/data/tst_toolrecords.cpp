@@ -29,8 +29,8 @@ private Q_SLOTS:
 
 void ToolRecordsTest::recordFromAnnouncement()
 {
-    const ConfigVYXDetail detail =
-        vyxrecord::make(keyA, vyxrecord::ipv4("10.0.0.7"), {"EDID-A", "EDID-B"}, 2, 3, 5, "player1");
+    const ConfigVYXDetail detail = vyxrecord::make(keyA, vyxrecord::ipv4("10.0.0.7"), {"EDID-A", "EDID-B"}, 2, 3, 5,
+                                                   "player1");
     const VYXData record(detail);
 
     QCOMPARE(record.getIp(), vyxrecord::ipv4("10.0.0.7"));
@@ -62,8 +62,8 @@ void ToolRecordsTest::keysReadUpToTheirZeroByte_data()
     // All 33 bytes used, no zero byte: read to the field's end, never beyond.
     QTest::newRow("no zero byte") << keyA + 'x' << QByteArray(33, 'h') << QString::fromLatin1(keyA + 'x')
                                   << QString(33, QLatin1Char('h'));
-    QTest::newRow("text after the zero byte") << QByteArray("abc\0def", 7) << QByteArray("\0ignored", 8)
-                                              << QStringLiteral("abc") << QString();
+    QTest::newRow("text after the zero byte")
+        << QByteArray("abc\0def", 7) << QByteArray("\0ignored", 8) << QStringLiteral("abc") << QString();
     QTest::newRow("UTF-8 host name") << keyB << QByteArray("Sp\xc3\xa4tschicht") << QString::fromLatin1(keyB)
                                      << QStringLiteral("Sp\u00e4tschicht");
 }

@@ -33,10 +33,7 @@ const QStringList playerAddresses = {multicastlink::secondAddress, QStringLitera
 class Announcers
 {
 public:
-    Announcers()
-        : thread([this] { run(); })
-    {
-    }
+    Announcers() : thread([this] { run(); }) {}
     ~Announcers()
     {
         stopping = true;
@@ -72,15 +69,20 @@ private:
 struct Heard : QObject {
     explicit Heard(MulticastMessageController *controller)
     {
-        connect(controller, &MulticastMessageController::notifyVYXInfoChanged, this, [this](const VYXData &record) {
-            players << record.getKey();
-            threads << QThread::currentThread();
-        }, Qt::DirectConnection);
-        connect(controller, &MulticastMessageController::signalToSendHBData, this,
-                [this](const PairedInfoStruct &status) {
-                    statuses << status.selfKey();
-                    threads << QThread::currentThread();
-                }, Qt::DirectConnection);
+        connect(
+            controller, &MulticastMessageController::notifyVYXInfoChanged, this,
+            [this](const VYXData &record) {
+                players << record.getKey();
+                threads << QThread::currentThread();
+            },
+            Qt::DirectConnection);
+        connect(
+            controller, &MulticastMessageController::signalToSendHBData, this,
+            [this](const PairedInfoStruct &status) {
+                statuses << status.selfKey();
+                threads << QThread::currentThread();
+            },
+            Qt::DirectConnection);
     }
     QSet<QString> players;
     QSet<QByteArray> statuses;
@@ -120,8 +122,8 @@ private Q_SLOTS:
         QTest::newRow("named player") << vyxrecord::make(keyA, vyxrecord::ipv4("10.43.21.2"), {"DEL"}, 3, 3, 6, "lobby")
                                       << true << QString::fromLatin1(keyA) << "lobby";
         QTest::newRow("key and name padded with blanks")
-            << vyxrecord::make("  " + keyA.left(28) + " ", vyxrecord::ipv4("10.43.21.2"), {}, 1, 0, 0, " hall ")
-            << true << QString::fromLatin1(keyA.left(28)) << "hall";
+            << vyxrecord::make("  " + keyA.left(28) + " ", vyxrecord::ipv4("10.43.21.2"), {}, 1, 0, 0, " hall ") << true
+            << QString::fromLatin1(keyA.left(28)) << "hall";
         QTest::newRow("address 0") << vyxrecord::make(keyA, 0, {}) << false << QString() << QString();
     }
 

@@ -56,7 +56,7 @@ private Q_SLOTS:
     void releasesToggleWithinTheLimits()
     {
         release(0);
-        release(1, Qt::RightButton);  // any button
+        release(1, Qt::RightButton); // any button
         QCOMPARE(tickedRows(*model), (QList<int>{0, 1}));
         release(1);
         QCOMPARE(tickedRows(*model), (QList<int>{0}));

@@ -28,8 +28,8 @@ const quint32 peerIp = peer.toIPv4Address();
 
 QByteArray fixedPart(int type, quint32 ip, const QByteArray &key = keyA)
 {
-    return wirebytes::le(type) + wirebytes::le(ip) + wirebytes::le(3) + wirebytes::le(1) + wirebytes::le(6)
-        + key + wirebytes::zeros(33 - int(key.size()));
+    return wirebytes::le(type) + wirebytes::le(ip) + wirebytes::le(3) + wirebytes::le(1) + wirebytes::le(6) + key
+           + wirebytes::zeros(33 - int(key.size()));
 }
 
 QByteArray displayField(const QByteArray &text)
@@ -59,9 +59,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("datagram");
         QTest::addColumn<QHostAddress>("source");
-        QTest::addColumn<QByteArray>("hostName");       // of the record, when heard
-        QTest::addColumn<QList<QByteArray>>("displays");  // of the record, when heard
-        QTest::addColumn<QString>("warning");           // empty: heard
+        QTest::addColumn<QByteArray>("hostName");        // of the record, when heard
+        QTest::addColumn<QList<QByteArray>>("displays"); // of the record, when heard
+        QTest::addColumn<QString>("warning");            // empty: heard
 
         const QList<QByteArray> none;
         QTest::newRow("type 1 of 53 bytes") << fixedPart(1, peerIp) << peer << QByteArray() << none << QString();
@@ -85,8 +85,8 @@ private Q_SLOTS:
         QTest::newRow("address 0") << fixedPart(1, 0) << peer << QByteArray() << none
                                    << "Announcement of vyx ip[0.0.0.0] came from [10.43.21.2]; dropped";
         QTest::newRow("forged: names another player")
-            << fixedPart(2, QHostAddress("10.43.21.11").toIPv4Address()) + hostField("vesk-p1") << peer
-            << QByteArray() << none << "Announcement of vyx ip[10.43.21.11] came from [10.43.21.2]; dropped";
+            << fixedPart(2, QHostAddress("10.43.21.11").toIPv4Address()) + hostField("vesk-p1") << peer << QByteArray()
+            << none << "Announcement of vyx ip[10.43.21.11] came from [10.43.21.2]; dropped";
         QTest::newRow("malformed key") << fixedPart(2, peerIp, "not-a-key") + hostField("x") << peer << QByteArray()
                                        << none << "Announcement of vyx ip[10.43.21.2] has a malformed key; dropped";
     }
@@ -123,7 +123,7 @@ private Q_SLOTS:
     void heartbeatStatuses_data()
     {
         QTest::addColumn<QByteArray>("datagram");
-        QTest::addColumn<QString>("warning");  // empty: heard
+        QTest::addColumn<QString>("warning"); // empty: heard
 
         const QByteArray whole = announcement::encodeHeartbeatDetails(vyxrecord::pairing(peerIp, keyB, keyA, 0));
         QTest::newRow("78 bytes") << whole << QString();
@@ -167,8 +167,9 @@ private Q_SLOTS:
         connect(&thread, &QThread::finished, receiver, &QObject::deleteLater);
         // Queued to this thread: the spy's list is read here.
         QList<ConfigVYXDetail> heard;
-        connect(receiver, &MulticastReceiver::notifyVYXInfoRecived, this,
-                [&](const ConfigVYXDetail &record) { heard << record; }, Qt::QueuedConnection);
+        connect(
+            receiver, &MulticastReceiver::notifyVYXInfoRecived, this,
+            [&](const ConfigVYXDetail &record) { heard << record; }, Qt::QueuedConnection);
         thread.start();
         QTRY_VERIFY(log.contains(QStringLiteral("Ip Address:: 10.43.21.2 Protocol::IPv4Protocol  interface "
                                                 "humanReadableName:: vmc1")));
@@ -189,7 +190,8 @@ private Q_SLOTS:
             QCOMPARE(record.ip, peerIp);
             QCOMPARE(record.hostNameText(), QByteArray("lobby"));
         }
-        QTRY_VERIFY(log.contains(QStringLiteral("Announcement of vyx ip[10.43.21.11] came from [10.43.21.2]; dropped")));
+        QTRY_VERIFY(
+            log.contains(QStringLiteral("Announcement of vyx ip[10.43.21.11] came from [10.43.21.2]; dropped")));
 
         thread.quit();
         QVERIFY(thread.wait(10000));

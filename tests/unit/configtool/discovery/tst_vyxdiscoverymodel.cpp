@@ -14,8 +14,8 @@ using discoveryrows::tickedRows;
 
 namespace {
 
-constexpr int tickable = 49;           // selectable, user-checkable, enabled
-constexpr uint untickable = 0xFFFFFFCE;  // every flag but those three
+constexpr int tickable = 49;            // selectable, user-checkable, enabled
+constexpr uint untickable = 0xFFFFFFCE; // every flag but those three
 
 // Rows A to E; the third player has no name.
 QList<VYXData> fivePlayers()
@@ -51,7 +51,7 @@ class TestVYXDiscoveryModel : public QObject
 private Q_SLOTS:
     void tickSequencesDecideTheFlags_data()
     {
-        QTest::addColumn<QList<int>>("toggles");  // rows, in order; a second toggle unticks
+        QTest::addColumn<QList<int>>("toggles"); // rows, in order; a second toggle unticks
         QTest::addColumn<uint>("boxFlags");
         QTest::addColumn<QList<int>>("ticked");
 
@@ -111,11 +111,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("discoveryLabel");
         QTest::addColumn<QString>("topologyLabel");
         QTest::addColumn<QString>("displayId");
-        QTest::newRow("A") << 0 << "VYX-A: \nvesk-p1\n (10.43.21.11)" << "VYX-A\n10.43.21.11"
+        QTest::newRow("A") << 0 << "VYX-A: \nvesk-p1\n (10.43.21.11)"
+                           << "VYX-A\n10.43.21.11"
                            << "VYX-A:_vesk-p1_(10.43.21.11)";
-        QTest::newRow("B") << 1 << "VYX-B: \nvesk-p2\n (10.43.21.12)" << "VYX-B\n10.43.21.12"
+        QTest::newRow("B") << 1 << "VYX-B: \nvesk-p2\n (10.43.21.12)"
+                           << "VYX-B\n10.43.21.12"
                            << "VYX-B:_vesk-p2_(10.43.21.12)";
-        QTest::newRow("C, nameless") << 2 << "VYX-C: \n\n (10.43.21.13)" << "VYX-C\n10.43.21.13"
+        QTest::newRow("C, nameless") << 2 << "VYX-C: \n\n (10.43.21.13)"
+                                     << "VYX-C\n10.43.21.13"
                                      << "VYX-C:__(10.43.21.13)";
     }
 
@@ -188,8 +191,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("announcedName");
         QTest::addColumn<bool>("replaced");
 
-        QTest::newRow("named: a new address is not taken") << "vesk-p1" << "vesk-p1" << false;
-        QTest::newRow("named: a new name is not taken") << "vesk-p1" << "renamed" << false;
+        QTest::newRow("named: a new address is not taken") << "vesk-p1"
+                                                           << "vesk-p1" << false;
+        QTest::newRow("named: a new name is not taken") << "vesk-p1"
+                                                        << "renamed" << false;
         QTest::newRow("nameless, still nameless") << QString() << "  " << false;
         QTest::newRow("nameless, now named: replaced") << QString() << "vesk-p1" << true;
     }

@@ -29,7 +29,7 @@ namespace {
 const QHostAddress addressA(QStringLiteral("10.0.0.1"));
 const QHostAddress addressB(QStringLiteral("10.0.0.2"));
 const QHostAddress addressC(QStringLiteral("10.0.0.3"));
-const QHostAddress unreachable(QStringLiteral("10.9.9.9"));  // no route in the namespace
+const QHostAddress unreachable(QStringLiteral("10.9.9.9")); // no route in the namespace
 
 int ip(const QHostAddress &address)
 {
@@ -134,7 +134,7 @@ void IpcHandlerTest::firstSendAtNextTickAsTheClientWritesIt()
     QSignalSpy replies(socketOf(*handler), &ipc::UDPSocket::notifyMessageReceived);
     handler->sendMessageToUpdateState(ip(addressA), RESET_TO_UNCONFIGURED);
     QTest::qWait(200);
-    QCOMPARE(playerA->receivedCount(), 0);  // queued, not sent
+    QCOMPARE(playerA->receivedCount(), 0); // queued, not sent
 
     handler->sendMessage();
     QTRY_COMPARE(playerA->receivedCount(), 1);
@@ -229,8 +229,8 @@ void IpcHandlerTest::acknowledgementMatching()
 
     QUdpSocket forger;
     QVERIFY(forger.bind(source, 0));
-    const QByteArray forged =
-        reply(named, head.messageId + quint32(messageIdDelta), head.seqId + quint32(seqIdDelta), status, data);
+    const QByteArray forged = reply(named, head.messageId + quint32(messageIdDelta), head.seqId + quint32(seqIdDelta),
+                                    status, data);
     QCOMPARE(forger.writeDatagram(forged, addressA, vesk::ports::configToolReply), forged.size());
     // A stray reply from A behind it: once it is read, the forged one was handled.
     const QByteArray stray = reply(addressA, head.messageId, head.seqId + 1000, 1, le(1));
@@ -291,7 +291,7 @@ void IpcHandlerTest::givesUpAfterMoreThanAHundredSends()
     handler->sendMessageToManageVYXHDMIPort(ip(player), WAIT_FIRST_PORT_CONNECTED);
     handler->sendMessageToManageVYXHDMIPort(ip(addressB), WAIT_SECOND_PORT_CONNECTED);
     tickOf(*handler)->setInterval(3600 * 1000);
-    tickOf(*handler)->start();  // running, to see the give-up stop it
+    tickOf(*handler)->start(); // running, to see the give-up stop it
 
     if (writesFail) {
         for (int send = 0; send < 101; ++send)
@@ -327,7 +327,7 @@ void IpcHandlerTest::startOverDropsTheQueue()
     auto handler = std::make_unique<IPCHandler>();
     QVERIFY(tickOf(*handler)->isActive());
     handler->pubClearP2POnStartover();
-    QVERIFY(tickOf(*handler)->isActive());  // nothing queued: nothing changes
+    QVERIFY(tickOf(*handler)->isActive()); // nothing queued: nothing changes
 
     handler->sendMessageToUpdateState(ip(addressA), PORT_CHECK);
     handler->sendMessageToUpdateState(ip(addressB), PORT_CHECK);
@@ -409,7 +409,7 @@ void IpcHandlerTest::replacedChannelKeepsNumberingAndPort()
 
     controller->resetIPCSocket();
     IPCHandler *current = controller->getHandler();
-    QVERIFY(old && old != current);  // still waiting for its deletion
+    QVERIFY(old && old != current); // still waiting for its deletion
     QVERIFY(socketOf(*current)->isListening());
     QVERIFY(privatenetwork::udpPortBound(vesk::ports::configToolReply));
 
@@ -432,9 +432,9 @@ void IpcHandlerTest::replacedDuringItsGiveUp()
     WizardController *controller = WizardController::getInst();
     controller->resetIPCSocket();
     QSignalSpy notResponding(controller, &WizardController::notifyVYXNotResponding);
-    const QMetaObject::Connection startOver =
-        connect(controller, &WizardController::notifyVYXNotResponding, controller,
-                [controller] { controller->resetIPCSocket(); }, Qt::DirectConnection);
+    const QMetaObject::Connection startOver = connect(
+        controller, &WizardController::notifyVYXNotResponding, controller,
+        [controller] { controller->resetIPCSocket(); }, Qt::DirectConnection);
 
     IPCHandler *silentOne = controller->getHandler();
     tickOf(*silentOne)->stop();
@@ -451,7 +451,7 @@ void IpcHandlerTest::replacedDuringItsGiveUp()
     QVERIFY(fresh != silentOne);
     QSignalSpy replies(socketOf(*fresh), &ipc::UDPSocket::notifyMessageReceived);
     playerB->clearReceived();
-    fresh->sendMessageToUpdateState(ip(addressB), PORT_CHECK);  // sent by its own running tick
+    fresh->sendMessageToUpdateState(ip(addressB), PORT_CHECK); // sent by its own running tick
     waitForReplyFrom(replies, addressB);
     QCOMPARE(playerB->receivedCount(), 1);
 }

@@ -54,7 +54,7 @@ private Q_SLOTS:
             channel.sendMessageToUpdateState(int(answering.toIPv4Address()), MAVO_STATE(state));
         QTRY_COMPARE_WITH_TIMEOUT(player.receivedCount(), 6, 30000);
         QTest::qWait(1500);
-        QCOMPARE(player.receivedCount(), 6);  // each acknowledged at its first send
+        QCOMPARE(player.receivedCount(), 6); // each acknowledged at its first send
         std::printf("first send %lld ms after queueing; median gap between commands %lld ms\n",
                     static_cast<long long>(player.received().first().receivedMs - queuedMs),
                     static_cast<long long>(medianGap(player.received())));
@@ -82,7 +82,7 @@ private Q_SLOTS:
                     static_cast<long long>(gaveUpMs - quiet.received().first().receivedMs));
         QTest::qWait(1500);
         QCOMPARE(quiet.receivedCount(), IPCHandler::MAX_SENDS + 1);
-        QCOMPARE(behind.receivedCount(), 0);  // dropped with the queue
+        QCOMPARE(behind.receivedCount(), 0); // dropped with the queue
     }
 };
 

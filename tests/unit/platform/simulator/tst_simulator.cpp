@@ -111,7 +111,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("method");
         QTest::addColumn<int>("port");
         QTest::addColumn<int>("code");
-        QTest::addColumn<QList<int>>("bytes");  // expected output bytes 1, 2, 3 (-1: not looked at)
+        QTest::addColumn<QList<int>>("bytes"); // expected output bytes 1, 2, 3 (-1: not looked at)
 
         // Port 1 has a display, port 2 none.
         QTest::newRow("hot-plug, display on port 1") << "hpd" << 1 << 0 << QList<int>{0x10, -1, -1};
@@ -191,7 +191,7 @@ private Q_SLOTS:
         QCOMPARE(int(displayEmulationMode().output.bytes[1]), 1);
 
         QCOMPARE(sim->simctl({QStringLiteral("boot")}), 0);
-        QCOMPARE(int(displayEmulationMode().code), 3);  // the WMI device is closed after a boot
+        QCOMPARE(int(displayEmulationMode().code), 3); // the WMI device is closed after a boot
         QVERIFY(open_wmi_device() != 0);
         QCOMPARE(int(displayEmulationMode().output.bytes[1]), 3);
 
@@ -258,7 +258,8 @@ private Q_SLOTS:
         buffer[148] = 0;
         buffer[178] = 1;
         wmi_output_t output{};
-        QCOMPARE(int(write(reinterpret_cast<const unsigned char *>(buffer.constData()), VESK_LEDGROUP_SIZE, &output)), 0);
+        QCOMPARE(int(write(reinterpret_cast<const unsigned char *>(buffer.constData()), VESK_LEDGROUP_SIZE, &output)),
+                 0);
         const QByteArray shown = simctlOutput({QStringLiteral("leds")});
         QVERIFY2(shown.contains("power LED A   (byte 28):  1 applications well"), shown.constData());
         QVERIFY(shown.contains("heartbeat C   (byte 88):  3 red"));
@@ -403,10 +404,11 @@ private Q_SLOTS:
         for (int p = 0; p < processes; ++p) {
             auto *child = new QProcess(this);
             // Each child toggles port 2 in a loop of separate vesk-simctl processes.
-            child->start(QStringLiteral("sh"),
-                         {QStringLiteral("-c"),
-                          QStringLiteral("for i in $(seq %1); do \"$0\" plug 2 && \"$0\" unplug 2 || exit 1; done").arg(rounds),
-                          QStringLiteral(VESK_BIN_DIR "/vesk-simctl")});
+            child->start(
+                QStringLiteral("sh"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("for i in $(seq %1); do \"$0\" plug 2 && \"$0\" unplug 2 || exit 1; done").arg(rounds),
+                 QStringLiteral(VESK_BIN_DIR "/vesk-simctl")});
             children.append(child);
         }
         for (int i = 0; i < processes * rounds; ++i)

@@ -45,7 +45,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("mode");
         QTest::addColumn<uint>("owner");
-        QTest::addColumn<QString>("logged");  // after "Firewall " and the script's path
+        QTest::addColumn<QString>("logged"); // after "Firewall " and the script's path
 
         QTest::newRow("owned by root, owner-writable") << 0755 << 0u << QString();
         QTest::newRow("group-writable") << 0775 << 0u
@@ -86,8 +86,9 @@ private Q_SLOTS:
         const QString target = dir.filePath(QStringLiteral("elsewhere.sh"));
         writeScript(target, "#!/bin/sh\necho ran\n", 0755);
         QVERIFY(QFile::link(target, program + QStringLiteral("/firewall.sh")));
-        QVERIFY(firewallscript::run(program, 5000).endsWith(QStringLiteral(": not run, it must be a regular file owned by "
-                                                                          "root that group and others cannot write")));
+        QVERIFY(firewallscript::run(program, 5000)
+                    .endsWith(QStringLiteral(": not run, it must be a regular file owned by "
+                                             "root that group and others cannot write")));
     }
 
     void missingScript()

@@ -10,9 +10,10 @@
 #include "applicationpeer.h"
 #include "configtoolclient.h"
 #include "core/wdtmain.h"
-#include "hdmi/hdmiportmanager.h"
 #include "failover/deviceidentity.h"
+#include "hdmi/hdmiportmanager.h"
 #include "heartbeat/heartbeatcontroller.h"
+#include "messagecapture.h"
 #include "multicast/multicastmessagecontroller.h"
 #include "multicastlink.h"
 #include "multicastlistener.h"
@@ -28,7 +29,6 @@
 #include "protocol/vyxuid.h"
 #include "settings/xmlreadwritecontrollerbase.h"
 #include "simdevice.h"
-#include "messagecapture.h"
 #include "wirebytes.h"
 #include "wmi/vyxwmimethods.h"
 #include "wmi/wmicontroller.h"
@@ -53,7 +53,7 @@ QMap<int, Qt::ConnectionType> expectedWiring(bool failover)
     for (int number = 1; number <= 53; ++number) {
         if (!failover && ((number >= 34 && number <= 48) || number == 53))
             continue;
-        wiring.insert(number, number == 51 ? Qt::QueuedConnection
+        wiring.insert(number, number == 51              ? Qt::QueuedConnection
                               : direct.contains(number) ? Qt::DirectConnection
                                                         : Qt::AutoConnection);
     }
@@ -119,7 +119,7 @@ private Q_SLOTS:
     {
         protocol::registerMetaTypes();
         QString error;
-        QVERIFY2(multicastlink::setUp(&error), qPrintable(error));  // the player's LAN port
+        QVERIFY2(multicastlink::setUp(&error), qPrintable(error)); // the player's LAN port
     }
 
     void buildsAndWiresTheService()
@@ -144,7 +144,7 @@ private Q_SLOTS:
             QVERIFY(datagram);
             const auto reply = SocketMessageFormatResponse::fromDatagram(*datagram);
             QVERIFY(reply);
-            answered = reply->command == qint32(GET_SERVICE_VERSION);  // heartbeat notices may come first
+            answered = reply->command == qint32(GET_SERVICE_VERSION); // heartbeat notices may come first
             if (answered)
                 QCOMPARE(reply->data, QByteArray(VESK_VERSION));
         }
@@ -164,7 +164,7 @@ private Q_SLOTS:
         QVERIFY(payload && result->data.size() == 260);
         QCOMPARE(payload->methodId, qint32(GET_SYSTEM_HDMI_PORT_PROPERTY_ID));
         QCOMPARE(int(payload->output.bytes[0]), 0);
-        QCOMPARE(int(payload->output.bytes[2]), 1);  // only the first port has a display
+        QCOMPARE(int(payload->output.bytes[2]), 1); // only the first port has a display
 
         // Through 17: an LED request reaches the simulated LEDs.
         LedCallPayload led;
@@ -201,7 +201,8 @@ private Q_SLOTS:
         emit multicastController->IncorrectConnection();
         const auto incorrect = peer.nextStartingWith(wirebytes::le(INCORRECT_CONNECTION), 2000);
         QVERIFY(incorrect);
-        QCOMPARE(*incorrect, wirebytes::le(INCORRECT_CONNECTION) + wirebytes::le(1) + wirebytes::le(4) + wirebytes::le(1));
+        QCOMPARE(*incorrect,
+                 wirebytes::le(INCORRECT_CONNECTION) + wirebytes::le(1) + wirebytes::le(4) + wirebytes::le(1));
 
         // Through 46 and 48: the application switches player failover on; it is stored,
         // heartbeat monitoring starts and the device list starts again from this device.
@@ -227,7 +228,8 @@ private Q_SLOTS:
         heartbeat->setHeartBeatMonitoringIPlist({watched});
         const auto monitored = peer.nextStartingWith(wirebytes::le(GET_HEARTBEAT_MONITOR_LIST), 2000);
         QVERIFY(monitored);
-        QCOMPARE(SocketMessageFormatResponse::fromDatagram(*monitored)->data, listpayload::encodePairingList({watched}));
+        QCOMPARE(SocketMessageFormatResponse::fromDatagram(*monitored)->data,
+                 listpayload::encodePairingList({watched}));
         heartbeat->setHeartBeatMonitoringIPlist({});
         emit heartbeat->notifyNetworkConnectionDown();
         QVERIFY(peer.nextStartingWith(wirebytes::le(NETWORK_CONNECTION_DOWN), 2000));
@@ -326,8 +328,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("configurationState");
         QTest::addColumn<int>("displayState");
         QTest::addColumn<int>("emulation");
-        QTest::addColumn<int>("resumed");              // the port action taken up, -1 none
-        QTest::addColumn<QByteArray>("instruction");  // to the application, if any
+        QTest::addColumn<int>("resumed");            // the port action taken up, -1 none
+        QTest::addColumn<QByteArray>("instruction"); // to the application, if any
         QTest::addColumn<int>("displayStateAfter");
 
         QTest::newRow("port check, first port cabled")
@@ -360,12 +362,13 @@ private Q_SLOTS:
         ServiceBuild service;
         QCOMPARE(service.sim.simctl({QStringLiteral("emulation"), QString::number(emulation)}), 0);
         QCOMPARE(service.sim.simctl({QStringLiteral("boot")}), 0);
-        service.dir.write(QStringLiteral("VyxState.settings.xml"),
-                          QStringLiteral("<VyxConfigurationSetting CurrentVyxDisplayState=\"%1\" CurrentVyxState=\"%2\" "
-                                         "ConfigStatus=\"0\"/>\n")
-                              .arg(displayState)
-                              .arg(configurationState)
-                              .toUtf8());
+        service.dir.write(
+            QStringLiteral("VyxState.settings.xml"),
+            QStringLiteral("<VyxConfigurationSetting CurrentVyxDisplayState=\"%1\" CurrentVyxState=\"%2\" "
+                           "ConfigStatus=\"0\"/>\n")
+                .arg(displayState)
+                .arg(configurationState)
+                .toUtf8());
         ApplicationPeer application;
         QVERIFY(application.isValid());
         MessageCapture capture;

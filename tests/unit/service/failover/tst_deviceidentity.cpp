@@ -22,7 +22,8 @@ private Q_SLOTS:
         QTest::newRow("40 bytes") << QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789wxyz")
                                   << QByteArray("abcdefghijklmnopqrstuvwxyz012345");
         // The cut counts bytes of UTF-8, not characters.
-        QTest::newRow("20 two-byte characters") << QString(20, QChar(0x00e9)) << QString(20, QChar(0x00e9)).toUtf8().left(32);
+        QTest::newRow("20 two-byte characters")
+            << QString(20, QChar(0x00e9)) << QString(20, QChar(0x00e9)).toUtf8().left(32);
         QTest::newRow("empty") << QString() << QByteArray();
     }
 

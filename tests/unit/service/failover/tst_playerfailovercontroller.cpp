@@ -41,8 +41,7 @@ QByteArray twoRing()
 // This device, the controllers around the failover controller, and a peer player
 // that announces itself on the link.
 struct Rig {
-    explicit Rig(ProgramDirectory &dir)
-        : bench(vyxrecord::make(ownKey, ipv4(multicastlink::firstAddress), {"X"}, 1))
+    explicit Rig(ProgramDirectory &dir) : bench(vyxrecord::make(ownKey, ipv4(multicastlink::firstAddress), {"X"}, 1))
     {
         store()->setProgramDirectory(dir.path());
         store()->readXML(XMLFileType::ADVANCED_SETTINGS);
@@ -184,7 +183,7 @@ private Q_SLOTS:
         QVERIFY(rig.bench.heartbeat().getHeartBeatSendStatus());
         QCOMPARE(rig.switches, 1);
         const QList<ConfigVYXDetail> list = rig.multicast->getVyxList();
-        QCOMPARE(list.size(), 1);  // restarted as the own record
+        QCOMPARE(list.size(), 1); // restarted as the own record
         QCOMPARE(list.first().keyText(), ownKey);
         QVERIFY(rig.peerAnnouncesUntil([&] { return rig.watchesPeer(); }));
 

@@ -45,8 +45,8 @@ private Q_SLOTS:
         QFETCH(int, status);
         QList<PairedInfoStruct> announced;
         const ConfigVYXDetail own = vyxrecord::make(ownKey, vyxrecord::ipv4("10.43.21.11"), {}, ports);
-        SendHBDownNotification notification({[own] { return own; },
-                                              [&announced](const PairedInfoStruct &r) { announced << r; }});
+        SendHBDownNotification notification(
+            {[own] { return own; }, [&announced](const PairedInfoStruct &r) { announced << r; }});
         notification.pubSetPairedInfoMap({{QString::fromLatin1(ownKey), QString::fromLatin1(backupKey)}});
         notification.sendHBStatus(state, portCheck);
         QCOMPARE(announced.size(), 1);
@@ -60,10 +60,11 @@ private Q_SLOTS:
     {
         QList<PairedInfoStruct> announced;
         const ConfigVYXDetail own = vyxrecord::make(ownKey, vyxrecord::ipv4("10.43.21.11"), {}, 1);
-        SendHBDownNotification notification({[own] { return own; },
-                                              [&announced](const PairedInfoStruct &r) { announced << r; }});
+        SendHBDownNotification notification(
+            {[own] { return own; }, [&announced](const PairedInfoStruct &r) { announced << r; }});
         notification.sendHBStatus(0, false);
-        notification.pubSetPairedInfoMap({{QString::fromLatin1(ownKey), QStringLiteral("  %1 ").arg(QString::fromLatin1(backupKey))}});
+        notification.pubSetPairedInfoMap(
+            {{QString::fromLatin1(ownKey), QStringLiteral("  %1 ").arg(QString::fromLatin1(backupKey))}});
         notification.sendHBStatus(0, false);
         notification.pubSetPairedInfoMap({{QString::fromLatin1(backupKey), QString::fromLatin1(ownKey)}});
         notification.sendHBStatus(0, false);

@@ -121,17 +121,17 @@ private Q_SLOTS:
         store()->setProgramDirectory(dir->path());
         store()->setPlayerFailOverValue(1);
         store()->setHardwareLEDSupportSetting(1);
-        store()->setConfiguredVYXKeysInfoList({});  // a missing pairing file leaves the store's list as it was
+        store()->setConfiguredVYXKeysInfoList({}); // a missing pairing file leaves the store's list as it was
     }
 
     void derivesListsLedAndAnnouncements_data()
     {
         QTest::addColumn<PairTable>("table");
-        QTest::addColumn<QList<ConfigVYXDetail>>("devices");  // this device (player 1) first
+        QTest::addColumn<QList<ConfigVYXDetail>>("devices"); // this device (player 1) first
         QTest::addColumn<bool>("network");
         QTest::addColumn<bool>("sending");
-        QTest::addColumn<QStringList>("senders");    // handed over; empty: not handed over
-        QTest::addColumn<QStringList>("monitored");  // handed over; empty: not handed over
+        QTest::addColumn<QStringList>("senders");   // handed over; empty: not handed over
+        QTest::addColumn<QStringList>("monitored"); // handed over; empty: not handed over
         QTest::addColumn<QList<int>>("leds");
         QTest::addColumn<QList<int>>("announced");
 
@@ -140,17 +140,15 @@ private Q_SLOTS:
         const PairTable threeRing = {{1, 3}, {2, 1}, {3, 2}};
         const QList<ConfigVYXDetail> all3 = {player(1), player(2), player(3)};
 
-        QTest::newRow("2-ring") << twoRing << QList{player(1), player(2)} << true << true
-                                << QStringList{address(2)}
+        QTest::newRow("2-ring") << twoRing << QList{player(1), player(2)} << true << true << QStringList{address(2)}
                                 << QStringList{"p2 backed up by p1, status 1, " + address(2)} << QList<int>{}
                                 << QList<int>{};
         QTest::newRow("2-ring, partner in normal mode")
-            << twoRing << QList{player(1), player(2, DISPLAY_MODE_NORMAL)} << true << true
-            << QStringList{address(2)} << QStringList{} << QList<int>{LED_AMBER} << QList<int>{0};
+            << twoRing << QList{player(1), player(2, DISPLAY_MODE_NORMAL)} << true << true << QStringList{address(2)}
+            << QStringList{} << QList<int>{LED_AMBER} << QList<int>{0};
         QTest::newRow("3-ring: every other player watched")
             << threeRing << all3 << true << true << QStringList{address(2), address(3)}
-            << QStringList{"p2 backed up by p1, status 1, " + address(2),
-                           "p3 backed up by p2, status 1, " + address(3)}
+            << QStringList{"p2 backed up by p1, status 1, " + address(2), "p3 backed up by p2, status 1, " + address(3)}
             << QList<int>{} << QList<int>{};
         QTest::newRow("3-ring, own backup absent")
             << threeRing << QList{player(1), player(2)} << true << true << QStringList{address(2)}
@@ -158,15 +156,13 @@ private Q_SLOTS:
         QTest::newRow("3-ring, a stranger on the LAN")
             << threeRing << QList{player(1), player(4), player(2), player(3)} << true << true
             << QStringList{address(2), address(3)}
-            << QStringList{"p2 backed up by p1, status 1, " + address(2),
-                           "p3 backed up by p2, status 1, " + address(3)}
+            << QStringList{"p2 backed up by p1, status 1, " + address(2), "p3 backed up by p2, status 1, " + address(3)}
             << QList<int>{} << QList<int>{};
         QTest::newRow("own entry missing from the pair table")
             << PairTable{{2, 1}} << QList{player(1), player(2)} << true << true << QStringList{address(2)}
             << QStringList{"p2 backed up by p1, status 1, " + address(2)} << QList<int>{LED_AMBER} << QList<int>{0};
-        QTest::newRow("every paired player absent")
-            << threeRing << QList{player(1)} << true << true << QStringList{} << QStringList{}
-            << QList<int>{LED_AMBER} << QList<int>{0};
+        QTest::newRow("every paired player absent") << threeRing << QList{player(1)} << true << true << QStringList{}
+                                                    << QStringList{} << QList<int>{LED_AMBER} << QList<int>{0};
         QTest::newRow("no network") << threeRing << all3 << false << true << QStringList{address(2), address(3)}
                                     << QStringList{"p2 backed up by p1, status 1, " + address(2),
                                                    "p3 backed up by p2, status 1, " + address(3)}
@@ -204,7 +200,8 @@ private Q_SLOTS:
         QCOMPARE(colours(ledColours), leds);
         const QList<PairedInfoStruct> records = bench->takeAnnouncements();
         QCOMPARE(statuses(records), announced);
-        const auto ownEntry = std::find_if(table.cbegin(), table.cend(), [](const auto &pair) { return pair.first == 1; });
+        const auto ownEntry = std::find_if(table.cbegin(), table.cend(),
+                                           [](const auto &pair) { return pair.first == 1; });
         for (const PairedInfoStruct &record : records) {
             QCOMPARE(record.ip, ipv4(address(1)));
             QCOMPARE(record.selfKey(), key(1));
@@ -255,7 +252,7 @@ private Q_SLOTS:
         bench->pairing().DeletePairedInfo();
         const QList<PairedInfoStruct> records = bench->takeAnnouncements();
         QCOMPARE(statuses(records), QList<int>{1});
-        QCOMPARE(records.first().pairedKey(), key(2));  // the notification keeps its map
+        QCOMPARE(records.first().pairedKey(), key(2)); // the notification keeps its map
         QVERIFY(bench->heartbeat().getHeartBeatMonitoringIPlist().isEmpty());
         QCOMPARE(senderLists.size(), 1);
         QVERIFY(senderLists.first().first().value<QList<int>>().isEmpty());

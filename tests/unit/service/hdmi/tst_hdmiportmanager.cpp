@@ -49,9 +49,9 @@ QStringList pairingFileEntries(const ProgramDirectory &dir)
 {
     const QDomDocument pairing = document(dir, pairingFile);
     QStringList entries;
-    for (QDomElement tag = pairing.documentElement().firstChildElement(); !tag.isNull();
-         tag = tag.nextSiblingElement())
-        entries.append(tag.attribute(QStringLiteral("SelfVyxKey")) + '>' + tag.attribute(QStringLiteral("PairedVYXKey")));
+    for (QDomElement tag = pairing.documentElement().firstChildElement(); !tag.isNull(); tag = tag.nextSiblingElement())
+        entries.append(tag.attribute(QStringLiteral("SelfVyxKey")) + '>'
+                       + tag.attribute(QStringLiteral("PairedVYXKey")));
     return entries;
 }
 
@@ -157,7 +157,7 @@ public:
     std::shared_ptr<WmiC::WmiController> wmi;
     std::unique_ptr<HDMIPortManager> manager;
     QStringList peerCalls;
-    int emulationForNextBoot = 0;  // what the last display-emulation change asked the firmware for
+    int emulationForNextBoot = 0; // what the last display-emulation change asked the firmware for
     std::unique_ptr<QSignalSpy> instructions;
     std::unique_ptr<QSignalSpy> stateChanges;
     std::unique_ptr<QSignalSpy> failoverStarts;
@@ -291,7 +291,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("portType");
         QTest::addColumn<int>("mode");
         QTest::addColumn<bool>("softwareControl");
-        QTest::addColumn<int>("queuedEmulation");  // what the 506 call sets for the next boot; 0 none
+        QTest::addColumn<int>("queuedEmulation"); // what the 506 call sets for the next boot; 0 none
         QTest::addColumn<QList<int>>("instructions");
         QTest::addColumn<QString>("displayState");
 
@@ -347,8 +347,8 @@ private Q_SLOTS:
     {
         PortManagerFixture player;
         player.build();
-        QObject::connect(player.wmi.get(), &WmiC::WmiController::notifyhpdInOutPortStatusChanged,
-                         player.manager.get(), &HDMIPortManager::SetMulticastCurrentPortStatus, Qt::DirectConnection);
+        QObject::connect(player.wmi.get(), &WmiC::WmiController::notifyhpdInOutPortStatusChanged, player.manager.get(),
+                         &HDMIPortManager::SetMulticastCurrentPortStatus, Qt::DirectConnection);
         player.clearRecords();
         QVERIFY(player.setDisplays(true, false));
         QCOMPARE(player.peerCalls, QStringList{"updateVyxInfo"});
@@ -357,7 +357,7 @@ private Q_SLOTS:
     void configurationStates_data()
     {
         QTest::addColumn<int>("state");
-        QTest::addColumn<int>("prepare");  // a port action before the state; -1 none
+        QTest::addColumn<int>("prepare"); // a port action before the state; -1 none
         QTest::addColumn<QString>("displayState");
         QTest::addColumn<QList<int>>("instructions");
         QTest::addColumn<QList<int>>("stateSignals");
@@ -367,7 +367,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("toolStatus");
         QTest::addColumn<QString>("failoverValue");
         QTest::addColumn<bool>("edidFileKept");
-        QTest::addColumn<QStringList>("pairingEntries");  // empty: no file
+        QTest::addColumn<QStringList>("pairingEntries"); // empty: no file
 
         const QStringList sample{keyB + '>' + keyA};
         const QStringList table{keyA + '>' + keyB, keyB + '>' + keyA};
@@ -377,41 +377,70 @@ private Q_SLOTS:
         const QString remove = QStringLiteral("deletePairedInfo");
         // Before each step: display state 5, configuration state 4, tool status 1,
         // failover value 2, an EDID file and a pairing file.
-        QTest::newRow("0 not configured") << 0 << -1 << "5" << QList<int>() << QList<int>() << QList<int>()
-                                          << QStringList{update, remove} << "0" << "1" << "2" << false << QStringList();
-        QTest::newRow("1, no check running") << 1 << -1 << "5" << QList<int>() << QList<int>() << QList<int>()
-                                             << QStringList{update} << "1" << "1" << "2" << true << sample;
-        QTest::newRow("1, first-port check running") << 1 << 0 << "0" << QList<int>() << QList<int>() << QList<int>()
-                                                     << QStringList{update} << "1" << "1" << "2" << true << sample;
-        QTest::newRow("1, second-port check running") << 1 << 1 << "1" << QList<int>() << QList<int>() << QList<int>()
-                                                      << QStringList{update} << "1" << "1" << "2" << true << sample;
-        QTest::newRow("1, disconnect check running") << 1 << 2 << "2" << QList<int>() << QList<int>() << QList<int>()
-                                                     << QStringList{update} << "1" << "1" << "2" << true << sample;
-        QTest::newRow("2 without a disable request") << 2 << -1 << "5" << QList<int>() << QList<int>() << QList<int>()
-                                                     << QStringList{update} << "2" << "1" << "2" << true << sample;
-        QTest::newRow("2 after a disable request") << 2 << 3 << "3" << QList<int>() << QList<int>() << QList<int>()
-                                                   << QStringList{update} << "2" << "1" << "2" << true << sample;
-        QTest::newRow("3 primary EDID stage") << 3 << -1 << "6" << QList<int>{6} << QList<int>() << QList<int>()
-                                              << QStringList{update} << "3" << "1" << "2" << true << sample;
-        QTest::newRow("4 second ports done") << 4 << -1 << "5" << QList<int>() << QList<int>() << QList<int>()
-                                             << QStringList{update} << "4" << "1" << "2" << true << sample;
-        QTest::newRow("5 partially configured") << 5 << -1 << "1" << QList<int>{1} << QList<int>() << QList<int>()
-                                                << QStringList{update} << "5" << "1" << "2" << true << sample;
+        QTest::newRow("0 not configured")
+            << 0 << -1 << "5" << QList<int>() << QList<int>() << QList<int>() << QStringList{update, remove} << "0"
+            << "1"
+            << "2" << false << QStringList();
+        QTest::newRow("1, no check running")
+            << 1 << -1 << "5" << QList<int>() << QList<int>() << QList<int>() << QStringList{update} << "1"
+            << "1"
+            << "2" << true << sample;
+        QTest::newRow("1, first-port check running")
+            << 1 << 0 << "0" << QList<int>() << QList<int>() << QList<int>() << QStringList{update} << "1"
+            << "1"
+            << "2" << true << sample;
+        QTest::newRow("1, second-port check running")
+            << 1 << 1 << "1" << QList<int>() << QList<int>() << QList<int>() << QStringList{update} << "1"
+            << "1"
+            << "2" << true << sample;
+        QTest::newRow("1, disconnect check running")
+            << 1 << 2 << "2" << QList<int>() << QList<int>() << QList<int>() << QStringList{update} << "1"
+            << "1"
+            << "2" << true << sample;
+        QTest::newRow("2 without a disable request")
+            << 2 << -1 << "5" << QList<int>() << QList<int>() << QList<int>() << QStringList{update} << "2"
+            << "1"
+            << "2" << true << sample;
+        QTest::newRow("2 after a disable request")
+            << 2 << 3 << "3" << QList<int>() << QList<int>() << QList<int>() << QStringList{update} << "2"
+            << "1"
+            << "2" << true << sample;
+        QTest::newRow("3 primary EDID stage")
+            << 3 << -1 << "6" << QList<int>{6} << QList<int>() << QList<int>() << QStringList{update} << "3"
+            << "1"
+            << "2" << true << sample;
+        QTest::newRow("4 second ports done")
+            << 4 << -1 << "5" << QList<int>() << QList<int>() << QList<int>() << QStringList{update} << "4"
+            << "1"
+            << "2" << true << sample;
+        QTest::newRow("5 partially configured")
+            << 5 << -1 << "1" << QList<int>{1} << QList<int>() << QList<int>() << QStringList{update} << "5"
+            << "1"
+            << "2" << true << sample;
         QTest::newRow("6 fully configured") << 6 << -1 << "4" << QList<int>{6} << QList<int>{6} << QList<int>()
-                                            << QStringList{setTable, create, update} << "6" << "1" << "2" << true
-                                            << table;
-        QTest::newRow("7 without an enable request") << 7 << -1 << "5" << QList<int>() << QList<int>() << QList<int>()
-                                                     << QStringList{update} << "7" << "1" << "2" << true << sample;
-        QTest::newRow("7 after an enable request") << 7 << 4 << "4" << QList<int>() << QList<int>{7} << QList<int>()
-                                                   << QStringList{update} << "7" << "1" << "2" << true << sample;
+                                            << QStringList{setTable, create, update} << "6"
+                                            << "1"
+                                            << "2" << true << table;
+        QTest::newRow("7 without an enable request")
+            << 7 << -1 << "5" << QList<int>() << QList<int>() << QList<int>() << QStringList{update} << "7"
+            << "1"
+            << "2" << true << sample;
+        QTest::newRow("7 after an enable request")
+            << 7 << 4 << "4" << QList<int>() << QList<int>{7} << QList<int>() << QStringList{update} << "7"
+            << "1"
+            << "2" << true << sample;
         QTest::newRow("8 tool started") << 8 << -1 << "5" << QList<int>() << QList<int>{8} << QList<int>{1}
-                                        << QStringList{remove, update, remove} << "0" << "1" << "1" << false
-                                        << QStringList();
+                                        << QStringList{remove, update, remove} << "0"
+                                        << "1"
+                                        << "1" << false << QStringList();
         QTest::newRow("9 tool stopped") << 9 << -1 << "6" << QList<int>{6} << QList<int>{9} << QList<int>()
-                                        << QStringList() << "4" << "0" << "2" << true << table;
+                                        << QStringList() << "4"
+                                        << "0"
+                                        << "2" << true << table;
         QTest::newRow("10 reset") << 10 << -1 << "5" << QList<int>{6} << QList<int>{10} << QList<int>()
-                                  << QStringList{remove, "invokeLedColorLEDC(0)"} << "0" << "0" << "0" << false
-                                  << QStringList();
+                                  << QStringList{remove, "invokeLedColorLEDC(0)"} << "0"
+                                  << "0"
+                                  << "0" << false << QStringList();
     }
 
     void configurationStates()
@@ -442,16 +471,16 @@ private Q_SLOTS:
         // The pair table the tool sent at the end of the run, not yet stored.
         player.manager->slotSetPairedInfoOnConfigurationEnd(
             {settingssamples::pair(keyA, keyB), settingssamples::pair(keyB, keyA)});
-        if (state == FULLY_CONFIGURED)  // stored by state 9 before
+        if (state == FULLY_CONFIGURED) // stored by state 9 before
             store()->writeXML(XMLFileType::PAIRING);
         if (prepare >= 0) {
             player.manager->StartPortStatus(prepare);
-            QTest::qWait(50);  // a check's first run, which finds nothing
+            QTest::qWait(50); // a check's first run, which finds nothing
         }
         player.storeState(5, 4);
         store()->setConfigToolStatus(1);
         store()->writeXML(XMLFileType::DEVICE_STATE);
-        store()->setPlayerFailOverValue(2);  // neither value a state writes
+        store()->setPlayerFailOverValue(2); // neither value a state writes
         store()->writeXML(XMLFileType::ADVANCED_SETTINGS);
         player.clearRecords();
 

@@ -59,7 +59,7 @@ private:
         events << event;
     }
     QMutex mutex;
-    QStringList events;  // guarded by mutex
+    QStringList events; // guarded by mutex
 };
 
 QList<int> statuses(const QList<PairedInfoStruct> &records)
@@ -140,7 +140,7 @@ private Q_SLOTS:
         QFETCH(bool, sending);
         store()->setPlayerFailOverValue(failover);
         FailoverBench bench(own);
-        QVERIFY(!bench.heartbeat().getHeartBeatSendStatus());  // no sender before init
+        QVERIFY(!bench.heartbeat().getHeartBeatSendStatus()); // no sender before init
         bench.heartbeat().init(portStatus);
         QCOMPARE(bench.heartbeat().getHeartBeatSendStatus(), sending);
         bench.heartbeat().setHeartBeatSendStatus(!sending);
@@ -151,8 +151,8 @@ private Q_SLOTS:
 
     void downAtTheFirstCheckMoreThanSevenWholeSecondsAfterTheLastHeartbeat_data()
     {
-        QTest::addColumn<int>("heardAtMs");      // within its second
-        QTest::addColumn<int>("firstCheckMs");   // after the heartbeat; then every 2000 ms
+        QTest::addColumn<int>("heardAtMs");    // within its second
+        QTest::addColumn<int>("firstCheckMs"); // after the heartbeat; then every 2000 ms
         QTest::addColumn<int>("downAtCheck");
         // Named by the time from the heartbeat to the down verdict.
         QTest::newRow("8.0 s, checks on its second") << 0 << 2000 << 4;
@@ -203,7 +203,7 @@ private Q_SLOTS:
         QCOMPARE(statuses(down), (QList<int>{1, 0}));
         QCOMPARE(down.last().ip, own.ip);
         QCOMPARE(down.last().selfKey(), ownKey);
-        QCOMPARE(down.last().pairedKey(), QByteArray());  // the notification was given no pairing map
+        QCOMPARE(down.last().pairedKey(), QByteArray()); // the notification was given no pairing map
         for (int i = 0; i < 3; ++i)
             check(*bench);
         QCOMPARE(events.take(), (QStringList{"led 2", "led 2", "led 2"}));
@@ -241,10 +241,10 @@ private Q_SLOTS:
         QTest::newRow("backed up here, persistent")
             << ownKey << int(DISPLAY_MODE_PERSISTENT) << QStringList{"down " + partnerKey.left(4), "led 2"}
             << QList<int>{1, 1, 1, 0};
-        QTest::newRow("backed up here, normal mode") << ownKey << int(DISPLAY_MODE_NORMAL) << QStringList{}
-                                                     << QList<int>{1, 1, 1};
-        QTest::newRow("backed up by another player") << thirdKey << int(DISPLAY_MODE_PERSISTENT) << QStringList{}
-                                                     << QList<int>{};
+        QTest::newRow("backed up here, normal mode")
+            << ownKey << int(DISPLAY_MODE_NORMAL) << QStringList{} << QList<int>{1, 1, 1};
+        QTest::newRow("backed up by another player")
+            << thirdKey << int(DISPLAY_MODE_PERSISTENT) << QStringList{} << QList<int>{};
     }
 
     void actsOnlyForThePlayerItBacksUpInPersistentMode()
@@ -264,7 +264,7 @@ private Q_SLOTS:
             check(bench);
         events.take();
         check(bench);
-        QCOMPARE(partnerStatus(bench), int(HEARTBEAT_DOWN));  // the list shows it in every case
+        QCOMPARE(partnerStatus(bench), int(HEARTBEAT_DOWN)); // the list shows it in every case
         QCOMPARE(events.take(), atDown);
         QCOMPARE(statuses(bench.takeAnnouncements()), announced);
     }
@@ -307,10 +307,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("source");
         QTest::addColumn<bool>("counts");
         QTest::addColumn<bool>("logged");
-        QTest::newRow("the partner from its address") << QString::fromLatin1(partnerKey) << "10.43.21.2" << true
-                                                      << false;
-        QTest::newRow("its key from another address") << QString::fromLatin1(partnerKey) << "10.43.21.99" << false
-                                                       << true;
+        QTest::newRow("the partner from its address")
+            << QString::fromLatin1(partnerKey) << "10.43.21.2" << true << false;
+        QTest::newRow("its key from another address")
+            << QString::fromLatin1(partnerKey) << "10.43.21.99" << false << true;
         QTest::newRow("its key from this device") << QString::fromLatin1(partnerKey) << "127.0.0.1" << false << true;
         QTest::newRow("a key nobody watches") << QString::fromLatin1(thirdKey) << "10.43.21.2" << false << false;
     }
@@ -329,7 +329,7 @@ private Q_SLOTS:
                                                            "the player announces [10.43.21.2]; dropped")
                                                 .arg(key, source)));
         bench->heartbeat().onHeartBeatMessageReceived(key, ipv4(source));
-        check(*bench);  // 8 s after it was first watched
+        check(*bench); // 8 s after it was first watched
         QCOMPARE(partnerStatus(*bench), counts ? int(HEARTBEAT_ALIVE) : int(HEARTBEAT_DOWN));
     }
 

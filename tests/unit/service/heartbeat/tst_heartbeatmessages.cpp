@@ -98,7 +98,7 @@ public:
             sender->setThreadlive(false);
         thread.quit();
         thread.wait();
-        delete sender.data();  // still there only when the thread never ran
+        delete sender.data(); // still there only when the thread never ran
     }
     QPointer<HeartBeatMessageSender> sender;
     QThread thread;
@@ -138,7 +138,7 @@ private Q_SLOTS:
         const QList<Heard> heard = second.collect(4600);
         QVERIFY2(heard.size() >= 2 && heard.size() <= 3, qPrintable(QString::number(heard.size())));
         for (const Heard &h : heard) {
-            QCOMPARE(h.data, keyA);  // up to the first zero byte
+            QCOMPARE(h.data, keyA); // up to the first zero byte
             QCOMPARE(h.source, QHostAddress(multicastlink::firstAddress));
         }
         const qint64 interval = heard.at(1).atMs - heard.at(0).atMs;
@@ -161,11 +161,11 @@ private Q_SLOTS:
         Listener first(multicastlink::firstAddress);
         Listener second(multicastlink::secondAddress);
         RunningSender running(multicastlink::secondAddress);
-        running.sender->setAddressList({QHostAddress(multicastlink::firstAddress),
-                                        QHostAddress(multicastlink::secondAddress)});
+        running.sender->setAddressList(
+            {QHostAddress(multicastlink::firstAddress), QHostAddress(multicastlink::secondAddress)});
         running.sender->startHeartBeatMessage(keyB);
         running.sender->setHeartBeatSendStatus(true);
-        running.thread.start();  // the first cycle runs at once
+        running.thread.start(); // the first cycle runs at once
         const QList<Heard> toFirst = first.collect(3000);
         const QList<Heard> toSecond = second.take();
         QCOMPARE(toFirst.size(), 2);

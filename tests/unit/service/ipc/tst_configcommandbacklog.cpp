@@ -1,7 +1,7 @@
 // The bound between the configuration-tool endpoint's thread and the main thread.
 
-#include "messagecapture.h"
 #include "ipc/configcommandbacklog.h"
+#include "messagecapture.h"
 #include "protocol/metatypes.h"
 
 #include <QThread>
@@ -34,20 +34,22 @@ private Q_SLOTS:
     void commandsBeyondTheBoundWaitForTheMainThread()
     {
         ConfigCommandBacklog backlog(4);
-        QList<quint32> passed;               // endpoint thread, read after it ended
-        QList<quint32> handled;              // main thread
-        QList<int> waitingWhileHandled;      // main thread
-        connect(&backlog, &ConfigCommandBacklog::admitted, &backlog,
-                [&passed](ConfigSocketMessageFormatCommand command) { passed.append(command.seqId); },
-                Qt::DirectConnection);
+        QList<quint32> passed;          // endpoint thread, read after it ended
+        QList<quint32> handled;         // main thread
+        QList<int> waitingWhileHandled; // main thread
+        connect(
+            &backlog, &ConfigCommandBacklog::admitted, &backlog,
+            [&passed](ConfigSocketMessageFormatCommand command) { passed.append(command.seqId); },
+            Qt::DirectConnection);
         // The command's own work in the main thread, queued as the service's connections are.
         QObject mainThreadWork;
-        connect(&backlog, &ConfigCommandBacklog::admitted, &mainThreadWork,
-                [&](ConfigSocketMessageFormatCommand command) {
-                    handled.append(command.seqId);
-                    waitingWhileHandled.append(backlog.waiting());
-                },
-                Qt::QueuedConnection);
+        connect(
+            &backlog, &ConfigCommandBacklog::admitted, &mainThreadWork,
+            [&](ConfigSocketMessageFormatCommand command) {
+                handled.append(command.seqId);
+                waitingWhileHandled.append(backlog.waiting());
+            },
+            Qt::QueuedConnection);
         MessageCapture log;
 
         // The main thread is busy (it runs no events here): four pass, six are dropped.

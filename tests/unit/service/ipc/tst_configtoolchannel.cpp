@@ -226,19 +226,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<quint32>("messageId");
         QTest::addColumn<QByteArray>("payload");
-        QTest::addColumn<QByteArray>("forwarded");  // the application's notice, if any
+        QTest::addColumn<QByteArray>("forwarded"); // the application's notice, if any
         QTest::addColumn<QStringList>("portManagerCalls");
         QTest::addColumn<QStringList>("multicastCalls");
 
         const QByteArray pairs = pairRecord(keyB, keyA) + pairRecord(keyC, keyB) + pairRecord(keyA, keyC);
         QCOMPARE(pairs.size(), 228);
 
-        QTest::newRow("primary EDID, 12 bytes")
-            << quint32(PRIMARY_EDID) << QByteArray("DEL-4711-A01") << QByteArray() << QStringList{"setPrimaryEdid(DEL-4711-A01)"}
-            << QStringList();
+        QTest::newRow("primary EDID, 12 bytes") << quint32(PRIMARY_EDID) << QByteArray("DEL-4711-A01") << QByteArray()
+                                                << QStringList{"setPrimaryEdid(DEL-4711-A01)"} << QStringList();
         QTest::newRow("primary EDID cut at a zero byte")
-            << quint32(PRIMARY_EDID) << QByteArray("SAM\0-junk", 9) << QByteArray() << QStringList{"setPrimaryEdid(SAM)"}
-            << QStringList();
+            << quint32(PRIMARY_EDID) << QByteArray("SAM\0-junk", 9) << QByteArray()
+            << QStringList{"setPrimaryEdid(SAM)"} << QStringList();
         QTest::newRow("secondary EDID, UTF-8")
             << quint32(SECONDARY_EDID) << QByteArray("Sal\xc3\xb3n-2") << QByteArray()
             << QStringList{QStringLiteral("setSecondaryEdid(Salón-2)")} << QStringList();
@@ -254,9 +253,8 @@ private Q_SLOTS:
             << QStringList{"slotConfigToolState(6)"};
         QTest::newRow("compatibility check, forwarded unchanged")
             << quint32(COMPATIBILITY_CHECK) << le(8) << notice(0x90000008, le(8)) << QStringList() << QStringList();
-        QTest::newRow("pair table of three")
-            << quint32(PAIRED_INFO) << pairs << notice(0x90000009, pairs)
-            << QStringList{"slotSetPairedInfoOnConfigurationEnd(3)"} << QStringList();
+        QTest::newRow("pair table of three") << quint32(PAIRED_INFO) << pairs << notice(0x90000009, pairs)
+                                             << QStringList{"slotSetPairedInfoOnConfigurationEnd(3)"} << QStringList();
         QTest::newRow("empty pair table") << quint32(PAIRED_INFO) << QByteArray() << notice(0x90000009, {})
                                           << QStringList{"slotSetPairedInfoOnConfigurationEnd(0)"} << QStringList();
     }
@@ -331,16 +329,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("datagram");
         QTest::addColumn<QString>("log");
-        QTest::newRow("shorter than the header")
-            << le(0x90000001) + le(1) + QByteArray(3, '\0')
-            << "Dropped malformed P2P datagram of 11 bytes from [10.1.0.1:9089]";
+        QTest::newRow("shorter than the header") << le(0x90000001) + le(1) + QByteArray(3, '\0')
+                                                 << "Dropped malformed P2P datagram of 11 bytes from [10.1.0.1:9089]";
         QTest::newRow("size field beyond the datagram")
-            << le(0x90000001) + le(1) + le(5) + le(0) << "Dropped malformed P2P datagram of 16 bytes from [10.1.0.1:9089]";
+            << le(0x90000001) + le(1) + le(5) + le(0)
+            << "Dropped malformed P2P datagram of 16 bytes from [10.1.0.1:9089]";
         QTest::newRow("port action with 3 bytes")
             << ConfigToolClient::command(MANAGE_HDMI_PORT, 7, QByteArray(3, '\0'))
             << "Dropped P2P Message ID[90000001] Seq ID[7]: payload of 3 bytes, 4 needed";
-        QTest::newRow("state with 2 bytes") << ConfigToolClient::command(CONFIGURATION_STATE, 8, QByteArray(2, '\6'))
-                                            << "Dropped P2P Message ID[90000006] Seq ID[8]: payload of 2 bytes, 4 needed";
+        QTest::newRow("state with 2 bytes")
+            << ConfigToolClient::command(CONFIGURATION_STATE, 8, QByteArray(2, '\6'))
+            << "Dropped P2P Message ID[90000006] Seq ID[8]: payload of 2 bytes, 4 needed";
         QTest::newRow("EDID of 256 bytes")
             << ConfigToolClient::command(PRIMARY_EDID, 10, QByteArray(256, 'e'))
             << "Refused P2P Message ID[90000003] Seq ID[10]: EDID text of 256 bytes, at most 255";

@@ -177,22 +177,24 @@ class TestIpcEndpoint : public QObject
         src::ConnectionTable table;
         if (!src::connectApplicationChannel(table, socket.get(), receiver.get(), sender.get()))
             return false;
-        const char *reply = SLOT(sendDataResponse(SocketMessageFormatCommand,int));
+        const char *reply = SLOT(sendDataResponse(SocketMessageFormatCommand, int));
         const std::vector<ConnectionRow> rows = {
-            {receiver.get(), SIGNAL(notifyAdvanceSettingChangeResponse(SocketMessageFormatCommand,int)), sender.get(),
+            {receiver.get(), SIGNAL(notifyAdvanceSettingChangeResponse(SocketMessageFormatCommand, int)), sender.get(),
              reply, Qt::AutoConnection},
-            {receiver.get(), SIGNAL(notifyVYXListChanged(SocketMessageFormatCommand,int)), sender.get(), reply,
+            {receiver.get(), SIGNAL(notifyVYXListChanged(SocketMessageFormatCommand, int)), sender.get(), reply,
              Qt::AutoConnection},
-            {receiver.get(), SIGNAL(notifyHeartBeatMonitorListChanged(SocketMessageFormatCommand,int)), sender.get(),
+            {receiver.get(), SIGNAL(notifyHeartBeatMonitorListChanged(SocketMessageFormatCommand, int)), sender.get(),
              reply, Qt::AutoConnection},
-            {receiver.get(), SIGNAL(notifyHeartBeatSenderListChanged(SocketMessageFormatCommand,int)), sender.get(),
+            {receiver.get(), SIGNAL(notifyHeartBeatSenderListChanged(SocketMessageFormatCommand, int)), sender.get(),
              reply, Qt::AutoConnection},
-            {receiver.get(), SIGNAL(notifyGetServiceVersionResponse(SocketMessageFormatCommand,int)), sender.get(),
+            {receiver.get(), SIGNAL(notifyGetServiceVersionResponse(SocketMessageFormatCommand, int)), sender.get(),
              reply, Qt::AutoConnection},
-            {receiver.get(), SIGNAL(notifyAdvanceSettingChange(int*,QString,AdvancedSettingsStatus&)), watchdog.get(),
-             SLOT(onAdvancedSettingChange(int*,QString,AdvancedSettingsStatus&)), Qt::AutoConnection},
-            {receiver.get(), SIGNAL(notifyDisable_watchdog_timer(int*,QString,AdvancedSettingsStatus&)),
-             watchdog.get(), SLOT(disable_watchdog_timer(int*,QString,AdvancedSettingsStatus&)), Qt::AutoConnection},
+            {receiver.get(), SIGNAL(notifyAdvanceSettingChange(int *, QString, AdvancedSettingsStatus &)),
+             watchdog.get(), SLOT(onAdvancedSettingChange(int *, QString, AdvancedSettingsStatus &)),
+             Qt::AutoConnection},
+            {receiver.get(), SIGNAL(notifyDisable_watchdog_timer(int *, QString, AdvancedSettingsStatus &)),
+             watchdog.get(), SLOT(disable_watchdog_timer(int *, QString, AdvancedSettingsStatus &)),
+             Qt::AutoConnection},
             {pairing.get(), SIGNAL(notifyVYXListChanged()), receiver.get(), SLOT(setVYXListChanged()),
              Qt::AutoConnection},
             {heartbeat.get(), SIGNAL(notifyHeartBeatSenderIPlist(QVector<int>)), receiver.get(),
@@ -201,27 +203,27 @@ class TestIpcEndpoint : public QObject
              SLOT(heartBeatMonitorList(QList<PairedInfoStruct>)), Qt::AutoConnection},
             {receiver.get(), SIGNAL(getHeartBeatSenderList()), heartbeat.get(), SLOT(getHeartBeatSenderList()),
              Qt::AutoConnection},
-            {receiver.get(), SIGNAL(notifyInvokeWMIcall(g_wmi_args_t,int)), wmi.get(),
-             SLOT(invokeWMIcallForApplication(g_wmi_args_t,int)), Qt::AutoConnection},
-            {receiver.get(), SIGNAL(notifyInvokeLedWMIcall(int,int,int)), wmi.get(),
-             SLOT(invokeWMIcallForLed(int,int,int)), Qt::AutoConnection},
-            {receiver.get(), SIGNAL(notifyWMICallOutout(SocketMessageFormatCommand,int)), sender.get(), reply,
+            {receiver.get(), SIGNAL(notifyInvokeWMIcall(g_wmi_args_t, int)), wmi.get(),
+             SLOT(invokeWMIcallForApplication(g_wmi_args_t, int)), Qt::AutoConnection},
+            {receiver.get(), SIGNAL(notifyInvokeLedWMIcall(int, int, int)), wmi.get(),
+             SLOT(invokeWMIcallForLed(int, int, int)), Qt::AutoConnection},
+            {receiver.get(), SIGNAL(notifyWMICallOutout(SocketMessageFormatCommand, int)), sender.get(), reply,
              Qt::DirectConnection},
             {serviceHeartbeat.get(), SIGNAL(notifyServiceHeartbeatToSocket()), receiver.get(),
              SLOT(setServiceHeartBeat()), Qt::DirectConnection},
-            {receiver.get(), SIGNAL(notifyServiceHeartbeat(SocketMessageFormatCommand,int)), sender.get(), reply,
+            {receiver.get(), SIGNAL(notifyServiceHeartbeat(SocketMessageFormatCommand, int)), sender.get(), reply,
              Qt::DirectConnection},
             {heartbeat.get(), SIGNAL(notifyNetworkConnectionDown()), receiver.get(), SLOT(setNetworkDownConnection()),
              Qt::AutoConnection},
-            {receiver.get(), SIGNAL(notifyNetworkConnection(SocketMessageFormatCommand,int)), sender.get(), reply,
+            {receiver.get(), SIGNAL(notifyNetworkConnection(SocketMessageFormatCommand, int)), sender.get(), reply,
              Qt::AutoConnection},
             {multicast.get(), SIGNAL(IncorrectConnection()), receiver.get(), SLOT(setIncorrectvyxConnection()),
              Qt::AutoConnection},
-            {receiver.get(), SIGNAL(notifyIncorrectConn(SocketMessageFormatCommand,int)), sender.get(), reply,
+            {receiver.get(), SIGNAL(notifyIncorrectConn(SocketMessageFormatCommand, int)), sender.get(), reply,
              Qt::AutoConnection},
             {receiver.get(), SIGNAL(notifyPlayerFailoverSettingChange(int)), failover.get(),
              SLOT(onPlayerFailoverSettingChange(int)), Qt::AutoConnection},
-            {receiver.get(), SIGNAL(notifyPortOperation(SocketMessageFormatCommand,int)), sender.get(), reply,
+            {receiver.get(), SIGNAL(notifyPortOperation(SocketMessageFormatCommand, int)), sender.get(), reply,
              Qt::DirectConnection},
         };
         QByteArray failed;
@@ -346,11 +348,10 @@ private Q_SLOTS:
         QTest::newRow("advanced setting, 523 bytes")
             << quint32(ADVANCED_SETTING_CHANGE) << 523
             << "Dropped IPC request [30000002]: payload of 523 bytes, 524 needed";
-        QTest::newRow("disable, no payload") << quint32(DISABLE_WATCHDOG_TIMER) << 0
-                                             << "Dropped IPC request [30000006]: payload of 0 bytes, 524 needed";
-        QTest::newRow("failover setting, 3 bytes")
-            << quint32(PLAYER_FAILOVER_SETTING_CHANGE) << 3
-            << "Dropped IPC request [30000005]: payload of 3 bytes, 4 needed";
+        QTest::newRow("disable, no payload")
+            << quint32(DISABLE_WATCHDOG_TIMER) << 0 << "Dropped IPC request [30000006]: payload of 0 bytes, 524 needed";
+        QTest::newRow("failover setting, 3 bytes") << quint32(PLAYER_FAILOVER_SETTING_CHANGE) << 3
+                                                   << "Dropped IPC request [30000005]: payload of 3 bytes, 4 needed";
     }
 
     void shortPayloadsAreDropped()
@@ -381,8 +382,8 @@ private Q_SLOTS:
         second.setKey(keyB);
         receiver->setVyxListSource([=] { return QList<ConfigVYXDetail>{first, second}; });
 
-        const QByteArray firstRecord = le(0xC0A80105) + le(3) + keyA + zeros(1) + QByteArray("DELL-1234")
-                                       + zeros(247) + QByteArray(256, 'e') + zeros(256);
+        const QByteArray firstRecord = le(0xC0A80105) + le(3) + keyA + zeros(1) + QByteArray("DELL-1234") + zeros(247)
+                                       + QByteArray(256, 'e') + zeros(256);
         const QByteArray secondRecord = le(0x0A000002) + le(0) + keyB + zeros(1);
         QCOMPARE(firstRecord.size(), 809);
         const QByteArray expected = reply(0x40000001, 1, le(2) + firstRecord + secondRecord);
@@ -398,8 +399,7 @@ private Q_SLOTS:
         QCOMPARE(answerTo(request(GET_HEARTBEAT_SENDER_LIST)), le(0x40000002) + le(1) + le(0));
 
         heartbeat->senderList = {0x0A000001, 0x0A000002};
-        QCOMPARE(answerTo(request(GET_HEARTBEAT_SENDER_LIST)),
-                 reply(0x40000002, 1, le(0x0A000001) + le(0x0A000002)));
+        QCOMPARE(answerTo(request(GET_HEARTBEAT_SENDER_LIST)), reply(0x40000002, 1, le(0x0A000001) + le(0x0A000002)));
 
         emit heartbeat->notifyHeartBeatSenderIPlist({0x0A000003});
         QCOMPARE(peer->next().value_or("no notice"), reply(0x40000002, 1, le(0x0A000003)));
@@ -411,9 +411,8 @@ private Q_SLOTS:
         QVERIFY(peer->send(request(GET_HEARTBEAT_MONITOR_LIST)));
         QVERIFY(peer->silentFor(300));
 
-        emit heartbeat->notifyHeartBeatMonitoringIPlist(
-            {vyxrecord::pairing(0x0A000001, keyB, keyA, HEARTBEAT_ALIVE),
-             vyxrecord::pairing(0x0A000002, keyA, keyB, HEARTBEAT_DOWN)});
+        emit heartbeat->notifyHeartBeatMonitoringIPlist({vyxrecord::pairing(0x0A000001, keyB, keyA, HEARTBEAT_ALIVE),
+                                                         vyxrecord::pairing(0x0A000002, keyA, keyB, HEARTBEAT_DOWN)});
         const QByteArray entries = le(0x0A000001) + le(1) + keyB + zeros(1) + keyA + zeros(1) + zeros(2)
                                    + le(0x0A000002) + le(0) + keyA + zeros(1) + keyB + zeros(1) + zeros(2);
         QCOMPARE(entries.size(), 152);
@@ -428,7 +427,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("payload");
         QTest::addColumn<int>("methodId");
         QTest::addColumn<QByteArray>("args");
-        QTest::newRow("whole record") << le(204) + QByteArray("\x01\x02\x03\x04") << 204 << QByteArray("\x01\x02\x03\x04");
+        QTest::newRow("whole record") << le(204) + QByteArray("\x01\x02\x03\x04") << 204
+                                      << QByteArray("\x01\x02\x03\x04");
         QTest::newRow("method id only") << le(203) << 203 << zeros(4);
         QTest::newRow("no payload") << QByteArray() << 0 << zeros(4);
         QTest::newRow("longer payload stays zero") << le(204) + QByteArray("\x01\x02\x03\x04") + le(9) << 0 << zeros(4);
@@ -450,7 +450,7 @@ private Q_SLOTS:
     void ledCall_data()
     {
         QTest::addColumn<QByteArray>("payload");
-        QTest::addColumn<QList<int>>("call");  // value, byte number, method id
+        QTest::addColumn<QList<int>>("call"); // value, byte number, method id
         QTest::newRow("whole record") << le(102) + le(118) + le(2) << QList<int>{2, 118, 102};
         QTest::newRow("no value") << le(102) + le(28) << QList<int>{0, 28, 102};
         QTest::newRow("longer payload stays zero") << le(102) + le(118) + le(2) + le(7) << QList<int>{0, 0, 0};
@@ -530,8 +530,9 @@ private Q_SLOTS:
     void malformedDatagramsAreDropped()
     {
         QFETCH(QByteArray, datagram);
-        QTest::ignoreMessage(QtWarningMsg,
-                             qPrintable(QStringLiteral("Dropped malformed IPC datagram of %1 bytes").arg(datagram.size())));
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            qPrintable(QStringLiteral("Dropped malformed IPC datagram of %1 bytes").arg(datagram.size())));
         QVERIFY(peer->send(datagram));
         QVERIFY(peer->silentFor(300));
         QVERIFY(watchdog->changes.isEmpty());
@@ -628,8 +629,8 @@ private Q_SLOTS:
         constexpr int resultThreads = 3;
         auto serviceHeartbeatFast = std::make_shared<serviceheartbeat::serviceheartbeatController>(
             std::chrono::milliseconds(1));
-        QVERIFY(QObject::connect(serviceHeartbeatFast.get(), SIGNAL(notifyServiceHeartbeatToSocket()),
-                                 receiver.get(), SLOT(setServiceHeartBeat()), Qt::DirectConnection));
+        QVERIFY(QObject::connect(serviceHeartbeatFast.get(), SIGNAL(notifyServiceHeartbeatToSocket()), receiver.get(),
+                                 SLOT(setServiceHeartBeat()), Qt::DirectConnection));
 
         std::vector<std::unique_ptr<QThread>> threads;
         for (int t = 0; t < resultThreads; ++t) {

@@ -45,8 +45,8 @@ private Q_SLOTS:
         QFETCH(QString, sender);
         QFETCH(bool, inside);
         const ipc::LocalSubnets subnets([] {
-            return QList<QNetworkAddressEntry>{entry("192.168.7.20", 24), entry("fe80::2", 64),
-                                               entry("172.16.0.1", 16), entry("10.9.9.9", -1)};
+            return QList<QNetworkAddressEntry>{entry("192.168.7.20", 24), entry("fe80::2", 64), entry("172.16.0.1", 16),
+                                               entry("10.9.9.9", -1)};
         });
         QCOMPARE(subnets.contains(QHostAddress(sender)), inside);
     }
@@ -61,8 +61,8 @@ private Q_SLOTS:
         QVERIFY(subnets.contains(QHostAddress(QStringLiteral("10.1.0.77"))));
         QVERIFY(subnets.contains(QHostAddress::LocalHost));
         QVERIFY(!subnets.contains(QHostAddress(QStringLiteral("10.1.1.1"))));
-        QVERIFY(privatenetwork::ip({QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("enp1s0"),
-                                    QStringLiteral("down")}));
+        QVERIFY(privatenetwork::ip(
+            {QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("enp1s0"), QStringLiteral("down")}));
         QVERIFY(!subnets.contains(QHostAddress(QStringLiteral("10.1.0.77"))));
     }
 };

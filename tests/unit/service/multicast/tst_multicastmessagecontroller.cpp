@@ -40,15 +40,18 @@ class Emitted : public QObject
 public:
     explicit Emitted(MulticastMessageController &controller)
     {
-        connect(&controller, &MulticastMessageController::notifyVYXListChanged, this, [this] { add("changed"); },
-                Qt::DirectConnection);
-        connect(&controller, &MulticastMessageController::notifyMulticastVYXListChanged, this,
-                [this](const QList<ConfigVYXDetail> &list) {
-                    add(QStringLiteral("list:%1").arg(describe(list).join(QLatin1Char('|'))));
-                },
-                Qt::DirectConnection);
-        connect(&controller, &MulticastMessageController::IncorrectConnection, this, [this] { add("incorrect"); },
-                Qt::DirectConnection);
+        connect(
+            &controller, &MulticastMessageController::notifyVYXListChanged, this, [this] { add("changed"); },
+            Qt::DirectConnection);
+        connect(
+            &controller, &MulticastMessageController::notifyMulticastVYXListChanged, this,
+            [this](const QList<ConfigVYXDetail> &list) {
+                add(QStringLiteral("list:%1").arg(describe(list).join(QLatin1Char('|'))));
+            },
+            Qt::DirectConnection);
+        connect(
+            &controller, &MulticastMessageController::IncorrectConnection, this, [this] { add("incorrect"); },
+            Qt::DirectConnection);
     }
     QStringList take()
     {
@@ -68,7 +71,7 @@ private:
         events << event;
     }
     mutable QMutex mutex;
-    QStringList events;  // guarded by mutex
+    QStringList events; // guarded by mutex
 };
 
 QString listEvent(const QList<ConfigVYXDetail> &list)
@@ -169,7 +172,8 @@ private Q_SLOTS:
         QCOMPARE(emitted.take(), (QStringList{"changed", listEvent({peerRecord})}));
         const auto fromThisDevice = [&listener] {
             QList<HeardDatagram> heard = listener.heard();
-            heard.removeIf([](const HeardDatagram &d) { return d.sender != QHostAddress(multicastlink::firstAddress); });
+            heard.removeIf(
+                [](const HeardDatagram &d) { return d.sender != QHostAddress(multicastlink::firstAddress); });
             return heard;
         };
         QTRY_VERIFY(!listener.heard().isEmpty());
@@ -351,7 +355,7 @@ private Q_SLOTS:
         controller->init(true);
         controller->onWMICallExecutedForVYXInfo();
         QVERIFY(waitForReceiver(log));
-        QTest::qWait(700);  // the sender is between two announcements
+        QTest::qWait(700); // the sender is between two announcements
 
         QElapsedTimer stopping;
         stopping.start();

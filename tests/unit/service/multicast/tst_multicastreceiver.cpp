@@ -76,13 +76,13 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("datagram");
         QTest::addColumn<QHostAddress>("source");
         QTest::addColumn<bool>("accepted");
-        QTest::addColumn<QString>("warning");  // what the log says of a dropped one; empty: nothing
+        QTest::addColumn<QString>("warning"); // what the log says of a dropped one; empty: nothing
 
         const ConfigVYXDetail fromPeer = announced(peer);
-        QTest::newRow("type 2 from its own address") << announcement::encodeSystemDetails(fromPeer) << peer << true
-                                                     << QString();
-        QTest::newRow("type 1 from its own address") << announcement::encodeDevice(fromPeer) << peer << true
-                                                     << QString();
+        QTest::newRow("type 2 from its own address")
+            << announcement::encodeSystemDetails(fromPeer) << peer << true << QString();
+        QTest::newRow("type 1 from its own address")
+            << announcement::encodeDevice(fromPeer) << peer << true << QString();
         QTest::newRow("this device's own, looped back")
             << announcement::encodeSystemDetails(announced(own)) << own << false << QString();
         QTest::newRow("another player's address from this source")
@@ -171,8 +171,9 @@ private Q_SLOTS:
         QCOMPARE(heard.size(), 2);
         QCOMPARE(heard.at(0).first().value<ConfigVYXDetail>().edidList, displays(4));
         QCOMPARE(heard.at(1).first().value<ConfigVYXDetail>().edidList, displays(4));
-        QCOMPARE(log.messages(QtWarningMsg),
-                 QStringList{"Announcement of vyx ip[10.43.21.2] carries 7 display strings; only the first 4 are kept"});
+        QCOMPARE(
+            log.messages(QtWarningMsg),
+            QStringList{"Announcement of vyx ip[10.43.21.2] carries 7 display strings; only the first 4 are kept"});
     }
 
     void silenceIsCountedInWholeSecondsOnASteadyClock()
@@ -198,13 +199,16 @@ private Q_SLOTS:
         connect(&thread, &QThread::finished, receiver, &QObject::deleteLater);
 
         QMutex heardMutex;
-        QList<ConfigVYXDetail> heard;  // guarded by heardMutex
-        QSet<Qt::HANDLE> heardIn;      // guarded by heardMutex
-        connect(receiver, &MulticastReceiver::notifyVYXInfoRecived, receiver, [&](const ConfigVYXDetail &record) {
-            QMutexLocker lock(&heardMutex);
-            heard << record;
-            heardIn << QThread::currentThreadId();
-        }, Qt::DirectConnection);
+        QList<ConfigVYXDetail> heard; // guarded by heardMutex
+        QSet<Qt::HANDLE> heardIn;     // guarded by heardMutex
+        connect(
+            receiver, &MulticastReceiver::notifyVYXInfoRecived, receiver,
+            [&](const ConfigVYXDetail &record) {
+                QMutexLocker lock(&heardMutex);
+                heard << record;
+                heardIn << QThread::currentThreadId();
+            },
+            Qt::DirectConnection);
         const auto heardCount = [&] {
             QMutexLocker lock(&heardMutex);
             return heard.size();
@@ -241,8 +245,7 @@ private Q_SLOTS:
         QUdpSocket ipv6Socket;
         QVERIFY(ipv6Socket.bind(QHostAddress(QHostAddress::AnyIPv6), 0));
         const int before = heardCount();
-        ipv6Socket.writeDatagram(announcement::encodeSystemDetails(announced(peer)), QHostAddress("ff12::2115"),
-                                 45454);
+        ipv6Socket.writeDatagram(announcement::encodeSystemDetails(announced(peer)), QHostAddress("ff12::2115"), 45454);
         QTest::qWait(300);
         QCOMPARE(heardCount(), before);
 

@@ -37,18 +37,14 @@ ConfigVYXDetail ownRecord(int configState = 0)
 class RunningSender
 {
 public:
-    explicit RunningSender(MulticastSender::AddressSource source)
-        : sender(new MulticastSender(std::move(source)))
+    explicit RunningSender(MulticastSender::AddressSource source) : sender(new MulticastSender(std::move(source)))
     {
         sender->moveToThread(&thread);
         QObject::connect(&thread, &QThread::started, sender, &MulticastSender::sendDatagram);
         QObject::connect(&thread, &QThread::finished, sender, &QObject::deleteLater);
         thread.start();
     }
-    ~RunningSender()
-    {
-        stop();
-    }
+    ~RunningSender() { stop(); }
     bool stop()
     {
         if (sender)
@@ -68,8 +64,8 @@ class TestMulticastSender : public QObject
     Q_OBJECT
 
 private:
-    std::shared_ptr<std::atomic<quint32>> boundAddress =
-        std::make_shared<std::atomic<quint32>>(ipv4(multicastlink::firstAddress));
+    std::shared_ptr<std::atomic<quint32>> boundAddress = std::make_shared<std::atomic<quint32>>(
+        ipv4(multicastlink::firstAddress));
     MulticastSender::AddressSource addressSource()
     {
         return [address = boundAddress] { return address->load(); };
@@ -82,10 +78,7 @@ private Q_SLOTS:
         QVERIFY2(multicastlink::setUp(&error), qPrintable(error));
     }
 
-    void init()
-    {
-        boundAddress->store(ipv4(multicastlink::firstAddress));
-    }
+    void init() { boundAddress->store(ipv4(multicastlink::firstAddress)); }
 
     void announcesOnlyOnceItHasAnAddress()
     {
@@ -191,7 +184,7 @@ private Q_SLOTS:
         stopping.start();
         QVERIFY(running.stop());
         QVERIFY2(stopping.elapsed() < 250, qPrintable(QString::number(stopping.elapsed())));
-        QTRY_VERIFY(running.sender.isNull());  // deleted in its thread when that finished
+        QTRY_VERIFY(running.sender.isNull()); // deleted in its thread when that finished
         listener.clear();
         QTest::qWait(1200);
         QCOMPARE(listener.heard().size(), 0);

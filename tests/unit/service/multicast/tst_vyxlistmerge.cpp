@@ -6,8 +6,8 @@
 
 #include <QtTest>
 
-using multicast::MergeOutcome;
 using multicast::mergeAnnouncement;
+using multicast::MergeOutcome;
 using vyxrecord::describe;
 using vyxrecord::make;
 
@@ -18,7 +18,7 @@ const QByteArray keyP = "11111111111111111111111111111111";
 const QByteArray keyQ = "22222222222222222222222222222222";
 const QByteArray keyR = "33333333333333333333333333333333";
 
-constexpr quint32 ownIp = 0x0A2B150B;  // 10.43.21.11
+constexpr quint32 ownIp = 0x0A2B150B; // 10.43.21.11
 constexpr quint32 ipP = 0x0A2B150C;
 constexpr quint32 ipQ = 0x0A2B150D;
 
@@ -56,36 +56,36 @@ private Q_SLOTS:
         const ConfigVYXDetail pReordered = make(keyP, ipP, {"B", "A"});
         const ConfigVYXDetail pRepeated = make(keyP, ipP, {"A", "A"});
 
-        QTest::newRow("address 0 is ignored") << L{own} << make(keyP, 0, {"A"}) << L{own} << MergeOutcome::Ignored
-                                              << -1 << 0u << 0;
+        QTest::newRow("address 0 is ignored")
+            << L{own} << make(keyP, 0, {"A"}) << L{own} << MergeOutcome::Ignored << -1 << 0u << 0;
         QTest::newRow("new player is appended") << L{own} << p << L{own, p} << MergeOutcome::Appended << 1 << 0u << 0;
         QTest::newRow("first player into an empty list") << L{} << p << L{p} << MergeOutcome::Appended << 0 << 0u << 0;
-        QTest::newRow("only configState differs") << L{own, p} << pOtherState << L{own, p} << MergeOutcome::Unchanged
-                                                  << -1 << 0u << 0;
-        QTest::newRow("only hostName differs") << L{own, p} << pOtherHost << L{own, p} << MergeOutcome::Unchanged << -1
-                                               << 0u << 0;
-        QTest::newRow("displays reordered") << L{own, p} << pReordered << L{own, p} << MergeOutcome::Unchanged << -1
-                                            << 0u << 0;
-        QTest::newRow("repeated display that the entry holds") << L{own, p} << pRepeated << L{own, p}
-                                                               << MergeOutcome::Unchanged << -1 << 0u << 0;
+        QTest::newRow("only configState differs")
+            << L{own, p} << pOtherState << L{own, p} << MergeOutcome::Unchanged << -1 << 0u << 0;
+        QTest::newRow("only hostName differs")
+            << L{own, p} << pOtherHost << L{own, p} << MergeOutcome::Unchanged << -1 << 0u << 0;
+        QTest::newRow("displays reordered")
+            << L{own, p} << pReordered << L{own, p} << MergeOutcome::Unchanged << -1 << 0u << 0;
+        QTest::newRow("repeated display that the entry holds")
+            << L{own, p} << pRepeated << L{own, p} << MergeOutcome::Unchanged << -1 << 0u << 0;
         QTest::newRow("ports changed") << L{own, p} << pPorts << L{own, pPorts} << MergeOutcome::ReplacedSamePlayer << 1
                                        << ipP << 0;
-        QTest::newRow("display mode changed") << L{own, p} << pMode << L{own, pMode}
-                                              << MergeOutcome::ReplacedSamePlayer << 1 << ipP << 0;
-        QTest::newRow("address changed, old one reported") << L{own, p} << pMoved << L{own, pMoved}
-                                                           << MergeOutcome::ReplacedSamePlayer << 1 << ipP << 0;
-        QTest::newRow("display string changed") << L{own, p} << pNewDisplay << L{own, pNewDisplay}
-                                                << MergeOutcome::ReplacedSamePlayer << 1 << ipP << 0;
-        QTest::newRow("display count changed") << L{own, p} << pFewer << L{own, pFewer}
-                                               << MergeOutcome::ReplacedSamePlayer << 1 << ipP << 0;
+        QTest::newRow("display mode changed")
+            << L{own, p} << pMode << L{own, pMode} << MergeOutcome::ReplacedSamePlayer << 1 << ipP << 0;
+        QTest::newRow("address changed, old one reported")
+            << L{own, p} << pMoved << L{own, pMoved} << MergeOutcome::ReplacedSamePlayer << 1 << ipP << 0;
+        QTest::newRow("display string changed")
+            << L{own, p} << pNewDisplay << L{own, pNewDisplay} << MergeOutcome::ReplacedSamePlayer << 1 << ipP << 0;
+        QTest::newRow("display count changed")
+            << L{own, p} << pFewer << L{own, pFewer} << MergeOutcome::ReplacedSamePlayer << 1 << ipP << 0;
 
         // Another player shows one of this device's displays at the same port position.
         const ConfigVYXDetail cabledFirst = make(keyP, ipP, {"X", "Z"});
         QTest::newRow("same first display: incorrect connection, still appended")
             << L{own} << cabledFirst << L{own, cabledFirst} << MergeOutcome::Appended << 1 << 0u << 1;
         const ConfigVYXDetail cabledOne = make(keyP, ipP, {"X"});
-        QTest::newRow("fewer displays, same first one") << L{own} << cabledOne << L{own, cabledOne}
-                                                        << MergeOutcome::Appended << 1 << 0u << 1;
+        QTest::newRow("fewer displays, same first one")
+            << L{own} << cabledOne << L{own, cabledOne} << MergeOutcome::Appended << 1 << 0u << 1;
         const ConfigVYXDetail swapped = make(keyP, ipP, {"Z", "X"});
         QTest::newRow("same display at another position is no incorrect connection")
             << L{own} << swapped << L{own, swapped} << MergeOutcome::Appended << 1 << 0u << 0;
@@ -111,8 +111,7 @@ private Q_SLOTS:
         QTest::newRow("unaddressed own entry, both without displays: replaced")
             << L{ownBare} << pBare << L{pBare} << MergeOutcome::ReplacedUnaddressed << 0 << 0u << 0;
         QTest::newRow("unaddressed own entry, other display count: incorrect connection")
-            << L{ownUnaddressed} << cabledOne << L{ownUnaddressed, cabledOne} << MergeOutcome::Appended << 1 << 0u
-            << 1;
+            << L{ownUnaddressed} << cabledOne << L{ownUnaddressed, cabledOne} << MergeOutcome::Appended << 1 << 0u << 1;
     }
 
     void merge()

@@ -90,14 +90,15 @@ class PublishedLists : public QObject
 public:
     explicit PublishedLists(MulticastMessageController &controller)
     {
-        connect(&controller, &MulticastMessageController::notifyMulticastVYXListChanged, this,
-                [this](const QList<ConfigVYXDetail> &list) {
-                    QStringList addresses;
-                    for (const ConfigVYXDetail &d : list)
-                        addresses << QHostAddress(d.ip).toString();
-                    lists << QStringLiteral("[%1]").arg(addresses.join(QLatin1Char(',')));
-                },
-                Qt::DirectConnection);
+        connect(
+            &controller, &MulticastMessageController::notifyMulticastVYXListChanged, this,
+            [this](const QList<ConfigVYXDetail> &list) {
+                QStringList addresses;
+                for (const ConfigVYXDetail &d : list)
+                    addresses << QHostAddress(d.ip).toString();
+                lists << QStringLiteral("[%1]").arg(addresses.join(QLatin1Char(',')));
+            },
+            Qt::DirectConnection);
     }
     QStringList lists;
 };
@@ -109,7 +110,8 @@ QStringList publishedByRefreshes(const QStringList &addresses)
     QStringList lists;
     for (const QString &address : addresses) {
         if (!lists.isEmpty())
-            lists << "[]" << "[]";
+            lists << "[]"
+                  << "[]";
         lists << QStringLiteral("[%1]").arg(address);
     }
     return lists;
@@ -159,15 +161,15 @@ private Q_SLOTS:
 
     void scriptedSequence_data()
     {
-        QTest::addColumn<QStringList>("sequence");  // first: the address at construction; "" none
+        QTest::addColumn<QStringList>("sequence"); // first: the address at construction; "" none
         QTest::addColumn<QStringList>("refreshedTo");
 
         QTest::newRow("A -> 0 -> B") << QStringList{"192.168.1.10", "192.168.1.10", "", "192.168.1.20"}
                                      << QStringList{"0.0.0.0>192.168.1.20"};
         QTest::newRow("A stays") << QStringList{"192.168.1.10", "192.168.1.10", "192.168.1.10"} << QStringList{};
         QTest::newRow("A -> 0") << QStringList{"192.168.1.10", ""} << QStringList{};
-        QTest::newRow("A -> 0 -> A again") << QStringList{"192.168.1.10", "", "", "192.168.1.10"}
-                                           << QStringList{"0.0.0.0>192.168.1.10"};
+        QTest::newRow("A -> 0 -> A again")
+            << QStringList{"192.168.1.10", "", "", "192.168.1.10"} << QStringList{"0.0.0.0>192.168.1.10"};
         QTest::newRow("none -> A") << QStringList{"", "", "10.0.0.5"} << QStringList{"0.0.0.0>10.0.0.5"};
         QTest::newRow("A -> B -> A") << QStringList{"10.0.0.5", "10.0.0.6", "10.0.0.5"}
                                      << QStringList{"10.0.0.5>10.0.0.6", "10.0.0.6>10.0.0.5"};
@@ -183,7 +185,7 @@ private Q_SLOTS:
         ownIp = [current] { return vyxrecord::ipv4(*current); };
         networkMonitorController watch(scripted(current), 1h, restarting(multicast.get()));
         QSignalSpy refreshes(&watch, &networkMonitorController::notifyNetworkUpSwitchToPrimaryPort);
-        QVERIFY(WatchLog::lines().isEmpty());  // the poll made while constructing changes nothing
+        QVERIFY(WatchLog::lines().isEmpty()); // the poll made while constructing changes nothing
 
         for (const QString &address : sequence) {
             *current = address;
@@ -245,13 +247,12 @@ private Q_SLOTS:
         // The far end going down takes the carrier away: the port no longer runs.
         QVERIFY(ip({"link", "set", "vmon1", "down"}));
         QTRY_COMPARE_WITH_TIMEOUT(VYXIPAddress().getIP(), 0u, 2000);
-        QTest::qWait(200);  // a few polls see the port gone
+        QTest::qWait(200); // a few polls see the port gone
         QCOMPARE(refreshes.size(), 2);
         QVERIFY(ip({"link", "set", "vmon1", "up"}));
         QTRY_COMPARE_WITH_TIMEOUT(refreshes.size(), 3, 3000);
 
-        QCOMPARE(WatchLog::lines(),
-                 refreshLines({"0.0.0.0>10.20.0.1", "0.0.0.0>10.20.0.2", "0.0.0.0>10.20.0.2"}));
+        QCOMPARE(WatchLog::lines(), refreshLines({"0.0.0.0>10.20.0.1", "0.0.0.0>10.20.0.2", "0.0.0.0>10.20.0.2"}));
         QCOMPARE(published.lists, publishedByRefreshes({"10.20.0.1", "10.20.0.2", "10.20.0.2"}));
         QVERIFY(ip({"link", "del", "vmon0"}));
     }

@@ -17,7 +17,7 @@ namespace {
 
 // Emissions as the worker thread delivers them (direct connection).
 struct Pulses {
-    std::mutex mutex;  // guards both lists
+    std::mutex mutex; // guards both lists
     std::vector<std::chrono::steady_clock::time_point> times;
     std::vector<Qt::HANDLE> threads;
 
@@ -53,7 +53,7 @@ private Q_SLOTS:
         auto pulses = std::make_shared<Pulses>();
         serviceheartbeatController controller(100ms);
         listen(controller, pulses);
-        QCOMPARE(pulses->count(), std::size_t(0));  // idle until started
+        QCOMPARE(pulses->count(), std::size_t(0)); // idle until started
 
         const auto started = std::chrono::steady_clock::now();
         controller.startserviceheartbeat();
@@ -61,7 +61,7 @@ private Q_SLOTS:
         controller.stopserviceheartbeat();
 
         std::lock_guard<std::mutex> lock(pulses->mutex);
-        QVERIFY(pulses->times.front() - started < 50ms);  // the first pulse at once
+        QVERIFY(pulses->times.front() - started < 50ms); // the first pulse at once
         for (std::size_t i = 1; i < pulses->times.size(); ++i) {
             const auto gap = pulses->times[i] - pulses->times[i - 1];
             QVERIFY2(gap > 80ms && gap < 400ms,
@@ -96,7 +96,7 @@ private Q_SLOTS:
         clock.start();
         controller.stopserviceheartbeat();
         QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
-        controller.stopserviceheartbeat();  // a second stop is harmless
+        controller.stopserviceheartbeat(); // a second stop is harmless
     }
 
     void nothingAfterDestruction()

@@ -5,9 +5,9 @@
 #include "messagecapture.h"
 #include "programdirectory.h"
 #include "recoverytable.h"
-#include "settingssamples.h"
 #include "settings/schemavalidator.h"
 #include "settings/xmlreadwritecontrollerbase.h"
+#include "settingssamples.h"
 
 #include <QDir>
 #include <QDomDocument>
@@ -16,7 +16,6 @@
 #include <QtTest>
 
 #include <sys/stat.h>
-
 
 using dataB::XMLReadWriteControllerbase;
 using settingssamples::keyA;
@@ -126,9 +125,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("state");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("file is a directory") << "directory" << "file missing or invalid";
-        QTest::newRow("schema missing") << "no schema" << "schema missing";
-        QTest::newRow("invalid, no factory copy") << "no factory copy" << "file missing or invalid";
+        QTest::newRow("file is a directory") << "directory"
+                                             << "file missing or invalid";
+        QTest::newRow("schema missing") << "no schema"
+                                        << "schema missing";
+        QTest::newRow("invalid, no factory copy") << "no factory copy"
+                                                  << "file missing or invalid";
     }
 
     void unreadableAdvancedSettingsKeepTheWatchdogOn()
@@ -160,7 +162,8 @@ private Q_SLOTS:
             QCOMPARE(values.timeout, 300);
             QCOMPARE(log.messages(QtCriticalMsg),
                      QStringList(QStringLiteral("Advanced settings unreadable (%1): the factory values stand, "
-                                                "WdtEnabled 1 timeoutvalue 300").arg(reason)));
+                                                "WdtEnabled 1 timeoutvalue 300")
+                                     .arg(reason)));
             // A user's file is never replaced for a schema that is not there, start after start.
             if (state == QLatin1String("directory"))
                 QVERIFY(QFileInfo(dir.filePath(file)).isDir());
@@ -212,7 +215,7 @@ private Q_SLOTS:
             QVERIFY2(store->readXML(type), qPrintable(settingsfiles::fileName(type)));
 
         const dataB::AdvancedSettingValues advanced = store->getAdvanceSettingCopy();
-        QCOMPARE(advanced.alwaysShow, 1);  // from the factory copy; only reading changes it
+        QCOMPARE(advanced.alwaysShow, 1); // from the factory copy; only reading changes it
         QCOMPARE(advanced.enableWdt, 0);
         QCOMPARE(advanced.timeout, 45);
         QCOMPARE(store->getAppPath(), QStringLiteral("/opt/vesk \"app\" <&>"));
@@ -246,7 +249,7 @@ private Q_SLOTS:
         for (XML_FILE_TYPE type : {XMLFileType::ADVANCED_SETTINGS, XMLFileType::PLATFORM_CAPABILITY,
                                    XMLFileType::EDID_SETTINGS, XMLFileType::DEVICE_STATE, XMLFileType::PAIRING})
             written = store->writeXML(type) && written;
-        store->readXML(XMLFileType::FAILOVER_PLATFORMS);  // missing: restored from its factory copy
+        store->readXML(XMLFileType::FAILOVER_PLATFORMS); // missing: restored from its factory copy
         ::umask(umaskBefore);
         QVERIFY(written);
 
@@ -261,7 +264,8 @@ private Q_SLOTS:
             QVERIFY2(modeOf(type) == mode_t(0644), qPrintable(settingsfiles::fileName(type)));
 
         // A file of the service's that an older version left open to all is closed at the next read.
-        QCOMPARE(::chmod(QFile::encodeName(dir.filePath(QStringLiteral("PairedInfoDetails.xml"))).constData(), 0666), 0);
+        QCOMPARE(::chmod(QFile::encodeName(dir.filePath(QStringLiteral("PairedInfoDetails.xml"))).constData(), 0666),
+                 0);
         QVERIFY(store->readXML(XMLFileType::PAIRING));
         QCOMPARE(modeOf(XMLFileType::PAIRING), mode_t(0644));
     }
@@ -279,10 +283,12 @@ private Q_SLOTS:
         CommandRecord::clear();
         QVERIFY(!store->readXML(XMLFileType::ADVANCED_SETTINGS));
         QVERIFY(!store->readXML(XMLFileType::FAILOVER_PLATFORMS));
-        QCOMPARE(dir.read(QStringLiteral("Advanced.settings.xml")), dir.read(QStringLiteral("config/Advanced.settings.xml")));
-        QCOMPARE(dir.read(QStringLiteral("VyxPlayerFailover.xml")), dir.read(QStringLiteral("config/VyxPlayerFailover.xml")));
+        QCOMPARE(dir.read(QStringLiteral("Advanced.settings.xml")),
+                 dir.read(QStringLiteral("config/Advanced.settings.xml")));
+        QCOMPARE(dir.read(QStringLiteral("VyxPlayerFailover.xml")),
+                 dir.read(QStringLiteral("config/VyxPlayerFailover.xml")));
         QVERIFY(CommandRecord::waitFor(rebootLine));
-        QTest::qWait(300);  // the fake runs detached: give a second request time to show
+        QTest::qWait(300); // the fake runs detached: give a second request time to show
         QCOMPARE(CommandRecord::lines().count(rebootLine), 1);
     }
 
@@ -325,9 +331,12 @@ private Q_SLOTS:
 
         // Keys longer than 32 characters are cut; the walk stops at the first other element.
         dir.write(QStringLiteral("PairedInfoDetails.xml"),
-                  "<ConfiguredVYXKeysDetails><PairedVYXsDetailTag SelfVyxKey=\"" + keyA + "EXTRA\" PairedVYXKey=\"short\"/>"
-                  "<PairedVYXsDetailTag SelfVyxKey=\"" + keyB + "\" PairedVYXKey=\"" + keyA + "\"/>"
-                  "</ConfiguredVYXKeysDetails>");
+                  "<ConfiguredVYXKeysDetails><PairedVYXsDetailTag SelfVyxKey=\"" + keyA
+                      + "EXTRA\" PairedVYXKey=\"short\"/>"
+                        "<PairedVYXsDetailTag SelfVyxKey=\""
+                      + keyB + "\" PairedVYXKey=\"" + keyA
+                      + "\"/>"
+                        "</ConfiguredVYXKeysDetails>");
         QVERIFY(store->readXML(XMLFileType::PAIRING));
         const QList<PairedInfoStruct> pairs = store->getConfiguredPairedInfoSaved();
         QCOMPARE(pairs.size(), 2);
@@ -409,7 +418,7 @@ private Q_SLOTS:
         QVERIFY(validates(dir, XMLFileType::DEVICE_STATE));
         QVERIFY(validates(dir, XMLFileType::PAIRING));
         QVERIFY(store->readXML(XMLFileType::PAIRING));
-        QCOMPARE(store->getConfiguredPairedInfoSaved().first().selfKey(), keyA);  // the last write (i = 299)
+        QCOMPARE(store->getConfiguredPairedInfoSaved().first().selfKey(), keyA); // the last write (i = 299)
     }
 };
 

@@ -83,12 +83,13 @@ private Q_SLOTS:
         QFETCH(QByteArray, text);
         tree->addDevice(QStringLiteral("watchdog0"), ecIdentity);
         tree->pinAttribute(QStringLiteral("watchdog0"), QStringLiteral("probe"), content);
-        const std::optional<std::string> read =
-            EcLinux::sysfs_read_attr(QFile::encodeName(tree->sysfsDirectory(QStringLiteral("watchdog0"))).constData(), "probe");
+        const std::optional<std::string> read = EcLinux::sysfs_read_attr(
+            QFile::encodeName(tree->sysfsDirectory(QStringLiteral("watchdog0"))).constData(), "probe");
         QCOMPARE(read.has_value(), readable);
         if (readable)
             QCOMPARE(QByteArray::fromStdString(*read), text);
-        QVERIFY(!EcLinux::sysfs_read_attr(QFile::encodeName(tree->sysfsDirectory(QStringLiteral("watchdog0"))).constData(), "absent"));
+        QVERIFY(!EcLinux::sysfs_read_attr(
+            QFile::encodeName(tree->sysfsDirectory(QStringLiteral("watchdog0"))).constData(), "absent"));
     }
 
     void theAlphabeticallyLastMatchingDeviceIsUsed()
@@ -211,7 +212,8 @@ private Q_SLOTS:
         controller.reset();
         QVERIFY(!device.active);
         QCOMPARE(device.stops, 2);
-        QCOMPARE(log.messages(), QStringList({QStringLiteral("StopWDT Success"), QStringLiteral("Successfully stopped the WDT")}));
+        QCOMPARE(log.messages(),
+                 QStringList({QStringLiteral("StopWDT Success"), QStringLiteral("Successfully stopped the WDT")}));
     }
 
     void aBusyDeviceDisablesTheManagerUntilTheNextSetting()

@@ -17,8 +17,8 @@ namespace {
 
 const QStringList rearmStep = {
     QStringLiteral("AcquireWdt"), QStringLiteral("ReloadAndStartWdt"), QStringLiteral("ReleaseWdt"),
-    QStringLiteral("AcquireWdt"), QStringLiteral("GetWdtStatus"), QStringLiteral("ReleaseWdt"),
-    QStringLiteral("AcquireWdt"), QStringLiteral("GetWdtStatus"), QStringLiteral("ReleaseWdt")};
+    QStringLiteral("AcquireWdt"), QStringLiteral("GetWdtStatus"),      QStringLiteral("ReleaseWdt"),
+    QStringLiteral("AcquireWdt"), QStringLiteral("GetWdtStatus"),      QStringLiteral("ReleaseWdt")};
 
 QList<SimCallRecord> callsOf(const SimDevice &sim, const QString &function)
 {
@@ -69,7 +69,8 @@ private Q_SLOTS:
         {
             WatchDogTimerController controller(WatchDogTimer::VYX_WDT_DRIVER, nullptr);
             QVERIFY(controller.init());
-            QCOMPARE(sim->calledFunctions(), QStringList({QStringLiteral("OpenWdtDevice"), QStringLiteral("OpenWdtDevice")}) + rearmStep);
+            QCOMPARE(sim->calledFunctions(),
+                     QStringList({QStringLiteral("OpenWdtDevice"), QStringLiteral("OpenWdtDevice")}) + rearmStep);
             // Stored for the capability record, which the main controller writes once.
             QCOMPARE(dataB::XMLReadWriteControllerbase::Inst()->getDrvDependencySetting(), 1);
             QVERIFY(!dir->exists(QStringLiteral("Dependency.settings.xml")));
@@ -77,7 +78,9 @@ private Q_SLOTS:
             sim->clearCalls();
             controller.WdtTickTimerHandler();
             QCOMPARE(sim->calledFunctions(), rearmStep);
-            QCOMPARE(callsOf(*sim, QStringLiteral("ReloadAndStartWdt")).constFirst().arguments.value(QStringLiteral("seconds")),
+            QCOMPARE(callsOf(*sim, QStringLiteral("ReloadAndStartWdt"))
+                         .constFirst()
+                         .arguments.value(QStringLiteral("seconds")),
                      QStringLiteral("300"));
             QCOMPARE(controller.currentRearmIntervalMs(), 240000);
             sim->clearCalls();
@@ -116,8 +119,9 @@ private Q_SLOTS:
         WatchDogTimerController controller(WatchDogTimer::VYX_WDT_DRIVER, nullptr);
         QVERIFY(controller.init());
         QCOMPARE(controller.currentRearmIntervalMs(), intervalMs);
-        QCOMPARE(callsOf(*sim, QStringLiteral("ReloadAndStartWdt")).constLast().arguments.value(QStringLiteral("seconds")),
-                 QString::number(programmed));
+        QCOMPARE(
+            callsOf(*sim, QStringLiteral("ReloadAndStartWdt")).constLast().arguments.value(QStringLiteral("seconds")),
+            QString::number(programmed));
         QCOMPARE(sim->state().value(QStringLiteral("wdt.timeout")), QString::number(programmed));
     }
 
@@ -132,7 +136,7 @@ private Q_SLOTS:
         AdvancedSettingsStatus status{7, 7, 7};
         sim->clearCalls();
         controller.onAdvancedSettingChange(off, QStringLiteral("/opt/player"), status);
-        QCOMPARE(status.wdtEnabled, 0);  // the state after the change
+        QCOMPARE(status.wdtEnabled, 0); // the state after the change
         QCOMPARE(status.restartEnabled, 1);
         QCOMPARE(status.result, 1);
         QCOMPARE(controller.currentRearmIntervalMs(), 0);
@@ -203,7 +207,7 @@ private Q_SLOTS:
 
     void libraryFailures_data()
     {
-        QTest::addColumn<QStringList>("force");  // vesk-simctl force arguments
+        QTest::addColumn<QStringList>("force"); // vesk-simctl force arguments
         QTest::addColumn<bool>("driver");
         QTest::addColumn<bool>("rearming");
         QTest::addColumn<QString>("armed");
@@ -232,14 +236,15 @@ private Q_SLOTS:
         QCOMPARE(controller.currentRearmIntervalMs() != 0, rearming);
         QCOMPARE(sim->state().value(QStringLiteral("wdt.armed")), armed);
         if (!driver) {
-            QCOMPARE(log.messagesWithout(storePathLine), QStringList({QStringLiteral("Unable to open WDT device"),
-                                                  QStringLiteral("Unable to open WDT device"),
-                                                  QStringLiteral("Driver Not Present")}));
+            QCOMPARE(log.messagesWithout(storePathLine),
+                     QStringList({QStringLiteral("Unable to open WDT device"),
+                                  QStringLiteral("Unable to open WDT device"), QStringLiteral("Driver Not Present")}));
             QCOMPARE(dataB::XMLReadWriteControllerbase::Inst()->getDrvDependencySetting(), 0);
         }
         // The library never sees a null handle.
         for (const SimCallRecord &call : sim->calls())
-            QVERIFY2(call.arguments.value(QStringLiteral("handle")) != QLatin1String("null"), qPrintable(call.function));
+            QVERIFY2(call.arguments.value(QStringLiteral("handle")) != QLatin1String("null"),
+                     qPrintable(call.function));
     }
 };
 

@@ -54,21 +54,66 @@ unsigned char FakeWmiMethods::call(int methodId, g_wmi_args_t *args, wmi_output_
     return responder ? responder(*args, *output) : 0;
 }
 
-unsigned char FakeWmiMethods::PlatformCapabilityReport(g_wmi_args_t *a, wmi_output_t *o) { return call(PLATFORM_CAPABILITY_REPORT, a, o); }
-unsigned char FakeWmiMethods::GetAddressOnHdmiViaCec(g_wmi_args_t *a, wmi_output_t *o) { return call(GET_ADDRESS_ON_HDMI_PORT_ID, a, o); }
-unsigned char FakeWmiMethods::GetEdidOnHdmi(g_wmi_args_t *a, wmi_output_t *o) { return call(GET_EDID_INFO_ON_HDMI_PORT_ID, a, o); }
-unsigned char FakeWmiMethods::GetHpdStatusOnHdmi(g_wmi_args_t *a, wmi_output_t *o) { return call(GET_HPD_STATUS_ON_HDMI_PORT_ID, a, o); }
-unsigned char FakeWmiMethods::SystemHdmiProperty(g_wmi_args_t *a, wmi_output_t *o) { return call(GET_SYSTEM_HDMI_PORT_PROPERTY_ID, a, o); }
-unsigned char FakeWmiMethods::SetDisplayDevicePower(g_wmi_args_t *a, wmi_output_t *o) { return call(SET_DISPLAY_DEVICE_POWER_STATE_ID, a, o); }
-unsigned char FakeWmiMethods::QueryDisplayDevicePowerStatus(g_wmi_args_t *a, wmi_output_t *o) { return call(GET_DISPLAY_DEVICE_POWER_STATE_ID, a, o); }
-unsigned char FakeWmiMethods::SwitchDisplayDeviceHdmiTo(g_wmi_args_t *a, wmi_output_t *o) { return call(SWITCH_HDMI_DISPLAY_DEVICE_TO_ID, a, o); }
-unsigned char FakeWmiMethods::DisplayDeviceAudioVolume(g_wmi_args_t *a, wmi_output_t *o) { return call(SET_DISPLAY_DEVICE_AUDIO_VOLUME_STATE_ID, a, o); }
-unsigned char FakeWmiMethods::CecMessagePassingThrough(g_wmi_args_t *a, wmi_output_t *o) { return call(CEC_MESSAGE_PASSING_THROUGH, a, o); }
-unsigned char FakeWmiMethods::GetDisplayEmulationMode(g_wmi_args_t *a, wmi_output_t *o) { return call(GET_DISPLAY_EMULATION_MODE_ID, a, o); }
-unsigned char FakeWmiMethods::GetDisplayEmulationFor_SWCTRL(g_wmi_args_t *a, wmi_output_t *o) { return call(GET_DISPLAY_EMULATION_FOR_SWCTRL, a, o); }
-unsigned char FakeWmiMethods::SetDisplayEmulationFor_SWCTRL(g_wmi_args_t *a, wmi_output_t *o) { return call(SET_DISPLAY_EMULATION_FOR_SWCTRL, a, o); }
-unsigned char FakeWmiMethods::SetMavoSwControlMode(g_wmi_args_t *a, wmi_output_t *o) { return call(SET_MAVO_CONTROLLER_MODE_SW, a, o); }
-unsigned char FakeWmiMethods::QueryLedGroupAttribute(g_wmi_args_t *a, wmi_output_t *o) { return call(GET_QUERY_LED_GROUP_ATTRIBUTE, a, o); }
+unsigned char FakeWmiMethods::PlatformCapabilityReport(g_wmi_args_t *a, wmi_output_t *o)
+{
+    return call(PLATFORM_CAPABILITY_REPORT, a, o);
+}
+unsigned char FakeWmiMethods::GetAddressOnHdmiViaCec(g_wmi_args_t *a, wmi_output_t *o)
+{
+    return call(GET_ADDRESS_ON_HDMI_PORT_ID, a, o);
+}
+unsigned char FakeWmiMethods::GetEdidOnHdmi(g_wmi_args_t *a, wmi_output_t *o)
+{
+    return call(GET_EDID_INFO_ON_HDMI_PORT_ID, a, o);
+}
+unsigned char FakeWmiMethods::GetHpdStatusOnHdmi(g_wmi_args_t *a, wmi_output_t *o)
+{
+    return call(GET_HPD_STATUS_ON_HDMI_PORT_ID, a, o);
+}
+unsigned char FakeWmiMethods::SystemHdmiProperty(g_wmi_args_t *a, wmi_output_t *o)
+{
+    return call(GET_SYSTEM_HDMI_PORT_PROPERTY_ID, a, o);
+}
+unsigned char FakeWmiMethods::SetDisplayDevicePower(g_wmi_args_t *a, wmi_output_t *o)
+{
+    return call(SET_DISPLAY_DEVICE_POWER_STATE_ID, a, o);
+}
+unsigned char FakeWmiMethods::QueryDisplayDevicePowerStatus(g_wmi_args_t *a, wmi_output_t *o)
+{
+    return call(GET_DISPLAY_DEVICE_POWER_STATE_ID, a, o);
+}
+unsigned char FakeWmiMethods::SwitchDisplayDeviceHdmiTo(g_wmi_args_t *a, wmi_output_t *o)
+{
+    return call(SWITCH_HDMI_DISPLAY_DEVICE_TO_ID, a, o);
+}
+unsigned char FakeWmiMethods::DisplayDeviceAudioVolume(g_wmi_args_t *a, wmi_output_t *o)
+{
+    return call(SET_DISPLAY_DEVICE_AUDIO_VOLUME_STATE_ID, a, o);
+}
+unsigned char FakeWmiMethods::CecMessagePassingThrough(g_wmi_args_t *a, wmi_output_t *o)
+{
+    return call(CEC_MESSAGE_PASSING_THROUGH, a, o);
+}
+unsigned char FakeWmiMethods::GetDisplayEmulationMode(g_wmi_args_t *a, wmi_output_t *o)
+{
+    return call(GET_DISPLAY_EMULATION_MODE_ID, a, o);
+}
+unsigned char FakeWmiMethods::GetDisplayEmulationFor_SWCTRL(g_wmi_args_t *a, wmi_output_t *o)
+{
+    return call(GET_DISPLAY_EMULATION_FOR_SWCTRL, a, o);
+}
+unsigned char FakeWmiMethods::SetDisplayEmulationFor_SWCTRL(g_wmi_args_t *a, wmi_output_t *o)
+{
+    return call(SET_DISPLAY_EMULATION_FOR_SWCTRL, a, o);
+}
+unsigned char FakeWmiMethods::SetMavoSwControlMode(g_wmi_args_t *a, wmi_output_t *o)
+{
+    return call(SET_MAVO_CONTROLLER_MODE_SW, a, o);
+}
+unsigned char FakeWmiMethods::QueryLedGroupAttribute(g_wmi_args_t *a, wmi_output_t *o)
+{
+    return call(GET_QUERY_LED_GROUP_ATTRIBUTE, a, o);
+}
 
 unsigned char FakeWmiMethods::UpdateLedGroupAttribute(g_wmi_args_t *a, wmi_output_t *o)
 {

@@ -29,7 +29,7 @@ public:
     QStringList calls() const;
     int callCount(const QString &call) const;
     void clearCalls();
-    QList<QByteArray> ledWrites() const;  // the LED group buffers handed over
+    QList<QByteArray> ledWrites() const; // the LED group buffers handed over
 
     unsigned char PlatformCapabilityReport(g_wmi_args_t *args, wmi_output_t *output) override;
     unsigned char GetAddressOnHdmiViaCec(g_wmi_args_t *args, wmi_output_t *output) override;
@@ -57,7 +57,7 @@ private:
     unsigned char call(int methodId, g_wmi_args_t *args, wmi_output_t *output);
 
     const QList<int> checks;
-    mutable QMutex mutex;  // guards everything below
+    mutable QMutex mutex; // guards everything below
     QMap<int, Responder> responders;
     bool displays[2] = {false, false};
     QStringList recorded;

@@ -59,10 +59,13 @@ private:
 class WorkerStep
 {
 public:
-    explicit WorkerStep(WmiController &wmi) : thread([this, &wmi] {
-        wmi.invokeWmiCallFromQueue();
-        done = true;
-    }) {}
+    explicit WorkerStep(WmiController &wmi)
+        : thread([this, &wmi] {
+              wmi.invokeWmiCallFromQueue();
+              done = true;
+          })
+    {
+    }
     ~WorkerStep() { thread.join(); }
     bool finished() const { return done; }
 
@@ -85,10 +88,7 @@ private:
     QString armed() const { return sim->state().value(QStringLiteral("wdt.armed")); }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        protocol::registerMetaTypes();
-    }
+    void initTestCase() { protocol::registerMetaTypes(); }
 
     void init()
     {
@@ -102,8 +102,9 @@ private Q_SLOTS:
         QVERIFY(watchdog->init());
         QCOMPARE(armed(), QStringLiteral("1"));
         WmiController *wmi = &bench->controller();
-        QVERIFY(connect(wmi, SIGNAL(notifyDisable_watchdog_timer(int*,QString,AdvancedSettingsStatus&)), watchdog.get(),
-                        SLOT(disable_watchdog_timer(int*,QString,AdvancedSettingsStatus&)), Qt::AutoConnection));
+        QVERIFY(connect(wmi, SIGNAL(notifyDisable_watchdog_timer(int *, QString, AdvancedSettingsStatus &)),
+                        watchdog.get(), SLOT(disable_watchdog_timer(int *, QString, AdvancedSettingsStatus &)),
+                        Qt::AutoConnection));
         QVERIFY(connect(wmi, SIGNAL(notifyRestoreWatchdogSetting()), watchdog.get(), SLOT(applyStoredSetting()),
                         Qt::AutoConnection));
         CommandRecord::clear();
@@ -122,8 +123,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("shutdownExit");
         QTest::addColumn<QStringList>("commands");
         QTest::addColumn<QString>("armedAfter");
-        QTest::addColumn<int>("enableWdtAfter");  // the store's value in memory
-        QTest::addColumn<int>("nextAnswer");      // byte 0 of the next application call
+        QTest::addColumn<int>("enableWdtAfter"); // the store's value in memory
+        QTest::addColumn<int>("nextAnswer");     // byte 0 of the next application call
         QTest::addColumn<QStringList>("lines");
 
         QTest::newRow("success: watchdog off, then the reboot; later calls refused")
@@ -192,7 +193,7 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         {
-            WorkerStep step(wmi);  // joined without running the main thread's events
+            WorkerStep step(wmi); // joined without running the main thread's events
         }
         QVERIFY2(clock.elapsed() >= 2000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(CommandRecord::lines(), QStringList{"shutdown -r now armed=1"});

@@ -13,23 +13,22 @@ namespace {
 
 // The buffer as created: header, then five LED groups (group id, two fixed bytes,
 // value 0), 16 bytes a line.
-const QByteArray goldenBuffer = QByteArray::fromHex(
-    "010000000105003d0000000000000000"   // 0
-    "09800003000000000000a00000000000"   // 16: power LED A, value at 28
-    "00000000000000000000000000000000"   // 32
-    "00000000000000000000000000000000"   // 48
-    "0000000000000000000000000b800004"   // 64: heartbeat LED C at 76
-    "000000000000a2000000000000000000"   // 80: value at 88
-    "000000000000000000000c8000020000"   // 96: LAN#1 at 106
-    "00000000a30000000000000000000000"   // 112: value at 118
-    "00000000000000000d80000200000000"   // 128: LAN#2 at 136
-    "0000a400000000000000000000000000"   // 144: value at 148
-    "0000000000000e800002000000000000"   // 160: WireLess# at 166
-    "a5000000000000000000000000000000"   // 176: value at 178
-    "00000000000000000000000000000000"   // 192
-    "00000000000000000000000000000000"   // 208
-    "00000000000000000000000000000000"   // 224
-    "00000000000000000000000000000000"); // 240
+const QByteArray goldenBuffer = QByteArray::fromHex("010000000105003d0000000000000000"   // 0
+                                                    "09800003000000000000a00000000000"   // 16: power LED A, value at 28
+                                                    "00000000000000000000000000000000"   // 32
+                                                    "00000000000000000000000000000000"   // 48
+                                                    "0000000000000000000000000b800004"   // 64: heartbeat LED C at 76
+                                                    "000000000000a2000000000000000000"   // 80: value at 88
+                                                    "000000000000000000000c8000020000"   // 96: LAN#1 at 106
+                                                    "00000000a30000000000000000000000"   // 112: value at 118
+                                                    "00000000000000000d80000200000000"   // 128: LAN#2 at 136
+                                                    "0000a400000000000000000000000000"   // 144: value at 148
+                                                    "0000000000000e800002000000000000"   // 160: WireLess# at 166
+                                                    "a5000000000000000000000000000000"   // 176: value at 178
+                                                    "00000000000000000000000000000000"   // 192
+                                                    "00000000000000000000000000000000"   // 208
+                                                    "00000000000000000000000000000000"   // 224
+                                                    "00000000000000000000000000000000"); // 240
 
 QByteArray goldenWith(QList<QPair<int, int>> values)
 {
@@ -50,10 +49,7 @@ class TestLedData : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init()
-    {
-        LEDData::m_pInstance = std::make_shared<LEDData>();
-    }
+    void init() { LEDData::m_pInstance = std::make_shared<LEDData>(); }
 
     void theBufferStartsWithItsFixedLayout()
     {
@@ -82,7 +78,7 @@ private Q_SLOTS:
         QFETCH(QList<int>, accepted);
         for (int value : {0, 1, 2, 3, 4, 255}) {
             LEDData leds;
-            set(leds, 3);  // a known value that is in every range except the power LED's
+            set(leds, 3); // a known value that is in every range except the power LED's
             const int before = static_cast<unsigned char>(leds.getLEDBytes().at(offset));
             set(leds, static_cast<unsigned char>(value));
             const int expected = accepted.contains(value) ? value : before;
@@ -141,8 +137,7 @@ private Q_SLOTS:
         wmi.invokeWMIcallForLed(3, LedByte::LAN_PORT_2, SET_UPDATE_LED_GROUP_ATTRIBUTE);
         bench.steps(2);
         const QByteArray all = goldenWith({{28, 1}, {118, 2}, {148, 3}});
-        QCOMPARE(bench.firmware().ledWrites(),
-                 QList<QByteArray>({goldenWith({{28, 1}}), all, all}));
+        QCOMPARE(bench.firmware().ledWrites(), QList<QByteArray>({goldenWith({{28, 1}}), all, all}));
     }
 
     void ledCChangesOnlyWhenTheColourDiffers()
@@ -150,12 +145,12 @@ private Q_SLOTS:
         WmiTestBench bench;
         WmiC::WmiController &wmi = bench.controller();
         MessageCapture log;
-        wmi.slotTAddWMICallToChangeLed_C_Color(LED_OFF);  // off already
+        wmi.slotTAddWMICallToChangeLed_C_Color(LED_OFF); // off already
         QVERIFY(log.messages().isEmpty());
 
         wmi.slotTAddWMICallToChangeLed_C_Color(LED_RED);
         QCOMPARE(log.messages().mid(0, 2), QStringList({QStringLiteral("LED C::Previous State:: 0"),
-                                                         QStringLiteral("LED C::Current State:: 3")}));
+                                                        QStringLiteral("LED C::Current State:: 3")}));
         wmi.slotTAddWMICallToChangeLed_C_Color(LED_RED);
         wmi.slotTAddWMICallToChangeLed_C_Color(LED_OFF);
         bench.steps(3);

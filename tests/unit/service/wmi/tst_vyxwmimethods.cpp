@@ -63,7 +63,8 @@ private Q_SLOTS:
 
         QTest::newRow("one line") << QByteArray("ZUMIK.86A.0042\n") << QByteArray("ZUMIK");
         QTest::newRow("no line end") << QByteArray("ZUMIK") << QByteArray("ZUMIK");
-        QTest::newRow("last of several lines") << QByteArray("# dmidecode 3.4\nQOFEX.1\nZUMIK.2\n") << QByteArray("ZUMIK");
+        QTest::newRow("last of several lines")
+            << QByteArray("# dmidecode 3.4\nQOFEX.1\nZUMIK.2\n") << QByteArray("ZUMIK");
         QTest::newRow("short last line keeps its line end") << QByteArray("ZUMIK.1\nZUM\n") << QByteArray("ZUM\n");
         QTest::newRow("empty last line") << QByteArray("ZUMIK.1\n\n") << QByteArray("\n");
         QTest::newRow("nothing") << QByteArray() << QByteArray();
@@ -81,13 +82,12 @@ private Q_SLOTS:
     void platformChecks_data()
     {
         QTest::addColumn<QByteArray>("biosVersion");
-        QTest::addColumn<QList<int>>("checks");  // checks 0 to 5
+        QTest::addColumn<QList<int>>("checks"); // checks 0 to 5
         QTest::addColumn<int>("driverType");
         QTest::addColumn<QStringList>("messages");
 
-        const auto row = [](const char *name, const QByteArray &bios, QList<int> checks, int driver, QStringList messages) {
-            QTest::newRow(name) << bios << checks << driver << messages;
-        };
+        const auto row = [](const char *name, const QByteArray &bios, QList<int> checks, int driver,
+                            QStringList messages) { QTest::newRow(name) << bios << checks << driver << messages; };
         const QString zumik = QStringLiteral("ZUMIK");
         row("ZUMIK: LEDs and server monitor", zumik.toLatin1() + biosSuffix.toLatin1(), {1, 1, 1, 1, 1, 0}, 0,
             {line("Platfrom is supported. Current Platform - ", zumik),
@@ -133,7 +133,8 @@ private Q_SLOTS:
              line("Hardware LED is supported. Current Platform - ", zumik),
              line("Server Monitor is supported. Current Platform - ", zumik),
              line("Hardware Watchdodg is VYXWDT. Current Platform - ", zumik)});
-        row("several lines, a later one unsupported", "ZUMIK" + biosSuffix.toLatin1() + "other\n", {0, 0, 0, 0, 1, 0}, 0,
+        row("several lines, a later one unsupported", "ZUMIK" + biosSuffix.toLatin1() + "other\n", {0, 0, 0, 0, 1, 0},
+            0,
             {line("PlayerFailover is not supported. Current Platform - ", QStringLiteral("other")),
              line("Hardware Watchdodg is VYXWDT. Current Platform - ", QStringLiteral("other"))});
     }
@@ -175,9 +176,9 @@ private Q_SLOTS:
         QCOMPARE(int(wmi->GetDisplayEmulationMode(&port2, &mode)), 0);
         QCOMPARE(int(mode.bytes[1]), 1);
         QCOMPARE(sim->calledFunctions(),
-                 QStringList({QStringLiteral("get_hpd_in_out_pin_state_on_hdmi_port"), QStringLiteral("switch_hdmi_display_to"),
-                              QStringLiteral("get_display_emulation_mode")}));
-        QCOMPARE(sim->calls().constLast().arguments.size(), 0);  // the output block alone
+                 QStringList({QStringLiteral("get_hpd_in_out_pin_state_on_hdmi_port"),
+                              QStringLiteral("switch_hdmi_display_to"), QStringLiteral("get_display_emulation_mode")}));
+        QCOMPARE(sim->calls().constLast().arguments.size(), 0); // the output block alone
 
         MessageCapture log;
         wmi->closeWMI();

@@ -68,8 +68,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("firstDisplay");
         QTest::addColumn<bool>("network");
         QTest::addColumn<bool>("failoverOn");
-        QTest::addColumn<QStringList>("calls");  // "<method id>:<arg0>" as the firmware saw them
-        QTest::addColumn<int>("gated");          // switches to the first port held back
+        QTest::addColumn<QStringList>("calls"); // "<method id>:<arg0>" as the firmware saw them
+        QTest::addColumn<int>("gated");         // switches to the first port held back
 
         QTest::newRow("idle polls alternate between the ports")
             << QStringList{"step 4"} << false << true << true << QStringList{"203:1", "203:2", "203:1", "203:2"} << 0;
@@ -160,19 +160,21 @@ private Q_SLOTS:
     {
         WmiTestBench bench;
         MessageCapture log;
-        bench.controller().invokeWMIcallForApplication(g_wmi_args_t{2, 7, 8, 9}, SET_DISPLAY_DEVICE_AUDIO_VOLUME_STATE_ID);
+        bench.controller().invokeWMIcallForApplication(g_wmi_args_t{2, 7, 8, 9},
+                                                       SET_DISPLAY_DEVICE_AUDIO_VOLUME_STATE_ID);
         bench.steps(1);
-        QCOMPARE(log.messages(),
-                 QStringList({QStringLiteral("WMI Method SET_DISPLAY_DEVICE_AUDIO_VOLUME_STATE_ID exitcode - [0], "
-                                             "arg0 - [2], arg1 - [7], arg2 - [8], arg3 - [9]"),
-                              QStringLiteral("WMI Method Executed from Queue with Message ID - [208], Service Call - "
-                                             "[0], arg0 - [2], arg1 - [7], arg2 - [8], arg3 - [9] to WMI Message Queue")}));
+        QCOMPARE(
+            log.messages(),
+            QStringList({QStringLiteral("WMI Method SET_DISPLAY_DEVICE_AUDIO_VOLUME_STATE_ID exitcode - [0], "
+                                        "arg0 - [2], arg1 - [7], arg2 - [8], arg3 - [9]"),
+                         QStringLiteral("WMI Method Executed from Queue with Message ID - [208], Service Call - "
+                                        "[0], arg0 - [2], arg1 - [7], arg2 - [8], arg3 - [9] to WMI Message Queue")}));
         // Hot-plug polls leave only the queue's line.
         log.clear();
         bench.steps(1);
-        QCOMPARE(log.messages(),
-                 QStringList{QStringLiteral("WMI Method Executed from Queue with Message ID - [203], Service Call - "
-                                            "[1], arg0 - [1], arg1 - [0], arg2 - [0], arg3 - [0] to WMI Message Queue")});
+        QCOMPARE(log.messages(), QStringList{QStringLiteral(
+                                     "WMI Method Executed from Queue with Message ID - [203], Service Call - "
+                                     "[1], arg0 - [1], arg1 - [0], arg2 - [0], arg3 - [0] to WMI Message Queue")});
     }
 };
 

@@ -16,7 +16,7 @@ using WmiC::WmiController;
 namespace {
 const QString storePathLine = QStringLiteral("Path : ");
 const QString dmidecodeLine = QStringLiteral("dmidecode -s bios-version");
-}
+} // namespace
 
 class TestWmiController : public QObject
 {
@@ -80,14 +80,15 @@ private Q_SLOTS:
         QVERIFY(controller->CheckAlwaysWDTCapability());
         QCOMPARE(controller->GetWdtDriverType(), 1);
         QCOMPARE(CommandRecord::lines(), QStringList(7, dmidecodeLine));
-        QCOMPARE(log.messagesWithout(storePathLine),
-                 QStringList({QStringLiteral("Wmi method is not null. Checking Platform Capability with Board ID object "
-                                             "is not NULL."),
-                              QStringLiteral("Platfrom is supported. Current Platform - DIGUZ"),
-                              QStringLiteral("PlayerFailover is supported. Current Platform - DIGUZ"),
-                              QStringLiteral("AdvanceSetting is NOT supported. Current Platform - DIGUZ"),
-                              QStringLiteral("ALWAYS ENABLE WDT is Enable. Current Platform - DIGUZ"),
-                              QStringLiteral("Hardware Watchdodg is Vesk EC. Current Platform - DIGUZ")}));
+        QCOMPARE(
+            log.messagesWithout(storePathLine),
+            QStringList({QStringLiteral("Wmi method is not null. Checking Platform Capability with Board ID object "
+                                        "is not NULL."),
+                         QStringLiteral("Platfrom is supported. Current Platform - DIGUZ"),
+                         QStringLiteral("PlayerFailover is supported. Current Platform - DIGUZ"),
+                         QStringLiteral("AdvanceSetting is NOT supported. Current Platform - DIGUZ"),
+                         QStringLiteral("ALWAYS ENABLE WDT is Enable. Current Platform - DIGUZ"),
+                         QStringLiteral("Hardware Watchdodg is Vesk EC. Current Platform - DIGUZ")}));
 
         sim.setBiosVersion("ZUMIK.86A\n");
         CommandRecord::clear();

@@ -78,35 +78,29 @@ class TestWmiResults : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        protocol::registerMetaTypes();
-    }
+    void initTestCase() { protocol::registerMetaTypes(); }
 
-    void init()
-    {
-        LEDData::getInst()->setHeartbeatLed_C(LED_OFF);
-    }
+    void init() { LEDData::getInst()->setHeartbeatLed_C(LED_OFF); }
 
     void hotPlugSequences_data()
     {
-        QTest::addColumn<QStringList>("polls");  // "<port> on|off|fail"
+        QTest::addColumn<QStringList>("polls"); // "<port> on|off|fail"
         QTest::addColumn<bool>("hardwareLeds");
         QTest::addColumn<bool>("failoverOn");
-        QTest::addColumn<int>("ports");          // bit 0 first port, bit 1 second
-        QTest::addColumn<int>("changes");        // notifyhpdInOutPortStatusChanged
-        QTest::addColumn<int>("announced");      // notifyWMICallExecutedForVYXInfo
+        QTest::addColumn<int>("ports");     // bit 0 first port, bit 1 second
+        QTest::addColumn<int>("changes");   // notifyhpdInOutPortStatusChanged
+        QTest::addColumn<int>("announced"); // notifyWMICallExecutedForVYXInfo
         QTest::addColumn<int>("ledC");
         QTest::addColumn<QList<int>>("pending"); // priorities left queued
         QTest::addColumn<QStringList>("lines");
-        QTest::addColumn<QStringList>("failover");  // what player failover was asked to do
+        QTest::addColumn<QStringList>("failover"); // what player failover was asked to do
 
         const QStringList backWithFailover = {"refresh pairing", "sending on"};
         const QString emitLine = QStringLiteral("Emit signal to notify and setup Current VYX info in muticast message");
         const QString connected = QStringLiteral("Primary Port of VYX Got connected.");
-        const QStringList connectedWithFailover = {connected,
-                                                   QStringLiteral("Primary Port of VYX Got connected. Calling VYX IPs refresh"),
-                                                   QStringLiteral("Primary Port of VYX Got connected. Started HeartBeat Status")};
+        const QStringList connectedWithFailover = {
+            connected, QStringLiteral("Primary Port of VYX Got connected. Calling VYX IPs refresh"),
+            QStringLiteral("Primary Port of VYX Got connected. Started HeartBeat Status")};
         const auto changed = [](int from, int to) {
             return QStringLiteral("HDMI_IN Port Status is Changed from [%1] to [%2]").arg(from).arg(to);
         };
@@ -114,12 +108,10 @@ private Q_SLOTS:
 
         QTest::newRow("first display found at start, failover on")
             << QStringList{"1 on", "2 off"} << true << true << 1 << 1 << 1 << 0 << QList<int>{6, 7}
-            << (QStringList{changed(0, 1)} + connectedWithFailover + QStringList{emitLine})
-            << backWithFailover;
+            << (QStringList{changed(0, 1)} + connectedWithFailover + QStringList{emitLine}) << backWithFailover;
         QTest::newRow("both displays, failover off")
             << QStringList{"1 on", "2 on"} << true << false << 3 << 1 << 1 << 0 << QList<int>{6, 7}
-            << QStringList{changed(0, 3), connected, emitLine}
-            << QStringList{};
+            << QStringList{changed(0, 3), connected, emitLine} << QStringList{};
         QTest::newRow("only the second port changes: no LED, no heartbeat")
             << QStringList{"1 on", "2 off", "1 on", "2 on"} << true << true << 3 << 2 << 1 << 0 << QList<int>{6, 7}
             << (QStringList{changed(0, 1)} + connectedWithFailover + QStringList{emitLine, changed(1, 3)})
@@ -130,19 +122,16 @@ private Q_SLOTS:
             << QStringList{"sending off"};
         QTest::newRow("first display lost without hardware LEDs")
             << QStringList{"1 on", "2 on", "1 off", "2 on"} << false << false << 2 << 2 << 1 << 0 << QList<int>{6, 7}
-            << QStringList{changed(0, 3), connected, emitLine, changed(3, 2), lost}
-            << QStringList{"sending off"};
+            << QStringList{changed(0, 3), connected, emitLine, changed(3, 2), lost} << QStringList{"sending off"};
         QTest::newRow("a failed poll of the second port changes nothing")
             << QStringList{"1 on", "2 fail"} << true << true << 0 << 0 << 0 << 0 << QList<int>{6} << QStringList{}
             << QStringList{};
         QTest::newRow("a failed poll of the first port keeps its last state")
             << QStringList{"1 on", "2 on", "1 fail", "2 on"} << true << false << 3 << 1 << 1 << 0 << QList<int>{6, 7}
-            << QStringList{changed(0, 3), connected, emitLine}
-            << QStringList{};
+            << QStringList{changed(0, 3), connected, emitLine} << QStringList{};
         QTest::newRow("nothing connected: announced once, nothing changed")
             << QStringList{"1 off", "2 off", "1 off", "2 off"} << true << true << 0 << 0 << 1 << 0 << QList<int>{}
-            << QStringList{emitLine}
-            << QStringList{};
+            << QStringList{emitLine} << QStringList{};
     }
 
     void hotPlugSequences()
@@ -159,7 +148,7 @@ private Q_SLOTS:
         QFETCH(QStringList, failover);
 
         WmiTestBench bench;
-        QStringList failoverCalls;  // the worker runs in this thread here
+        QStringList failoverCalls; // the worker runs in this thread here
         bench.controller().setPrimaryPortHooks(
             {[&failoverCalls](bool on) { failoverCalls << (on ? "sending on" : "sending off"); },
              [&failoverCalls] { failoverCalls << "refresh pairing"; }});
@@ -172,12 +161,13 @@ private Q_SLOTS:
         for (const QString &poll : std::as_const(polls)) {
             const QStringList words = poll.split(QLatin1Char(' '));
             const QString state = words.at(1);
-            bench.firmware().answer(GET_HPD_STATUS_ON_HDMI_PORT_ID, [state](const g_wmi_args_t &, wmi_output_t &output) {
-                if (state == QLatin1String("fail"))
-                    return static_cast<unsigned char>(output.bytes[0] = 2);
-                output.bytes[1] = state == QLatin1String("on") ? 0x10 : 0x01;
-                return static_cast<unsigned char>(0);
-            });
+            bench.firmware().answer(GET_HPD_STATUS_ON_HDMI_PORT_ID,
+                                    [state](const g_wmi_args_t &, wmi_output_t &output) {
+                                        if (state == QLatin1String("fail"))
+                                            return static_cast<unsigned char>(output.bytes[0] = 2);
+                                        output.bytes[1] = state == QLatin1String("on") ? 0x10 : 0x01;
+                                        return static_cast<unsigned char>(0);
+                                    });
             runServiceCall(bench, GET_HPD_STATUS_ON_HDMI_PORT_ID, words.at(0).toInt());
         }
 
@@ -218,7 +208,8 @@ private Q_SLOTS:
         WmiTestBench bench;
         WmiController &wmi = bench.controller();
         bench.firmware().answer(GET_EDID_INFO_ON_HDMI_PORT_ID, [=](const g_wmi_args_t &args, wmi_output_t &output) {
-            return args.arg0 == 1 ? edidAnswer(0x10, 0xAC, firstPortExit)(args, output) : edidAnswer(0x4C, 0x2D)(args, output);
+            return args.arg0 == 1 ? edidAnswer(0x10, 0xAC, firstPortExit)(args, output)
+                                  : edidAnswer(0x4C, 0x2D)(args, output);
         });
         MessageCapture log;
         if (!secondFirst) {
@@ -242,7 +233,8 @@ private Q_SLOTS:
             QCOMPARE(bench.firmware().calls(), QStringList({"202:2", "202:1"}));
         }
         QCOMPARE(storedEdids(), stored);
-        QVERIFY(log.contains(QStringLiteral("Edid details set for port [2] to : [4c5b6a] ------ manufacture name - [SAM]")));
+        QVERIFY(log.contains(
+            QStringLiteral("Edid details set for port [2] to : [4c5b6a] ------ manufacture name - [SAM]")));
         if (firstPortExit != 0)
             QCOMPARE(log.messages(QtCriticalMsg),
                      QStringList{QStringLiteral("Failed - EDID method call is unsuccessful on port - 1")});
@@ -250,8 +242,8 @@ private Q_SLOTS:
 
     void manufacturerId_data()
     {
-        QTest::addColumn<int>("high");  // EDID byte 8
-        QTest::addColumn<int>("low");   // EDID byte 9
+        QTest::addColumn<int>("high"); // EDID byte 8
+        QTest::addColumn<int>("low");  // EDID byte 9
         QTest::addColumn<QByteArray>("maker");
 
         QTest::newRow("DEL") << 0x10 << 0xAC << QByteArray("DEL");
@@ -297,10 +289,11 @@ private Q_SLOTS:
         QCOMPARE(wmi.getCurrentVyx().edidList, QList<QByteArray>({"a", "c"}));
         bench.steps(1);
         QCOMPARE(bench.firmware().calls(), QStringList({"202:1", "202:2", "203:1"}));
-        QCOMPARE(linesStartingWith(log.messages(), {QStringLiteral("Primary Edid  -"), QStringLiteral("Secondary Edid  -")}),
-                 QStringList({QStringLiteral("Primary Edid  - [a] set to WMI Controller"),
-                              QStringLiteral("Secondary Edid  - [a] set to WMI Controller"),
-                              QStringLiteral("Secondary Edid  - [c] set to WMI Controller")}));
+        QCOMPARE(
+            linesStartingWith(log.messages(), {QStringLiteral("Primary Edid  -"), QStringLiteral("Secondary Edid  -")}),
+            QStringList({QStringLiteral("Primary Edid  - [a] set to WMI Controller"),
+                         QStringLiteral("Secondary Edid  - [a] set to WMI Controller"),
+                         QStringLiteral("Secondary Edid  - [c] set to WMI Controller")}));
     }
 
     // Identifier pairs arrive from any host of the LAN: the pause before the reads must
@@ -312,7 +305,9 @@ private Q_SLOTS:
         WmiTestBench bench({1, 1, 1, 1, 1, 0}, false, timing);
         WmiController &wmi = bench.controller();
         bench.firmware().answer(GET_EDID_INFO_ON_HDMI_PORT_ID, edidAnswer(0x10, 0xAC));
-        const auto edidReads = [&bench] { return bench.firmware().calls().filter(QRegularExpression(QStringLiteral("^202:"))); };
+        const auto edidReads = [&bench] {
+            return bench.firmware().calls().filter(QRegularExpression(QStringLiteral("^202:")));
+        };
 
         QElapsedTimer held;
         held.start();
@@ -323,7 +318,7 @@ private Q_SLOTS:
         QVERIFY2(held.elapsed() < 3000, qPrintable(QStringLiteral("held %1 ms").arg(held.elapsed())));
         QCOMPARE(wmi.getCurrentVyx().edidList, QList<QByteArray>({"a", "b"}));
         bench.steps(2);
-        QVERIFY(edidReads().isEmpty());  // the displays get their moment first
+        QVERIFY(edidReads().isEmpty()); // the displays get their moment first
 
         QTRY_VERIFY_WITH_TIMEOUT((bench.steps(1), edidReads().size() == 2), 30000);
         bench.steps(4);
@@ -333,9 +328,9 @@ private Q_SLOTS:
     void displayEmulationAtStart_data()
     {
         QTest::addColumn<int>("result505");
-        QTest::addColumn<QList<int>>("block505");  // bytes 0 to 2
+        QTest::addColumn<QList<int>>("block505"); // bytes 0 to 2
         QTest::addColumn<int>("result501");
-        QTest::addColumn<int>("mode501");          // byte 1
+        QTest::addColumn<int>("mode501"); // byte 1
         QTest::addColumn<int>("storedState");
         QTest::addColumn<int>("displayMode");
         QTest::addColumn<bool>("softwareControl");
@@ -346,10 +341,14 @@ private Q_SLOTS:
                 .arg(bios)
                 .arg(state);
         };
-        const auto start = [](int mode) { return QStringLiteral("Display Emulation Value on service start from BIOS: %1").arg(mode); };
+        const auto start = [](int mode) {
+            return QStringLiteral("Display Emulation Value on service start from BIOS: %1").arg(mode);
+        };
         const auto swValue = [](int value) { return QStringLiteral("Display SW Value : %1").arg(value); };
         const auto noSwValue = [](int code) {
-            return QStringLiteral("Failed - Unable to get the Display Emulation mode for Software value. Error code - [%1]").arg(code);
+            return QStringLiteral(
+                       "Failed - Unable to get the Display Emulation mode for Software value. Error code - [%1]")
+                .arg(code);
         };
 
         QTest::newRow("software control, BIOS persistent")
@@ -359,7 +358,8 @@ private Q_SLOTS:
             << QStringList{fromBios(3, 2), QStringLiteral("Display Emulation set to Normal via 506: 1"), swValue(2)};
         QTest::newRow("stored state 7 announces persistent")
             << 0 << QList<int>{0, 2, 1} << 0 << 0 << 7 << 3 << true
-            << QStringList{fromBios(1, 7), QStringLiteral("Display Emulation set to PERSISTENT via 506: 3"), swValue(2)};
+            << QStringList{fromBios(1, 7), QStringLiteral("Display Emulation set to PERSISTENT via 506: 3"),
+                           swValue(2)};
         QTest::newRow("BIOS value 0: the plain read decides")
             << 0 << QList<int>{0, 0, 0} << 0 << 3 << 2 << 3 << false
             << QStringList{fromBios(0, 2), noSwValue(0), start(3), swValue(0)};
@@ -414,8 +414,8 @@ private Q_SLOTS:
 
         const int announcedFor[] = {0, 1, 0, 3, 4, 5, 6, 0, 0, 0, 0};
         for (int state = 0; state <= 10; ++state)
-            QTest::addRow("state %d", state) << state << announcedFor[state]
-                                             << (state == 1 || state == 2 || state == 5 || state == 7);
+            QTest::addRow("state %d", state)
+                << state << announcedFor[state] << (state == 1 || state == 2 || state == 5 || state == 7);
         QTest::newRow("negative") << -1 << 0 << false;
     }
 
@@ -450,7 +450,7 @@ private Q_SLOTS:
         QCOMPARE(wmi.getCurrentVyx().configState, int(PARTIAL_CONFIG));
         QVERIFY(dir.exists(QStringLiteral("EDID.settings.xml")));
 
-        wmi.setVyxState(TOOL_STOPPED);  // told states are kept as they are
+        wmi.setVyxState(TOOL_STOPPED); // told states are kept as they are
         QCOMPARE(wmi.getCurrentVyx().configState, int(TOOL_STOPPED));
 
         wmi.setVyxState(NOT_CONFIGURED);
@@ -466,7 +466,7 @@ private Q_SLOTS:
     void applicationCallAnswers_data()
     {
         QTest::addColumn<int>("methodId");
-        QTest::addColumn<int>("exitCode");     // returned by the firmware
+        QTest::addColumn<int>("exitCode");      // returned by the firmware
         QTest::addColumn<QList<int>>("block");  // written by the firmware into bytes 0...
         QTest::addColumn<QList<int>>("answer"); // bytes 0... of the answer
         QTest::addColumn<QStringList>("warnings");
