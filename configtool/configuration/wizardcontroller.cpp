@@ -33,5 +33,5 @@ void WizardController::resetIPCSocket()
 
 void WizardController::VYXNotResponding(int ip)
 {
-    emit notifyVYXNotResponding(ip);
+    Q_EMIT notifyVYXNotResponding(ip);
 }

@@ -79,7 +79,7 @@ void MulticastMessageController::onVYXInfoRecived(ConfigVYXDetail vyxdata)
     const VYXData record(vyxdata);
     if (record.getIp() == 0)
         return;
-    emit notifyVYXInfoChanged(record);
+    Q_EMIT notifyVYXInfoChanged(record);
 }
 
 } // namespace multicast

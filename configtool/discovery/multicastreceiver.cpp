@@ -44,13 +44,13 @@ void MulticastReceiver::parseMulticastMessage(const QByteArray &datagram, const 
         if (!device)
             logTooShort(datagram, source);
         else if (announcement::acceptDevice(*device, source, &dropLog))
-            emit notifyVYXInfoRecived(*device);
+            Q_EMIT notifyVYXInfoRecived(*device);
     } else if (*type == announcement::HEARTBEAT_DETAILS) {
         const std::optional<PairedInfoStruct> status = announcement::decodeHeartbeatDetails(datagram);
         if (!status)
             logTooShort(datagram, source);
         else if (announcement::acceptHeartbeatDetails(*status, source, &dropLog))
-            emit signalSendHBDataReceived(*status);
+            Q_EMIT signalSendHBDataReceived(*status);
     } else if (dropLog.admit(source.toString())) {
         qWarning("Multicast datagram of unknown type %d from [%s]; dropped", int(*type),
                  qUtf8Printable(source.toString()));

@@ -91,7 +91,7 @@ bool VYXDiscoveryModel::setData(const QModelIndex &index, const QVariant &value,
         buildLabels(row, player);
         playerList[row] = player;
     }
-    emit dataChanged(index, index, {role});
+    Q_EMIT dataChanged(index, index, {role});
     sendlistfortopologyupdate();
     emitAllChanged(role);
     return true;
@@ -112,7 +112,7 @@ void VYXDiscoveryModel::sendlistfortopologyupdate()
     const QList<VYXData> ticked = getVYXList();
     unnamedTicked = std::any_of(ticked.cbegin(), ticked.cend(),
                                 [](const VYXData &player) { return player.getSystemName().isEmpty(); });
-    emit updateTopologyDiagram(ticked);
+    Q_EMIT updateTopologyDiagram(ticked);
 }
 
 void VYXDiscoveryModel::updateVyxInfo(VYXData vyxdetail)
@@ -148,5 +148,5 @@ void VYXDiscoveryModel::emitAllChanged(int role)
 {
     if (playerList.isEmpty())
         return;
-    emit dataChanged(this->index(0, 0), this->index(rowCount() - 1, columnCount() - 1), {role});
+    Q_EMIT dataChanged(this->index(0, 0), this->index(rowCount() - 1, columnCount() - 1), {role});
 }

@@ -97,7 +97,7 @@ void IPCHandler::sendMessage()
         queue.clear();
         lock.unlock();
         // Last act: the receiver may replace, and delete, this handler.
-        emit VYXNotResponding(int(head.ip));
+        Q_EMIT VYXNotResponding(int(head.ip));
         return;
     }
     ++sendCount;

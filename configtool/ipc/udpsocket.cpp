@@ -64,7 +64,7 @@ void UDPSocket::receiveDataFromSocket()
                                                  .arg(from, QHostAddress(reply->ip).toString()));
             continue;
         }
-        emit notifyMessageReceived(*reply);
+        Q_EMIT notifyMessageReceived(*reply);
     }
 }
 

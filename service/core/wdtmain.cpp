@@ -338,7 +338,7 @@ void WDTMain::pubDisableWDT()
         int *setting = store()->getAdvanceSetting();
         store()->setWatchdogEnabled(0);
         AdvancedStatus status;
-        emit notifyDisable_watchdog_timer(setting, QCoreApplication::applicationDirPath(), status);
+        Q_EMIT notifyDisable_watchdog_timer(setting, QCoreApplication::applicationDirPath(), status);
     }
     qInfo("END");
 }

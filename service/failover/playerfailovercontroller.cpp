@@ -81,7 +81,7 @@ void PlayerFailoverController::onPlayerFailoverSettingChange(int status)
     qInfo("Enabling Player Failover. Initializing HeartBeatController Called");
     store()->readXML(XMLFileType::PAIRING);
     parts.pairing->setConfiguredVYXPairingist(store()->getConfiguredPairedInfoSaved());
-    emit notifyClearMulticastList();
+    Q_EMIT notifyClearMulticastList();
     parts.heartbeat->StartHeartBeatSender(parts.pairing->getCurrentVyx().keyText());
     qInfo("Enabling Player Failover. Start HeartBeat Sending");
     parts.initializeSwitch();

@@ -151,7 +151,7 @@ void VYXPairingController::vyxIpRefresh()
         currentVyx = sources.ownRecord();
         ownKey = currentVyx.keyText();
     }
-    emit notifyVYXListChanged();
+    Q_EMIT notifyVYXListChanged();
     sources.heartbeat->StartHeartBeatSender(ownKey);
 }
 
@@ -161,7 +161,7 @@ void VYXPairingController::setVyxInfoList(const QList<ConfigVYXDetail> &list)
         const std::lock_guard lock(mutex);
         vyxInfoList = list;
     }
-    emit notifyVYXListChanged();
+    Q_EMIT notifyVYXListChanged();
     CreatePairedInfo();
 }
 

@@ -56,7 +56,7 @@ HDMIPortManager::PortCheck HDMIPortManager::portCheck(int type)
 
 void HDMIPortManager::setManagePort(int instruction)
 {
-    emit notifyPortOpertionOnUi(instruction);
+    Q_EMIT notifyPortOpertionOnUi(instruction);
 }
 
 void HDMIPortManager::storeDisplayState(int state)
@@ -266,7 +266,7 @@ void HDMIPortManager::setVyxConfigurationState(int state)
         store()->writeXML(XMLFileType::DEVICE_STATE);
         setManagePort(stepDoneInstruction);
         StartPortStatus(TOOL_STOPPING);
-        emit notifyConfigToolStateChanged(TOOL_STOPPED);
+        Q_EMIT notifyConfigToolStateChanged(TOOL_STOPPED);
         return;
     }
     if (state == TOOL_STARTED) {
@@ -279,8 +279,8 @@ void HDMIPortManager::setVyxConfigurationState(int state)
         store()->writeXML(XMLFileType::ADVANCED_SETTINGS);
         store()->setConfigToolStatus(1);
         store()->writeXML(XMLFileType::DEVICE_STATE);
-        emit notifyConfigToolStateChanged(TOOL_STARTED);
-        emit notifyPlayerFailoverStart(1);
+        Q_EMIT notifyConfigToolStateChanged(TOOL_STARTED);
+        Q_EMIT notifyPlayerFailoverStart(1);
         state = NOT_CONFIGURED;
         qInfo("State Received [%d]", state);
     }
@@ -295,7 +295,7 @@ void HDMIPortManager::setVyxConfigurationState(int state)
         store()->readXML(XMLFileType::PAIRING);
         peers.setConfiguredVYXPairingist(store()->getConfiguredPairedInfoSaved());
         peers.createPairedInfo();
-        emit notifyConfigToolStateChanged(FULLY_CONFIGURED);
+        Q_EMIT notifyConfigToolStateChanged(FULLY_CONFIGURED);
         peers.updateVyxInfo();
     } else if (state == NOT_CONFIGURED) {
         handOverPairedList({});
@@ -336,7 +336,7 @@ void HDMIPortManager::applyDisplayState(int state)
             qInfo("State - [%d]. MAVO_STATE::PERSISTENT_MODE_ENABLE-Setting Display state to [%d]", state,
                   int(ENABLE_PERSISTENT_EMULATION));
             store()->setVyxDisplayState(ENABLE_PERSISTENT_EMULATION);
-            emit notifyConfigToolStateChanged(PERSISTENT_MODE_ENABLE);
+            Q_EMIT notifyConfigToolStateChanged(PERSISTENT_MODE_ENABLE);
         }
         break;
     case PORT_CHECK:
@@ -362,7 +362,7 @@ void HDMIPortManager::applyDisplayState(int state)
 void HDMIPortManager::resetVYXtoUnConfiguredState(int state)
 {
     setManagePort(stepDoneInstruction);
-    emit notifyConfigToolStateChanged(RESET_TO_UNCONFIGURED);
+    Q_EMIT notifyConfigToolStateChanged(RESET_TO_UNCONFIGURED);
 
     peers.deletePairedInfo();
     handOverPairedList({});

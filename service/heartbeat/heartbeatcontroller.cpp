@@ -193,7 +193,7 @@ void HeartBeatController::setHeartBeatSenderList(const QList<int> &list)
         addresses << QHostAddress(quint32(ip));
     const std::lock_guard lock(mutex);
     senderList = list;
-    emit notifyHeartBeatSenderIPlist(senderList);
+    Q_EMIT notifyHeartBeatSenderIPlist(senderList);
     if (sender)
         sender->setAddressList(addresses);
 }
@@ -201,7 +201,7 @@ void HeartBeatController::setHeartBeatSenderList(const QList<int> &list)
 void HeartBeatController::getHeartBeatSenderList()
 {
     const std::lock_guard lock(mutex);
-    emit notifyHeartBeatSenderIPlist(senderList);
+    Q_EMIT notifyHeartBeatSenderIPlist(senderList);
 }
 
 void HeartBeatController::setHeartBeatMonitoringIPlist(const QList<PairedInfoStruct> &list)
@@ -210,7 +210,7 @@ void HeartBeatController::setHeartBeatMonitoringIPlist(const QList<PairedInfoStr
     if (list.isEmpty()) {
         lastSeen.clear();
         monitorList.clear();
-        emit notifyHeartBeatMonitoringIPlist(monitorList);
+        Q_EMIT notifyHeartBeatMonitoringIPlist(monitorList);
         return;
     }
     for (const PairedInfoStruct &entry : list) {
@@ -224,7 +224,7 @@ void HeartBeatController::setHeartBeatMonitoringIPlist(const QList<PairedInfoStr
             monitorList.append(entry);
         else
             monitorList[index] = entry;
-        emit notifyHeartBeatMonitoringIPlist(monitorList);
+        Q_EMIT notifyHeartBeatMonitoringIPlist(monitorList);
     }
     const QStringList watched = lastSeen.keys();
     for (const QString &id : watched) {
@@ -237,7 +237,7 @@ void HeartBeatController::setHeartBeatMonitoringIPlist(const QList<PairedInfoStr
         const int index = getIndexOfHeartBEatMonitor(id);
         if (index >= 0) {
             monitorList.removeAt(index);
-            emit notifyHeartBeatMonitoringIPlist(monitorList);
+            Q_EMIT notifyHeartBeatMonitoringIPlist(monitorList);
         }
     }
 }
@@ -260,7 +260,7 @@ int HeartBeatController::getIndexOfHeartBEatMonitor(const QString &vyxKey) const
 
 void HeartBeatController::invokeHeartBeatAmberColor(LED_COLOR color)
 {
-    emit notifyWmiChangeLED_C_Color(color);
+    Q_EMIT notifyWmiChangeLED_C_Color(color);
 }
 
 bool HeartBeatController::IsNetPresent() const
@@ -310,7 +310,7 @@ void HeartBeatController::checkVYXLive()
     for (const QString &id : watched)
         UpdateVYXDownStatus(id, nowSeconds() - lastSeen.value(id), context);
     if (!monitorList.isEmpty())
-        emit notifyHeartBeatMonitoringIPlist(monitorList);
+        Q_EMIT notifyHeartBeatMonitoringIPlist(monitorList);
 }
 
 void HeartBeatController::UpdateVYXDownStatus(const QString &vyxKey, qint64 elapsedSeconds, const CheckContext &context)
@@ -325,7 +325,7 @@ void HeartBeatController::UpdateVYXDownStatus(const QString &vyxKey, qint64 elap
         sendPairedVYXStatus(HEARTBEAT_ALIVE, vyxKey, context);
         entry->status = HEARTBEAT_ALIVE;
         if (firstHeartbeat) {
-            emit notifySwitchToPort1();
+            Q_EMIT notifySwitchToPort1();
             firstHeartbeat = false;
         }
         switchMap.insert(vyxKey, false);
@@ -339,9 +339,9 @@ void HeartBeatController::UpdateVYXDownStatus(const QString &vyxKey, qint64 elap
         lastSeen.insert(vyxKey, nowSeconds());
         if (context.ledSupport) {
             qInfo("LED C:: emitting RED from heartbeat ");
-            emit notifyWmiChangeLED_C_Color(LED_RED);
+            Q_EMIT notifyWmiChangeLED_C_Color(LED_RED);
         }
-        emit notifyNetworkConnectionDown();
+        Q_EMIT notifyNetworkConnectionDown();
         return;
     }
     entry->status = HEARTBEAT_DOWN;
@@ -349,7 +349,7 @@ void HeartBeatController::UpdateVYXDownStatus(const QString &vyxKey, qint64 elap
         return;
     if (!switchMap.value(vyxKey, false)) {
         qInfo("VYX [%s] down, switching the display", qUtf8Printable(dotted(entry->ip)));
-        emit notifyVyxIsDown(vyxKey);
+        Q_EMIT notifyVyxIsDown(vyxKey);
         switchMap.insert(vyxKey, true);
         firstHeartbeat = true;
     }
@@ -391,9 +391,9 @@ void HeartBeatController::sendPairedVYXStatus(int state, const QString &vyxKey, 
         if (!context.ledSupport)
             continue;
         if (state == HEARTBEAT_DOWN)
-            emit notifyWmiChangeLED_C_Color(LED_AMBER);
+            Q_EMIT notifyWmiChangeLED_C_Color(LED_AMBER);
         else if (context.netPresent && sendingOn())
-            emit notifyWmiChangeLED_C_Color(LED_NORMAL);
+            Q_EMIT notifyWmiChangeLED_C_Color(LED_NORMAL);
     }
 }
 

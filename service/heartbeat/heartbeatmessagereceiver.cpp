@@ -47,7 +47,7 @@ void HeartBeatMessageReceiver::receiveDataFromSocket()
                          qUtf8Printable(sender));
             continue;
         }
-        emit notifyMessageReceived(QString::fromLatin1(data), source);
+        Q_EMIT notifyMessageReceived(QString::fromLatin1(data), source);
     }
 }
 

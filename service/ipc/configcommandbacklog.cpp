@@ -19,7 +19,7 @@ void ConfigCommandBacklog::admit(ConfigSocketMessageFormatCommand command)
         return;
     }
     ++inMainThread;
-    emit admitted(command);
+    Q_EMIT admitted(command);
     // Posted behind what the command queued into the main thread: it runs once that is done.
     QMetaObject::invokeMethod(
         this, [this] { --inMainThread; }, Qt::QueuedConnection);

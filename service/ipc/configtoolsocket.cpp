@@ -48,7 +48,7 @@ void ConfigToolSocket::receiveDataFromSocket()
         qInfo("Receiving P2P Message ID[%x] Seq ID[%d] DataSize[%d]", command->messageId, command->seqId,
               int(command->dataSize()));
         qInfo("P2P Message ID[%x] Seq ID[%d] from [%s]", command->messageId, command->seqId, qUtf8Printable(from));
-        emit notifyMessageReceived(*command);
+        Q_EMIT notifyMessageReceived(*command);
     }
 }
 

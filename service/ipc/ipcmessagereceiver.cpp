@@ -144,7 +144,7 @@ void IPCMessageReceiver::parseIPCMessage(SocketMessageFormatCommand message)
 void IPCMessageReceiver::GetServiceVersion(const SocketMessageFormatCommand &message)
 {
     const QByteArray version(SERVICE_VERSION, qsizetype(strnlen(SERVICE_VERSION, 23)));
-    emit notifyGetServiceVersionResponse({message.command, version}, 1);
+    Q_EMIT notifyGetServiceVersionResponse({message.command, version}, 1);
 }
 
 void IPCMessageReceiver::AdvancedSettingChange(const SocketMessageFormatCommand &message)
@@ -153,8 +153,8 @@ void IPCMessageReceiver::AdvancedSettingChange(const SocketMessageFormatCommand 
     if (!request)
         return;
     AdvancedStatus status;
-    emit notifyAdvanceSettingChange(request->settings, request->applicationPath, status);
-    emit notifyAdvanceSettingChangeResponse({message.command, wire::toBytes(status)}, status.result);
+    Q_EMIT notifyAdvanceSettingChange(request->settings, request->applicationPath, status);
+    Q_EMIT notifyAdvanceSettingChangeResponse({message.command, wire::toBytes(status)}, status.result);
 }
 
 void IPCMessageReceiver::DisableWatchDogTimer(const SocketMessageFormatCommand &message)
@@ -163,47 +163,47 @@ void IPCMessageReceiver::DisableWatchDogTimer(const SocketMessageFormatCommand &
     if (!request)
         return;
     AdvancedStatus status;
-    emit notifyDisable_watchdog_timer(request->settings, request->applicationPath, status);
+    Q_EMIT notifyDisable_watchdog_timer(request->settings, request->applicationPath, status);
 }
 
 void IPCMessageReceiver::PlayerFailoverSettingChange(const SocketMessageFormatCommand &message)
 {
     if (!payloadHolds(message, 4, dropLog))
         return;
-    emit notifyPlayerFailoverSettingChange(*wire::fromBytes<qint32>(message.data));
+    Q_EMIT notifyPlayerFailoverSettingChange(*wire::fromBytes<qint32>(message.data));
 }
 
 void IPCMessageReceiver::setVYXListChanged()
 {
     const QList<ConfigVYXDetail> devices = vyxListSource ? vyxListSource() : QList<ConfigVYXDetail>();
-    emit notifyVYXListChanged({GET_VYX_LIST, listpayload::encodeDeviceList(devices)}, 1);
+    Q_EMIT notifyVYXListChanged({GET_VYX_LIST, listpayload::encodeDeviceList(devices)}, 1);
 }
 
 void IPCMessageReceiver::GetheartBeatSenderIpList()
 {
-    emit getHeartBeatSenderList();
+    Q_EMIT getHeartBeatSenderList();
 }
 
 void IPCMessageReceiver::invokeWMICall(const SocketMessageFormatCommand &message)
 {
     const WmiCallPayload call = recordIfFits<WmiCallPayload>(message.data);
-    emit notifyInvokeWMIcall(call.args, call.methodId);
+    Q_EMIT notifyInvokeWMIcall(call.args, call.methodId);
 }
 
 void IPCMessageReceiver::invokeLedWMICall(const SocketMessageFormatCommand &message)
 {
     const LedCallPayload call = recordIfFits<LedCallPayload>(message.data);
-    emit notifyInvokeLedWMIcall(call.value, call.byteNumber, call.methodId);
+    Q_EMIT notifyInvokeLedWMIcall(call.value, call.byteNumber, call.methodId);
 }
 
 void IPCMessageReceiver::heartBeatSenderIpList(QList<int> addresses)
 {
-    emit notifyHeartBeatSenderListChanged({GET_HEARTBEAT_SENDER_LIST, listpayload::encodeAddressList(addresses)}, 1);
+    Q_EMIT notifyHeartBeatSenderListChanged({GET_HEARTBEAT_SENDER_LIST, listpayload::encodeAddressList(addresses)}, 1);
 }
 
 void IPCMessageReceiver::heartBeatMonitorList(QList<PairedInfoStruct> pairs)
 {
-    emit notifyHeartBeatMonitorListChanged({GET_HEARTBEAT_MONITOR_LIST, listpayload::encodePairingList(pairs)}, 1);
+    Q_EMIT notifyHeartBeatMonitorListChanged({GET_HEARTBEAT_MONITOR_LIST, listpayload::encodePairingList(pairs)}, 1);
 }
 
 void IPCMessageReceiver::setWMICallOutput(wmi_output_t info, int function)
@@ -211,28 +211,28 @@ void IPCMessageReceiver::setWMICallOutput(wmi_output_t info, int function)
     WmiResultPayload result;
     result.methodId = function;
     result.output = info;
-    emit notifyWMICallOutout({INVOKE_WMI_CALL, wire::toBytes(result)}, 1);
+    Q_EMIT notifyWMICallOutout({INVOKE_WMI_CALL, wire::toBytes(result)}, 1);
 }
 
 void IPCMessageReceiver::setServiceHeartBeat()
 {
     const qint32 value = firstHeartbeat.exchange(false) ? 0 : 1;
-    emit notifyServiceHeartbeat({SERVICE_HEARTBEAT, int32Payload(value)}, 1);
+    Q_EMIT notifyServiceHeartbeat({SERVICE_HEARTBEAT, int32Payload(value)}, 1);
 }
 
 void IPCMessageReceiver::setNetworkDownConnection()
 {
-    emit notifyNetworkConnection({NETWORK_CONNECTION_DOWN, int32Payload(1)}, 1);
+    Q_EMIT notifyNetworkConnection({NETWORK_CONNECTION_DOWN, int32Payload(1)}, 1);
 }
 
 void IPCMessageReceiver::setIncorrectvyxConnection()
 {
-    emit notifyIncorrectConn({INCORRECT_CONNECTION, int32Payload(1)}, 1);
+    Q_EMIT notifyIncorrectConn({INCORRECT_CONNECTION, int32Payload(1)}, 1);
 }
 
 void IPCMessageReceiver::hdmiPortManagerOperation(int id)
 {
-    emit notifyPortOperation({MANAGE_HDMI_PORT, int32Payload(id)}, 1);
+    Q_EMIT notifyPortOperation({MANAGE_HDMI_PORT, int32Payload(id)}, 1);
 }
 
 // ---- configuration-tool commands ------------------------------------------------
@@ -257,9 +257,9 @@ void IPCMessageReceiver::ManageHDMIPortMessageReceived(const ConfigSocketMessage
 {
     if (!configPayloadHolds(message, 4, dropLog))
         return;
-    emit sendAckToConfigTool(acknowledgement(message, message.data));
-    emit SendPortConnectivity({MANAGE_HDMI_PORT, message.data}, 1);
-    emit notifyToStartPortStatus(*wire::fromBytes<qint32>(message.data));
+    Q_EMIT sendAckToConfigTool(acknowledgement(message, message.data));
+    Q_EMIT SendPortConnectivity({MANAGE_HDMI_PORT, message.data}, 1);
+    Q_EMIT notifyToStartPortStatus(*wire::fromBytes<qint32>(message.data));
 }
 
 void IPCMessageReceiver::ManagePrimaryEdidMessageReceived(const ConfigSocketMessageFormatCommand &message)
@@ -267,8 +267,8 @@ void IPCMessageReceiver::ManagePrimaryEdidMessageReceived(const ConfigSocketMess
     const std::optional<QString> text = edidText(message, dropLog);
     if (!text)
         return;
-    emit sendAckMessageToConfigTool(acknowledgement(message, int32Payload(1)));
-    emit notifyPrimaryEdidReceived(*text);
+    Q_EMIT sendAckMessageToConfigTool(acknowledgement(message, int32Payload(1)));
+    Q_EMIT notifyPrimaryEdidReceived(*text);
 }
 
 void IPCMessageReceiver::ManageSecondaryEdidMessageReceived(const ConfigSocketMessageFormatCommand &message)
@@ -276,8 +276,8 @@ void IPCMessageReceiver::ManageSecondaryEdidMessageReceived(const ConfigSocketMe
     const std::optional<QString> text = edidText(message, dropLog);
     if (!text)
         return;
-    emit sendAckMessageToConfigTool(acknowledgement(message, int32Payload(1)));
-    emit notifySecondaryEdidReceived(*text);
+    Q_EMIT sendAckMessageToConfigTool(acknowledgement(message, int32Payload(1)));
+    Q_EMIT notifySecondaryEdidReceived(*text);
 }
 
 void IPCMessageReceiver::ManageStateMessageReceived(const ConfigSocketMessageFormatCommand &message)
@@ -285,27 +285,27 @@ void IPCMessageReceiver::ManageStateMessageReceived(const ConfigSocketMessageFor
     if (!configPayloadHolds(message, 4, dropLog))
         return;
     const qint32 state = *wire::fromBytes<qint32>(message.data);
-    emit sendAckMessageToConfigTool(acknowledgement(message, int32Payload(1)));
+    Q_EMIT sendAckMessageToConfigTool(acknowledgement(message, int32Payload(1)));
     qInfo("State Received [%d]", state);
-    emit notifyStateMessageReceived(state);
+    Q_EMIT notifyStateMessageReceived(state);
 }
 
 void IPCMessageReceiver::CompatiblityCheckReceived(const ConfigSocketMessageFormatCommand &message)
 {
     qInfo("START");
-    emit sendAckMessageToConfigTool(acknowledgement(message, int32Payload(1)));
-    emit signalCompatiblityToApplication({COMPATIBILITY_CHECK, message.data}, 1);
+    Q_EMIT sendAckMessageToConfigTool(acknowledgement(message, int32Payload(1)));
+    Q_EMIT signalCompatiblityToApplication({COMPATIBILITY_CHECK, message.data}, 1);
     qInfo("END");
 }
 
 void IPCMessageReceiver::ManagePairedInfoReceived(const ConfigSocketMessageFormatCommand &message)
 {
     qInfo("START");
-    emit sendAckMessageToConfigTool(acknowledgement(message, int32Payload(1)));
-    emit signalSetPairedInfoToApplication({PAIRED_INFO, message.data}, 1);
+    Q_EMIT sendAckMessageToConfigTool(acknowledgement(message, int32Payload(1)));
+    Q_EMIT signalSetPairedInfoToApplication({PAIRED_INFO, message.data}, 1);
     // Keys are terminated inside their fields whatever the tool sent.
     const QList<PairedInfoStruct> pairs = listpayload::decodePairingList(message.data);
-    emit signalSetPairedInfoOnConfigurationEnd(pairs);
+    Q_EMIT signalSetPairedInfoOnConfigurationEnd(pairs);
     qInfo("ManagePairedInfoReceived emit signal to hdmi port %d", int(pairs.size()));
     qInfo("END");
 }

@@ -9,7 +9,7 @@ IPCSocketSender::IPCSocketSender(QObject *parent) : QObject(parent) {}
 
 void IPCSocketSender::sendDataResponse(SocketMessageFormatCommand command, int status)
 {
-    emit notifyMessageSendToSocket(SocketMessageFormatResponse::fromCommand(command, status).toDatagram());
+    Q_EMIT notifyMessageSendToSocket(SocketMessageFormatResponse::fromCommand(command, status).toDatagram());
 }
 
 void IPCSocketSender::ConfigToolStatusUpdate(int state)

@@ -52,7 +52,7 @@ void UDPSocket::receiveDataFromSocket()
                 qWarning("Dropped malformed IPC datagram of %d bytes", int(datagram.data().size()));
             continue;
         }
-        emit notifyMessageReceived(*message);
+        Q_EMIT notifyMessageReceived(*message);
     }
 }
 

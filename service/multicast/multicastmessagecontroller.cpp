@@ -192,7 +192,7 @@ void MulticastMessageController::onVYXInfoRecived(ConfigVYXDetail vyxinfo)
         qWarning("vyx list holds %d players; vyx ip[%s] is not listed", maxVyxListSize,
                  qUtf8Printable(QHostAddress(vyxinfo.ip).toString()));
     for (int i = 0; i < outcome.incorrectConnections; ++i)
-        emit IncorrectConnection();
+        Q_EMIT IncorrectConnection();
     if (outcome.listChanged())
         emitListChanged(list);
 }
@@ -224,7 +224,7 @@ void MulticastMessageController::clearMulticastList()
 
 void MulticastMessageController::slotConfigToolState(int state)
 {
-    emit signalConfigState(state);
+    Q_EMIT signalConfigState(state);
 }
 
 void MulticastMessageController::replaceList(const QList<ConfigVYXDetail> &list)
@@ -235,8 +235,8 @@ void MulticastMessageController::replaceList(const QList<ConfigVYXDetail> &list)
 
 void MulticastMessageController::emitListChanged(const QList<ConfigVYXDetail> &list)
 {
-    emit notifyVYXListChanged();
-    emit notifyMulticastVYXListChanged(list);
+    Q_EMIT notifyVYXListChanged();
+    Q_EMIT notifyMulticastVYXListChanged(list);
 }
 
 } // namespace multicast

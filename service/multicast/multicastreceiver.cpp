@@ -110,7 +110,7 @@ void MulticastReceiver::parseMulticastMessage(const QByteArray &datagram, const 
     if (!announcement::acceptDevice(*record, source, &dropLog))
         return;
     lastMessage = now();
-    emit notifyVYXInfoRecived(*record);
+    Q_EMIT notifyVYXInfoRecived(*record);
 }
 
 } // namespace multicast

@@ -43,7 +43,7 @@ void networkMonitorController::NetworkHeartbeatTickTimer()
         qInfo("Network is change %s", qUtf8Printable(QHostAddress(currentIP).toString()));
         restartDependents();
         qInfo("Network available now.Switching to primary port");
-        emit notifyNetworkUpSwitchToPrimaryPort();
+        Q_EMIT notifyNetworkUpSwitchToPrimaryPort();
     }
     // Also a vanished address is remembered, so the next address that comes up counts as a change.
     previousIP = currentIP;

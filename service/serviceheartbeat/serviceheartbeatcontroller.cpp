@@ -42,7 +42,7 @@ void serviceheartbeatController::WdtServiceHeartbeatTickTimer()
     while (running) {
         // Paced from the steady clock, so a slow send does not stretch the period.
         const auto due = std::chrono::steady_clock::now() + period;
-        emit notifyServiceHeartbeatToSocket();
+        Q_EMIT notifyServiceHeartbeatToSocket();
         std::unique_lock<std::mutex> lock(wakeMutex);
         wake.wait_until(lock, due, [this] { return !running; });
     }

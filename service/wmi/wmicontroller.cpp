@@ -85,7 +85,7 @@ std::shared_ptr<WmiController> WmiController::m_pInstance;
 std::shared_ptr<WmiController> WmiController::getInst()
 {
     static std::mutex instanceMutex;
-    std::lock_guard<std::mutex> lock(instanceMutex);
+    const std::lock_guard lock(instanceMutex);
     if (!m_pInstance)
         m_pInstance = std::make_shared<WmiController>(VyxWmiMethods::Instance());
     return m_pInstance;
@@ -192,7 +192,7 @@ void WmiController::answerWithoutWorker(int methodId)
     qInfo("WMI calls are not supported on this platform. Method [%d] answered as not supported", methodId);
     wmi_output_t output{};
     output.bytes[0] = VyxWmiMethods::notSupported;
-    emit notifyWMICallOutput(output, methodId);
+    Q_EMIT notifyWMICallOutput(output, methodId);
 }
 
 bool WmiController::SetWmiCallPriority(WMIMessage &message)
@@ -274,7 +274,7 @@ void WmiController::scheduleEdidReads()
 void WmiController::SetTvDetailsUsingWMI()
 {
     {
-        QMutexLocker lock(&deviceMutex);
+        const std::lock_guard lock(deviceMutex);
         edidDetailList.clear();
     }
     queueServiceCall(GET_EDID_INFO_ON_HDMI_PORT_ID, firstPort, PRIORITY_URGENT);
@@ -285,7 +285,7 @@ void WmiController::vyxDownCall(QString key)
 {
     bool listed = false;
     {
-        QMutexLocker lock(&deviceMutex);
+        const std::lock_guard lock(deviceMutex);
         if (currentVyx.edidList.isEmpty())
             return;
         const QByteArray wanted = key.toUtf8();
@@ -369,7 +369,7 @@ void WmiController::StartWmiCallThread()
         qInfo("Successfully Stopped HPD_IN/OUT before Starting HPD_IN/OUT Status Thread");
     }
     {
-        std::lock_guard<std::mutex> lock(runMutex);
+        const std::lock_guard lock(runMutex);
         workerRunning = true;
     }
     workerThread = std::make_unique<std::thread>(&WmiController::StartWMICalls, this);
@@ -380,7 +380,7 @@ void WmiController::StopWMICallThread()
 {
     qInfo("Stopping HPD_IN/OUT Status Thread");
     {
-        std::lock_guard<std::mutex> lock(runMutex);
+        const std::lock_guard lock(runMutex);
         workerRunning = false;
     }
     runWake.notify_all();
@@ -440,7 +440,7 @@ void WmiController::invokeWmiCallFromQueue()
     if (message->serviceCall)
         handleServiceCallResult(*message);
     else
-        emit notifyWMICallOutput(message->output, message->methodId);
+        Q_EMIT notifyWMICallOutput(message->output, message->methodId);
 }
 
 bool WmiController::portOneSwitchAllowed() const
@@ -504,7 +504,7 @@ void WmiController::handleEdidResult(const WMIMessage &message)
 
     QList<st_edidDetail> details;
     {
-        QMutexLocker lock(&deviceMutex);
+        const std::lock_guard lock(deviceMutex);
         const QString identifier = port == firstPort ? primaryEdid : port == secondPort ? secondaryEdid : QString();
         qInfo("Edid details set for port [%d] to : [%s] ------ manufacture name - [%s]", port,
               qUtf8Printable(identifier), manufacturer.constData());
@@ -566,18 +566,18 @@ void WmiController::handleHotPlugResult(const WMIMessage &message)
         }
         portStatus = status;
         {
-            QMutexLocker lock(&deviceMutex);
+            const std::lock_guard lock(deviceMutex);
             currentVyx.portsConnected = qint32(status);
         }
         if (swCall506InProgress)
             qInfo("BIOS:: Port Status is Changed from [%d] on execute [%d]", status, SET_DISPLAY_EMULATION_FOR_SWCTRL);
         else
-            emit notifyhpdInOutPortStatusChanged();
+            Q_EMIT notifyhpdInOutPortStatusChanged();
     }
     if (!vyxInfoNotified) {
         vyxInfoNotified = true;
         qInfo("Emit signal to notify and setup Current VYX info in muticast message");
-        emit notifyWMICallExecutedForVYXInfo();
+        Q_EMIT notifyWMICallExecutedForVYXInfo();
     }
 }
 
@@ -601,8 +601,8 @@ void WmiController::rebootForDisplayEmulation()
         [this] {
             store()->setWatchdogEnabled(0); // in memory only: the next start arms it again
             AdvancedStatus status;
-            emit notifyDisable_watchdog_timer(store()->getAdvanceSetting(), QCoreApplication::applicationDirPath(),
-                                              status);
+            Q_EMIT notifyDisable_watchdog_timer(store()->getAdvanceSetting(), QCoreApplication::applicationDirPath(),
+                                                status);
         },
         timing.disarmWait);
     if (!disarmed)
@@ -625,7 +625,7 @@ void WmiController::rebootForDisplayEmulation()
     runInOwnThread(
         [this] {
             store()->readXML(XMLFileType::ADVANCED_SETTINGS);
-            emit notifyRestoreWatchdogSetting();
+            Q_EMIT notifyRestoreWatchdogSetting();
         },
         timing.disarmWait);
 }
@@ -665,7 +665,7 @@ int WmiController::init()
 
 ConfigVYXDetail WmiController::getCurrentVyx() const
 {
-    QMutexLocker lock(&deviceMutex);
+    const std::lock_guard lock(deviceMutex);
     return currentVyx;
 }
 
@@ -707,7 +707,7 @@ void WmiController::setWMIDisplayEmulationBySW()
     const int storedState = store()->getVyxCurrentConfigurationState();
     qInfo("Display Emulation value from BIOS : [%d], Display Emulation value from XML :[%d] ", biosValue, storedState);
     if (biosValue != 0) {
-        QMutexLocker lock(&deviceMutex);
+        const std::lock_guard lock(deviceMutex);
         if (storedState == PERSISTENT_MODE_DISABLE) {
             currentVyx.displayMode = DISPLAY_MODE_NORMAL;
             qInfo("Display Emulation set to Normal via 506: %d", DISPLAY_MODE_NORMAL);
@@ -735,7 +735,7 @@ void WmiController::SetDisplayEmulationMode()
         return;
     }
     {
-        QMutexLocker lock(&deviceMutex);
+        const std::lock_guard lock(deviceMutex);
         currentVyx.displayMode = output.bytes[1];
     }
     qInfo("Display Emulation Value on service start from BIOS: %d", output.bytes[1]);
@@ -764,13 +764,13 @@ int WmiController::GetState(int state)
 void WmiController::SetVyxConfigurationState()
 {
     const int announced = GetState(store()->getVyxCurrentConfigurationState());
-    QMutexLocker lock(&deviceMutex);
+    const std::lock_guard lock(deviceMutex);
     currentVyx.configState = announced;
 }
 
 void WmiController::setVyxState(int state)
 {
-    QMutexLocker lock(&deviceMutex);
+    const std::lock_guard lock(deviceMutex);
     qInfo("Setting VYX Configuration State to [%d] in WMI Controller", state);
     currentVyx.configState = state;
     if (state == NOT_CONFIGURED) {
@@ -792,7 +792,7 @@ void WmiController::SetCurrentDisplayState()
     case PERSISTENT_MODE_ENABLE: {
         const int displayState = store()->getVyxCurrentDisplayState();
         qInfo("Display State - [%d]", displayState);
-        emit notifyPortManagerToStartPortStatus(displayState);
+        Q_EMIT notifyPortManagerToStartPortStatus(displayState);
         break;
     }
     default: break;
@@ -804,7 +804,7 @@ void WmiController::InitializeEDIDList()
     QList<QByteArray> identifiers;
     for (const st_edidDetail &detail : store()->getEdidMap())
         identifiers.append(detail.edid);
-    QMutexLocker lock(&deviceMutex);
+    const std::lock_guard lock(deviceMutex);
     configuredEdids = identifiers;
     currentVyx.edidList = configuredEdids;
 }
@@ -813,7 +813,7 @@ void WmiController::setEdid(EdidType type, QString id)
 {
     bool readEdids = false;
     {
-        QMutexLocker lock(&deviceMutex);
+        const std::lock_guard lock(deviceMutex);
         if (type == PRIMARY) {
             primaryEdid = id;
             configuredEdids = {id.toUtf8()};
@@ -831,17 +831,17 @@ void WmiController::setEdid(EdidType type, QString id)
     }
     if (readEdids) {
         scheduleEdidReads();
-        QMutexLocker lock(&deviceMutex);
+        const std::lock_guard lock(deviceMutex);
         configuredEdids.append(id.toUtf8());
         qInfo("Secondary Edid  - [%s] set to WMI Controller", qUtf8Printable(id));
     }
-    QMutexLocker lock(&deviceMutex);
+    const std::lock_guard lock(deviceMutex);
     currentVyx.edidList = configuredEdids;
 }
 
 void WmiController::multicastVyxList(QList<ConfigVYXDetail> MulticastvyxList)
 {
-    QMutexLocker lock(&deviceMutex);
+    const std::lock_guard lock(deviceMutex);
     multicastList = std::move(MulticastvyxList);
 }
 

@@ -11,7 +11,6 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -182,7 +181,7 @@ private:
     bool alwaysWdtCapable = false;
     int wdtDriverType = 0;
 
-    mutable QMutex deviceMutex; // guards currentVyx, the EDID members and multicastList
+    mutable std::mutex deviceMutex; // guards currentVyx, the EDID members and multicastList
     ConfigVYXDetail currentVyx;
     QString primaryEdid;
     QString secondaryEdid;

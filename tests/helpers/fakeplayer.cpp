@@ -109,7 +109,7 @@ void FakePlayer::readCommands()
         commands.append(command);
         if (!silent && bytes.size() >= 12)
             acknowledge(command);
-        emit commandReceived();
+        Q_EMIT commandReceived();
     }
 }
 

@@ -198,7 +198,7 @@ private Q_SLOTS:
         QCOMPARE(announced->ip, own.ip);
 
         // Through 29 and 30: another player showing this device's display is reported to the application.
-        emit multicastController->IncorrectConnection();
+        Q_EMIT multicastController->IncorrectConnection();
         const auto incorrect = peer.nextStartingWith(wirebytes::le(INCORRECT_CONNECTION), 2000);
         QVERIFY(incorrect);
         QCOMPARE(*incorrect,
@@ -231,7 +231,7 @@ private Q_SLOTS:
         QCOMPARE(SocketMessageFormatResponse::fromDatagram(*monitored)->data,
                  listpayload::encodePairingList({watched}));
         heartbeat->setHeartBeatMonitoringIPlist({});
-        emit heartbeat->notifyNetworkConnectionDown();
+        Q_EMIT heartbeat->notifyNetworkConnectionDown();
         QVERIFY(peer.nextStartingWith(wirebytes::le(NETWORK_CONNECTION_DOWN), 2000));
         heartbeat->invokeHeartBeatAmberColor(LED_AMBER);
         QTRY_COMPARE(ledByte(sim, LedByte::HEARTBEAT_LED_C), int(LED_AMBER));

@@ -128,7 +128,7 @@ Q_SIGNALS:
     void notifyNetworkConnectionDown();
 
 public Q_SLOTS:
-    void getHeartBeatSenderList() { emit notifyHeartBeatSenderIPlist(senderList); }
+    void getHeartBeatSenderList() { Q_EMIT notifyHeartBeatSenderIPlist(senderList); }
 };
 
 class PairingStandIn : public QObject
@@ -390,7 +390,7 @@ private Q_SLOTS:
         QCOMPARE(answerTo(request(GET_VYX_LIST)), expected);
 
         // A change reported by the pairing controller goes out unasked.
-        emit pairing->notifyVYXListChanged();
+        Q_EMIT pairing->notifyVYXListChanged();
         QCOMPARE(peer->next().value_or("no notice"), expected);
     }
 
@@ -401,7 +401,7 @@ private Q_SLOTS:
         heartbeat->senderList = {0x0A000001, 0x0A000002};
         QCOMPARE(answerTo(request(GET_HEARTBEAT_SENDER_LIST)), reply(0x40000002, 1, le(0x0A000001) + le(0x0A000002)));
 
-        emit heartbeat->notifyHeartBeatSenderIPlist({0x0A000003});
+        Q_EMIT heartbeat->notifyHeartBeatSenderIPlist({0x0A000003});
         QCOMPARE(peer->next().value_or("no notice"), reply(0x40000002, 1, le(0x0A000003)));
     }
 
@@ -411,14 +411,14 @@ private Q_SLOTS:
         QVERIFY(peer->send(request(GET_HEARTBEAT_MONITOR_LIST)));
         QVERIFY(peer->silentFor(300));
 
-        emit heartbeat->notifyHeartBeatMonitoringIPlist({vyxrecord::pairing(0x0A000001, keyB, keyA, HEARTBEAT_ALIVE),
-                                                         vyxrecord::pairing(0x0A000002, keyA, keyB, HEARTBEAT_DOWN)});
+        Q_EMIT heartbeat->notifyHeartBeatMonitoringIPlist({vyxrecord::pairing(0x0A000001, keyB, keyA, HEARTBEAT_ALIVE),
+                                                           vyxrecord::pairing(0x0A000002, keyA, keyB, HEARTBEAT_DOWN)});
         const QByteArray entries = le(0x0A000001) + le(1) + keyB + zeros(1) + keyA + zeros(1) + zeros(2)
                                    + le(0x0A000002) + le(0) + keyA + zeros(1) + keyB + zeros(1) + zeros(2);
         QCOMPARE(entries.size(), 152);
         QCOMPARE(peer->next().value_or("no notice"), reply(0x40000003, 1, entries));
 
-        emit heartbeat->notifyHeartBeatMonitoringIPlist({});
+        Q_EMIT heartbeat->notifyHeartBeatMonitoringIPlist({});
         QCOMPARE(peer->next().value_or("no notice"), reply(0x40000003, 1, {}));
     }
 
@@ -482,9 +482,9 @@ private Q_SLOTS:
 
     void eventNotices()
     {
-        emit heartbeat->notifyNetworkConnectionDown();
+        Q_EMIT heartbeat->notifyNetworkConnectionDown();
         QCOMPARE(peer->next().value_or("no notice"), reply(0x50000003, 1, le(1)));
-        emit multicast->IncorrectConnection();
+        Q_EMIT multicast->IncorrectConnection();
         QCOMPARE(peer->next().value_or("no notice"), reply(0x50000004, 1, le(1)));
         receiver->hdmiPortManagerOperation(5);
         QCOMPARE(peer->next().value_or("no notice"), reply(0x90000001, 1, le(5)));
