@@ -53,26 +53,26 @@ SystemTrayWidget::SystemTrayWidget(QObject *parent)
       applicationVersionEntry(new QAction(QStringLiteral("Application Version: "), this)),
       serviceVersionEntry(new QAction(QStringLiteral("Service Version:"), this)),
       exitEntry(new QAction(QStringLiteral("Exit"), this)),
-      menu_(std::make_unique<QMenu>())
+      trayMenu(std::make_unique<QMenu>())
 {
     trayIcon_->setIcon(QIcon(QStringLiteral(":/resources/vesk-images/appicon/Application_64.png")));
     trayIcon_->setVisible(true);
     trayIcon_->setToolTip(suiteName);
 
-    applicationSeparator = menu_->addSeparator();
-    monitorSeparator = menu_->addSeparator();
-    menu_->addAction(showEntry);
-    menu_->addAction(viewLogsEntry);
-    aboutMenu = new QMenu(QStringLiteral("About"), menu_.get());
-    menu_->addMenu(aboutMenu);
+    applicationSeparator = trayMenu->addSeparator();
+    monitorSeparator = trayMenu->addSeparator();
+    trayMenu->addAction(showEntry);
+    trayMenu->addAction(viewLogsEntry);
+    aboutMenu = new QMenu(QStringLiteral("About"), trayMenu.get());
+    trayMenu->addMenu(aboutMenu);
     aboutMenu->addAction(licenceEntry);
     aboutMenu->addAction(applicationVersionEntry);
     aboutMenu->addAction(serviceVersionEntry);
-    menu_->addAction(exitEntry);
+    trayMenu->addAction(exitEntry);
 
-    menu_->setStyleSheet(menuStyle);
+    trayMenu->setStyleSheet(menuStyle);
     aboutMenu->setStyleSheet(menuStyle);
-    trayIcon_->setContextMenu(menu_.get());
+    trayIcon_->setContextMenu(trayMenu.get());
     trayIcon_->setVisible(true);
 
     connect(licenceEntry, &QAction::triggered, this, &SystemTrayWidget::showLicenceInfo);
@@ -114,7 +114,7 @@ void SystemTrayWidget::updateEntries(QHash<QString, QAction *> &entries, QAction
             known->setIcon(icon);
         } else {
             auto *action = new QAction(icon, entry.title, this);
-            menu_->insertAction(separator, action);
+            trayMenu->insertAction(separator, action);
             entries.insert(entry.key, action);
         }
         listed.insert(entry.key);
@@ -124,7 +124,7 @@ void SystemTrayWidget::updateEntries(QHash<QString, QAction *> &entries, QAction
             ++it;
             continue;
         }
-        menu_->removeAction(it.value());
+        trayMenu->removeAction(it.value());
         delete it.value();
         it = entries.erase(it);
     }

@@ -28,7 +28,7 @@ public:
     ~SystemTrayWidget() override;
 
     QSystemTrayIcon *trayIcon() const { return trayIcon_; }
-    QMenu *menu() const { return menu_.get(); }
+    QMenu *menu() const { return trayMenu.get(); }
 
 Q_SIGNALS:
     void notifyShowMaximized();
@@ -59,7 +59,7 @@ private:
     QAction *applicationVersionEntry;
     QAction *serviceVersionEntry;
     QAction *exitEntry;
-    std::unique_ptr<QMenu> menu_; // a widget, so not a child of this object
+    std::unique_ptr<QMenu> trayMenu; // a widget, so not a child of this object
     QMenu *aboutMenu;
     QAction *applicationSeparator;
     QAction *monitorSeparator;

@@ -37,14 +37,14 @@ XMLReadWriteControllerbase::~XMLReadWriteControllerbase() = default;
 void XMLReadWriteControllerbase::setProgramDirectory(const QString &directory)
 {
     QMutexLocker lock(&storeMutex);
-    programDirectory_ = directory;
+    programFolder = directory;
     rebootRequested = false; // another program directory is another start
 }
 
 QString XMLReadWriteControllerbase::programDirectory() const
 {
     QMutexLocker lock(&storeMutex);
-    return programDirectory_.isEmpty() ? QCoreApplication::applicationDirPath() : programDirectory_;
+    return programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder;
 }
 
 // ---- accessors ------------------------------------------------------------

@@ -112,7 +112,7 @@ private:
     bool writeDocument(XML_FILE_TYPE type, const QDomDocument &document);
 
     mutable QRecursiveMutex storeMutex; // guards everything below
-    QString programDirectory_;
+    QString programFolder;
     bool rebootRequested = false;
     int advanceSetting[3] = {0, 0, 0}; // always-show, watchdog enabled, time-out
     QString appPath;
