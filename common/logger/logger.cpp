@@ -22,6 +22,7 @@ struct LogState {
     QString application;
     QString logFolderName;
     QString logFileName;
+    mode_t fileMode = 0600; // 0666 only for a folder opened to every user
     QFile *outFile = nullptr;
 };
 
@@ -74,11 +75,12 @@ void closeLogFileLocked()
 void openLogFileLocked(const QString &path)
 {
     const QByteArray nativePath = QFile::encodeName(path);
-    const int fd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC,
+                          state.fileMode);
     if (fd < 0)
         return; // no file open: the messages of this file are lost
     state.outFile = new QFile;
-    if (::fchmod(fd, 0666) != 0)
+    if (::fchmod(fd, state.fileMode) != 0)
         qWarning("Unable to set Prmission to log file %d %s", __LINE__, qUtf8Printable(path));
     state.outFile->open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle);
 }
@@ -174,6 +176,7 @@ bool initLogging(const QString &name, const QString &logFolder, bool openToAllUs
     QMutexLocker lock(&handlerMutex);
     state.application = name;
     state.logFolderName = logFolder;
+    state.fileMode = openToAllUsers ? 0666 : 0600;
     if (!QDir(logFolder).exists() && !QDir().mkpath(logFolder))
         return false;
     if (openToAllUsers)

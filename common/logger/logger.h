@@ -12,7 +12,8 @@ inline constexpr int maxLogFiles = 1000;
 
 // Starts logging under the program name. Returns false only when the log folder
 // does not exist and cannot be created (messages then keep going to stderr).
-// openToAllUsers opens the folder and everything in it to every user.
+// openToAllUsers opens the folder and everything in it to every user; otherwise the
+// log files are the owner's alone.
 bool initLogging(const QString &name, const QString &logFolder, bool openToAllUsers);
 
 // Closes the current file; later messages are dropped.

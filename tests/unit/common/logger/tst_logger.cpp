@@ -103,6 +103,16 @@ private Q_SLOTS:
         QCOMPARE(info.st_mode & 0777, mode_t(0666));
     }
 
+    // A per-user log (a desktop program's own folder) is never writable by others.
+    void filesOfAPerUserLogAreTheOwnersAlone()
+    {
+        QTemporaryDir dir;
+        QVERIFY(logger::initLogging(QStringLiteral("Tool"), dir.path(), false));
+        struct stat info;
+        QCOMPARE(::stat(QFile::encodeName(logger::currentLogFileName()).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0600));
+    }
+
     // Opening the folder to all users touches regular files and folders only, through
     // descriptors: a pipe keeps its mode, and a link (to a file or to a folder) is not
     // followed, so its target keeps its mode too.
