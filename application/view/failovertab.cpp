@@ -187,6 +187,7 @@ void FailoverTab::showIncorrectConnection()
         incorrectConnectionBox = std::make_unique<QMessageBox>();
     if (incorrectConnectionBox->isVisible())
         return;
+    incorrectConnectionBox->setWindowModality(Qt::NonModal);
     incorrectConnectionBox->setIcon(QMessageBox::Warning);
     incorrectConnectionBox->setWindowTitle(QStringLiteral("Vesk") + QStringLiteral(" VYX Tarsel Suite"));
     incorrectConnectionBox->setText(QStringLiteral("Incorrect Connections, Please make connections in cross way"));
