@@ -144,22 +144,21 @@ private Q_SLOTS:
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("tabName");
-        QTest::addColumn<int>("fileValue");
         QTest::addColumn<bool>("pairingsKept");
         QTest::newRow("8, stored 0") << 8 << 0 << false << false << "playerFailoverPage"
-                                     << "playerFailover" << 0 << false;
+                                     << "playerFailover" << false;
         QTest::newRow("8, stored 1") << 8 << 1 << true << false << "playerFailoverPage"
-                                     << "playerFailover" << 1 << false;
+                                     << "playerFailover" << false;
         QTest::newRow("9, stored 1") << 9 << 1 << true << true << "page"
-                                     << "tab_status" << 1 << true;
+                                     << "tab_status" << true;
         QTest::newRow("9, stored 0") << 9 << 0 << false << true << "page"
-                                     << "tab_status" << 0 << true;
+                                     << "tab_status" << true;
         QTest::newRow("10, stored 1") << 10 << 1 << false << true << "pageFailoverDisable"
-                                      << "tab_status" << 1 << true;
+                                      << "tab_status" << true;
         QTest::newRow("6, stored 1") << 6 << 1 << true << true << "page"
-                                     << "tab_status" << 1 << true;
+                                     << "tab_status" << true;
         QTest::newRow("6, stored 0") << 6 << 0 << false << true << "page"
-                                     << "tab_status" << 0 << true;
+                                     << "tab_status" << true;
     }
     void configToolStates()
     {
@@ -169,7 +168,6 @@ private Q_SLOTS:
         QFETCH(bool, enabled);
         QFETCH(QString, page);
         QFETCH(QString, tabName);
-        QFETCH(int, fileValue);
         QFETCH(bool, pairingsKept);
         storeFailoverValue(stored);
         ui.tabWidget->setCurrentWidget(ui.tab_status);
@@ -184,7 +182,7 @@ private Q_SLOTS:
         QCOMPARE(currentPage(), page);
         QCOMPARE(currentTab(), tabName);
         // The value in the file is the service's: the application's rewrite keeps it.
-        QCOMPARE(fileFailoverValue(), fileValue);
+        QCOMPARE(fileFailoverValue(), stored);
         QCOMPARE(pageData.pairedList().isEmpty(), !pairingsKept);
         QVERIFY(settingSpy->isEmpty());
     }
