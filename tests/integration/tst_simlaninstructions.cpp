@@ -15,6 +15,7 @@
 #include "protocol/ipcmessageid.h"
 
 #include <QGuiApplication>
+#include <QProcess>
 #include <QScreen>
 #include <QtTest>
 
@@ -30,6 +31,26 @@ const QColor purple(112, 48, 160);
 bool near(const QColor &a, const QColor &b)
 {
     return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) < 24;
+}
+
+// The node has a host name of its own, so the X server's cookie, filed under this host's
+// name, would not be found there: the same cookie for any host, in a file of the test's.
+bool writeAnyHostCookie(const QString &file)
+{
+    QProcess list;
+    list.start(QStringLiteral("xauth"), {QStringLiteral("nlist"), qEnvironmentVariable("DISPLAY")});
+    if (!list.waitForFinished(10000) || list.exitCode() != 0)
+        return false;
+    QByteArray cookies;
+    for (const QByteArray &line : list.readAllStandardOutput().split('\n')) {
+        if (line.size() > 4)
+            cookies += "ffff" + line.mid(4) + '\n';
+    }
+    QProcess merge;
+    merge.start(QStringLiteral("xauth"), {QStringLiteral("-f"), file, QStringLiteral("nmerge"), QStringLiteral("-")});
+    merge.write(cookies);
+    merge.closeWriteChannel();
+    return !cookies.isEmpty() && merge.waitForFinished(10000) && merge.exitCode() == 0;
 }
 
 } // namespace
@@ -69,9 +90,9 @@ class TestSimLanInstructions : public QObject
 
     void clickTab(int index)
     {
-        // Three tabs of equal width under the title bar.
+        // The players are server-capable: four tabs of equal width under the title bar.
         const QRect frame = xdotool::geometry(window);
-        QVERIFY(xdotool::click(window, QPoint(frame.width() * (2 * index + 1) / 6, 67), 1));
+        QVERIFY(xdotool::click(window, QPoint(frame.width() * (2 * index + 1) / 8, 45), 1));
         QTest::qWait(500);
     }
 
@@ -90,6 +111,9 @@ private Q_SLOTS:
         QVERIFY2(lan->isUp(), qPrintable(lan->error()));
         QVERIFY(QFile::exists(player().folder + QStringLiteral("/VeskMavoApplication")));
         qputenv("TMPDIR", QFile::encodeName(lockFolder.path()));
+        const QString cookieFile = lockFolder.filePath(QStringLiteral("Xauthority"));
+        QVERIFY(writeAnyHostCookie(cookieFile));
+        qputenv("XAUTHORITY", QFile::encodeName(cookieFile));
         application = lan->startAsNode(player(), player().folder + QStringLiteral("/VeskMavoApplication"), {});
         QVERIFY(application->waitForStarted());
         window = xdotool::waitForWindow(application->processId(), QString(), 60000);
@@ -127,23 +151,30 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("index");
         QTest::addColumn<QColor>("colour");
-        QTest::newRow("0 connect HDMI1") << 0 << orange;
-        QTest::newRow("1 connect unused port") << 1 << purple;
-        QTest::newRow("2 disconnect HDMI2 on 10.43.21.11") << 2 << orange;
-        QTest::newRow("3 disable persistent emulation") << 3 << orange;
-        QTest::newRow("4 enable persistent emulation") << 4 << orange;
-        QTest::newRow("5 both ports of one player") << 5 << orange;
+        // The service checks at once whether the step is done already; then it sends 6.
+        QTest::addColumn<bool>("doneAtOnce");
+        QTest::newRow("0 connect HDMI1") << 0 << orange << false;
+        QTest::newRow("1 connect unused port") << 1 << purple << false;
+        QTest::newRow("2 disconnect HDMI2, nothing in HDMI2") << 2 << orange << true;
+        QTest::newRow("3 disable persistent emulation, normal already") << 3 << orange << true;
+        QTest::newRow("4 enable persistent emulation") << 4 << orange << false;
+        QTest::newRow("5 both ports of one player") << 5 << orange << false;
     }
     void eachInstructionInItsColour()
     {
         QFETCH(int, index);
         QFETCH(QColor, colour);
+        QFETCH(bool, doneAtOnce);
         QVERIFY(send(MANAGE_HDMI_PORT, index));
         QVERIFY(logged(QStringLiteral("From HDMI PORT ::  hdmi port display message [%1]").arg(index)));
-        QTRY_VERIFY_WITH_TIMEOUT(near(pageColour(), colour), 10000);
-        shoot(QStringLiteral("simlan-instruction-%1.png").arg(index));
-        // Changing the display emulation makes the service ask for a reboot.
-        if (index == 3 || index == 4)
+        if (doneAtOnce) {
+            QTRY_VERIFY_WITH_TIMEOUT(!near(pageColour(), colour), 10000);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(near(pageColour(), colour), 10000);
+            shoot(QStringLiteral("simlan-instruction-%1.png").arg(index));
+        }
+        // Enabling persistent display emulation makes the service ask for a reboot.
+        if (index == 4)
             QVERIFY(lan->rebootPlayer(1));
     }
 
@@ -159,7 +190,6 @@ private Q_SLOTS:
     {
         QVERIFY(send(CONFIGURATION_STATE, TOOL_STOPPED));
         QVERIFY(logged(QStringLiteral("Configuration tool is stopped")));
-        clickTab(2);
         shoot(QStringLiteral("simlan-tool-stopped-advanced.png"));
     }
 };
