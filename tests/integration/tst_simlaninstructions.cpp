@@ -92,7 +92,7 @@ class TestSimLanInstructions : public QObject
     {
         // The players are server-capable: four tabs of equal width under the title bar.
         const QRect frame = xdotool::geometry(window);
-        QVERIFY(xdotool::click(window, QPoint(frame.width() * (2 * index + 1) / 8, 45), 1));
+        QVERIFY(xdotool::click(window, QPoint(frame.width() * (2 * index + 1) / 8, 58), 1));
         QTest::qWait(500);
     }
 
@@ -190,7 +190,7 @@ private Q_SLOTS:
     {
         QVERIFY(send(CONFIGURATION_STATE, TOOL_STOPPED));
         QVERIFY(logged(QStringLiteral("Configuration tool is stopped")));
-        shoot(QStringLiteral("simlan-tool-stopped-advanced.png"));
+        shoot(QStringLiteral("simlan-tool-stopped.png"));
     }
 };
 
