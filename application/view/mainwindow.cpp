@@ -4,8 +4,17 @@
 #include "core/wdtmain.h"
 #include "desktop/windowsizing.h"
 #include "failover/appplayerfailovercontroller.h"
+#include "failoverpage/failoverpagestyle.h"
+#include "failoverpage/pairingrules.h"
+#include "hdmicec/hdmiceccontroller.h"
+#include "ipc/ipcmessagereceiver.h"
+#include "network/vyxipaddress.h"
+#include "networkmonitor/networkmonitor.h"
 #include "settings/xmlreadwritecontroller.h"
 #include "tray/systraycontroller.h"
+#include "view/failovertab.h"
+#include "view/hdmicecpage.h"
+#include "view/savemessage.h"
 #include "view/systemtraywidget.h"
 
 #include "ui_dialog.h"
@@ -53,6 +62,8 @@ MainWindow::MainWindow(QWidget *parent)
     serverMonitorSupported = store->getIsServerMonitorSupport() != 0;
     playerFailoverSupported = store->getPlayerFailoverSettings() != 0;
     advancedSettingSupported = store->getAdvanceSettingSupport() != 0;
+    hardwareLedSupported = store->getIsHardwareLEDSupport() != 0;
+    pageData.setPairedList(store->getConfiguredPairedInfoSaved());
 
     ui->setupUi(this);
     messageDialog = std::make_unique<QDialog>();
@@ -61,6 +72,9 @@ MainWindow::MainWindow(QWidget *parent)
     failoverDialogUi->setupUi(failoverDialog.get());
 
     connect(QGuiApplication::primaryScreen(), &QScreen::geometryChanged, this, &MainWindow::screenChanged);
+    cecPage = new HdmiCecPage(*ui, this);
+    if (playerFailoverSupported)
+        failoverTab = new FailoverTab(*ui, *failoverDialogUi, *failoverDialog, pageData, &MainWindow::ownAddress, this);
     trayWidget = new SystemTrayWidget(this);
     makeConnection();
 
@@ -74,10 +88,19 @@ MainWindow::MainWindow(QWidget *parent)
 
     ui->tabWidget->tabBar()->setDocumentMode(true);
     ui->tabWidget->tabBar()->setExpanding(true);
-    if (!playerFailoverSupported)
+    if (playerFailoverSupported)
+        initPlayerFailoverTab();
+    else
         ui->tabWidget->setTabVisible(PlayerFailoverTab, false);
-    if (!advancedSettingSupported)
+    if (advancedSettingSupported) {
+        cecPage->initHDMICECTab();
+        initAdvancedTab();
+    } else {
         ui->tabWidget->setTabVisible(AdvancedTab, false);
+    }
+    // Down until the network monitor's first live tick.
+    onNetworkDown();
+    showDisplayMessage();
 }
 
 MainWindow::~MainWindow()
@@ -94,12 +117,36 @@ void MainWindow::makeConnection()
     modelViewConnection.AdvancedTabControllerConnection(this, WatchDogTimer::AdvancedTabController::getInst());
     modelViewConnection.PlayerFailoverControllerConnection(this,
                                                            playerfailover::AppPlayerfailovercontroller::getInst());
+    modelViewConnection.hdmiCECViewAndControllerConnection(this, hdmicec::HDMICECController::getInst());
 
     connect(ui->statusTable, &QAbstractItemView::pressed, this, &MainWindow::OnEnableRemoveButton);
     connect(trayWidget, &SystemTrayWidget::notifyShowMaximized, this, &MainWindow::showApplicationEvent);
     connect(trayWidget, &SystemTrayWidget::notifyExitApplication, this, &MainWindow::onSystrayExit);
     connect(trayWidget, &SystemTrayWidget::notifyViewLog, this, &MainWindow::on_viewLogs_pressed);
     connect(mainController, &wdt::WDTMain::serviceHeartBeatMissing, this, &MainWindow::onServiceHeartBeatMissing);
+    connect(mainController, &wdt::WDTMain::signalSetPairedInfo, this, &MainWindow::slotSetPairedInfo);
+    connect(mainController, &wdt::WDTMain::notifyNetworkDownStatus, this, &MainWindow::onNetworkDown);
+    networkmonitor::NetworkMonitor *network = networkmonitor::NetworkMonitor::getInst();
+    connect(network, &networkmonitor::NetworkMonitor::notifyNetworkHeartBeatFailure, this, &MainWindow::onNetworkDown);
+    connect(network, &networkmonitor::NetworkMonitor::notifyNetworkHeartbeatLive, this, &MainWindow::onNetworkLive);
+
+    connect(mainController, &wdt::WDTMain::notifyIncorrectConnectionPopup, this, &MainWindow::OnIncorrectConnection);
+    connect(mainController, &wdt::WDTMain::notifyshowMessageForHDMIPortPopup, this, &MainWindow::OnShowHDMIPortMessage);
+    connect(mainController, &wdt::WDTMain::signalCheckPhase3Compatiblity, this,
+            &MainWindow::slotCheckPhase3Compatibility);
+    connect(this, &MainWindow::notifyPlayerFailoverSettingChange, mainController,
+            &wdt::WDTMain::notifyPlayerFailoverSettingchange);
+    ipc::IPCMessageReceiver *receiver = mainController->getIPCMessageReceiver();
+    connect(receiver, &ipc::IPCMessageReceiver::notifyUpdateConfigToolState, this,
+            &MainWindow::onUpdateConfigToolState);
+    connect(receiver, &ipc::IPCMessageReceiver::notifyUpdateVYXState, this, &MainWindow::onUpdateVYXState);
+    connect(receiver, &ipc::IPCMessageReceiver::signalConfigStateFromService, this,
+            &MainWindow::slotCheckConfigToolCompatibility);
+    if (failoverTab) {
+        connect(failoverTab, &FailoverTab::notifyPlayerFailoverSettingChange, this,
+                &MainWindow::notifyPlayerFailoverSettingChange);
+        connect(failoverTab, &FailoverTab::instructionShown, this, &MainWindow::bringToFront);
+    }
 }
 
 void MainWindow::showApplication()
@@ -282,6 +329,150 @@ void MainWindow::on_viewLogs_pressed()
         QDesktopServices::openUrl(QUrl::fromLocalFile(file));
     if (!isWindowShown)
         close();
+}
+
+void MainWindow::initAdvancedTab()
+{
+    if (failoverTab)
+        failoverTab->initAdvancedTab();
+    else
+        FailoverTab::removeFailoverControls(*ui);
+}
+
+void MainWindow::on_showWDT_clicked()
+{
+    Q_EMIT notifySaveButtonPressed(ui->showWDT->isChecked(), ui->enableWDT->isChecked());
+}
+
+void MainWindow::on_enableWDT_clicked()
+{
+    Q_EMIT notifySaveButtonPressed(ui->showWDT->isChecked(), ui->enableWDT->isChecked());
+}
+
+void MainWindow::showMessageBox(int status)
+{
+    if (isApplicationOk && status == 0)
+        showSaveUnsuccessful(*messageDialog, *messageDialogUi, *this);
+}
+
+void MainWindow::onUpdateConfigToolState(int state)
+{
+    if (failoverTab)
+        failoverTab->onUpdateConfigToolState(state);
+}
+
+void MainWindow::onUpdateVYXState(int state)
+{
+    qInfo("VYX State changed %d ", state);
+}
+
+void MainWindow::slotCheckConfigToolCompatibility(int state)
+{
+    Q_UNUSED(state)
+    qInfo("START");
+    qInfo("END");
+}
+
+void MainWindow::slotCheckPhase3Compatibility()
+{
+    // Offered to the main controller's signal, which nothing raises.
+}
+
+void MainWindow::OnShowHDMIPortMessage(int index)
+{
+    if (failoverTab)
+        failoverTab->OnShowHDMIPortMessage(index);
+}
+
+void MainWindow::showDisplayMessage()
+{
+    if (failoverTab)
+        failoverTab->showDisplayMessage();
+}
+
+void MainWindow::OnIncorrectConnection()
+{
+    // Only while the user looks at the Player Failover tab of a visible window.
+    if (failoverTab && isApplicationOk && isFailoverTabCurrent && isWindowShown)
+        failoverTab->showIncorrectConnection();
+}
+
+void MainWindow::bringToFront()
+{
+    // A page switch inside a window in the tray shows nothing.
+    showApplicationEvent();
+    raise();
+    activateWindow();
+}
+
+quint32 MainWindow::ownAddress()
+{
+    playerfailover::VYXIPAddress address(networkmonitor::NetworkMonitor::getInst()->interfaceSource());
+    return address.getIP();
+}
+
+void MainWindow::initPlayerFailoverTab()
+{
+    inactiveDevicePicture = QPixmap(failoverpage::inactiveDevicePicture);
+    activeDevicePicture = QPixmap(failoverpage::activeDevicePicture);
+    ui->labelToEnablePFGuildline->setText(
+        QStringLiteral("<html><ul><li>Make network connections <br></li><li>Ensure MAVO - Configuration Tool is "
+                       "installed<br>on HOST PC<br></li><li>Player Failover is enabled automatically after<br>"
+                       "successful configuration<br></li></ul></html>"));
+    ui->labelToEnablePFGuildline->setStyleSheet(QStringLiteral("color: rgb(255,255,255);font: 12pt \"Segoe UI Reg\";"));
+    const QString captionStyle = QStringLiteral("color: rgb(0, 174, 239);font: 12pt \"Segoe UI Reg\";");
+    ui->label_13->setStyleSheet(captionStyle);
+    ui->label_5->setStyleSheet(captionStyle);
+}
+
+void MainWindow::onVYXListAdd(const QList<VYXDetail> &vyxlist)
+{
+    setThisVYXDetails(vyxlist);
+}
+
+void MainWindow::setThisVYXDetails(const QList<VYXDetail> &devices)
+{
+    pageData.setDeviceList(devices, ownAddress());
+}
+
+QList<PairedInfoStruct> MainWindow::updatePairedVYXInfo(QList<VYXDetail> devices) const
+{
+    return failoverpage::updatePairedVYXInfo(pageData.pairedList(), devices, pageData.ownDevice());
+}
+
+int MainWindow::getSelfVYXKeyStatus(QList<PairedInfoStruct> list, int index) const
+{
+    return failoverpage::getSelfVYXKeyStatus(list, index, pageData.ownDevice());
+}
+
+void MainWindow::slotSetPairedInfo(QList<PairedInfoStruct> pairedInfoList)
+{
+    pageData.setPairedList(pairedInfoList);
+}
+
+void MainWindow::onHeartBeatMonitorListChange(QList<PairedInfoStruct> heartBeatMonitorList)
+{
+    pageData.mergeHeartBeatRecords(heartBeatMonitorList);
+}
+
+void MainWindow::onHeartBeatSenderListChange(QList<int> heartBeatSenderList)
+{
+    Q_UNUSED(heartBeatSenderList)
+}
+
+void MainWindow::onNetworkDown()
+{
+    setOwnPairingStatus(HEARTBEAT_DOWN);
+}
+
+void MainWindow::onNetworkLive()
+{
+    setOwnPairingStatus(HEARTBEAT_ALIVE);
+}
+
+void MainWindow::setOwnPairingStatus(HeartBeatState status)
+{
+    pageData.setOwnPairingStatus(status);
 }
 
 } // namespace view

@@ -1,10 +1,15 @@
 #pragma once
 
 #include "core/monitors.h"
+#include "failover/vyxdetail.h"
+#include "failoverpage/failoverpagedata.h"
+#include "protocol/failoverrecords.h"
 #include "view/modelviewconnection.h"
 
+#include <QList>
 #include <QMainWindow>
 #include <QModelIndex>
+#include <QPixmap>
 #include <QPoint>
 #include <QString>
 
@@ -22,6 +27,8 @@ class WDTMain;
 
 namespace view {
 
+class FailoverTab;
+class HdmiCecPage;
 class SystemTrayWidget;
 
 // The monitoring application's frameless window and its tray icon: refuses an
@@ -44,10 +51,19 @@ public:
     void showApplication();
 
     SystemTrayWidget *systemTray() const { return trayWidget; }
+    HdmiCecPage *hdmiCecPage() const { return cecPage; }
     void setLogFileChooser(FileChooser chooser) { logFileChooser = std::move(chooser); }
+
+    // The failover page's data: players, this player, pairings.
+    const FailoverPageData &failoverPageData() const { return pageData; }
+    // A fresh pairing table for the drawing, from the device list and the own device.
+    QList<PairedInfoStruct> updatePairedVYXInfo(QList<VYXDetail> devices) const;
+    // The status of entry index when the list holds this player's pairing, else 0.
+    int getSelfVYXKeyStatus(QList<PairedInfoStruct> list, int index) const;
 
 Q_SIGNALS:
     void notifySaveButtonPressed(bool isShowWDT, bool isStart);
+    void notifyPlayerFailoverSettingChange(bool playerfailoversetting);
 
 public Q_SLOTS:
     void screenChanged(const QRect &geometry);
@@ -74,8 +90,41 @@ protected:
     void keyReleaseEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
 
+    // Player failover page data.
+public Q_SLOTS:
+    void slotSetPairedInfo(QList<PairedInfoStruct> pairedInfoList);
+    void onNetworkDown();
+    void onNetworkLive();
+    void onVYXListAdd(const QList<VYXDetail> &vyxlist);
+    void onHeartBeatMonitorListChange(QList<PairedInfoStruct> heartBeatMonitorList);
+    void onHeartBeatSenderListChange(QList<int> heartBeatSenderList);
+
+    // Advanced tab and the configuration tool's notices.
+public Q_SLOTS:
+    void OnIncorrectConnection();
+    void OnShowHDMIPortMessage(int index);
+    void onUpdateConfigToolState(int state);
+    void onUpdateVYXState(int state);
+    void slotCheckConfigToolCompatibility(int state);
+    void slotCheckPhase3Compatibility();
+    void showMessageBox(int status);
+
+private Q_SLOTS:
+    void showDisplayMessage();
+    void on_showWDT_clicked();
+    void on_enableWDT_clicked();
+
 private:
     void makeConnection();
+    void initAdvancedTab();
+    // Brings an instruction in front of the person at the player.
+    void bringToFront();
+    // This device's IPv4 address now, from the network monitor's interface list.
+    static quint32 ownAddress();
+    void initPlayerFailoverTab();
+    // The own device from the device list, by this device's address now.
+    void setThisVYXDetails(const QList<VYXDetail> &devices);
+    void setOwnPairingStatus(HeartBeatState status);
     // Hidden to the tray; minimised where the desktop has no tray to come back from.
     void putAway();
 
@@ -101,6 +150,13 @@ private:
     bool serverMonitorSupported = false;
     bool playerFailoverSupported = false;
     bool advancedSettingSupported = false;
+    bool hardwareLedSupported = false;
+
+    HdmiCecPage *cecPage = nullptr;
+    FailoverTab *failoverTab = nullptr; // on platforms with player failover only
+    FailoverPageData pageData;
+    QPixmap inactiveDevicePicture;
+    QPixmap activeDevicePicture;
 
     FileChooser logFileChooser;
 };

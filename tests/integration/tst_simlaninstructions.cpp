@@ -1,0 +1,198 @@
+// The configuration tool's steps reach the person at player 1: on a simulated LAN of
+// two players and a bare node, the monitoring application runs beside player 1's
+// service (in its namespace, on this test's X server), and the scripted tool on the
+// bare node sends the tool's start, each instruction and the tool's stop. The window
+// comes up with each instruction in its colour; pictures of each step.
+
+#include "configtoolclient.h"
+#include "networknamespacescope.h"
+#include "screenshots.h"
+#include "simlan.h"
+#include "wirebytes.h"
+#include "xdotool.h"
+
+#include "protocol/configurationstates.h"
+#include "protocol/ipcmessageid.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QtTest>
+
+#include <memory>
+
+using wirebytes::le;
+
+namespace {
+
+const QColor orange(252, 76, 2);
+const QColor purple(112, 48, 160);
+
+bool near(const QColor &a, const QColor &b)
+{
+    return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) < 24;
+}
+
+// The node has a host name of its own, so the X server's cookie, filed under this host's
+// name, would not be found there: the same cookie for any host, in a file of the test's.
+bool writeAnyHostCookie(const QString &file)
+{
+    QProcess list;
+    list.start(QStringLiteral("xauth"), {QStringLiteral("nlist"), qEnvironmentVariable("DISPLAY")});
+    if (!list.waitForFinished(10000) || list.exitCode() != 0)
+        return false;
+    QByteArray cookies;
+    for (const QByteArray &line : list.readAllStandardOutput().split('\n')) {
+        if (line.size() > 4)
+            cookies += "ffff" + line.mid(4) + '\n';
+    }
+    QProcess merge;
+    merge.start(QStringLiteral("xauth"), {QStringLiteral("-f"), file, QStringLiteral("nmerge"), QStringLiteral("-")});
+    merge.write(cookies);
+    merge.closeWriteChannel();
+    return !cookies.isEmpty() && merge.waitForFinished(10000) && merge.exitCode() == 0;
+}
+
+} // namespace
+
+class TestSimLanInstructions : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<SimLan> lan;
+    std::unique_ptr<ConfigToolClient> tool;
+    std::unique_ptr<QProcess> application;
+    qulonglong window = 0;
+    // The application's single-instance lock, apart from any other test's.
+    QTemporaryDir lockFolder;
+
+    const SimLanNode &player() const { return lan->players().first(); }
+
+    bool send(quint32 messageId, qint32 value)
+    {
+        const auto reply = tool->request(QHostAddress(player().address), messageId, le(quint32(value)));
+        return reply && reply->playerAddress == QHostAddress(player().address).toIPv4Address();
+    }
+
+    // The application (or the service) logged the line since the test began.
+    bool logged(const QString &line, int timeoutMs = 20000) const
+    {
+        return QTest::qWaitFor([&] { return serviceLog(player()).contains(line); }, timeoutMs);
+    }
+
+    // A point well inside the instruction page, away from its text.
+    QColor pageColour() const
+    {
+        const QRect frame = xdotool::geometry(window);
+        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        return screen.pixelColor(frame.x() + frame.width() / 6, frame.y() + frame.height() / 3);
+    }
+
+    void clickTab(int index)
+    {
+        // The players are server-capable: four tabs of equal width under the title bar.
+        const QRect frame = xdotool::geometry(window);
+        QVERIFY(xdotool::click(window, QPoint(frame.width() * (2 * index + 1) / 8, 58), 1));
+        QTest::qWait(500);
+    }
+
+    void shoot(const QString &name)
+    {
+        QTest::qWait(700);
+        QVERIFY(screenshots::saveScreen(name));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        VESK_SKIP_UNLESS_ROOT_FOR_SIMLAN();
+        QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "needs an X server (the test runs under xvfb-run)");
+        lan = std::make_unique<SimLan>(2, 1);
+        QVERIFY2(lan->isUp(), qPrintable(lan->error()));
+        QVERIFY(QFile::exists(player().folder + QStringLiteral("/VeskMavoApplication")));
+        qputenv("TMPDIR", QFile::encodeName(lockFolder.path()));
+        const QString cookieFile = lockFolder.filePath(QStringLiteral("Xauthority"));
+        QVERIFY(writeAnyHostCookie(cookieFile));
+        qputenv("XAUTHORITY", QFile::encodeName(cookieFile));
+        application = lan->startAsNode(player(), player().folder + QStringLiteral("/VeskMavoApplication"), {});
+        QVERIFY(application->waitForStarted());
+        window = xdotool::waitForWindow(application->processId(), QString(), 60000);
+        QVERIFY2(window != 0, "the application shows its window");
+        QVERIFY(logged(QStringLiteral("Show MAVO checkbox value")));
+
+        NetworkNamespaceScope toolHost(QStringLiteral("/run/netns/") + lan->bareNodes().first().netns);
+        QVERIFY(toolHost.isEntered());
+        tool = std::make_unique<ConfigToolClient>();
+        QVERIFY(tool->isValid());
+    }
+
+    void cleanupTestCase()
+    {
+        if (application) {
+            application->terminate();
+            if (!application->waitForFinished(10000))
+                application->kill();
+            application->waitForFinished(5000);
+        }
+        tool.reset();
+        if (lan)
+            QVERIFY(lan->stop());
+    }
+
+    void theToolsStartLocksTheSwitch()
+    {
+        QVERIFY(send(CONFIGURATION_STATE, TOOL_STARTED));
+        QVERIFY(logged(QStringLiteral("Configuration tool is running")));
+        clickTab(2);
+        shoot(QStringLiteral("simlan-tool-started-advanced.png"));
+    }
+
+    void eachInstructionInItsColour_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QColor>("colour");
+        // The service checks at once whether the step is done already; then it sends 6.
+        QTest::addColumn<bool>("doneAtOnce");
+        QTest::newRow("0 connect HDMI1") << 0 << orange << false;
+        QTest::newRow("1 connect unused port") << 1 << purple << false;
+        QTest::newRow("2 disconnect HDMI2, nothing in HDMI2") << 2 << orange << true;
+        QTest::newRow("3 disable persistent emulation, normal already") << 3 << orange << true;
+        QTest::newRow("4 enable persistent emulation") << 4 << orange << false;
+        QTest::newRow("5 both ports of one player") << 5 << orange << false;
+    }
+    void eachInstructionInItsColour()
+    {
+        QFETCH(int, index);
+        QFETCH(QColor, colour);
+        QFETCH(bool, doneAtOnce);
+        QVERIFY(send(MANAGE_HDMI_PORT, index));
+        QVERIFY(logged(QStringLiteral("From HDMI PORT ::  hdmi port display message [%1]").arg(index)));
+        if (doneAtOnce) {
+            QTRY_VERIFY_WITH_TIMEOUT(!near(pageColour(), colour), 10000);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(near(pageColour(), colour), 10000);
+            shoot(QStringLiteral("simlan-instruction-%1.png").arg(index));
+        }
+        // Enabling persistent display emulation makes the service ask for a reboot.
+        if (index == 4)
+            QVERIFY(lan->rebootPlayer(1));
+    }
+
+    void sixBringsTheTopologyPageBack()
+    {
+        QVERIFY(send(MANAGE_HDMI_PORT, 6));
+        QVERIFY(logged(QStringLiteral("From HDMI PORT ::  hdmi port display message [6]")));
+        QTRY_VERIFY_WITH_TIMEOUT(!near(pageColour(), orange), 10000);
+        shoot(QStringLiteral("simlan-instruction-6.png"));
+    }
+
+    void theToolsStopUnlocksTheSwitch()
+    {
+        QVERIFY(send(CONFIGURATION_STATE, TOOL_STOPPED));
+        QVERIFY(logged(QStringLiteral("Configuration tool is stopped")));
+        shoot(QStringLiteral("simlan-tool-stopped.png"));
+    }
+};
+
+QTEST_MAIN(TestSimLanInstructions)
+#include "tst_simlaninstructions.moc"
