@@ -61,6 +61,7 @@ struct FailoverStack {
     QWidget *failoverOff = new QWidget;
     QWidget *other = new QWidget;
     std::unique_ptr<FailoverPageDrawing> drawing;
+    bool exposed = false;
 
     FailoverStack(QSize size, bool led)
     {
@@ -70,7 +71,7 @@ struct FailoverStack {
         // Pages take their size from a shown stack only.
         stack.resize(size);
         stack.show();
-        QTest::qWaitForWindowExposed(&stack);
+        exposed = QTest::qWaitForWindowExposed(&stack);
         drawing = std::make_unique<FailoverPageDrawing>(&stack, page, QList<QWidget *>{instructions, failoverOff}, led);
     }
     ~FailoverStack() { drawing.reset(); }
@@ -126,6 +127,7 @@ private Q_SLOTS:
         QFETCH(int, count);
         QFETCH(bool, led);
         FailoverStack fixture(QSize(1000, 600), led);
+        QVERIFY(fixture.exposed);
         fixture.drawing->drawRing(ring(count));
 
         QCOMPARE(fixture.drawing->players().size(), count);
@@ -152,6 +154,7 @@ private Q_SLOTS:
     void linkUpdateColoursATakeover()
     {
         FailoverStack fixture(QSize(1000, 600), false);
+        QVERIFY(fixture.exposed);
         const QList<PairingStatus> pairings{PairingStatus{address(1), 1, ownKey},
                                             PairingStatus{address(2), 0, QStringLiteral("key2")}};
         fixture.drawing->drawRing(pairings);
@@ -178,6 +181,7 @@ private Q_SLOTS:
     void countsThatDoNotMatchSkipTheLinkUpdate()
     {
         FailoverStack fixture(QSize(1000, 600), false);
+        QVERIFY(fixture.exposed);
         fixture.drawing->drawRing(ring(2));
         const QStringList drawn = fixture.captions();
         fixture.drawing->updateLinks(ring(3), ownKey);
@@ -189,6 +193,7 @@ private Q_SLOTS:
     void childCountStaysFlat()
     {
         FailoverStack fixture(QSize(1000, 600), true);
+        QVERIFY(fixture.exposed);
         fixture.drawing->drawRing(ring(3));
         fixture.drawing->updateLinks(ring(3), ownKey);
         const int children = fixture.page->findChildren<QObject *>().size();
@@ -207,6 +212,7 @@ private Q_SLOTS:
     void singlePlayerRedrawStaysFlat()
     {
         FailoverStack fixture(QSize(900, 500), false);
+        QVERIFY(fixture.exposed);
         fixture.drawing->drawSinglePlayer(address(11), true);
         const int children = fixture.page->findChildren<QObject *>().size();
         QCOMPARE(fixture.countOf("Form"), 1);
@@ -235,6 +241,7 @@ private Q_SLOTS:
     {
         QFETCH(int, current);
         FailoverStack fixture(QSize(1000, 600), false);
+        QVERIFY(fixture.exposed);
         ResizeWatcher redraw([&fixture] { fixture.drawing->drawRing(ring(2)); });
         fixture.page->installEventFilter(&redraw);
         fixture.stack.setCurrentIndex(current);
@@ -249,6 +256,7 @@ private Q_SLOTS:
     void passFromAnotherPageShowsTheDrawing()
     {
         FailoverStack fixture(QSize(1000, 600), false);
+        QVERIFY(fixture.exposed);
         fixture.stack.setCurrentWidget(fixture.other);
         fixture.drawing->drawRing(ring(2));
         QCOMPARE(fixture.stack.currentWidget(), fixture.page);
@@ -259,6 +267,7 @@ private Q_SLOTS:
     void passStartedFromShowingThePageDoesNotNest()
     {
         FailoverStack fixture(QSize(800, 500), false);
+        QVERIFY(fixture.exposed);
         fixture.stack.setCurrentWidget(fixture.other);
         fixture.stack.resize(1000, 600);
         QCoreApplication::processEvents();
@@ -291,6 +300,7 @@ private Q_SLOTS:
         QFETCH(QSize, size);
         QFETCH(bool, led);
         FailoverStack fixture(size, led);
+        QVERIFY(fixture.exposed);
         QCOMPARE(fixture.page->size(), size);
         QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
         fixture.drawing->drawRing(ring(2));
@@ -318,6 +328,7 @@ private Q_SLOTS:
     {
         QFETCH(int, count);
         FailoverStack fixture(QSize(1200, 800), false);
+        QVERIFY(fixture.exposed);
         fixture.drawing->drawRing(ring(count));
         fixture.drawing->updateLinks(ring(count), ownKey);
         QTEST(fixture.captions(), "captions");
