@@ -275,9 +275,13 @@ void FailoverPageDrawing::drawLedLegend()
         {":/resources/vesk-images/LED/Rectangle_Red_64x64.png", "Cannot transmit heartbeat to partner VYX"},
     };
     int row = 3;
-    for (const auto &entry : rows)
-        ledLegend->setItem(
-            row++, 0, new QTableWidgetItem(QIcon(QString::fromLatin1(entry.icon)), QString::fromLatin1(entry.text)));
+    for (const auto &entry : rows) {
+        // The table is disabled; its icons keep their colours, which are the point of the legend.
+        const QPixmap led(QString::fromLatin1(entry.icon));
+        QIcon icon(led);
+        icon.addPixmap(led, QIcon::Disabled);
+        ledLegend->setItem(row++, 0, new QTableWidgetItem(icon, QString::fromLatin1(entry.text)));
+    }
     ledLegend->show();
 }
 
