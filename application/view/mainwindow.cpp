@@ -4,6 +4,10 @@
 #include "core/wdtmain.h"
 #include "desktop/windowsizing.h"
 #include "failover/appplayerfailovercontroller.h"
+#include "failoverpage/failoverpagestyle.h"
+#include "failoverpage/pairingrules.h"
+#include "network/vyxipaddress.h"
+#include "networkmonitor/networkmonitor.h"
 #include "settings/xmlreadwritecontroller.h"
 #include "tray/systraycontroller.h"
 #include "view/systemtraywidget.h"
@@ -53,6 +57,8 @@ MainWindow::MainWindow(QWidget *parent)
     serverMonitorSupported = store->getIsServerMonitorSupport() != 0;
     playerFailoverSupported = store->getPlayerFailoverSettings() != 0;
     advancedSettingSupported = store->getAdvanceSettingSupport() != 0;
+    hardwareLedSupported = store->getIsHardwareLEDSupport() != 0;
+    pageData.setPairedList(store->getConfiguredPairedInfoSaved());
 
     ui->setupUi(this);
     messageDialog = std::make_unique<QDialog>();
@@ -74,10 +80,14 @@ MainWindow::MainWindow(QWidget *parent)
 
     ui->tabWidget->tabBar()->setDocumentMode(true);
     ui->tabWidget->tabBar()->setExpanding(true);
-    if (!playerFailoverSupported)
+    if (playerFailoverSupported)
+        initPlayerFailoverTab();
+    else
         ui->tabWidget->setTabVisible(PlayerFailoverTab, false);
     if (!advancedSettingSupported)
         ui->tabWidget->setTabVisible(AdvancedTab, false);
+    // Down until the network monitor's first live tick.
+    onNetworkDown();
 }
 
 MainWindow::~MainWindow()
@@ -100,6 +110,11 @@ void MainWindow::makeConnection()
     connect(trayWidget, &SystemTrayWidget::notifyExitApplication, this, &MainWindow::onSystrayExit);
     connect(trayWidget, &SystemTrayWidget::notifyViewLog, this, &MainWindow::on_viewLogs_pressed);
     connect(mainController, &wdt::WDTMain::serviceHeartBeatMissing, this, &MainWindow::onServiceHeartBeatMissing);
+    connect(mainController, &wdt::WDTMain::signalSetPairedInfo, this, &MainWindow::slotSetPairedInfo);
+    connect(mainController, &wdt::WDTMain::notifyNetworkDownStatus, this, &MainWindow::onNetworkDown);
+    networkmonitor::NetworkMonitor *network = networkmonitor::NetworkMonitor::getInst();
+    connect(network, &networkmonitor::NetworkMonitor::notifyNetworkHeartBeatFailure, this, &MainWindow::onNetworkDown);
+    connect(network, &networkmonitor::NetworkMonitor::notifyNetworkHeartbeatLive, this, &MainWindow::onNetworkLive);
 }
 
 void MainWindow::showApplication()
@@ -282,6 +297,71 @@ void MainWindow::on_viewLogs_pressed()
         QDesktopServices::openUrl(QUrl::fromLocalFile(file));
     if (!isWindowShown)
         close();
+}
+
+void MainWindow::initPlayerFailoverTab()
+{
+    inactiveDevicePicture = QPixmap(failoverpage::inactiveDevicePicture);
+    activeDevicePicture = QPixmap(failoverpage::activeDevicePicture);
+    ui->labelToEnablePFGuildline->setText(
+        QStringLiteral("<html><ul><li>Make network connections <br></li><li>Ensure MAVO - Configuration Tool is "
+                       "installed<br>on HOST PC<br></li><li>Player Failover is enabled automatically after<br>"
+                       "successful configuration<br></li></ul></html>"));
+    ui->labelToEnablePFGuildline->setStyleSheet(QStringLiteral("color: rgb(255,255,255);font: 12pt \"Segoe UI Reg\";"));
+    const QString captionStyle = QStringLiteral("color: rgb(0, 174, 239);font: 12pt \"Segoe UI Reg\";");
+    ui->label_13->setStyleSheet(captionStyle);
+    ui->label_5->setStyleSheet(captionStyle);
+}
+
+void MainWindow::onVYXListAdd(const QList<VYXDetail> &vyxlist)
+{
+    setThisVYXDetails(vyxlist);
+}
+
+void MainWindow::setThisVYXDetails(const QList<VYXDetail> &devices)
+{
+    playerfailover::VYXIPAddress address(networkmonitor::NetworkMonitor::getInst()->interfaceSource());
+    pageData.setDeviceList(devices, address.getIP());
+}
+
+QList<PairedInfoStruct> MainWindow::updatePairedVYXInfo(QList<VYXDetail> devices) const
+{
+    return failoverpage::updatePairedVYXInfo(pageData.pairedList(), devices, pageData.ownDevice());
+}
+
+int MainWindow::getSelfVYXKeyStatus(QList<PairedInfoStruct> list, int index) const
+{
+    return failoverpage::getSelfVYXKeyStatus(list, index, pageData.ownDevice());
+}
+
+void MainWindow::slotSetPairedInfo(QList<PairedInfoStruct> pairedInfoList)
+{
+    pageData.setPairedList(pairedInfoList);
+}
+
+void MainWindow::onHeartBeatMonitorListChange(QList<PairedInfoStruct> heartBeatMonitorList)
+{
+    pageData.mergeHeartBeatRecords(heartBeatMonitorList);
+}
+
+void MainWindow::onHeartBeatSenderListChange(QList<int> heartBeatSenderList)
+{
+    Q_UNUSED(heartBeatSenderList)
+}
+
+void MainWindow::onNetworkDown()
+{
+    setOwnPairingStatus(HEARTBEAT_DOWN);
+}
+
+void MainWindow::onNetworkLive()
+{
+    setOwnPairingStatus(HEARTBEAT_ALIVE);
+}
+
+void MainWindow::setOwnPairingStatus(HeartBeatState status)
+{
+    pageData.setOwnPairingStatus(status);
 }
 
 } // namespace view

@@ -1,10 +1,15 @@
 #pragma once
 
 #include "core/monitors.h"
+#include "failover/vyxdetail.h"
+#include "failoverpage/failoverpagedata.h"
+#include "protocol/failoverrecords.h"
 #include "view/modelviewconnection.h"
 
+#include <QList>
 #include <QMainWindow>
 #include <QModelIndex>
+#include <QPixmap>
 #include <QPoint>
 #include <QString>
 
@@ -46,6 +51,13 @@ public:
     SystemTrayWidget *systemTray() const { return trayWidget; }
     void setLogFileChooser(FileChooser chooser) { logFileChooser = std::move(chooser); }
 
+    // The failover page's data: players, this player, pairings.
+    const FailoverPageData &failoverPageData() const { return pageData; }
+    // A fresh pairing table for the drawing, from the device list and the own device.
+    QList<PairedInfoStruct> updatePairedVYXInfo(QList<VYXDetail> devices) const;
+    // The status of entry index when the list holds this player's pairing, else 0.
+    int getSelfVYXKeyStatus(QList<PairedInfoStruct> list, int index) const;
+
 Q_SIGNALS:
     void notifySaveButtonPressed(bool isShowWDT, bool isStart);
 
@@ -74,8 +86,21 @@ protected:
     void keyReleaseEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
 
+    // Player failover page data.
+public Q_SLOTS:
+    void slotSetPairedInfo(QList<PairedInfoStruct> pairedInfoList);
+    void onNetworkDown();
+    void onNetworkLive();
+    void onVYXListAdd(const QList<VYXDetail> &vyxlist);
+    void onHeartBeatMonitorListChange(QList<PairedInfoStruct> heartBeatMonitorList);
+    void onHeartBeatSenderListChange(QList<int> heartBeatSenderList);
+
 private:
     void makeConnection();
+    void initPlayerFailoverTab();
+    // The own device from the device list, by this device's address now.
+    void setThisVYXDetails(const QList<VYXDetail> &devices);
+    void setOwnPairingStatus(HeartBeatState status);
     // Hidden to the tray; minimised where the desktop has no tray to come back from.
     void putAway();
 
@@ -101,6 +126,11 @@ private:
     bool serverMonitorSupported = false;
     bool playerFailoverSupported = false;
     bool advancedSettingSupported = false;
+    bool hardwareLedSupported = false;
+
+    FailoverPageData pageData;
+    QPixmap inactiveDevicePicture;
+    QPixmap activeDevicePicture;
 
     FileChooser logFileChooser;
 };

@@ -37,10 +37,16 @@ void ModelViewConnection::AdvancedTabControllerConnection(view::MainWindow *wind
 void ModelViewConnection::PlayerFailoverControllerConnection(view::MainWindow *window,
                                                              playerfailover::AppPlayerfailovercontroller *controller)
 {
-    Q_UNUSED(window)
+    using playerfailover::AppPlayerfailovercontroller;
+    using view::MainWindow;
     // The tray lists the watched players from the heartbeat monitor list.
-    connect(controller, &playerfailover::AppPlayerfailovercontroller::SystraySetHeartBeatMonitorList,
+    connect(controller, &AppPlayerfailovercontroller::SystraySetHeartBeatMonitorList,
             systray::SystrayController::inst(), &systray::SystrayController::setHeartBeatMonitorList);
+    connect(controller, &AppPlayerfailovercontroller::heartBeatMonitorListChanged, window,
+            &MainWindow::onHeartBeatMonitorListChange);
+    connect(controller, &AppPlayerfailovercontroller::heartBeatSenderListChanged, window,
+            &MainWindow::onHeartBeatSenderListChange);
+    connect(controller, &AppPlayerfailovercontroller::vyxListChanged, window, &MainWindow::onVYXListAdd);
 }
 
 } // namespace appMonitor

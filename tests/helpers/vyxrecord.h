@@ -49,6 +49,15 @@ inline PairedInfoStruct watched(const ConfigVYXDetail &d, const QByteArray &back
     return pairing(d.ip, backup, d.keyText(), HEARTBEAT_ALIVE);
 }
 
+// The status of each pairing, in order.
+inline QList<int> statuses(const QList<PairedInfoStruct> &records)
+{
+    QList<int> values;
+    for (const PairedInfoStruct &record : records)
+        values << record.status;
+    return values;
+}
+
 // Every field, one line per record.
 inline QStringList describe(const QList<ConfigVYXDetail> &list)
 {

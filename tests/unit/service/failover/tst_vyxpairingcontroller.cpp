@@ -13,6 +13,7 @@
 #include <QtTest>
 
 using vyxrecord::ipv4;
+using vyxrecord::statuses;
 
 namespace {
 
@@ -72,14 +73,6 @@ QStringList describe(const QList<int> &addresses)
     for (const int ip : addresses)
         lines << QHostAddress(quint32(ip)).toString();
     return lines;
-}
-
-QList<int> statuses(const QList<PairedInfoStruct> &records)
-{
-    QList<int> values;
-    for (const PairedInfoStruct &record : records)
-        values << record.status;
-    return values;
 }
 
 QList<int> colours(const QSignalSpy &spy)
