@@ -1,5 +1,6 @@
 #include "failoverlinkstates.h"
 
+#include "failoverpage/pairingrules.h"
 #include "protocol/failoverrecords.h"
 
 #include <QHostAddress>
@@ -80,7 +81,16 @@ bool drawOwnWithPartner(QList<PairingLook> &looks, const QList<PairingStatus> &p
 
 PairingStatus PairingStatus::fromPairedInfo(const PairedInfoStruct &entry)
 {
-    return PairingStatus{entry.ip, entry.status, QString::fromUtf8(entry.selfKey()).trimmed()};
+    return PairingStatus{entry.ip, entry.status, keyText(entry.SelfVyxKey)};
+}
+
+QList<PairingStatus> pairingStatuses(const QList<PairedInfoStruct> &paired)
+{
+    QList<PairingStatus> statuses;
+    statuses.reserve(paired.size());
+    for (const PairedInfoStruct &entry : paired)
+        statuses.append(PairingStatus::fromPairedInfo(entry));
+    return statuses;
 }
 
 int getPairedIndex(int index, int count)
@@ -103,6 +113,15 @@ QList<qsizetype> daisyChainOrder(const QList<PairingStatus> &pairings, const QSt
     for (qsizetype i = 0; i < pairings.size(); ++i)
         order.append((start + i) % pairings.size());
     return order;
+}
+
+QList<PairedInfoStruct> inDaisyChainOrder(const QList<PairedInfoStruct> &paired, const QString &ownKey)
+{
+    QList<PairedInfoStruct> ordered;
+    ordered.reserve(paired.size());
+    for (qsizetype index : daisyChainOrder(pairingStatuses(paired), ownKey))
+        ordered.append(paired[index]);
+    return ordered;
 }
 
 QList<PairingLook> linkStates(const QList<PairingStatus> &pairings, const QString &ownKey)

@@ -40,6 +40,8 @@ struct PairingLook {
     std::optional<QString> primaryCaption;
 };
 
+QList<PairingStatus> pairingStatuses(const QList<PairedInfoStruct> &paired);
+
 // The partner (backup) of pairing `index` in a ring of `count`: the next one, the last wrapping
 // to the first. Rings of two to four only; anything else has no partner (-1).
 int getPairedIndex(int index, int count);
@@ -47,6 +49,7 @@ int getPairedIndex(int index, int count);
 // The order the ring is drawn in: from the own pairing (the first entry with the own key) round
 // to the entry before it. The stored order when the key is empty or unknown.
 QList<qsizetype> daisyChainOrder(const QList<PairingStatus> &pairings, const QString &ownKey);
+QList<PairedInfoStruct> inDaisyChainOrder(const QList<PairedInfoStruct> &paired, const QString &ownKey);
 
 // The looks of every pairing, in order, for the statuses the page holds. `ownKey` is this
 // player's unique id (trimmed).

@@ -1,5 +1,6 @@
 #include "failoverpagedrawing.h"
 
+#include "failoverpage/failoverpagestyle.h"
 #include "view/form.h"
 #include "view/line.h"
 
@@ -54,13 +55,13 @@ QTableWidgetItem *centredItem(const QString &text)
 } // namespace
 
 FailoverPageDrawing::FailoverPageDrawing(QStackedWidget *stack, QWidget *page, QList<QWidget *> keptPages,
-                                         bool withLedLegend)
+                                         bool withLedLegend, QPixmap activePicture, QPixmap inactivePicture)
     : stack(stack),
       page(page),
       keptPages(std::move(keptPages)),
       withLedLegend(withLedLegend),
-      activePicture(QStringLiteral(":/resources/vesk-images/VYX/VYX40QRM-darkGray-green2.png")),
-      inactivePicture(QStringLiteral(":/resources/vesk-images/VYX/VYX40QRM-gray.png"))
+      activePicture(std::move(activePicture)),
+      inactivePicture(std::move(inactivePicture))
 {
 }
 
@@ -74,12 +75,12 @@ FailoverPageDrawing::~FailoverPageDrawing()
 QColor FailoverPageDrawing::linkColour(LinkColour colour)
 {
     switch (colour) {
-    case LinkColour::Primary: return QColor(0, 174, 239);
-    case LinkColour::Failover: return QColor(243, 213, 78);
-    case LinkColour::Standby: return QColor(71, 91, 108);
+    case LinkColour::Primary: return failoverpage::primaryLinkColour;
+    case LinkColour::Failover: return failoverpage::failoverLinkColour;
+    case LinkColour::Standby: return failoverpage::standbyLinkColour;
     case LinkColour::Inactive: break;
     }
-    return QColor(255, 0, 0);
+    return failoverpage::inactiveLinkColour;
 }
 
 void FailoverPageDrawing::clearContent()

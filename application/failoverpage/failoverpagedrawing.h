@@ -27,7 +27,9 @@ class FailoverPageDrawing
 public:
     // `keptPages`: pages of `stack` that a drawing pass never hides (the instructions the person
     // at the player is following, the failover-off page).
-    FailoverPageDrawing(QStackedWidget *stack, QWidget *page, QList<QWidget *> keptPages, bool withLedLegend);
+    // The pictures are those of an operational and of a silent player.
+    FailoverPageDrawing(QStackedWidget *stack, QWidget *page, QList<QWidget *> keptPages, bool withLedLegend,
+                        QPixmap activePicture, QPixmap inactivePicture);
     ~FailoverPageDrawing();
     FailoverPageDrawing(const FailoverPageDrawing &) = delete;
     FailoverPageDrawing &operator=(const FailoverPageDrawing &) = delete;

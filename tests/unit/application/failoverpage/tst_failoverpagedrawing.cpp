@@ -1,6 +1,7 @@
 // The failover page's widgets, drawn offscreen on a page inside a stack like the window's.
 
 #include "failoverpage/failoverpagedrawing.h"
+#include "failoverpage/failoverpagestyle.h"
 #include "view/form.h"
 #include "view/line.h"
 
@@ -72,7 +73,9 @@ struct FailoverStack {
         stack.resize(size);
         stack.show();
         exposed = QTest::qWaitForWindowExposed(&stack);
-        drawing = std::make_unique<FailoverPageDrawing>(&stack, page, QList<QWidget *>{instructions, failoverOff}, led);
+        drawing = std::make_unique<FailoverPageDrawing>(&stack, page, QList<QWidget *>{instructions, failoverOff}, led,
+                                                        QPixmap(failoverpage::activeDevicePicture),
+                                                        QPixmap(failoverpage::inactiveDevicePicture));
     }
     ~FailoverStack() { drawing.reset(); }
 

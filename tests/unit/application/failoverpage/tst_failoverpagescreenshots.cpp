@@ -3,6 +3,7 @@
 // the player alone, and a tiny page.
 
 #include "failoverpage/failoverpagedrawing.h"
+#include "failoverpage/failoverpagestyle.h"
 #include "screenshots.h"
 #include "ui_mainwindow.h"
 
@@ -43,8 +44,9 @@ struct FailoverTab {
         ui.stackedWidget->setCurrentWidget(ui.playerFailoverPage);
         window.show();
         exposed = QTest::qWaitForWindowExposed(&window);
-        drawing = std::make_unique<FailoverPageDrawing>(ui.stackedWidget, ui.playerFailoverPage,
-                                                        QList<QWidget *>{ui.page, ui.pageFailoverDisable}, led);
+        drawing = std::make_unique<FailoverPageDrawing>(
+            ui.stackedWidget, ui.playerFailoverPage, QList<QWidget *>{ui.page, ui.pageFailoverDisable}, led,
+            QPixmap(failoverpage::activeDevicePicture), QPixmap(failoverpage::inactiveDevicePicture));
     }
     ~FailoverTab() { drawing.reset(); }
 
