@@ -7,10 +7,15 @@
 #include "failoverpage/failoverpagedrawing.h"
 #include "failoverpage/failoverpagestyle.h"
 #include "failoverpage/pairingrules.h"
+#include "hdmicec/hdmiceccontroller.h"
+#include "ipc/ipcmessagereceiver.h"
 #include "network/vyxipaddress.h"
 #include "networkmonitor/networkmonitor.h"
 #include "settings/xmlreadwritecontroller.h"
 #include "tray/systraycontroller.h"
+#include "view/failovertab.h"
+#include "view/hdmicecpage.h"
+#include "view/savemessage.h"
 #include "view/systemtraywidget.h"
 
 #include "ui_dialog.h"
@@ -68,6 +73,9 @@ MainWindow::MainWindow(QWidget *parent)
     failoverDialogUi->setupUi(failoverDialog.get());
 
     connect(QGuiApplication::primaryScreen(), &QScreen::geometryChanged, this, &MainWindow::screenChanged);
+    cecPage = new HdmiCecPage(*ui, this);
+    if (playerFailoverSupported)
+        failoverTab = new FailoverTab(*ui, *failoverDialogUi, *failoverDialog, pageData, &MainWindow::ownAddress, this);
     trayWidget = new SystemTrayWidget(this);
     makeConnection();
 
@@ -85,13 +93,18 @@ MainWindow::MainWindow(QWidget *parent)
         initPlayerFailoverTab();
     else
         ui->tabWidget->setTabVisible(PlayerFailoverTab, false);
-    if (!advancedSettingSupported)
+    if (advancedSettingSupported) {
+        cecPage->initHDMICECTab();
+        initAdvancedTab();
+    } else {
         ui->tabWidget->setTabVisible(AdvancedTab, false);
+    }
     failoverDrawing = std::make_unique<FailoverPageDrawing>(
         ui->stackedWidget, ui->playerFailoverPage, QList<QWidget *>{ui->page, ui->pageFailoverDisable},
         hardwareLedSupported, activeDevicePicture, inactiveDevicePicture);
     // Down until the network monitor's first live tick.
     onNetworkDown();
+    showDisplayMessage();
     ui->playerFailoverPage->installEventFilter(this);
 }
 
@@ -111,6 +124,7 @@ void MainWindow::makeConnection()
     modelViewConnection.AdvancedTabControllerConnection(this, WatchDogTimer::AdvancedTabController::getInst());
     modelViewConnection.PlayerFailoverControllerConnection(this,
                                                            playerfailover::AppPlayerfailovercontroller::getInst());
+    modelViewConnection.hdmiCECViewAndControllerConnection(this, hdmicec::HDMICECController::getInst());
 
     connect(ui->statusTable, &QAbstractItemView::pressed, this, &MainWindow::OnEnableRemoveButton);
     connect(trayWidget, &SystemTrayWidget::notifyShowMaximized, this, &MainWindow::showApplicationEvent);
@@ -122,6 +136,24 @@ void MainWindow::makeConnection()
     networkmonitor::NetworkMonitor *network = networkmonitor::NetworkMonitor::getInst();
     connect(network, &networkmonitor::NetworkMonitor::notifyNetworkHeartBeatFailure, this, &MainWindow::onNetworkDown);
     connect(network, &networkmonitor::NetworkMonitor::notifyNetworkHeartbeatLive, this, &MainWindow::onNetworkLive);
+
+    connect(mainController, &wdt::WDTMain::notifyIncorrectConnectionPopup, this, &MainWindow::OnIncorrectConnection);
+    connect(mainController, &wdt::WDTMain::notifyshowMessageForHDMIPortPopup, this, &MainWindow::OnShowHDMIPortMessage);
+    connect(mainController, &wdt::WDTMain::signalCheckPhase3Compatiblity, this,
+            &MainWindow::slotCheckPhase3Compatibility);
+    connect(this, &MainWindow::notifyPlayerFailoverSettingChange, mainController,
+            &wdt::WDTMain::notifyPlayerFailoverSettingchange);
+    ipc::IPCMessageReceiver *receiver = mainController->getIPCMessageReceiver();
+    connect(receiver, &ipc::IPCMessageReceiver::notifyUpdateConfigToolState, this,
+            &MainWindow::onUpdateConfigToolState);
+    connect(receiver, &ipc::IPCMessageReceiver::notifyUpdateVYXState, this, &MainWindow::onUpdateVYXState);
+    connect(receiver, &ipc::IPCMessageReceiver::signalConfigStateFromService, this,
+            &MainWindow::slotCheckConfigToolCompatibility);
+    if (failoverTab) {
+        connect(failoverTab, &FailoverTab::notifyPlayerFailoverSettingChange, this,
+                &MainWindow::notifyPlayerFailoverSettingChange);
+        connect(failoverTab, &FailoverTab::instructionShown, this, &MainWindow::bringToFront);
+    }
 }
 
 void MainWindow::showApplication()
@@ -306,6 +338,86 @@ void MainWindow::on_viewLogs_pressed()
         close();
 }
 
+void MainWindow::initAdvancedTab()
+{
+    if (failoverTab)
+        failoverTab->initAdvancedTab();
+    else
+        FailoverTab::removeFailoverControls(*ui);
+}
+
+void MainWindow::on_showWDT_clicked()
+{
+    Q_EMIT notifySaveButtonPressed(ui->showWDT->isChecked(), ui->enableWDT->isChecked());
+}
+
+void MainWindow::on_enableWDT_clicked()
+{
+    Q_EMIT notifySaveButtonPressed(ui->showWDT->isChecked(), ui->enableWDT->isChecked());
+}
+
+void MainWindow::showMessageBox(int status)
+{
+    if (isApplicationOk && status == 0)
+        showSaveUnsuccessful(*messageDialog, *messageDialogUi, *this);
+}
+
+void MainWindow::onUpdateConfigToolState(int state)
+{
+    if (failoverTab)
+        failoverTab->onUpdateConfigToolState(state);
+}
+
+void MainWindow::onUpdateVYXState(int state)
+{
+    qInfo("VYX State changed %d ", state);
+}
+
+void MainWindow::slotCheckConfigToolCompatibility(int state)
+{
+    Q_UNUSED(state)
+    qInfo("START");
+    qInfo("END");
+}
+
+void MainWindow::slotCheckPhase3Compatibility()
+{
+    // Offered to the main controller's signal, which nothing raises.
+}
+
+void MainWindow::OnShowHDMIPortMessage(int index)
+{
+    if (failoverTab)
+        failoverTab->OnShowHDMIPortMessage(index);
+}
+
+void MainWindow::showDisplayMessage()
+{
+    if (failoverTab)
+        failoverTab->showDisplayMessage();
+}
+
+void MainWindow::OnIncorrectConnection()
+{
+    // Only while the user looks at the Player Failover tab of a visible window.
+    if (failoverTab && isApplicationOk && isFailoverTabCurrent && isWindowShown)
+        failoverTab->showIncorrectConnection();
+}
+
+void MainWindow::bringToFront()
+{
+    // A page switch inside a window in the tray shows nothing.
+    showApplicationEvent();
+    raise();
+    activateWindow();
+}
+
+quint32 MainWindow::ownAddress()
+{
+    playerfailover::VYXIPAddress address(networkmonitor::NetworkMonitor::getInst()->interfaceSource());
+    return address.getIP();
+}
+
 void MainWindow::initPlayerFailoverTab()
 {
     inactiveDevicePicture = QPixmap(failoverpage::inactiveDevicePicture);
@@ -329,8 +441,7 @@ void MainWindow::onVYXListAdd(const QList<VYXDetail> &vyxlist)
 
 void MainWindow::setThisVYXDetails(const QList<VYXDetail> &devices)
 {
-    playerfailover::VYXIPAddress address(networkmonitor::NetworkMonitor::getInst()->interfaceSource());
-    pageData.setDeviceList(devices, address.getIP());
+    pageData.setDeviceList(devices, ownAddress());
 }
 
 QList<PairedInfoStruct> MainWindow::updatePairedVYXInfo(QList<VYXDetail> devices) const

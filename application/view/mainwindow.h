@@ -28,6 +28,8 @@ class WDTMain;
 namespace view {
 
 class FailoverPageDrawing;
+class FailoverTab;
+class HdmiCecPage;
 class SystemTrayWidget;
 
 // The monitoring application's frameless window and its tray icon: refuses an
@@ -50,6 +52,7 @@ public:
     void showApplication();
 
     SystemTrayWidget *systemTray() const { return trayWidget; }
+    HdmiCecPage *hdmiCecPage() const { return cecPage; }
     void setLogFileChooser(FileChooser chooser) { logFileChooser = std::move(chooser); }
 
     // The failover page's data: players, this player, pairings.
@@ -61,6 +64,7 @@ public:
 
 Q_SIGNALS:
     void notifySaveButtonPressed(bool isShowWDT, bool isStart);
+    void notifyPlayerFailoverSettingChange(bool playerfailoversetting);
 
 public Q_SLOTS:
     void screenChanged(const QRect &geometry);
@@ -98,8 +102,28 @@ public Q_SLOTS:
     void onHeartBeatMonitorListChange(QList<PairedInfoStruct> heartBeatMonitorList);
     void onHeartBeatSenderListChange(QList<int> heartBeatSenderList);
 
+    // Advanced tab and the configuration tool's notices.
+public Q_SLOTS:
+    void OnIncorrectConnection();
+    void OnShowHDMIPortMessage(int index);
+    void onUpdateConfigToolState(int state);
+    void onUpdateVYXState(int state);
+    void slotCheckConfigToolCompatibility(int state);
+    void slotCheckPhase3Compatibility();
+    void showMessageBox(int status);
+
+private Q_SLOTS:
+    void showDisplayMessage();
+    void on_showWDT_clicked();
+    void on_enableWDT_clicked();
+
 private:
     void makeConnection();
+    void initAdvancedTab();
+    // Brings an instruction in front of the person at the player.
+    void bringToFront();
+    // This device's IPv4 address now, from the network monitor's interface list.
+    static quint32 ownAddress();
     void initPlayerFailoverTab();
     // The own device from the device list, by this device's address now.
     void setThisVYXDetails(const QList<VYXDetail> &devices);
@@ -137,6 +161,8 @@ private:
     bool advancedSettingSupported = false;
     bool hardwareLedSupported = false;
 
+    HdmiCecPage *cecPage = nullptr;
+    FailoverTab *failoverTab = nullptr; // on platforms with player failover only
     FailoverPageData pageData;
     QPixmap inactiveDevicePicture;
     QPixmap activeDevicePicture;

@@ -2,7 +2,9 @@
 
 #include "advancedsettings/advancedtabcontroller.h"
 #include "failover/appplayerfailovercontroller.h"
+#include "hdmicec/hdmiceccontroller.h"
 #include "tray/systraycontroller.h"
+#include "view/hdmicecpage.h"
 #include "view/mainwindow.h"
 #include "view/systemtraywidget.h"
 
@@ -32,6 +34,7 @@ void ModelViewConnection::AdvancedTabControllerConnection(view::MainWindow *wind
     connect(controller, &AdvancedTabController::notifyEnableHardwareWDTChanged, window,
             &MainWindow::enableHardwareWDTChanged);
     connect(window, &MainWindow::notifySaveButtonPressed, controller, &AdvancedTabController::SaveButtonPressed);
+    connect(controller, &AdvancedTabController::notifyShowMessageBox, window, &MainWindow::showMessageBox);
 }
 
 void ModelViewConnection::PlayerFailoverControllerConnection(view::MainWindow *window,
@@ -47,6 +50,33 @@ void ModelViewConnection::PlayerFailoverControllerConnection(view::MainWindow *w
     connect(controller, &AppPlayerfailovercontroller::heartBeatSenderListChanged, window,
             &MainWindow::onHeartBeatSenderListChange);
     connect(controller, &AppPlayerfailovercontroller::vyxListChanged, window, &MainWindow::onVYXListAdd);
+}
+
+void ModelViewConnection::hdmiCECViewAndControllerConnection(view::MainWindow *window,
+                                                             hdmicec::HDMICECController *controller)
+{
+    using hdmicec::HDMICECController;
+    using view::HdmiCecPage;
+    // The window's HDMI diagnostic column is its own page object.
+    HdmiCecPage *page = window->hdmiCecPage();
+    connect(page, &HdmiCecPage::notifyGetDisplayHDMIProperties, controller,
+            &HDMICECController::onGetDisplayHDMIProperties);
+    connect(page, &HdmiCecPage::notifyWDTmethodInvoke, controller, &HDMICECController::onInvokeWMICall);
+    connect(controller, &HDMICECController::notifyNumberOfHDMIPorts, page, &HdmiCecPage::onNumberOfHDMIPortChange);
+    connect(controller, &HDMICECController::notifyHDMICECSupported, page, &HdmiCecPage::onHDMICECSupported);
+    connect(controller, &HDMICECController::notifyHDMIPortsConnectedTODisplay, page,
+            &HdmiCecPage::onHDMIPortConnectedToDisplay);
+    connect(controller, &HDMICECController::notifyWMICommandOutput, page, &HdmiCecPage::onCommandOutputReceived);
+    connect(controller, &HDMICECController::notifyDisplayEmulationSWCtrl, page,
+            &HdmiCecPage::onDisplayEmulationOutputReceived);
+    connect(controller, &HDMICECController::notifyWMICommandErrorOutput, page, &HdmiCecPage::onErrorOutputReceived);
+    connect(controller, &HDMICECController::notfyPhysicalAddressChanged, page, &HdmiCecPage::onPhysicalAddressChanged);
+    connect(controller, &HDMICECController::notifyLogicalAddressChanged, page, &HdmiCecPage::onLogicalAddressChanged);
+    connect(controller, &HDMICECController::notifyHpdInChanged, page, &HdmiCecPage::onHpdInChanged);
+    connect(controller, &HDMICECController::notifyHpdOutChanged, page, &HdmiCecPage::onHpdOutChanged);
+    connect(controller, &HDMICECController::notifyDisplayDevicePowerStatusChanged, page,
+            &HdmiCecPage::onDisplayDevicePowerStatusChanged);
+    connect(controller, &HDMICECController::notifyHumanReadableEDID, page, &HdmiCecPage::onEDIDInfoReceived);
 }
 
 } // namespace appMonitor

@@ -5,6 +5,9 @@
 namespace WatchDogTimer {
 class AdvancedTabController;
 }
+namespace hdmicec {
+class HDMICECController;
+}
 namespace playerfailover {
 class AppPlayerfailovercontroller;
 }
@@ -31,6 +34,7 @@ public:
     void AdvancedTabControllerConnection(view::MainWindow *window, WatchDogTimer::AdvancedTabController *controller);
     void PlayerFailoverControllerConnection(view::MainWindow *window,
                                             playerfailover::AppPlayerfailovercontroller *controller);
+    void hdmiCECViewAndControllerConnection(view::MainWindow *window, hdmicec::HDMICECController *controller);
 };
 
 } // namespace appMonitor

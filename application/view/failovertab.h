@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class FailoverPageData;
+class QDialog;
+class QMessageBox;
+class Ui_MainWindow;
+class Ui_PFOdialog;
+
+namespace view {
+
+// The player-failover switch and the configuration tool's instructions: the check
+// box with its confirmation (failover goes off only when the user says Yes), the
+// lock while the tool runs, the instruction pages for the person at the player, and
+// the cross-wiring warning. GUI thread only.
+class FailoverTab : public QObject
+{
+    Q_OBJECT
+
+public:
+    // This device's IPv4 address, host order; 0 without one.
+    using AddressSource = std::function<quint32()>;
+
+    // Works on the window's widgets and confirmation dialog; they outlive the tab.
+    FailoverTab(Ui_MainWindow &form, Ui_PFOdialog &dialogForm, QDialog &dialog, FailoverPageData &pageData,
+                AddressSource ownAddress, QObject *parent = nullptr);
+    ~FailoverTab() override;
+
+    // The failover row of the Advanced tab at start: the stored value, its page, the
+    // confirmation's buttons, and the lock as the stored tool state says.
+    void initAdvancedTab();
+    // Without failover: the failover row, its separator and the Player Failover tab go;
+    // the diagnostic column keeps its layout.
+    static void removeFailoverControls(Ui_MainWindow &form);
+
+    // The warning, once: a box already on screen is left alone.
+    void showIncorrectConnection();
+
+Q_SIGNALS:
+    void notifyPlayerFailoverSettingChange(bool playerfailoversetting);
+    // An instruction for the person at the player is on the page.
+    void instructionShown();
+
+public Q_SLOTS:
+    void onUpdateConfigToolState(int state);
+    void OnShowHDMIPortMessage(int index);
+    // Shows the instruction stored during a configuration run, if any.
+    void showDisplayMessage();
+
+    void on_enablePlayerFailover_clicked();
+    void on_button_Yes_OnPFChange_clicked();
+    void on_button_No_OnPFChange_clicked();
+
+private:
+    void DisplayFullScreenMessage(const QString &text, const QString &style);
+    void HideFullSreenMessage();
+    // The confirmation was dismissed: failover stays on.
+    void keepFailoverOn();
+    void storeFailoverSetting(bool enabled);
+    // Ticks the box from the settings file as it is on disk now.
+    void tickFromStoredValue();
+    void lockSwitch(bool locked);
+
+    Ui_MainWindow &ui;
+    Ui_PFOdialog &dialogUi;
+    QDialog &confirmation;
+    FailoverPageData &data;
+    AddressSource addressSource;
+    bool isConfigToolRunning = false;
+    std::unique_ptr<QMessageBox> incorrectConnectionBox;
+};
+
+} // namespace view
