@@ -42,6 +42,15 @@ FailoverGeometry FailoverGeometry::forSinglePlayer(QSize page, bool withLedLegen
     return g;
 }
 
+void FailoverGeometry::fitTileLeftOf(int playerX)
+{
+    const int room = std::max((playerX - gap) / 2, 0);
+    if (rowHeight > room) {
+        rowHeight = room;
+        displayWidth = 2 * rowHeight;
+    }
+}
+
 int FailoverGeometry::legendHeight() const
 {
     return std::min(3 * pictureHeight, 180);

@@ -23,6 +23,10 @@ struct FailoverGeometry {
     // This player alone, when there is no pairing.
     static FailoverGeometry forSinglePlayer(QSize page, bool withLedLegend);
 
+    // This player's tile stands left of its column: on a tall page it is made no wider than the
+    // room there, so that it is not cut off at the page's left edge.
+    void fitTileLeftOf(int playerX);
+
     // Height of both legend tables.
     int legendHeight() const;
     // Left edge of the first player column, right of the legends.

@@ -190,6 +190,7 @@ void FailoverPageDrawing::drawSinglePlayer(quint32 ownAddress, bool up)
 
     const QString address = failoverpage::dottedAddress(ownAddress);
     const int x = firstPlayerX();
+    layout.fitTileLeftOf(x);
     const int tileY = (withLedLegend ? FailoverGeometry::gap + layout.legendHeight()
                                      : FailoverGeometry::gap + 2 * layout.pictureHeight)
                       + FailoverGeometry::gap;

@@ -81,6 +81,26 @@ private Q_SLOTS:
         QCOMPARE(g.displayWidth, 2 * g.rowHeight);
     }
 
+    void singlePlayerTileFitsLeftOfThePlayer_data()
+    {
+        QTest::addColumn<QSize>("page");
+        QTest::addColumn<int>("rowHeight");
+        // 900 x 800: row 295 would make a tile 590 wide left of x 310; the room is 300.
+        QTest::newRow("tall page") << QSize(900, 800) << 150;
+        QTest::newRow("room enough") << QSize(900, 500) << 145;
+    }
+
+    void singlePlayerTileFitsLeftOfThePlayer()
+    {
+        QFETCH(QSize, page);
+        FailoverGeometry g = FailoverGeometry::forSinglePlayer(page, false);
+        const int playerX = FailoverGeometry::firstPlayerX(g.columnWidth, 0, false);
+        g.fitTileLeftOf(playerX);
+        QTEST(g.rowHeight, "rowHeight");
+        QCOMPARE(g.displayWidth, 2 * g.rowHeight);
+        QVERIFY(playerX - g.displayWidth - FailoverGeometry::gap >= 0);
+    }
+
     void firstPlayerIsRightOfTheLegends()
     {
         QCOMPARE(FailoverGeometry::firstPlayerX(240, 240, true), 510);

@@ -8,6 +8,7 @@
 #include "ui_mainwindow.h"
 
 #include <QMainWindow>
+#include <QStackedWidget>
 #include <QtTest>
 
 using namespace failoverpage;
@@ -124,14 +125,23 @@ private Q_SLOTS:
         QVERIFY(tab.save(QString::fromLatin1(QTest::currentDataTag())));
     }
 
+    // The form's own minimum keeps the window large: the page alone, as small as a page gets.
     void tinyPage()
     {
-        FailoverTab tab(QSize(160, 140), true);
-        QVERIFY(tab.exposed);
-        tab.drawing->drawRing(ring({1, 0}));
-        tab.drawing->updateLinks(ring({1, 0}), QStringLiteral("key1"));
-        QVERIFY(tab.drawing->geometry().rowHeight >= 0);
-        QVERIFY(tab.save(QStringLiteral("tiny-page")));
+        QStackedWidget stack;
+        auto *page = new QWidget;
+        stack.addWidget(page);
+        stack.setStyleSheet(QStringLiteral("background-color: #262626;"));
+        stack.resize(180, 150);
+        stack.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stack));
+        FailoverPageDrawing drawing(&stack, page, {}, true, QPixmap(failoverpage::activeDevicePicture),
+                                    QPixmap(failoverpage::inactiveDevicePicture));
+        drawing.drawRing(ring({1, 0}));
+        drawing.updateLinks(ring({1, 0}), QStringLiteral("key1"));
+        QCOMPARE(drawing.players().size(), 2);
+        QCoreApplication::processEvents();
+        QVERIFY(screenshots::save(stack.grab().toImage(), QStringLiteral("tiny-page.png")));
     }
 };
 
