@@ -158,7 +158,7 @@ void FailoverPageDrawing::updateLinks(const QList<PairingStatus> &pairings, cons
 void FailoverPageDrawing::applyLook(int index, const PairingLook &look)
 {
     VYXLabel &player = playerList[index];
-    const auto restyle = [&look](const QList<Line *> &lines, const std::optional<LinkLook> &linkLook) {
+    const auto restyle = [](const QList<Line *> &lines, const std::optional<LinkLook> &linkLook) {
         if (!linkLook)
             return;
         for (Line *line : lines) {
