@@ -4,6 +4,7 @@
 #include "core/wdtmain.h"
 #include "desktop/windowsizing.h"
 #include "failover/appplayerfailovercontroller.h"
+#include "failoverpage/failoverpagedrawing.h"
 #include "failoverpage/failoverpagestyle.h"
 #include "failoverpage/pairingrules.h"
 #include "hdmicec/hdmiceccontroller.h"
@@ -98,14 +99,20 @@ MainWindow::MainWindow(QWidget *parent)
     } else {
         ui->tabWidget->setTabVisible(AdvancedTab, false);
     }
+    failoverDrawing = std::make_unique<FailoverPageDrawing>(
+        ui->stackedWidget, ui->playerFailoverPage, QList<QWidget *>{ui->page, ui->pageFailoverDisable},
+        hardwareLedSupported, activeDevicePicture, inactiveDevicePicture);
     // Down until the network monitor's first live tick.
     onNetworkDown();
     showDisplayMessage();
+    ui->playerFailoverPage->installEventFilter(this);
 }
 
 MainWindow::~MainWindow()
 {
     failoverDialog->close();
+    ui->playerFailoverPage->removeEventFilter(this);
+    failoverDrawing.reset();
     delete trayWidget;
     // The application monitor stops first, then the server monitor; both are joined.
     monitors.reset();
@@ -428,6 +435,8 @@ void MainWindow::initPlayerFailoverTab()
 void MainWindow::onVYXListAdd(const QList<VYXDetail> &vyxlist)
 {
     setThisVYXDetails(vyxlist);
+    if (data::XMLReadWriteController::Inst()->getPlayerFailOverValue() != 0)
+        renderPlayerFailoverTab(pageData.deviceList());
 }
 
 void MainWindow::setThisVYXDetails(const QList<VYXDetail> &devices)
@@ -472,7 +481,48 @@ void MainWindow::onNetworkLive()
 
 void MainWindow::setOwnPairingStatus(HeartBeatState status)
 {
+    if (pageData.pairedList().isEmpty()) {
+        showSelfVYX(status == HEARTBEAT_ALIVE ? 1 : 0);
+        return;
+    }
     pageData.setOwnPairingStatus(status);
+    if (data::XMLReadWriteController::Inst()->getPlayerFailOverValue() != 0)
+        updateLinesPlayerFailover();
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->playerFailoverPage && event->type() == QEvent::Resize)
+        renderPlayerFailoverTab(pageData.deviceList());
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::renderPlayerFailoverTab(const QList<VYXDetail> &devices)
+{
+    if (devices.isEmpty() || pageData.pairedList().isEmpty()) {
+        qInfo("vyxinfo or configuration list is empty so returning from here ");
+        return;
+    }
+    // Showing the page inside a pass delivers its pending resize, which lands here again.
+    if (failoverDrawing->isPassRunning())
+        return;
+    pageData.setPairedList(failoverpage::inDaisyChainOrder(updatePairedVYXInfo(devices), ownKey()));
+    failoverDrawing->drawRing(failoverpage::pairingStatuses(pageData.pairedList()));
+}
+
+void MainWindow::updateLinesPlayerFailover()
+{
+    failoverDrawing->updateLinks(failoverpage::pairingStatuses(pageData.pairedList()), ownKey());
+}
+
+QString MainWindow::ownKey() const
+{
+    return failoverpage::keyText(pageData.ownDevice().uniqueId);
+}
+
+void MainWindow::showSelfVYX(int up)
+{
+    failoverDrawing->drawSinglePlayer(quint32(pageData.ownDevice().ipv4), up != 0);
 }
 
 } // namespace view

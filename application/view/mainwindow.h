@@ -27,6 +27,7 @@ class WDTMain;
 
 namespace view {
 
+class FailoverPageDrawing;
 class FailoverTab;
 class HdmiCecPage;
 class SystemTrayWidget;
@@ -89,6 +90,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
+    // A resize of the failover page redraws it.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     // Player failover page data.
 public Q_SLOTS:
@@ -125,6 +128,12 @@ private:
     // The own device from the device list, by this device's address now.
     void setThisVYXDetails(const QList<VYXDetail> &devices);
     void setOwnPairingStatus(HeartBeatState status);
+    // Player failover page drawing: the ring from the device list, its links from the statuses,
+    // or this player alone when nothing is paired.
+    void renderPlayerFailoverTab(const QList<VYXDetail> &devices);
+    void updateLinesPlayerFailover();
+    void showSelfVYX(int up);
+    QString ownKey() const;
     // Hidden to the tray; minimised where the desktop has no tray to come back from.
     void putAway();
 
@@ -157,6 +166,7 @@ private:
     FailoverPageData pageData;
     QPixmap inactiveDevicePicture;
     QPixmap activeDevicePicture;
+    std::unique_ptr<FailoverPageDrawing> failoverDrawing;
 
     FileChooser logFileChooser;
 };

@@ -1,0 +1,14 @@
+#pragma once
+
+class Form;
+
+namespace view {
+
+// One display tile of the failover drawing; the tile is a child of the page.
+struct DisplayLabel {
+    Form *tile = nullptr;
+    int x = 0;
+    int y = 0;
+};
+
+} // namespace view
