@@ -5,6 +5,7 @@
 // folder that cannot be made. Each step leaves a screenshot.
 
 #include "screenshots.h"
+#include "trayhost.h"
 #include "xdotool.h"
 
 #include <QDir>
@@ -12,7 +13,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -27,7 +27,7 @@ class TestConfigToolProgram : public QObject
     Q_OBJECT
 
 private:
-    QProcess trayHost;
+    TrayHost trayHost;
     QTemporaryDir lockFolder;
     QTemporaryDir dataHome;
     QProcess tool;
@@ -59,35 +59,11 @@ private:
         return text;
     }
 
-    // The tool's visible window of that size class: the tray icon is small.
     qulonglong visibleWindow(const QProcess &process, bool small) const
     {
-        for (qulonglong candidate : xdotool::visibleWindows(process.processId())) {
-            const QRect frame = xdotool::geometry(candidate);
-            if ((frame.width() <= 64 && frame.height() <= 64) == small)
-                return candidate;
-        }
-        return 0;
+        return TrayHost::visibleWindow(process.processId(), small);
     }
-
-    // Right-clicks the tray icon; returns the menu's window.
-    qulonglong openTrayMenu()
-    {
-        const qulonglong icon = visibleWindow(tool, true);
-        if (!icon || !xdotool::click(icon, QPoint(8, 8), 3))
-            return 0;
-        qulonglong menu = 0;
-        const bool opened = QTest::qWaitFor(
-            [&] {
-                for (qulonglong candidate : xdotool::visibleWindows(tool.processId())) {
-                    if (candidate != window && candidate != icon && xdotool::geometry(candidate).height() > 64)
-                        menu = candidate;
-                }
-                return menu != 0;
-            },
-            10000);
-        return opened ? menu : 0;
-    }
+    qulonglong openTrayMenu() { return TrayHost::openMenu(tool.processId(), window); }
 
     // The title bar's buttons, from the right edge: close, then minimise.
     bool clickTitleBarButton(int fromRight)
@@ -118,13 +94,8 @@ private Q_SLOTS:
     {
         QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "needs an X server (the test runs under xvfb-run)");
         QVERIFY(lockFolder.isValid() && dataHome.isValid());
-        trayHost.start(
-            QStringLiteral("trayer"),
-            {"--edge",        "top",   "--align",           "right", "--widthtype",   "pixel", "--width", "160",
-             "--heighttype",  "pixel", "--height",          "40",    "--transparent", "false", "--tint",  "0x303030",
-             "--SetDockType", "true",  "--SetPartialStrut", "true"});
-        QVERIFY2(trayHost.waitForStarted(5000), "trayer is missing: scripts/install-deps installs it");
-        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
+        QString error;
+        QVERIFY2(trayHost.start(&error), qPrintable(error));
     }
 
     void cleanupTestCase()
@@ -133,8 +104,6 @@ private Q_SLOTS:
             tool.kill();
             tool.waitForFinished(5000);
         }
-        trayHost.terminate();
-        trayHost.waitForFinished(5000);
     }
 
     void windowAtStart()
