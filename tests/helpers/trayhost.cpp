@@ -44,6 +44,8 @@ qulonglong TrayHost::visibleWindow(qint64 pid, bool small, const QString &name)
 qulonglong TrayHost::openMenu(qint64 pid, qulonglong window)
 {
     const qulonglong icon = visibleWindow(pid, true);
+    // The click's move waits until the pointer moved: never from where it already is.
+    xdotool::run({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("700")});
     if (!icon || !xdotool::click(icon, QPoint(8, 8), 3))
         return 0;
     qulonglong menu = 0;
