@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/monitors.h"
+#include "desktop/framelessdrag.h"
 #include "failover/vyxdetail.h"
 #include "failoverpage/failoverpagedata.h"
 #include "protocol/failoverrecords.h"
@@ -134,12 +135,9 @@ private:
     void updateLinesPlayerFailover();
     void showSelfVYX(int up);
     QString ownKey() const;
-    // Hidden to the tray; minimised where the desktop has no tray to come back from.
-    void putAway();
 
     bool isExiting = false;
-    bool isDragging = false;
-    QPoint pressPosition;
+    FramelessDrag drag;
     bool isControlHeld = false;
     bool isApplicationOk = true;
     bool isWindowShown = true;
