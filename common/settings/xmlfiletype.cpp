@@ -29,7 +29,7 @@ QString schemaName(XML_FILE_TYPE type)
     case XMLFileType::FAILOVER_PLATFORMS: return QStringLiteral("VyxPlayerFailover-schema-definition.xsd");
     case XMLFileType::PAIRING: return QStringLiteral("PairedInfo-schema-definition.xsd");
     case XMLFileType::MONITORED_SERVERS: return QStringLiteral("ServerMonitoringDataSchemaFile-schema-definition.xsd");
-    case XMLFileType::SAVED_TOPOLOGIES: break;
+    case XMLFileType::SAVED_TOPOLOGIES: return QStringLiteral("Image-Setting-schema-definition.xsd");
     }
     return QString();
 }

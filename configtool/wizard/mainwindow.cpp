@@ -6,6 +6,8 @@
 #include "desktop/trayhiding.h"
 #include "discovery/multicastmessagecontroller.h"
 #include "ipc/ipchandler.h"
+#include "savedtopologylist.h"
+#include "summarypage.h"
 #include "tray/systemtraywidget.h"
 #include "ui_mainwindow.h"
 #include "view/dialog.h"
@@ -36,6 +38,11 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     ui->setupUi(this);
     tooldata::registerMetaTypes();
 
+    savedTopologies = new SavedTopologyList(ui->listWidget, this);
+    savedTopologies->load();
+    summaryPage = std::make_unique<SummaryPage>(ui->tableWidget, ui->tableWidget_2, ui->graphicsView,
+                                                ui->labelTopologyCompleteMessage);
+
     dialog = new Dialog;
     trayWidget = new view::SystemTrayWidget(this);
     ui->stackedWidget->setCurrentWidget(ui->pageDiscover);
@@ -44,9 +51,21 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
 
 MainWindow::~MainWindow()
 {
+    savedTopologies->clearMemoryForListwidget();
     delete trayWidget;
     delete ui;
     delete dialog;
+}
+
+void MainWindow::showTopologyData()
+{
+    summaryPage->showTopologyData(summaryRows);
+}
+
+void MainWindow::saveToplogyImage()
+{
+    if (const std::optional<ImageData> entry = summaryPage->saveToplogyImage())
+        savedTopologies->addSavedPicture(*entry);
 }
 
 void MainWindow::makeconnection()

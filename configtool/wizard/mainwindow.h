@@ -8,8 +8,13 @@
 #include <QList>
 #include <QMainWindow>
 #include <QMutex>
+#include <QString>
+
+#include <memory>
 
 class Dialog;
+class SavedTopologyList;
+class SummaryPage;
 
 namespace Ui {
 class MainWindow;
@@ -31,6 +36,11 @@ public:
 
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
+
+    // The end of a run, in this order once the summary view is drawn: the pair table
+    // from summaryRows, then the picture of the topology and its saved entry.
+    void showTopologyData();
+    void saveToplogyImage();
 
 Q_SIGNALS:
     void signalHideNoVYXLAbel();
@@ -61,7 +71,11 @@ private:
     // records may reach the wizard from the receiver's thread.
     QList<VYXData> configurationList;
     QMutex listMutex;
+    // One "<player>#<its backup>" per player of a finished run.
+    QList<QString> summaryRows;
     Dialog *dialog;
     view::SystemTrayWidget *trayWidget;
+    SavedTopologyList *savedTopologies;
+    std::unique_ptr<SummaryPage> summaryPage;
     FramelessDrag drag;
 };

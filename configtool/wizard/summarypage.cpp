@@ -1,0 +1,119 @@
+#include "summarypage.h"
+
+#include "data/picturefiles.h"
+#include "settings/atomicfilewriter.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QGraphicsView>
+#include <QIcon>
+#include <QLabel>
+#include <QLayout>
+#include <QPixmap>
+#include <QTableWidget>
+
+namespace {
+
+// Only this user's tool and its desktop viewer read the pictures.
+constexpr int pictureFileMode = 0600;
+constexpr int pairTextPointSize = 11;
+
+const QString arrowIcon = QStringLiteral(":/Application_Phase3/resources/vesk-images/Arrow-forward-right.svg");
+const QString notSavedMessage = QStringLiteral(
+    "<html><head/><body><p>Player Failover configuration is complete!<br/>The reference image could "
+    "not be saved.<br/></p></body></html>");
+
+QTableWidgetItem *pairTextItem(const QString &text)
+{
+    auto *item = new QTableWidgetItem(text);
+    QFont font = item->font();
+    font.setPointSize(pairTextPointSize);
+    item->setFont(font);
+    item->setTextAlignment(Qt::AlignCenter);
+    return item;
+}
+
+QByteArray pngBytes(const QPixmap &picture)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (picture.isNull() || !buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG"))
+        return QByteArray();
+    return bytes;
+}
+
+} // namespace
+
+SummaryPage::SummaryPage(QTableWidget *pairTable, QTableWidget *headerStrip, QGraphicsView *topologyView,
+                         QLabel *completeMessage)
+    : pairTable(pairTable),
+      headerStrip(headerStrip),
+      topologyView(topologyView),
+      completeMessage(completeMessage),
+      savedMessage(completeMessage->text())
+{
+    // Set before the page is first laid out as well: the table takes the width of its
+    // columns, so widths set at the end of a run would narrow the view after its drawing.
+    setColumnWidths();
+}
+
+void SummaryPage::setColumnWidths()
+{
+    pairTable->setColumnWidth(0, 200);
+    pairTable->setColumnWidth(1, 30);
+    pairTable->setColumnWidth(2, 200);
+    headerStrip->setColumnWidth(0, 200);
+    headerStrip->setColumnWidth(1, 70);
+    headerStrip->setColumnWidth(2, 200);
+}
+
+void SummaryPage::showTopologyData(const QList<QString> &summaryRows)
+{
+    setColumnWidths();
+    pairTable->clearContents();
+    pairTable->setRowCount(0);
+    for (int row = 0; row < summaryRows.size(); ++row) {
+        const QStringList parts = summaryRows.at(row).split(QLatin1Char('#'));
+        pairTable->insertRow(row);
+        pairTable->setItem(row, 0, pairTextItem(parts.value(0)));
+        auto *arrow = new QTableWidgetItem;
+        arrow->setIcon(QIcon(arrowIcon));
+        pairTable->setItem(row, 1, arrow);
+        pairTable->setItem(row, 2, pairTextItem(parts.value(1)));
+    }
+}
+
+void SummaryPage::layOut()
+{
+    QWidget *window = topologyView->window();
+    // Pending layout requests first (a page just made current), then every layout
+    // from the window down, so each widget gets its geometry before its children.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QList<QWidget *> widgets{window};
+    widgets += window->findChildren<QWidget *>();
+    for (QWidget *widget : std::as_const(widgets)) {
+        if (QLayout *layout = widget->layout())
+            layout->activate();
+    }
+}
+
+std::optional<ImageData> SummaryPage::saveToplogyImage()
+{
+    qInfo("Save Button Pressed");
+    const QString folder = picturefiles::folder();
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString name = picturefiles::newPictureName(now);
+    const QString path = folder + QLatin1Char('/') + name;
+
+    layOut();
+    const QByteArray picture = pngBytes(topologyView->grab());
+    if (picture.isEmpty() || !QDir().mkpath(folder) || !atomicfilewriter::write(path, picture, pictureFileMode)) {
+        qInfo("Configuration Not Saved Error");
+        completeMessage->setText(notSavedMessage);
+        return std::nullopt;
+    }
+    completeMessage->setText(savedMessage);
+    return ImageData{name.toStdString(), path.toStdString(), picturefiles::stamp(now).toStdString()};
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "data/imagedata.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class QGraphicsView;
+class QLabel;
+class QTableWidget;
+class QWidget;
+
+// The summary page at the end of a run: the pair table beside the final topology,
+// and the picture of that topology saved in the tool's data folder.
+class SummaryPage
+{
+public:
+    SummaryPage(QTableWidget *pairTable, QTableWidget *headerStrip, QGraphicsView *topologyView,
+                QLabel *completeMessage);
+
+    // One table row per summary row "<player>#<its backup>"; earlier rows go.
+    void showTopologyData(const QList<QString> &summaryRows);
+
+    // Lays out the window that holds the page now, so a page made current in the
+    // same slot has its final size before it is drawn and grabbed.
+    void layOut();
+
+    // Writes the picture of the topology view (its labels and tiles included) as
+    // MAVO_TOPOLOGY_<stamp>.png and says on the page whether it was saved. The
+    // entry of the written picture; nothing when it could not be written.
+    std::optional<ImageData> saveToplogyImage();
+
+private:
+    void setColumnWidths();
+
+    QTableWidget *pairTable;
+    QTableWidget *headerStrip;
+    QGraphicsView *topologyView;
+    QLabel *completeMessage;
+    QString savedMessage; // the form's text, for a run whose picture was saved
+};
