@@ -2,15 +2,14 @@
 
 #include "vyxrecord.h"
 
-#include "wizard/walknotice.h"
 #include "wizard/wizardwalk.h"
 
 #include <QHostAddress>
 #include <QList>
 #include <QStringList>
 
-// Players A, B, C, D of a run as the wizard holds them, the notice as a record of what
-// it showed, and announcements fed to the walk state as the window feeds them.
+// Players A, B, C, D of a run as the wizard holds them, and announcements fed to the walk
+// state as the window feeds them.
 namespace ringwalk {
 
 inline QHostAddress address(int player)
@@ -34,6 +33,12 @@ inline QString dotted(int player)
 inline QByteArray key(int player)
 {
     return QByteArray(32, char('a' + player));
+}
+
+// A queued command as CommandQueueCapture reads it: "<address> <what>".
+inline QString to(int player, const QString &what)
+{
+    return dotted(player) + QLatin1Char(' ') + what;
 }
 
 // The record a player announces: its own display "EDID-<letter>" unless told otherwise.
@@ -60,20 +65,5 @@ inline WizardWalk::Refresh announce(WizardWalk &walk, int player, int ports, int
 {
     return walk.mergeAnnouncement(announcement(player, ports, mode, state));
 }
-
-class NoticeRecorder : public WalkNotice
-{
-public:
-    void showNotice(const QString &text) override { events << QStringLiteral("show ") + text; }
-    void hideNotice() override { events << QStringLiteral("hide"); }
-    QStringList take()
-    {
-        const QStringList taken = events;
-        events.clear();
-        return taken;
-    }
-
-    QStringList events;
-};
 
 } // namespace ringwalk

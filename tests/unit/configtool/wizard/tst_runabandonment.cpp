@@ -2,8 +2,10 @@
 // acknowledging. Each box is dismissed by the test once it shows; by then the wizard must
 // have started over.
 
+#include "boxwatcher.h"
 #include "fakeplayer.h"
 #include "logcapture.h"
+#include "recordingnotice.h"
 #include "ringwalkfixture.h"
 
 #include "configuration/wizardcontroller.h"
@@ -11,10 +13,7 @@
 #include "ipc/ipchandler.h"
 #include "wizard/runabandonment.h"
 
-#include <QApplication>
-#include <QMessageBox>
 #include <QSignalSpy>
-#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -24,35 +23,6 @@ using namespace ringwalk;
 Q_DECLARE_METATYPE(WizardState)
 
 namespace {
-
-// Dismisses every warning box once it shows and notes "<title>|<text>|<start-overs so far>".
-class BoxWatcher : public QObject
-{
-public:
-    explicit BoxWatcher(const QSignalSpy &startOvers) : startOvers(startOvers)
-    {
-        connect(&poll, &QTimer::timeout, this, &BoxWatcher::dismiss);
-        poll.start(10);
-    }
-
-    QStringList seen;
-
-private:
-    void dismiss()
-    {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        seen << QStringLiteral("%1|%2|%3|%4")
-                    .arg(box->windowTitle(), box->text())
-                    .arg(box->icon() == QMessageBox::Warning ? "warning" : "other")
-                    .arg(startOvers.count());
-        box->done(QMessageBox::Ok);
-    }
-
-    const QSignalSpy &startOvers;
-    QTimer poll;
-};
 
 QString hotPlugBox(int player)
 {
@@ -83,7 +53,7 @@ private:
     void feed(int player, int ports, int mode, int state);
 
     std::unique_ptr<WizardWalk> walk;
-    NoticeRecorder notice;
+    RecordingNotice notice;
     std::unique_ptr<RunAbandonment> abandonment;
 };
 
@@ -99,7 +69,9 @@ void RunAbandonmentTest::init()
 {
     walk = std::make_unique<WizardWalk>();
     abandonment = std::make_unique<RunAbandonment>(*walk, notice);
-    notice.take();
+    notice = RecordingNotice();
+    notice.showNotice(QStringLiteral("VYX(192.168.1.20) will reboot \n to Enable Persistent Display Emulation"));
+    notice.changes.clear();
 }
 
 void RunAbandonmentTest::cleanup()
@@ -150,12 +122,12 @@ void RunAbandonmentTest::hotPlugs()
     abandonment->watchHotPlugs(true);
     abandonment->watchHotPlugs(true);
     QSignalSpy startOvers(abandonment.get(), &RunAbandonment::startOver);
-    BoxWatcher watcher(startOvers);
+    BoxWatcher watcher([&] { return QString::number(startOvers.count()); });
 
     feed(1, after[0], after[1], after[2]);
     QCOMPARE(watcher.seen, boxes);
     QCOMPARE(startOvers.count(), int(boxes.size()));
-    QCOMPARE(notice.take(), boxes.isEmpty() ? QStringList() : QStringList{"hide"});
+    QCOMPARE(notice.changes, boxes.isEmpty() ? QStringList() : QStringList{"notice off"});
 }
 
 // Outside a run (before the first Next, after an idle entry) the test has no visible effect.
@@ -165,7 +137,7 @@ void RunAbandonmentTest::hotPlugOutsideRun()
     walk->setCurrentState(WizardState::PersistentEnable);
     QSignalSpy startOvers(abandonment.get(), &RunAbandonment::startOver);
     QSignalSpy reported(abandonment.get(), &RunAbandonment::notifyPortHotPlugged);
-    BoxWatcher watcher(startOvers);
+    BoxWatcher watcher([&] { return QString::number(startOvers.count()); });
 
     abandonment->watchHotPlugs(true);
     abandonment->watchHotPlugs(false);
@@ -179,11 +151,11 @@ void RunAbandonmentTest::hotPlugReportedInIdeal()
 {
     walk->setCurrentState(WizardState::Ideal);
     QSignalSpy startOvers(abandonment.get(), &RunAbandonment::startOver);
-    BoxWatcher watcher(startOvers);
+    BoxWatcher watcher([&] { return QString::number(startOvers.count()); });
     LogCapture log;
     abandonment->ShowHotPlugPopup(chosen(1, 2, 1, 6));
     QVERIFY(log.messages().contains("Hotplugged received in ideal state"));
-    QCOMPARE(notice.take(), QStringList{"hide"});
+    QCOMPARE(notice.changes, QStringList{"notice off"});
     QCOMPARE(startOvers.count(), 0);
     QVERIFY(watcher.seen.isEmpty());
 }
@@ -208,7 +180,7 @@ void RunAbandonmentTest::silentPlayer()
         walk->setCurrentState(WizardState::Ideal);
         controller->resetIPCSocket();
     });
-    BoxWatcher watcher(startOvers);
+    BoxWatcher watcher([&] { return QString::number(startOvers.count()); });
 
     IPCHandler *channel = controller->getHandler();
     channel->sendMessageToUpdateState(int(address(1).toIPv4Address()), TOOL_STARTED);
@@ -219,7 +191,7 @@ void RunAbandonmentTest::silentPlayer()
                                         "configuration. |warning|1")
                              .arg(dotted(1))});
     QCOMPARE(startOvers.count(), 1);
-    QCOMPARE(notice.take(), QStringList{"hide"});
+    QCOMPARE(notice.changes, QStringList{"notice off"});
     QTRY_COMPARE(silent.receivedCount(), IPCHandler::MAX_SENDS + 1);
 
     IPCHandler *fresh = controller->getHandler();
@@ -237,10 +209,10 @@ void RunAbandonmentTest::silentPlayerWhileChoosing()
 {
     walk->setCurrentState(WizardState::Ideal);
     QSignalSpy startOvers(abandonment.get(), &RunAbandonment::startOver);
-    BoxWatcher watcher(startOvers);
+    BoxWatcher watcher([&] { return QString::number(startOvers.count()); });
     abandonment->VYXNotResponding(int(address(1).toIPv4Address()));
     QCOMPARE(startOvers.count(), 1);
-    QCOMPARE(notice.take(), QStringList{"hide"});
+    QCOMPARE(notice.changes, QStringList{"notice off"});
     QTest::qWait(50);
     QVERIFY(watcher.seen.isEmpty());
 }
