@@ -5,6 +5,7 @@
 
 #include "commandqueuecapture.h"
 #include "discoveryrows.h"
+#include "logcapture.h"
 #include "screenshots.h"
 
 #include "configuration/wizardcontroller.h"
@@ -50,6 +51,7 @@ private Q_SLOTS:
     void runWithThreePlayers();
     void startOverWhileChoosing();
     void noticesOfThePrimaryWalk();
+    void oneCheckPerTickAfterStartOvers();
 
 private:
     template <class T>
@@ -241,6 +243,31 @@ void WizardWindowTest::noticesOfThePrimaryWalk()
     QVERIFY(screenshots::save(window.get(), QStringLiteral("primary-walk-player2.png")));
     QVERIFY(startOver());
     QVERIFY(!box->isVisible());
+}
+
+// Each run's discovery entry connects the timer to the walk's tick once, however often
+// the wizard started over: each tick re-checks the last player once.
+void WizardWindowTest::oneCheckPerTickAfterStartOvers()
+{
+    for (int round = 0; round < 3; ++round) {
+        QVERIFY(startOver());
+        announce(announced(1));
+        announce(announced(2));
+        tick(0);
+        tick(1);
+        child<QPushButton>("pushButton_Next")->click();
+        QVERIFY(child<QCheckBox>("checkBoxConfirmPrimaryConnections")->isVisible());
+    }
+    LogCapture log;
+    const auto checks = [] {
+        return LogCapture::messages().filter(QStringLiteral("timeout called for initConfigureHDMI2CheckState")).size();
+    };
+    // Both calls of a doubled connection would run in the same timer event.
+    QTRY_VERIFY_WITH_TIMEOUT(checks() >= 1, 20000);
+    QCOMPARE(checks(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(checks() >= 2, 20000);
+    QCOMPARE(checks(), 2);
+    QVERIFY(startOver());
 }
 
 QTEST_MAIN(WizardWindowTest)
