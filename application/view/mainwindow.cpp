@@ -2,6 +2,7 @@
 
 #include "advancedsettings/advancedtabcontroller.h"
 #include "core/wdtmain.h"
+#include "desktop/trayhiding.h"
 #include "desktop/windowsizing.h"
 #include "failover/appplayerfailovercontroller.h"
 #include "settings/xmlreadwritecontroller.h"
@@ -22,7 +23,6 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QSystemTrayIcon>
 #include <QUrl>
 
 #include <cstdlib>
@@ -110,14 +110,6 @@ void MainWindow::showApplication()
         close();
 }
 
-void MainWindow::putAway()
-{
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        hide();
-    else
-        showMinimized();
-}
-
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (isExiting) {
@@ -125,7 +117,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
         return;
     }
     qInfo("close button pressed");
-    putAway();
+    hideToTray(this);
     event->ignore();
     isWindowShown = false;
 }
@@ -207,22 +199,17 @@ void MainWindow::onServiceHeartBeatMissing()
 
 void MainWindow::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton)
-        return;
-    isDragging = true;
-    pressPosition = event->position().toPoint();
+    drag.press(event);
 }
 
 void MainWindow::mouseMoveEvent(QMouseEvent *event)
 {
-    if ((event->buttons() & Qt::LeftButton) && isDragging)
-        move(pos() + event->position().toPoint() - pressPosition);
+    drag.move(this, event);
 }
 
 void MainWindow::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
-        isDragging = false;
+    drag.release(event);
 }
 
 void MainWindow::keyPressEvent(QKeyEvent *event)

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/monitors.h"
+#include "desktop/framelessdrag.h"
 #include "view/modelviewconnection.h"
 
 #include <QMainWindow>
 #include <QModelIndex>
-#include <QPoint>
 #include <QString>
 
 #include <functional>
@@ -76,12 +76,9 @@ protected:
 
 private:
     void makeConnection();
-    // Hidden to the tray; minimised where the desktop has no tray to come back from.
-    void putAway();
 
     bool isExiting = false;
-    bool isDragging = false;
-    QPoint pressPosition;
+    FramelessDrag drag;
     bool isControlHeld = false;
     bool isApplicationOk = true;
     bool isWindowShown = true;

@@ -4,11 +4,14 @@
 #include <QScreen>
 #include <QWidget>
 
-WindowSizing::WindowSizing(const QRect &availableGeometry) : available_(availableGeometry) {}
+WindowSizing::WindowSizing(const QRect &availableGeometry, double minimumHeightShare)
+    : available_(availableGeometry), minimumHeightShare_(minimumHeightShare)
+{
+}
 
 QSize WindowSizing::minimumSize() const
 {
-    return QSize(int(available_.width() * 0.7), int(available_.height() * 0.7));
+    return QSize(int(available_.width() * 0.7), int(available_.height() * minimumHeightShare_));
 }
 
 QPoint WindowSizing::centredPosition(const QSize &windowSize) const
@@ -17,10 +20,15 @@ QPoint WindowSizing::centredPosition(const QSize &windowSize) const
                   available_.y() + (available_.height() - windowSize.height()) / 2);
 }
 
-void WindowSizing::place(QWidget *window, const std::function<void()> &show) const
+void WindowSizing::limit(QWidget *window) const
 {
     window->setMinimumSize(minimumSize());
     window->setMaximumSize(maximumSize());
+}
+
+void WindowSizing::place(QWidget *window, const std::function<void()> &show) const
+{
+    limit(window);
     window->move(available_.topLeft());
     show();
     window->move(centredPosition(window->geometry().size()));

@@ -192,6 +192,8 @@ void TopologyDrawing::animate(const AnimationCoordinates &link, Qt::PenStyle sty
 void TopologyDrawing::growHorizontals(const QList<animationStruct> &animations)
 {
     for (const animationStruct &record : animations) {
+        if (!record.line)
+            continue;
         LineItem *line = addLine(QLineF(0, 0, 0, 0), record.line->pos() + QPointF(0, record.verticalLength),
                                  record.line->pen());
         auto *growth = new QPropertyAnimation(line, "p1", line);

@@ -1,20 +1,19 @@
 #pragma once
 
+#include "form.h"
+#include "lineitem.h"
 #include "topologygeometry.h"
 
 #include "data/vyxdata.h"
 
 #include <QGraphicsScene>
+#include <QLabel>
 #include <QList>
 #include <QObject>
 #include <QPen>
 #include <QPointer>
 
-class Form;
-class LineItem;
-
 class QGraphicsView;
-class QLabel;
 class WalkNotice;
 class WizardWalk;
 
@@ -30,18 +29,18 @@ class TopologyDrawing : public QObject
 public:
     enum class Mode { Primary = 1, Secondary = 2, Summary = 3 };
 
-    // The caption and picture labels of one player.
+    // The caption and picture labels of one player (children of the view, which may go first).
     struct VYXLabel {
-        QLabel *caption = nullptr;
-        QLabel *picture = nullptr;
+        QPointer<QLabel> caption;
+        QPointer<QLabel> picture;
     };
     // The display tile of one player.
     struct DisplayLabel {
-        Form *tile = nullptr;
+        QPointer<Form> tile;
     };
     // One animated link: its vertical line and the lengths of its two parts.
     struct animationStruct {
-        LineItem *line = nullptr;
+        QPointer<LineItem> line; // goes with its scene
         int verticalLength = 0;
         int horizontalLength = 0; // tile edge x - link x, negative
     };

@@ -73,12 +73,19 @@ QStringList CommandQueueCapture::take()
     std::map<quint32, QString> bySequence;
     for (const auto &fake : fakes) {
         for (const FakePlayer::Command &command : fake->received()) {
-            if (command.messageId != marker)
+            // A repeat of an earlier head may still arrive late from the channel's own tick.
+            if (command.messageId != marker && (!taken || command.seqId > lastTaken))
                 bySequence.emplace(command.seqId, fake->address().toString() + QLatin1Char(' ') + describe(command));
         }
     }
     QStringList lines;
     for (const auto &entry : bySequence)
         lines << entry.second;
+    for (const auto &fake : fakes) {
+        for (const FakePlayer::Command &command : fake->received()) {
+            lastTaken = taken ? std::max(lastTaken, command.seqId) : command.seqId;
+            taken = true;
+        }
+    }
     return lines;
 }

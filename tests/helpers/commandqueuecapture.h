@@ -30,5 +30,7 @@ public:
 private:
     std::vector<std::unique_ptr<FakePlayer>> fakes;
     bool valid = true;
+    bool taken = false;
+    quint32 lastTaken = 0; // the highest sequence number of the last take, markers included
     QString problem;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "recordingnotice.h"
+#include "wizardtriggers.h"
 
 #include "wizard/primaryportwalk.h"
 #include "wizard/wizardmachine.h"
@@ -14,7 +15,7 @@
 // slots (each records its name, then does what the window's does for the walk) and the
 // two Next buttons, whose by-name slots are connected before the machine is wired, as in
 // the window. The notice and the confirm box are recorded.
-class WizardWindowDouble : public QObject
+class WizardWindowDouble : public WizardTriggers
 {
     Q_OBJECT
 
@@ -35,17 +36,6 @@ public:
 
     // Runs the machine until it rests in Discovery.
     bool startAndDiscover();
-
-Q_SIGNALS:
-    void signalDisoveryNext();
-    void startOver();
-    void checkforHDMI1Connected();
-    void checkforHDMI2Disconnected();
-    void checkPersistentDisplay();
-    void changeToPrimaryPortState();
-    void signalEDID1Configured();
-    void signalEDID2Configured();
-    void configurationCompleted();
 
 public Q_SLOTS:
     void initIdealState();

@@ -9,12 +9,12 @@
 #include "screenshots.h"
 #include "serviceprocess.h"
 #include "simdevice.h"
+#include "trayhost.h"
 #include "xdotool.h"
 
 #include <QDir>
 #include <QGuiApplication>
 #include <QProcess>
-#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -40,7 +40,7 @@ class TestApplicationTray : public QObject
     Q_OBJECT
 
 private:
-    QProcess trayHost;
+    TrayHost trayHost;
     std::unique_ptr<SimDevice> sim;
     std::unique_ptr<ServiceProcess> service;
     std::unique_ptr<MonitoredProgram> running;
@@ -69,47 +69,18 @@ private:
     // tray host) and the main window carry the same name.
     qulonglong visibleWindow(bool small) const
     {
-        for (qulonglong candidate : xdotool::visibleWindows(application.processId(), suiteName)) {
-            const QRect frame = xdotool::geometry(candidate);
-            if ((frame.width() <= 64 && frame.height() <= 64) == small)
-                return candidate;
-        }
-        return 0;
+        return TrayHost::visibleWindow(application.processId(), small, suiteName);
     }
     qulonglong trayIconWindow() const { return visibleWindow(true); }
-
-    // Right-clicks the tray icon; returns the menu's window.
-    qulonglong openTrayMenu()
-    {
-        const qulonglong icon = trayIconWindow();
-        if (!icon || !xdotool::click(icon, QPoint(8, 8), 3))
-            return 0;
-        qulonglong menu = 0;
-        const bool opened = QTest::qWaitFor(
-            [&] {
-                for (qulonglong candidate : xdotool::visibleWindows(application.processId())) {
-                    const QRect frame = xdotool::geometry(candidate);
-                    if (candidate != window && candidate != icon && frame.height() > 100)
-                        menu = candidate;
-                }
-                return menu != 0;
-            },
-            10000);
-        return opened ? menu : 0;
-    }
+    qulonglong openTrayMenu() { return TrayHost::openMenu(application.processId(), window); }
 
 private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "needs an X server (the test runs under xvfb-run)");
         QVERIFY(lockFolder.isValid());
-        trayHost.start(
-            QStringLiteral("trayer"),
-            {"--edge",        "top",   "--align",           "right", "--widthtype",   "pixel", "--width", "160",
-             "--heighttype",  "pixel", "--height",          "40",    "--transparent", "false", "--tint",  "0x303030",
-             "--SetDockType", "true",  "--SetPartialStrut", "true"});
-        QVERIFY2(trayHost.waitForStarted(5000), "trayer is missing: scripts/install-deps installs it");
-        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
+        QString error;
+        QVERIFY2(trayHost.start(&error), qPrintable(error));
 
         running = std::make_unique<MonitoredProgram>(MonitoredProgram::unique(QStringLiteral("Signage")));
         stopped = std::make_unique<MonitoredProgram>(MonitoredProgram::unique(QStringLiteral("Ticker")));
@@ -143,8 +114,6 @@ private Q_SLOTS:
             QCOMPARE(service->control(QStringLiteral("-t")), 0);
             QVERIFY(service->waitForExit());
         }
-        trayHost.terminate();
-        trayHost.waitForFinished(5000);
     }
 
     void windowAtStart()

@@ -1,0 +1,89 @@
+// The configuration tool: one instance per user session, logging into the user's own
+// folder, one frameless wizard window on the primary screen and a tray icon. It ends
+// from inside the event loop, by the tray's Exit or the window's close button.
+
+#include "desktop/desktopinfo.h"
+#include "desktop/windowsizing.h"
+#include "logger/logger.h"
+#include "veskversion.h"
+#include "wizard/mainwindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QIcon>
+#include <QLockFile>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QWindow>
+
+namespace {
+
+inline constexpr auto &CONFIG_VERSION = VESK_VERSION;
+
+// Held for the life of the process. It lies in the shared temporary folder, so any
+// user of the machine who creates it first keeps the tool from starting.
+QLockFile lockFile(QDir::tempPath() + QStringLiteral("/ZentuConfigWizard.lock"));
+
+QString logFolder()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/logs");
+    return folder.replace(QStringLiteral("VeskMavoService"), QStringLiteral("VeskMavoApplication"));
+}
+
+void showOnPrimaryScreen(MainWindow *window)
+{
+    QScreen *primary = QGuiApplication::primaryScreen();
+    const QRect available = primary->availableGeometry();
+    WindowSizing(available, 0.8).limit(window);
+    window->move(available.topLeft());
+    window->show();
+    window->windowHandle()->setScreen(primary);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    wayland_desktop_param();
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    // No effect in Qt 6, where high-DPI scaling and pixmaps are always on.
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
+    QT_WARNING_POP
+    QCoreApplication::setApplicationName(QStringLiteral("Vesk Vyx Tarsel Suite Configuration Tool"));
+
+    auto *application = new QApplication(argc, argv);
+    // Only Exit and the close button end the tool: a box closed while the window is
+    // in the tray must not.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(application, &QCoreApplication::aboutToQuit, logger::finishLogging);
+
+    if (!lockFile.tryLock(100)) {
+        QMessageBox box;
+        box.setIcon(QMessageBox::Warning);
+        box.setText(QStringLiteral("You already have this app running.\r\nOnly one instance is allowed."));
+        box.exec();
+        delete application;
+        return 1;
+    }
+
+    // A per-user folder: not opened to other users. Without it the tool runs on with
+    // Qt's own message output.
+    logger::initLogging(QStringLiteral("VeskMavoConfigurationTool"), logFolder(), false);
+    qInfo("Config Tool Version : [%s]", CONFIG_VERSION);
+
+    MainWindow *window = MainWindow::getInst();
+    window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    window->setWindowTitle(QStringLiteral("Vesk VYX Tarsel Suite – Configuration Tool"));
+    application->setStyleSheet(
+        QStringLiteral("QToolTip{background-color:rgb(36, 55, 72);color: rgb(255,255,255); border : none;}"));
+    showOnPrimaryScreen(window);
+    QGuiApplication::setWindowIcon(
+        QIcon(QStringLiteral(":/Application_Phase3/resources/vesk-images/appicon/Application_64.png")));
+
+    const int result = QApplication::exec();
+    delete application;
+    return result;
+}

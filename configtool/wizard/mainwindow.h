@@ -1,0 +1,128 @@
+#pragma once
+
+#include "data/vyxdata.h"
+
+#include "wizardwalk.h"
+
+#include "desktop/framelessdrag.h"
+#include "protocol/failoverrecords.h"
+
+#include <QList>
+#include <QMainWindow>
+
+#include <memory>
+
+class Dialog;
+class DialogNotice;
+class PrimaryPortWalk;
+class QGraphicsView;
+class QLabel;
+class QItemDelegate;
+class TopologyDrawing;
+class WizardMachine;
+
+namespace Ui {
+class MainWindow;
+}
+
+namespace view {
+class SystemTrayWidget;
+}
+
+// The configuration tool's one window: a frameless wizard that the title bar's
+// buttons put into the tray or end, and that the tray brings back or ends.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // The window of the process, built on the first call and destroyed at exit.
+    static MainWindow *getInst();
+
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+Q_SIGNALS:
+    // The machine's triggers.
+    void signalDisoveryNext();
+    void startOver();
+    void checkforHDMI1Connected();
+    void checkforHDMI2Disconnected();
+    void checkPersistentDisplay();
+    void changeToPrimaryPortState();
+    void signalEDID1Configured();
+    void signalEDID2Configured();
+    void configurationCompleted();
+
+    void notifyUpdateUI(QList<VYXData> players, int currentIndex);
+    void signalHideNoVYXLAbel();
+    void signalHeartBeatStatus(PairedInfoStruct status);
+    void signalSetVYXListUnderConfig(QList<VYXData> vyxlist);
+    void signalRefreshSystrayList();
+
+public Q_SLOTS:
+    void onSystrayExit();
+    void showApplicationEvent();
+    void slotHideNoVYXLAbel();
+
+    // Entries of the machine's states and the timer's slot of the primary walk.
+    void initIdealState();
+    void initdiscoveryState();
+    void initPersistentDisplayCheckState();
+    void initConfigureHDMI1CheckState();
+    void initConfigureHDMI2CheckState();
+    void timeout();
+
+    // One announcement of a player, in every state.
+    void updateVyxInfo(VYXData vyxInfo);
+    // The ticked players of the discovery table.
+    void drawTopology(QList<VYXData> ticked);
+    void updateVYXDiscovery(QList<VYXData> ticked);
+    void updateUI(const QList<VYXData> &players, int currentIndex);
+    void onUpdateTopoLogyDiagramVYXDiscovery(QWidget *widget, QList<VYXData> players);
+    void drawLineAnimationWithVyxAndDisplay(QGraphicsView *view, QList<VYXData> players);
+    void animatePri();
+    void animateSec();
+    void screenChanged(const QRect &geometry);
+
+private Q_SLOTS:
+    void on_closebutton_clicked();
+    void on_minimizeButton_clicked();
+    void on_pushButton_Next_clicked();
+    void on_resetVYXButton_clicked();
+    void on_checkBoxConfirmPrimaryConnections_stateChanged(int state);
+    void on_pushButtonNextOnPrimaryConfig_clicked();
+    void on_primaryStartover_clicked();
+    void on_pushButtonStartFromOverFailover_clicked();
+    void on_pushButtonSummaryStartOver_clicked();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void setStateMachine();
+    void makeconnection();
+    void registerStateAndEvents();
+    void refreshVyxDiscoveryList();
+    void initVYXDiscoverPage();
+    void setLabelWithoutLink();
+    void setToolTipOnNextPushButton();
+    void increaseCurrentTextSize(QWidget *caption);
+    void setNormalfontsize(QWidget *caption);
+
+    Ui::MainWindow *ui;
+    // The run's lists, current player, state and timer; the lists under its mutex.
+    WizardWalk walk;
+    std::unique_ptr<WizardMachine> machine;
+    Dialog *dialog;
+    std::unique_ptr<DialogNotice> notice;
+    PrimaryPortWalk *primaryWalk;
+    TopologyDrawing *drawing;
+    QItemDelegate *selectDelegate = nullptr;
+    QItemDelegate *nameDelegate = nullptr;
+    view::SystemTrayWidget *trayWidget;
+    FramelessDrag drag;
+};

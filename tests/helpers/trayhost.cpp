@@ -1,0 +1,60 @@
+#include "trayhost.h"
+
+#include "xdotool.h"
+
+#include <QSystemTrayIcon>
+#include <QTest>
+
+TrayHost::~TrayHost()
+{
+    if (trayer.state() == QProcess::NotRunning)
+        return;
+    trayer.terminate();
+    trayer.waitForFinished(5000);
+}
+
+bool TrayHost::start(QString *error)
+{
+    trayer.start(
+        QStringLiteral("trayer"),
+        {"--edge",        "top",   "--align",           "right", "--widthtype",   "pixel", "--width", "160",
+         "--heighttype",  "pixel", "--height",          "40",    "--transparent", "false", "--tint",  "0x303030",
+         "--SetDockType", "true",  "--SetPartialStrut", "true"});
+    if (!trayer.waitForStarted(5000)) {
+        *error = QStringLiteral("trayer is missing: scripts/install-deps installs it");
+        return false;
+    }
+    if (!QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000)) {
+        *error = QStringLiteral("trayer runs, but no system tray appeared");
+        return false;
+    }
+    return true;
+}
+
+qulonglong TrayHost::visibleWindow(qint64 pid, bool small, const QString &name)
+{
+    for (qulonglong candidate : xdotool::visibleWindows(pid, name)) {
+        const QRect frame = xdotool::geometry(candidate);
+        if ((frame.width() <= 64 && frame.height() <= 64) == small)
+            return candidate;
+    }
+    return 0;
+}
+
+qulonglong TrayHost::openMenu(qint64 pid, qulonglong window)
+{
+    const qulonglong icon = visibleWindow(pid, true);
+    if (!icon || !xdotool::click(icon, QPoint(8, 8), 3))
+        return 0;
+    qulonglong menu = 0;
+    const bool opened = QTest::qWaitFor(
+        [&] {
+            for (qulonglong candidate : xdotool::visibleWindows(pid)) {
+                if (candidate != window && candidate != icon && xdotool::geometry(candidate).height() > 64)
+                    menu = candidate;
+            }
+            return menu != 0;
+        },
+        10000);
+    return opened ? menu : 0;
+}

@@ -1,0 +1,224 @@
+// The configuration tool as a user meets it on a desktop: the real program on an X
+// server of 1920 x 1080 with a tray host, in a network namespace of the test's own.
+// Its window at start, its tray menu, putting the window away and bringing it back,
+// a second start refused, the log in the user's own folder, both ways out, and a log
+// folder that cannot be made. Each step leaves a screenshot.
+
+#include "screenshots.h"
+#include "trayhost.h"
+#include "xdotool.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString toolFolderName = QStringLiteral("Vesk Vyx Tarsel Suite Configuration Tool");
+
+} // namespace
+
+class TestConfigToolProgram : public QObject
+{
+    Q_OBJECT
+
+private:
+    TrayHost trayHost;
+    QTemporaryDir lockFolder;
+    QTemporaryDir dataHome;
+    QProcess tool;
+    qulonglong window = 0;
+
+    void prepare(QProcess &process, const QString &xdgDataHome) const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("TMPDIR"), lockFolder.path());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), xdgDataHome);
+        environment.remove(QStringLiteral("XDG_SESSION_TYPE"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        process.setProcessEnvironment(environment);
+        process.setProgram(QStringLiteral(VESK_BIN_DIR "/VeskMavoConfigurationTool"));
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+    }
+
+    QString logFolder() const { return dataHome.filePath(toolFolderName + QStringLiteral("/logs")); }
+
+    QString logText() const
+    {
+        QString text;
+        for (const QFileInfo &file : QDir(logFolder()).entryInfoList(QDir::Files, QDir::Name)) {
+            QFile log(file.filePath());
+            if (log.open(QIODevice::ReadOnly))
+                text += QString::fromUtf8(log.readAll());
+        }
+        return text;
+    }
+
+    qulonglong visibleWindow(const QProcess &process, bool small) const
+    {
+        return TrayHost::visibleWindow(process.processId(), small);
+    }
+    qulonglong openTrayMenu() { return TrayHost::openMenu(tool.processId(), window); }
+
+    // The title bar's buttons, from the right edge: close, then minimise.
+    bool clickTitleBarButton(int fromRight)
+    {
+        const QRect frame = xdotool::geometry(window);
+        // A synchronous move to where the pointer already is would wait for ever.
+        xdotool::run({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("700")});
+        return xdotool::click(window, QPoint(frame.width() - 26 - 45 * fromRight, 17), 1);
+    }
+
+    void putAway()
+    {
+        QVERIFY(clickTitleBarButton(1));
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindow(tool, false) == 0, 10000);
+        QCOMPARE(tool.state(), QProcess::Running);
+    }
+
+    void startTool()
+    {
+        prepare(tool, dataHome.path());
+        tool.start();
+        QVERIFY2(tool.waitForStarted(5000), qPrintable(tool.errorString()));
+        QTRY_VERIFY_WITH_TIMEOUT((window = visibleWindow(tool, false)) != 0, 30000);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "needs an X server (the test runs under xvfb-run)");
+        QVERIFY(lockFolder.isValid() && dataHome.isValid());
+        QString error;
+        QVERIFY2(trayHost.start(&error), qPrintable(error));
+    }
+
+    void cleanupTestCase()
+    {
+        if (tool.state() != QProcess::NotRunning) {
+            tool.kill();
+            tool.waitForFinished(5000);
+        }
+    }
+
+    void windowAtStart()
+    {
+        startTool();
+        const QRect frame = xdotool::geometry(window);
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY2(frame.width() >= int(available.width() * 0.7), qPrintable(QString::number(frame.width())));
+        QVERIFY2(frame.height() >= int(available.height() * 0.8), qPrintable(QString::number(frame.height())));
+        QVERIFY(available.contains(frame));
+        QTest::qWait(1500); // let the first paint settle
+        QVERIFY(screenshots::saveScreen(QStringLiteral("window-at-start.png")));
+    }
+
+    // One file named after the program and the start time, in the user's own folder,
+    // which keeps the user's mode: nobody else may write into it.
+    void logsIntoTheUsersFolder()
+    {
+        const QStringList files = QDir(logFolder()).entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QVERIFY2(QRegularExpression(
+                     QStringLiteral("^VeskMavoConfigurationTool_Log_\\d{4}_\\d\\d_\\d\\d__\\d\\d_\\d\\d_\\d\\d\\.txt$"))
+                     .match(files.first())
+                     .hasMatch(),
+                 qPrintable(files.first()));
+        QVERIFY(logText().contains(QStringLiteral("Config Tool Version : [4.0.0.6]")));
+        for (const QString &folder : {dataHome.filePath(toolFolderName), logFolder()}) {
+            const QFile::Permissions mode = QFileInfo(folder).permissions();
+            QVERIFY2(!(mode & (QFile::WriteGroup | QFile::WriteOther)), qPrintable(folder));
+        }
+    }
+
+    // With a tray the minimise button hides the window; the tray's title entry brings it
+    // back. The window is application-modal: while it shows, the tray icon takes no clicks.
+    void minimiseHidesToTheTray()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindow(tool, true) != 0, 10000);
+        putAway();
+        QVERIFY(screenshots::saveScreen(QStringLiteral("window-hidden.png")));
+
+        QVERIFY2(openTrayMenu(), "the tray menu did not open");
+        QTest::qWait(500);
+        QVERIFY(screenshots::saveScreen(QStringLiteral("tray-menu.png")));
+        // From the bottom: Exit, then the title entry.
+        QVERIFY(xdotool::key({QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Return")}));
+        QTRY_VERIFY_WITH_TIMEOUT((window = visibleWindow(tool, false)) != 0, 10000);
+        QVERIFY(logText().contains(QStringLiteral("close event")));
+    }
+
+    void secondInstanceIsRefused()
+    {
+        const QStringList logsBefore = QDir(logFolder()).entryList(QDir::Files);
+        QProcess second;
+        prepare(second, dataHome.path());
+        second.start();
+        QVERIFY(second.waitForStarted(5000));
+        const qulonglong box = xdotool::waitForWindow(second.processId());
+        QVERIFY2(box, "no box");
+        QTest::qWait(500);
+        QVERIFY(screenshots::saveScreen(QStringLiteral("second-instance.png")));
+        QVERIFY(xdotool::focusAndKey(box, QStringLiteral("Return")));
+        QVERIFY(second.waitForFinished(15000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 1);
+        QCOMPARE(QDir(logFolder()).entryList(QDir::Files), logsBefore);
+        QCOMPARE(tool.state(), QProcess::Running);
+        QVERIFY(visibleWindow(tool, false) != 0);
+    }
+
+    // Exit from the tray ends the tool at once, with status 0.
+    void trayExit()
+    {
+        putAway();
+        QVERIFY2(openTrayMenu(), "the tray menu did not open");
+        QVERIFY(xdotool::key({QStringLiteral("Up"), QStringLiteral("Return")}));
+        QVERIFY(tool.waitForFinished(15000));
+        QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tool.exitCode(), 0);
+        QVERIFY(logText().contains(QStringLiteral("exit button pressed from systray menu")));
+        QVERIFY(!logText().contains(QStringLiteral("Close Button Pressed")));
+    }
+
+    // The close button tells the players of a run that the tool stops, waits a second
+    // for the commands to leave, then ends as Exit does.
+    void closeButton()
+    {
+        startTool();
+        QVERIFY(clickTitleBarButton(0));
+        QVERIFY(tool.waitForFinished(15000));
+        QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tool.exitCode(), 0);
+        const QString log = logText();
+        QVERIFY(log.contains(QStringLiteral("Close Button Pressed")));
+        QVERIFY(log.indexOf(QStringLiteral("Close Button Pressed"))
+                < log.lastIndexOf(QStringLiteral("exit button pressed from systray menu")));
+    }
+
+    // A log folder that cannot be made: the tool runs on, logging to its standard error.
+    void logFolderCannotBeMade()
+    {
+        QTemporaryDir blocked;
+        QFile plainFile(blocked.filePath(QStringLiteral("data")));
+        QVERIFY(plainFile.open(QIODevice::WriteOnly));
+        plainFile.close();
+
+        prepare(tool, plainFile.fileName());
+        tool.start();
+        QVERIFY(tool.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT((window = visibleWindow(tool, false)) != 0, 30000);
+        QCOMPARE(tool.state(), QProcess::Running);
+        QVERIFY(clickTitleBarButton(0));
+        QVERIFY(tool.waitForFinished(15000));
+        QCOMPARE(tool.exitCode(), 0);
+    }
+};
+
+QTEST_MAIN(TestConfigToolProgram)
+#include "tst_configtoolprogram.moc"
