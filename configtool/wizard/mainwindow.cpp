@@ -1,6 +1,9 @@
 #include "mainwindow.h"
 
+#include "persistentenablestep.h"
 #include "primaryportwalk.h"
+#include "runabandonment.h"
+#include "secondaryportwalk.h"
 #include "wizardmachine.h"
 #include "wizardtimerplan.h"
 
@@ -84,6 +87,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     dialog = new Dialog;
     notice = std::make_unique<DialogNotice>(*dialog);
     primaryWalk = new PrimaryPortWalk(walk, *notice, this);
+    ringWalk = new SecondaryPortWalk(walk, this);
+    enableStep = new PersistentEnableStep(walk, *notice, this);
+    abandonment = new RunAbandonment(walk, *notice, this);
     drawing = new TopologyDrawing(walk, *notice, this);
     trayWidget = new view::SystemTrayWidget(this);
     ui->stackedWidget->setCurrentWidget(ui->pageDiscover);
@@ -116,6 +122,9 @@ void MainWindow::setStateMachine()
     machine->enterWith(S::PersistentCheck, this, &MainWindow::initPersistentDisplayCheckState);
     machine->enterWith(S::Hdmi1, this, &MainWindow::initConfigureHDMI1CheckState);
     machine->enterWith(S::Hdmi2, this, &MainWindow::initConfigureHDMI2CheckState);
+    machine->enterWith(S::Edid1, this, &MainWindow::initEDID1ConfigStateState);
+    machine->enterWith(S::Edid2, this, &MainWindow::initEDID2ConfigStateState);
+    machine->enterWith(S::PersistentEnable, this, &MainWindow::initPersistentDisplayEnableCheck);
     machine->addTransitions(this, ui->pushButton_Next, ui->pushButtonNextOnPrimaryConfig);
 
     // The primary walk's triggers are the window's: emitted in place, they keep the
@@ -138,6 +147,16 @@ void MainWindow::setStateMachine()
         Qt::DirectConnection);
     connect(primaryWalk, &PrimaryPortWalk::primaryNextEnabled, ui->pushButtonNextOnPrimaryConfig,
             &QPushButton::setEnabled, Qt::DirectConnection);
+    connect(ringWalk, &SecondaryPortWalk::signalEDID1Configured, this, &MainWindow::signalEDID1Configured,
+            Qt::DirectConnection);
+    connect(ringWalk, &SecondaryPortWalk::signalEDID2Configured, this, &MainWindow::secondPortsConnected,
+            Qt::DirectConnection);
+    connect(enableStep, &PersistentEnableStep::summaryReady, this, &MainWindow::showSummary, Qt::DirectConnection);
+    connect(enableStep, &PersistentEnableStep::configurationCompleted, this, &MainWindow::configurationCompleted,
+            Qt::DirectConnection);
+    connect(enableStep, &PersistentEnableStep::signalSetVYXListUnderConfig, this,
+            &MainWindow::signalSetVYXListUnderConfig, Qt::DirectConnection);
+    connect(abandonment, &RunAbandonment::startOver, this, &MainWindow::startOver, Qt::DirectConnection);
 }
 
 void MainWindow::registerStateAndEvents()
@@ -235,9 +254,11 @@ void MainWindow::initIdealState()
     WizardController::getInst()->getHandler()->pubClearP2POnStartover();
     disconnect(&walk.timer(), &QTimer::timeout, this, &MainWindow::animatePri);
     disconnect(&walk.timer(), &QTimer::timeout, this, &MainWindow::animateSec);
+    abandonment->watchHotPlugs(false);
     walk.disableNoticeMode = 0;
     walk.enableNoticeMode = 0;
     notice->hideNotice();
+    enableStep->clear();
 
     walk.setCurrentState(WizardState::Ideal);
     ui->checkBoxConfirmPrimaryConnections->setChecked(false);
@@ -289,6 +310,8 @@ void MainWindow::initdiscoveryState()
     initVYXDiscoverPage();
 
     // Exactly one connection to the primary walk's tick, however often a run starts over.
+    disconnect(&walk.timer(), &QTimer::timeout, this, &MainWindow::Edid2Statetimeout);
+    disconnect(&walk.timer(), &QTimer::timeout, this, &MainWindow::initPersistentDisplayEnableCheck);
     disconnect(&walk.timer(), &QTimer::timeout, this, &MainWindow::timeout);
     connect(&walk.timer(), &QTimer::timeout, this, &MainWindow::timeout, Qt::UniqueConnection);
 }
@@ -343,6 +366,8 @@ void MainWindow::on_pushButton_Next_clicked()
 {
     disconnect(discovery(), &multicast::MulticastMessageController::notifyVYXInfoChanged, discoveryModel(),
                &VYXDiscoveryModel::updateVyxInfo);
+    abandonment->watchHotPlugs(true);
+    abandonment->watchSilentPlayers();
     ui->stackedWidget->setCurrentWidget(ui->pagePrimaryConfigure);
     ui->pushButtonNextOnPrimaryConfig->setEnabled(false);
     ui->labelCheckBoxLabel->hide();
@@ -377,6 +402,47 @@ void MainWindow::initConfigureHDMI2CheckState()
 void MainWindow::timeout()
 {
     primaryWalk->timeout();
+}
+
+void MainWindow::initEDID1ConfigStateState()
+{
+    ringWalk->edid1Entry();
+}
+
+void MainWindow::initEDID2ConfigStateState()
+{
+    disconnect(&walk.timer(), &QTimer::timeout, this, &MainWindow::timeout);
+    connect(&walk.timer(), &QTimer::timeout, this, &MainWindow::Edid2Statetimeout, Qt::UniqueConnection);
+    ringWalk->edid2Entry();
+}
+
+void MainWindow::Edid2Statetimeout()
+{
+    ringWalk->tick();
+}
+
+void MainWindow::secondPortsConnected()
+{
+    disconnect(&walk.timer(), &QTimer::timeout, this, &MainWindow::animateSec);
+    disconnect(&walk.timer(), &QTimer::timeout, this, &MainWindow::Edid2Statetimeout);
+    connect(&walk.timer(), &QTimer::timeout, this, &MainWindow::initPersistentDisplayEnableCheck, Qt::UniqueConnection);
+    Q_EMIT signalEDID2Configured();
+}
+
+void MainWindow::initPersistentDisplayEnableCheck()
+{
+    enableStep->step();
+}
+
+void MainWindow::showSummary()
+{
+    disconnect(&walk.timer(), &QTimer::timeout, this, &MainWindow::animateSec);
+    ui->stackedWidget->setCurrentWidget(ui->pageSummary);
+    setStep(ui->configureFailoverLabel, stepCompleted);
+    setStepLine(ui->failoverToSummaryLine, true);
+    setStep(ui->PairFailovericon, stepCompleted);
+    setNormalfontsize(ui->configureFailoverStateLabel);
+    drawLineAnimationWithVyxAndDisplay(ui->graphicsView, walk.configurationList());
 }
 
 void MainWindow::on_checkBoxConfirmPrimaryConnections_stateChanged(int)
@@ -420,6 +486,11 @@ void MainWindow::updateVyxInfo(VYXData vyxInfo)
     const WizardWalk::Refresh refresh = walk.mergeAnnouncement(vyxInfo);
     if (refresh.newPlayer)
         Q_EMIT signalHideNoVYXLAbel();
+    // Outside the list mutex: the test can start the wizard over.
+    if (refresh.inConfiguration && refresh.portsOrModeChanged) {
+        VYXData player = refresh.merged;
+        abandonment->checkForPortStatus(player);
+    }
 }
 
 void MainWindow::drawTopology(QList<VYXData> ticked)

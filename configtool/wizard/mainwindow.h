@@ -14,10 +14,13 @@
 
 class Dialog;
 class DialogNotice;
+class PersistentEnableStep;
 class PrimaryPortWalk;
 class QGraphicsView;
 class QLabel;
 class QItemDelegate;
+class RunAbandonment;
+class SecondaryPortWalk;
 class TopologyDrawing;
 class WizardMachine;
 
@@ -72,6 +75,11 @@ public Q_SLOTS:
     void initConfigureHDMI1CheckState();
     void initConfigureHDMI2CheckState();
     void timeout();
+    // The ring walk, the display-emulation step and the end of the run.
+    void initEDID1ConfigStateState();
+    void initEDID2ConfigStateState();
+    void Edid2Statetimeout();
+    void initPersistentDisplayEnableCheck();
 
     // One announcement of a player, in every state.
     void updateVyxInfo(VYXData vyxInfo);
@@ -112,6 +120,10 @@ private:
     void setToolTipOnNextPushButton();
     void increaseCurrentTextSize(QWidget *caption);
     void setNormalfontsize(QWidget *caption);
+    // Every second port is cabled: the timer moves on to the display-emulation step.
+    void secondPortsConnected();
+    // Every player is configured: the summary page with the final topology.
+    void showSummary();
 
     Ui::MainWindow *ui;
     // The run's lists, current player, state and timer; the lists under its mutex.
@@ -120,6 +132,9 @@ private:
     Dialog *dialog;
     std::unique_ptr<DialogNotice> notice;
     PrimaryPortWalk *primaryWalk;
+    SecondaryPortWalk *ringWalk;
+    PersistentEnableStep *enableStep;
+    RunAbandonment *abandonment;
     TopologyDrawing *drawing;
     QItemDelegate *selectDelegate = nullptr;
     QItemDelegate *nameDelegate = nullptr;

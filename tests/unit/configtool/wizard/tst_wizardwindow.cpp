@@ -189,7 +189,9 @@ void WizardWindowTest::runWithThreePlayers()
     QCOMPARE(capture->take(),
              QStringList({addressOf(1) + " state 3", addressOf(1) + " primary VYX-A:_vesk-p1_(10.43.21.11)",
                           addressOf(2) + " state 3", addressOf(2) + " primary VYX-B:_vesk-p2_(10.43.21.12)",
-                          addressOf(3) + " state 3", addressOf(3) + " primary VYX-C:_vesk-p3_(10.43.21.13)"}));
+                          addressOf(3) + " state 3", addressOf(3) + " primary VYX-C:_vesk-p3_(10.43.21.13)",
+                          // The ring walk starts at once: the first player is asked to cable its second port.
+                          addressOf(1) + " port 1", addressOf(1) + " state 1"}));
     QVERIFY(screenshots::save(window.get(), QStringLiteral("failover-page.png")));
 
     // Start Over from the failover page: the old queue is dropped, the players hear on the
