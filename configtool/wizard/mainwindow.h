@@ -2,19 +2,30 @@
 
 #include "data/vyxdata.h"
 
+#include "wizardwalk.h"
+
 #include "desktop/framelessdrag.h"
 #include "protocol/failoverrecords.h"
 
 #include <QList>
 #include <QMainWindow>
-#include <QMutex>
 #include <QString>
 
 #include <memory>
 
 class Dialog;
+class DialogNotice;
+class PersistentEnableStep;
+class PrimaryPortWalk;
+class QGraphicsView;
+class QLabel;
+class QItemDelegate;
+class RunAbandonment;
 class SavedTopologyList;
+class SecondaryPortWalk;
 class SummaryPage;
+class TopologyDrawing;
+class WizardMachine;
 
 namespace Ui {
 class MainWindow;
@@ -38,11 +49,23 @@ public:
     ~MainWindow() override;
 
     // The end of a run, in this order once the summary view is drawn: the pair table
-    // from summaryRows, then the picture of the topology and its saved entry.
+    // of the run's summary rows, then the picture of the topology and its saved entry.
     void showTopologyData();
     void saveToplogyImage();
 
 Q_SIGNALS:
+    // The machine's triggers.
+    void signalDisoveryNext();
+    void startOver();
+    void checkforHDMI1Connected();
+    void checkforHDMI2Disconnected();
+    void checkPersistentDisplay();
+    void changeToPrimaryPortState();
+    void signalEDID1Configured();
+    void signalEDID2Configured();
+    void configurationCompleted();
+
+    void notifyUpdateUI(QList<VYXData> players, int currentIndex);
     void signalHideNoVYXLAbel();
     void signalHeartBeatStatus(PairedInfoStruct status);
     void signalSetVYXListUnderConfig(QList<VYXData> vyxlist);
@@ -53,9 +76,41 @@ public Q_SLOTS:
     void showApplicationEvent();
     void slotHideNoVYXLAbel();
 
+    // Entries of the machine's states and the timer's slot of the primary walk.
+    void initIdealState();
+    void initdiscoveryState();
+    void initPersistentDisplayCheckState();
+    void initConfigureHDMI1CheckState();
+    void initConfigureHDMI2CheckState();
+    void timeout();
+    // The ring walk, the display-emulation step and the end of the run.
+    void initEDID1ConfigStateState();
+    void initEDID2ConfigStateState();
+    void Edid2Statetimeout();
+    void initPersistentDisplayEnableCheck();
+
+    // One announcement of a player, in every state.
+    void updateVyxInfo(VYXData vyxInfo);
+    // The ticked players of the discovery table.
+    void drawTopology(QList<VYXData> ticked);
+    void updateVYXDiscovery(QList<VYXData> ticked);
+    void updateUI(const QList<VYXData> &players, int currentIndex);
+    void onUpdateTopoLogyDiagramVYXDiscovery(QWidget *widget, QList<VYXData> players);
+    void drawLineAnimationWithVyxAndDisplay(QGraphicsView *view, QList<VYXData> players);
+    void animatePri();
+    void animateSec();
+    void screenChanged(const QRect &geometry);
+
 private Q_SLOTS:
     void on_closebutton_clicked();
     void on_minimizeButton_clicked();
+    void on_pushButton_Next_clicked();
+    void on_resetVYXButton_clicked();
+    void on_checkBoxConfirmPrimaryConnections_stateChanged(int state);
+    void on_pushButtonNextOnPrimaryConfig_clicked();
+    void on_primaryStartover_clicked();
+    void on_pushButtonStartFromOverFailover_clicked();
+    void on_pushButtonSummaryStartOver_clicked();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -64,16 +119,33 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    void setStateMachine();
     void makeconnection();
+    void registerStateAndEvents();
+    void refreshVyxDiscoveryList();
+    void initVYXDiscoverPage();
+    void setLabelWithoutLink();
+    void setToolTipOnNextPushButton();
+    void increaseCurrentTextSize(QWidget *caption);
+    void setNormalfontsize(QWidget *caption);
+    // Every second port is cabled: the timer moves on to the display-emulation step.
+    void secondPortsConnected();
+    // Every player is configured: the summary page with the final topology.
+    void showSummary();
 
     Ui::MainWindow *ui;
-    // The players of the current run; guarded by listMutex, since the discovery
-    // records may reach the wizard from the receiver's thread.
-    QList<VYXData> configurationList;
-    QMutex listMutex;
-    // One "<player>#<its backup>" per player of a finished run.
-    QList<QString> summaryRows;
+    // The run's lists, current player, state and timer; the lists under its mutex.
+    WizardWalk walk;
+    std::unique_ptr<WizardMachine> machine;
     Dialog *dialog;
+    std::unique_ptr<DialogNotice> notice;
+    PrimaryPortWalk *primaryWalk;
+    SecondaryPortWalk *ringWalk;
+    PersistentEnableStep *enableStep;
+    RunAbandonment *abandonment;
+    TopologyDrawing *drawing;
+    QItemDelegate *selectDelegate = nullptr;
+    QItemDelegate *nameDelegate = nullptr;
     view::SystemTrayWidget *trayWidget;
     SavedTopologyList *savedTopologies;
     std::unique_ptr<SummaryPage> summaryPage;

@@ -1,0 +1,234 @@
+#include "topologydrawing.h"
+
+#include "form.h"
+#include "lineitem.h"
+
+#include "wizard/walknotice.h"
+#include "wizard/wizardwalk.h"
+
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QLabel>
+#include <QPixmap>
+#include <QPropertyAnimation>
+
+namespace {
+
+const QString playerPicture = QStringLiteral(
+    ":/Application_Phase3/resources/vesk-images/VYX/VYX40QRM-darkGray-green2.png");
+constexpr int portConfigState = 1;
+constexpr int bothPorts = 3;
+
+} // namespace
+
+TopologyDrawing::TopologyDrawing(WizardWalk &walk, WalkNotice &notice, QObject *parent)
+    : QObject(parent), walk(walk), notice(notice)
+{
+}
+
+TopologyDrawing::~TopologyDrawing()
+{
+    clear();
+}
+
+void TopologyDrawing::forgetDrawnPlayers()
+{
+    primaryDrawn_.clear();
+    secondaryDrawn_.clear();
+}
+
+void TopologyDrawing::clear()
+{
+    clearContent();
+    clearAnimationObject();
+}
+
+void TopologyDrawing::clearContent()
+{
+    for (const VYXLabel &label : std::as_const(labels_)) {
+        delete label.caption;
+        delete label.picture;
+    }
+    labels_.clear();
+    for (const DisplayLabel &tile : std::as_const(tiles_))
+        delete tile.tile;
+    tiles_.clear();
+}
+
+void TopologyDrawing::clearAnimationObject()
+{
+    // A deleted line takes its running animation with it, before it could finish.
+    for (const animationStruct &record : std::as_const(primaryAnimations))
+        delete record.line;
+    for (const animationStruct &record : std::as_const(secondaryAnimations))
+        delete record.line;
+    primaryAnimations.clear();
+    secondaryAnimations.clear();
+    primaryCoordinates_.clear();
+    secondaryCoordinates_.clear();
+}
+
+void TopologyDrawing::replaceScene(QGraphicsView *view)
+{
+    QGraphicsScene *previous = scene_;
+    scene_ = new QGraphicsScene(view);
+    view->setScene(scene_);
+    delete previous;
+    scene_->setSceneRect(0, 0, view->width(), view->height());
+    view->fitInView(scene_->sceneRect(), Qt::KeepAspectRatio);
+}
+
+void TopologyDrawing::draw(QGraphicsView *view, Mode mode, const QList<VYXData> &players)
+{
+    const int n = int(players.size());
+    if (n == 0)
+        return;
+    const TopologyGeometry geometry(view->width(), view->height(), n);
+    clear();
+    replaceScene(view);
+
+    for (int i = 0; i < n; ++i) {
+        primaryCoordinates_.append(geometry.primaryLink(i));
+        secondaryCoordinates_.append(geometry.secondaryLink(i));
+        addPlayer(view, geometry, i, players.at(i));
+    }
+
+    switch (mode) {
+    case Mode::Primary:
+        drawLinks(players, primaryCoordinates_, primaryDrawn_, primaryAnimations, Qt::SolidLine,
+                  &TopologyDrawing::priLineAnimationFinished);
+        break;
+    case Mode::Secondary:
+        drawLinks(players, secondaryCoordinates_, secondaryDrawn_, secondaryAnimations, Qt::DotLine,
+                  &TopologyDrawing::secLineAnimationFinished);
+        showEdid2Notice();
+        break;
+    case Mode::Summary: showSummaryPage(); break;
+    }
+}
+
+void TopologyDrawing::addPlayer(QWidget *view, const TopologyGeometry &geometry, int i, const VYXData &player)
+{
+    const int w = geometry.playerWidth();
+    const int t = geometry.pictureHeight();
+    const int x = geometry.columnX(i);
+
+    VYXLabel label;
+    label.caption = new QLabel(view);
+    label.caption->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    label.caption->setText(player.topologyLabel);
+    label.caption->setGeometry(x, 0, w, t);
+    label.caption->setStyleSheet(QStringLiteral("color:rgb(255,255,245);font: 8pt \"Segoe UI Reg\";"));
+    label.caption->show();
+
+    label.picture = new QLabel(view);
+    label.picture->setGeometry(x, t, w, t);
+    if (w > 0 && t > 0)
+        label.picture->setPixmap(QPixmap(playerPicture).scaled(w, t, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    label.picture->setStyleSheet(QStringLiteral("background-color:transparent;font: 8pt \"Segoe UI Reg\";"));
+    label.picture->show();
+    labels_.append(label);
+
+    DisplayLabel tile;
+    tile.tile = new Form(view);
+    tile.tile->setGeometry(0, geometry.tileY(i), geometry.tileWidth(), geometry.tileHeight());
+    tile.tile->pubSetTVDisplayImage(player.topologyLabel, geometry.tileHeight(), geometry.tileWidth());
+    tiles_.append(tile);
+    tile.tile->show();
+}
+
+void TopologyDrawing::drawLinks(const QList<VYXData> &players, const QList<AnimationCoordinates> &coordinates,
+                                QList<VYXData> &drawn, QList<animationStruct> &animations, Qt::PenStyle style,
+                                void (TopologyDrawing::*finished)())
+{
+    const VYXData current = walk.currentPlayer();
+    for (int i = 0; i < players.size(); ++i) {
+        const VYXData &player = players.at(i);
+        if (player == current && !player.portsconfigured()) {
+            if (!drawn.contains(player))
+                drawn.append(player);
+            animate(coordinates.at(i), style, animations, finished);
+        } else if (drawn.contains(player)) {
+            drawStatic(coordinates.at(i), style);
+        }
+    }
+}
+
+QPen TopologyDrawing::linkPen(Qt::PenStyle style)
+{
+    return QPen(QBrush(Qt::white), 2, style, Qt::FlatCap, Qt::RoundJoin);
+}
+
+LineItem *TopologyDrawing::addLine(const QLineF &line, const QPointF &position, const QPen &pen)
+{
+    auto *item = new LineItem(line);
+    item->setPen(pen);
+    item->setPos(position);
+    scene_->addItem(item);
+    return item;
+}
+
+void TopologyDrawing::drawStatic(const AnimationCoordinates &link, Qt::PenStyle style)
+{
+    const QPen pen = linkPen(style);
+    addLine(QLineF(0, 0, 0, link.linkY - link.topY), QPointF(link.linkX, link.topY), pen);
+    addLine(QLineF(0, 0, link.linkX - link.tileEdgeX, 0), QPointF(link.tileEdgeX, link.linkY), pen);
+}
+
+void TopologyDrawing::animate(const AnimationCoordinates &link, Qt::PenStyle style, QList<animationStruct> &animations,
+                              void (TopologyDrawing::*finished)())
+{
+    const int verticalLength = link.linkY - link.topY;
+    LineItem *line = addLine(QLineF(0, 0, 0, 0), QPointF(link.linkX, link.topY), linkPen(style));
+    auto *growth = new QPropertyAnimation(line, "p2", line);
+    growth->setDuration(lineMs);
+    growth->setStartValue(QPointF(0, 0));
+    growth->setEndValue(QPointF(0, verticalLength));
+    connect(growth, &QPropertyAnimation::finished, this, finished, Qt::AutoConnection);
+    growth->start(QAbstractAnimation::DeleteWhenStopped);
+    animations.append({line, verticalLength, link.tileEdgeX - link.linkX});
+}
+
+void TopologyDrawing::growHorizontals(const QList<animationStruct> &animations)
+{
+    for (const animationStruct &record : animations) {
+        if (!record.line)
+            continue;
+        LineItem *line = addLine(QLineF(0, 0, 0, 0), record.line->pos() + QPointF(0, record.verticalLength),
+                                 record.line->pen());
+        auto *growth = new QPropertyAnimation(line, "p1", line);
+        growth->setDuration(lineMs);
+        growth->setStartValue(QPointF(0, 0));
+        growth->setEndValue(QPointF(record.horizontalLength, 0));
+        growth->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+}
+
+void TopologyDrawing::priLineAnimationFinished()
+{
+    growHorizontals(primaryAnimations);
+}
+
+void TopologyDrawing::secLineAnimationFinished()
+{
+    growHorizontals(secondaryAnimations);
+}
+
+void TopologyDrawing::showSummaryPage()
+{
+    for (const AnimationCoordinates &link : std::as_const(primaryCoordinates_))
+        drawStatic(link, Qt::SolidLine);
+    for (const AnimationCoordinates &link : std::as_const(secondaryCoordinates_))
+        drawStatic(link, Qt::DotLine);
+}
+
+void TopologyDrawing::showEdid2Notice()
+{
+    const VYXData &current = walk.currentPlayer();
+    if (current.configState != portConfigState || walk.currentState() != WizardState::Edid2)
+        return;
+    if (current.getPorts() == bothPorts)
+        notice.showNotice(QStringLiteral("InCorrect Connections.\n Follow the animations"));
+    else
+        notice.hideNotice();
+}

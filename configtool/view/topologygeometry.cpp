@@ -1,0 +1,31 @@
+#include "topologygeometry.h"
+
+TopologyGeometry::TopologyGeometry(int viewWidth, int viewHeight, int players) : n(players)
+{
+    w = (viewWidth - gap * (n + 1)) / (n + 1);
+    t = w / 3;
+    const int d = (viewHeight - 2 * t - gap) / (n + 1);
+    dw = 2 * d;
+    dh = d;
+    if (w < 2 * d) {
+        dw = w;
+        dh = w / 2;
+    }
+}
+
+int TopologyGeometry::scaled(int value, double divisor, float factor)
+{
+    const float ratio = float(double(value) / divisor);
+    return int(ratio * factor);
+}
+
+AnimationCoordinates TopologyGeometry::primaryLink(int i) const
+{
+    return {columnX(i) + scaled(w, 935.0, 320.0f), 2 * t, dw, tileY(i) + scaled(dh, 20.0, 15.0f)};
+}
+
+AnimationCoordinates TopologyGeometry::secondaryLink(int i) const
+{
+    const int before = (i + n - 1) % n;
+    return {columnX(before) + scaled(w, 935.0, 720.0f), 2 * t, dw, tileY(i) + int(float(dh / 10) * 5.0f)};
+}

@@ -1,0 +1,156 @@
+#include "wizardwalk.h"
+
+#include "wizardtimerplan.h"
+
+#include <QMutexLocker>
+
+namespace {
+
+// The marks a discovery entry keeps across announcements.
+void keepDiscoveryMarks(const VYXData &stored, VYXData &fresh)
+{
+    fresh.setConfigenabled(stored.getConfigenabled());
+    fresh.persistentDisableMessageSent = stored.persistentDisableMessageSent;
+    fresh.disconnectSecondaryPortMessageSent = stored.disconnectSecondaryPortMessageSent;
+    fresh.connectPrimaryPortMessageSent = stored.connectPrimaryPortMessageSent;
+    fresh.setPortsconfigured(stored.portsconfigured());
+}
+
+// Every field of a configuration entry that the wizard owns rather than the player.
+void keepWizardFields(const VYXData &stored, VYXData &fresh)
+{
+    keepDiscoveryMarks(stored, fresh);
+    fresh.persistentEnableMessageSent = stored.persistentEnableMessageSent;
+    fresh.setConnectSecondaryPortMessageSent(stored.getConnectSecondaryPortMessageSent());
+    fresh.discoveryLabel = stored.discoveryLabel;
+    fresh.topologyLabel = stored.topologyLabel;
+}
+
+} // namespace
+
+WizardWalk::WizardWalk()
+{
+    timer_.setInterval(WizardTimerPlan::constructionIntervalMs);
+}
+
+QList<VYXData> WizardWalk::configurationList() const
+{
+    QMutexLocker lock(&listMutex);
+    return configurationList_;
+}
+
+QList<VYXData> WizardWalk::discoveryList() const
+{
+    QMutexLocker lock(&listMutex);
+    return discoveryList_;
+}
+
+int WizardWalk::configurationCount() const
+{
+    QMutexLocker lock(&listMutex);
+    return int(configurationList_.size());
+}
+
+std::optional<VYXData> WizardWalk::entryAt(int index) const
+{
+    QMutexLocker lock(&listMutex);
+    if (index < 0 || index >= configurationList_.size())
+        return std::nullopt;
+    return configurationList_.at(index);
+}
+
+void WizardWalk::setConfigurationList(const QList<VYXData> &players)
+{
+    QMutexLocker lock(&listMutex);
+    configurationList_ = players;
+}
+
+void WizardWalk::chooseTicked(const QList<VYXData> &ticked)
+{
+    QMutexLocker lock(&listMutex);
+    configurationList_.clear();
+    for (const VYXData &player : std::as_const(discoveryList_)) {
+        if (ticked.contains(player))
+            configurationList_.append(player);
+    }
+}
+
+void WizardWalk::clearLists()
+{
+    QMutexLocker lock(&listMutex);
+    discoveryList_.clear();
+    configurationList_.clear();
+    currentIndex_ = 0;
+}
+
+WizardWalk::Refresh WizardWalk::mergeAnnouncement(const VYXData &fresh)
+{
+    Refresh refresh;
+    refresh.merged = fresh;
+    QMutexLocker lock(&listMutex);
+
+    const qsizetype known = discoveryList_.indexOf(fresh);
+    if (known < 0) {
+        discoveryList_.append(fresh);
+        refresh.newPlayer = true;
+    } else {
+        VYXData entry = fresh;
+        keepDiscoveryMarks(discoveryList_.at(known), entry);
+        discoveryList_[known] = entry;
+        refresh.merged = entry;
+    }
+
+    const qsizetype configured = configurationList_.indexOf(fresh);
+    if (configured >= 0) {
+        const VYXData &stored = configurationList_.at(configured);
+        refresh.inConfiguration = true;
+        refresh.portsOrModeChanged = fresh.getPorts() != stored.getPorts()
+                                     || fresh.getDisplayMode() != stored.getDisplayMode();
+        VYXData entry = fresh;
+        keepWizardFields(stored, entry);
+        qInfo("Taking lock");
+        configurationList_[configured] = entry;
+        refresh.merged = entry;
+    }
+    return refresh;
+}
+
+bool WizardWalk::updateEntry(int index, const std::function<void(VYXData &)> &fn)
+{
+    QMutexLocker lock(&listMutex);
+    if (index < 0 || index >= configurationList_.size())
+        return false;
+    fn(configurationList_[index]);
+    return true;
+}
+
+void WizardWalk::updateEntries(const std::function<void(int, VYXData &)> &fn)
+{
+    QMutexLocker lock(&listMutex);
+    for (int i = 0; i < configurationList_.size(); ++i)
+        fn(i, configurationList_[i]);
+}
+
+bool WizardWalk::correct(const std::function<void(VYXData &)> &command)
+{
+    QMutexLocker lock(&listMutex);
+    if (currentIndex_ < 0 || currentIndex_ >= configurationList_.size())
+        return false;
+    VYXData entry = configurationList_.at(currentIndex_);
+    entry.setPortsconfigured(false);
+    command(entry);
+    configurationList_[currentIndex_] = entry;
+    for (int i = currentIndex_ + 1; i < configurationList_.size(); ++i)
+        configurationList_[i].setPortsconfigured(false);
+    return true;
+}
+
+bool WizardWalk::moveTo(int index)
+{
+    const std::optional<VYXData> entry = entryAt(index);
+    if (!entry)
+        return false;
+    currentIndex_ = index;
+    currentPlayer_ = *entry;
+    return true;
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "wizardstate.h"
+
+#include "data/vyxdata.h"
+
+#include <QList>
+#include <QMutex>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+// The variables of one configuration run, shared by every walk of the wizard. The two
+// player lists are read and written under listMutex (announcements may arrive from the
+// receiver's thread before the first idle entry); every other member belongs to the GUI
+// thread. No signal is emitted and no command callback may emit while listMutex is held.
+//
+// Commands to a player go out through VyxConfigurationHandler::getInst() (its guarded
+// slots set their one-shot mark in the record they are given: pass the configuration-list
+// entry through correct() or updateEntry(), never only the current-player copy) or through
+// the current channel, WizardController::getInst()->getHandler().
+class WizardWalk
+{
+public:
+    // What one announcement changed (see mergeAnnouncement).
+    struct Refresh {
+        bool newPlayer = false;       // first heard since the last refresh
+        bool inConfiguration = false; // the player is one of the configuration list
+        bool portsOrModeChanged = false;
+        VYXData merged; // the fresh record with the wizard's own fields kept
+    };
+
+    WizardWalk();
+
+    // Copies taken under the mutex.
+    QList<VYXData> configurationList() const;
+    QList<VYXData> discoveryList() const;
+    int configurationCount() const;
+    // The entry at index, or nothing when the list is shorter (a start-over can empty it).
+    std::optional<VYXData> entryAt(int index) const;
+
+    void setConfigurationList(const QList<VYXData> &players);
+    // Configuration list := the players of the discovery list that are ticked, in discovery order.
+    void chooseTicked(const QList<VYXData> &ticked);
+    // Both lists emptied, current index 0.
+    void clearLists();
+    // One announcement: the discovery entry of its key is replaced keeping the wizard's
+    // marks (or the record is appended), and the configuration entry of its key is
+    // replaced keeping every wizard-owned field.
+    Refresh mergeAnnouncement(const VYXData &fresh);
+
+    // Runs fn on the entry at index under the mutex; false (fn not run) when out of range.
+    bool updateEntry(int index, const std::function<void(VYXData &)> &fn);
+    // Runs fn on every entry under the mutex, in list order.
+    void updateEntries(const std::function<void(int, VYXData &)> &fn);
+    // The corrective update of a failed check: the entry at the current index loses its
+    // portsconfigured and goes through command (which may set its one-shot mark) under
+    // the mutex; every later entry loses portsconfigured too. False when out of range.
+    bool correct(const std::function<void(VYXData &)> &command);
+
+    int currentIndex() const { return currentIndex_; }
+    const VYXData &currentPlayer() const { return currentPlayer_; }
+    void setCurrentPlayer(const VYXData &player) { currentPlayer_ = player; }
+    // Current index := index and current player := its entry; false (nothing changed)
+    // when the list is shorter.
+    bool moveTo(int index);
+    // Current index := index without touching the current player.
+    void setCurrentIndex(int index) { currentIndex_ = index; }
+
+    WizardState currentState() const { return currentState_; }
+    void setCurrentState(WizardState state) { currentState_ = state; }
+
+    // The one wizard timer (no parent); its plan is WizardTimerPlan.
+    QTimer &timer() { return timer_; }
+
+    // Display mode last shown by the disable and the enable notice (0: none shown).
+    int disableNoticeMode = 0;
+    int enableNoticeMode = 0;
+
+private:
+    mutable QMutex listMutex; // guards configurationList_ and discoveryList_
+    QList<VYXData> configurationList_;
+    QList<VYXData> discoveryList_;
+
+    int currentIndex_ = 0;
+    VYXData currentPlayer_;
+    WizardState currentState_ = WizardState::Ideal;
+    QTimer timer_;
+};

@@ -1,0 +1,276 @@
+// The wizard window running its machine in this process (in a private network namespace:
+// it binds the command and announcement ports). Announcements are injected as the
+// discovery controller delivers them; what the window queues is read off the wire by
+// silent fake players. Pictures of the pages and notices go to the screenshot folder.
+
+#include "commandqueuecapture.h"
+#include "discoveryrows.h"
+#include "logcapture.h"
+#include "screenshots.h"
+
+#include "configuration/wizardcontroller.h"
+#include "discovery/multicastmessagecontroller.h"
+#include "discovery/vyxdiscoverymodel.h"
+#include "view/dialog.h"
+#include "wizard/mainwindow.h"
+#include "wizard/primaryportwalk.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QtTest>
+
+namespace {
+
+QString addressOf(int number)
+{
+    return QStringLiteral("10.43.21.%1").arg(10 + number);
+}
+
+VYXData announced(int number, int ports = 1, int mode = 0)
+{
+    VYXData player = discoveryrows::player(number, QStringLiteral("vesk-p%1").arg(number));
+    player.setPorts(ports);
+    player.setDisplayMode(mode);
+    return player;
+}
+
+} // namespace
+
+class WizardWindowTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void nextNeedsTwoToFourPlayers_data();
+    void nextNeedsTwoToFourPlayers();
+    void resetTellsTheTickedPlayers();
+    void runWithThreePlayers();
+    void startOverWhileChoosing();
+    void noticesOfThePrimaryWalk();
+    void oneCheckPerTickAfterStartOvers();
+
+private:
+    template <class T>
+    T *child(const char *name)
+    {
+        T *found = window->findChild<T *>(QString::fromLatin1(name));
+        Q_ASSERT(found);
+        return found;
+    }
+    QString page() { return child<QStackedWidget>("stackedWidget")->currentWidget()->objectName(); }
+    // A start-over from the discovery page: a new channel and an empty table.
+    bool startOver();
+    void announce(const VYXData &player);
+    void tick(int row);
+    Dialog *notice();
+
+    std::unique_ptr<CommandQueueCapture> capture;
+    std::unique_ptr<MainWindow> window;
+};
+
+void WizardWindowTest::initTestCase()
+{
+    capture = std::make_unique<CommandQueueCapture>(
+        QList<QHostAddress>{QHostAddress(addressOf(1)), QHostAddress(addressOf(2)), QHostAddress(addressOf(3)),
+                            QHostAddress(addressOf(4))});
+    QVERIFY2(capture->isValid(), qPrintable(capture->error()));
+    window = std::make_unique<MainWindow>();
+    window->resize(1589, 900);
+    window->show();
+    QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>("version")->text(), QStringLiteral("v4.0.0.6"), 20000);
+    QCOMPARE(page(), QStringLiteral("pageDiscover"));
+    QVERIFY(!child<QPushButton>("pushButton_Next")->isEnabled());
+}
+
+void WizardWindowTest::cleanupTestCase()
+{
+    window.reset();
+}
+
+bool WizardWindowTest::startOver()
+{
+    IPCHandler *old = WizardController::getInst()->getHandler();
+    Q_EMIT window->startOver();
+    return WizardController::getInst()->getHandler() != old
+           && WizardController::getInst()->getVyxdiscoverymodel()->rowCount() == 0 && page() == "pageDiscover";
+}
+
+void WizardWindowTest::announce(const VYXData &player)
+{
+    Q_EMIT multicast::MulticastMessageController::getInst()->notifyVYXInfoChanged(player);
+}
+
+void WizardWindowTest::tick(int row)
+{
+    VYXDiscoveryModel *model = WizardController::getInst()->getVyxdiscoverymodel();
+    QVERIFY(model->setData(model->index(row, 0), 1, Qt::EditRole));
+}
+
+Dialog *WizardWindowTest::notice()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<Dialog *>(widget))
+            return dialog;
+    }
+    return nullptr;
+}
+
+void WizardWindowTest::nextNeedsTwoToFourPlayers_data()
+{
+    QTest::addColumn<int>("ticked");
+    QTest::addColumn<bool>("nextEnabled");
+    QTest::newRow("one") << 1 << false;
+    QTest::newRow("two") << 2 << true;
+    QTest::newRow("four") << 4 << true;
+}
+
+void WizardWindowTest::nextNeedsTwoToFourPlayers()
+{
+    QFETCH(int, ticked);
+    QFETCH(bool, nextEnabled);
+    QVERIFY(startOver());
+    for (int n = 1; n <= 4; ++n)
+        announce(announced(n));
+    QVERIFY(!child<QLabel>("labelNoVYXFound")->isVisible());
+    for (int row = 0; row < ticked; ++row)
+        tick(row);
+    QCOMPARE(child<QPushButton>("pushButton_Next")->isEnabled(), nextEnabled);
+    QVERIFY(child<QPushButton>("resetVYXButton")->isEnabled());
+    if (ticked == 2)
+        QVERIFY(screenshots::save(window.get(), QStringLiteral("discovery-two-ticked.png")));
+}
+
+void WizardWindowTest::resetTellsTheTickedPlayers()
+{
+    QVERIFY(startOver());
+    capture->take();
+    for (int n = 1; n <= 3; ++n)
+        announce(announced(n));
+    tick(2);
+    tick(0);
+    child<QPushButton>("resetVYXButton")->click();
+    // In discovery order, whatever the order of the ticks.
+    QCOMPARE(capture->take().join(QLatin1Char('|')), addressOf(1) + " state 10|" + addressOf(3) + " state 10");
+    QCOMPARE(WizardController::getInst()->getVyxdiscoverymodel()->rowCount(), 0);
+    QVERIFY(child<QLabel>("labelNoVYXFound")->isVisible());
+    QCOMPARE(page(), QStringLiteral("pageDiscover"));
+}
+
+void WizardWindowTest::runWithThreePlayers()
+{
+    PrimaryPortWalk::firsttimeconfigcheck = true;
+    QVERIFY(startOver());
+    capture->take();
+    for (int n = 1; n <= 3; ++n)
+        announce(announced(n));
+    for (int row = 0; row < 3; ++row)
+        tick(row);
+    child<QPushButton>("pushButton_Next")->click();
+    QCOMPARE(page(), QStringLiteral("pagePrimaryConfigure"));
+    QStringList queued = capture->take();
+    QCOMPARE(queued.mid(0, 3),
+             QStringList({addressOf(1) + " state 8", addressOf(2) + " state 8", addressOf(3) + " state 8"}));
+    // Two walks passed at once: six times state 0, and the box to confirm.
+    QCOMPARE(queued.mid(3).filter(" state 0").size(), 6);
+    QCOMPARE(queued.size(), 9);
+    auto *confirm = child<QCheckBox>("checkBoxConfirmPrimaryConnections");
+    QVERIFY(confirm->isVisible());
+    QVERIFY(!child<QPushButton>("pushButtonNextOnPrimaryConfig")->isEnabled());
+    QVERIFY(screenshots::save(window.get(), QStringLiteral("primary-walk-passed.png")));
+
+    confirm->setChecked(true);
+    QVERIFY(child<QPushButton>("pushButtonNextOnPrimaryConfig")->isEnabled());
+    child<QPushButton>("pushButtonNextOnPrimaryConfig")->click();
+    QCOMPARE(page(), QStringLiteral("pageFailOverConfigure"));
+    QCOMPARE(capture->take(),
+             QStringList({addressOf(1) + " state 3", addressOf(1) + " primary VYX-A:_vesk-p1_(10.43.21.11)",
+                          addressOf(2) + " state 3", addressOf(2) + " primary VYX-B:_vesk-p2_(10.43.21.12)",
+                          addressOf(3) + " state 3", addressOf(3) + " primary VYX-C:_vesk-p3_(10.43.21.13)",
+                          // The ring walk starts at once: the first player is asked to cable its second port.
+                          addressOf(1) + " port 1", addressOf(1) + " state 1"}));
+    QVERIFY(screenshots::save(window.get(), QStringLiteral("failover-page.png")));
+
+    // Start Over from the failover page: the old queue is dropped, the players hear on the
+    // new channel that the tool stopped, and the table starts empty.
+    IPCHandler *old = WizardController::getInst()->getHandler();
+    child<QPushButton>("pushButtonStartFromOverFailover")->click();
+    QVERIFY(WizardController::getInst()->getHandler() != old);
+    QCOMPARE(page(), QStringLiteral("pageDiscover"));
+    QCOMPARE(WizardController::getInst()->getVyxdiscoverymodel()->rowCount(), 0);
+    QCOMPARE(capture->take(),
+             QStringList({addressOf(1) + " state 9", addressOf(1) + " port 6", addressOf(2) + " state 9",
+                          addressOf(2) + " port 6", addressOf(3) + " state 9", addressOf(3) + " port 6"}));
+}
+
+void WizardWindowTest::startOverWhileChoosing()
+{
+    QVERIFY(startOver());
+    announce(announced(1));
+    QCOMPARE(WizardController::getInst()->getVyxdiscoverymodel()->rowCount(), 1);
+    QVERIFY(startOver());
+    QVERIFY(child<QLabel>("labelNoVYXFound")->isVisible());
+}
+
+void WizardWindowTest::noticesOfThePrimaryWalk()
+{
+    QVERIFY(startOver());
+    capture->take();
+    announce(announced(1, 3, 0));
+    announce(announced(2, 1, 3));
+    tick(0);
+    tick(1);
+    QVERIFY(screenshots::save(window.get(), QStringLiteral("discovery-topology-ticked.png")));
+    child<QPushButton>("pushButton_Next")->click();
+    QCOMPARE(capture->take(), QStringList({addressOf(1) + " state 8", addressOf(2) + " state 8",
+                                           addressOf(1) + " port 2", addressOf(1) + " state 1"}));
+    Dialog *box = notice();
+    QVERIFY(box && box->isVisible());
+    QCOMPARE(box->findChild<QLabel *>("label")->text(), QStringLiteral("Disconnect HDMI2 from VYX (10.43.21.11)"));
+    QVERIFY(screenshots::saveScreen(QStringLiteral("notice-disconnect-hdmi2.png")));
+
+    // The person pulls the second cable of player 1; the next tick moves on to player 2.
+    announce(announced(1, 1, 0));
+    QTRY_COMPARE_WITH_TIMEOUT(box->findChild<QLabel *>("label")->text(),
+                              QStringLiteral("VYX(10.43.21.12) will reboot \n to Disable Persistent Display Emulation"),
+                              20000);
+    QVERIFY(box->isVisible());
+    QCOMPARE(capture->take(),
+             QStringList({addressOf(1) + " state 0", addressOf(2) + " port 3", addressOf(2) + " state 2"}));
+    QVERIFY(screenshots::saveScreen(QStringLiteral("notice-disable-emulation.png")));
+    // Frames of the growing line on the primary page.
+    QVERIFY(screenshots::save(window.get(), QStringLiteral("primary-walk-player2.png")));
+    QVERIFY(startOver());
+    QVERIFY(!box->isVisible());
+}
+
+// Each run's discovery entry connects the timer to the walk's tick once, however often
+// the wizard started over: each tick re-checks the last player once.
+void WizardWindowTest::oneCheckPerTickAfterStartOvers()
+{
+    for (int round = 0; round < 3; ++round) {
+        QVERIFY(startOver());
+        announce(announced(1));
+        announce(announced(2));
+        tick(0);
+        tick(1);
+        child<QPushButton>("pushButton_Next")->click();
+        QVERIFY(child<QCheckBox>("checkBoxConfirmPrimaryConnections")->isVisible());
+    }
+    LogCapture log;
+    const auto checks = [] {
+        return LogCapture::messages().filter(QStringLiteral("timeout called for initConfigureHDMI2CheckState")).size();
+    };
+    // Both calls of a doubled connection would run in the same timer event.
+    QTRY_VERIFY_WITH_TIMEOUT(checks() >= 1, 20000);
+    QCOMPARE(checks(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(checks() >= 2, 20000);
+    QCOMPARE(checks(), 2);
+    QVERIFY(startOver());
+}
+
+QTEST_MAIN(WizardWindowTest)
+#include "tst_wizardwindow.moc"
