@@ -13,6 +13,7 @@
 #include <dlfcn.h>
 #include <pthread.h>
 
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -50,10 +51,12 @@ void *startAndPublishTheEnd(void *startRecord)
     return result;
 }
 
-// After QThread::wait() said the thread has ended: meets the end of its start routine.
+// After QThread::wait() said the thread has ended: meets the end of its start routine. A
+// thread cancelled inside its routine never gets there; it is given up after two seconds.
 void joinTheEnd(void *thread)
 {
-    for (;;) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < deadline) {
         {
             Ends &all = ends();
             const std::lock_guard<std::mutex> lock(all.mutex);
