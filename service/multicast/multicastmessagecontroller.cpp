@@ -182,9 +182,13 @@ void MulticastMessageController::onVYXInfoRecived(ConfigVYXDetail vyxinfo)
     QList<ConfigVYXDetail> list;
     {
         QMutexLocker lock(&listMutex);
-        outcome = mergeAnnouncement(vyxList, vyxinfo, maxVyxListSize);
+        // Merged into a copy, never in place: a copy handed to another thread may have shared
+        // the list's storage until a moment ago, and writing into storage that another thread
+        // just let go of is ordered only by a relaxed reference-count check.
+        QList<ConfigVYXDetail> merged = vyxList;
+        outcome = mergeAnnouncement(merged, vyxinfo, maxVyxListSize);
         if (outcome.listChanged())
-            list = vyxList;
+            list = vyxList = merged;
     }
     if (outcome.kind == MergeOutcome::ReplacedSamePlayer)
         qInfo("vyx list is changed, vyx ip[%s]", qUtf8Printable(QHostAddress(outcome.replacedIp).toString()));

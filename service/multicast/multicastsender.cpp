@@ -43,10 +43,10 @@ void MulticastSender::setHeartBeatStatus(const PairedInfoStruct &status)
 
 void MulticastSender::setThreadlive(bool isLive)
 {
-    {
-        const std::lock_guard lock(mutex);
-        live = isLive;
-    }
+    // Woken under the lock: once the loop sees the flag cleared, its thread may end and
+    // delete this object, condition variable included.
+    const std::lock_guard lock(mutex);
+    live = isLive;
     liveChanged.notify_all();
 }
 

@@ -49,10 +49,12 @@ serverMonitor::ServerMonitorTiming ServerMonitorFixture::fastTiming()
 {
     serverMonitor::ServerMonitorTiming timing;
     timing.passPauseMs = 50;
-    timing.checks.transferTimeoutMs = 1000;
-    timing.checks.routeWaitMs = 1000;
-    timing.checks.pingWaitMs = 1000;
-    timing.checks.connectWaitMs = 1000;
+    // Checks here reach loopback servers that answer at once; the bounds only need to
+    // hold on a loaded machine, where a child process or a reply may take seconds.
+    timing.checks.transferTimeoutMs = 10000;
+    timing.checks.routeWaitMs = 10000;
+    timing.checks.pingWaitMs = 10000;
+    timing.checks.connectWaitMs = 10000;
     return timing;
 }
 

@@ -21,7 +21,8 @@ public:
     void plugIn();
     void unplug();
 
-    // Puts the servers in the store, builds the monitor and hands it the current ports before its first pass.
+    // Puts the servers in the store, builds the monitor and hands it the current ports (on a loaded
+    // machine its first pass may run before that).
     std::unique_ptr<serverMonitor::ServerMonitor>
     startMonitor(const QList<ServerMonitorStruct> &servers = {},
                  const serverMonitor::ServerMonitorTiming &timing = fastTiming());

@@ -24,12 +24,18 @@ public:
                 [this](const QList<ServerMonitorStruct> &servers) {
                     ++passes;
                     lastPass = servers;
+                    passesOnAPort.resize(servers.size());
+                    for (qsizetype i = 0; i < servers.size(); ++i)
+                        passesOnAPort[i] += servers.at(i).routePort.isEmpty() ? 0 : 1;
                 });
         connect(ServerMonitorManager::Inst(), &ServerMonitorManager::notifySetServerMonitorListData, this,
                 [this] { ++changes; });
     }
 
     int passes = 0;
+    // Per server, the passes that found a port up: only those check it or count it down.
+    // (A pass may begin before the test hands the monitor its port.)
+    QList<int> passesOnAPort;
     int changes = 0;
     QList<ServerMonitorStruct> lastPass;
 };
@@ -82,13 +88,14 @@ private Q_SLOTS:
         Published published;
         auto monitor = fixture.startMonitor({ServerMonitorFixture::server(url(reachable, "a"), 2, 1),
                                              ServerMonitorFixture::server(url(failing, "b"), 2, 2)});
-        QTRY_VERIFY_WITH_TIMEOUT(published.passes >= 12, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(published.passesOnAPort.size() == 2 && published.passesOnAPort.at(0) >= 12
+                                     && published.passesOnAPort.at(1) >= 12,
+                                 60000);
         ServerMonitorFixture::stopMonitor(monitor);
         QCoreApplication::processEvents();
 
-        const int passes = published.passes;
-        QCOMPARE(reachable.requestCount(), (passes + 2) / 3);
-        QCOMPARE(failing.requestCount(), 1 + (passes - 1 + 2) / 3);
+        QCOMPARE(reachable.requestCount(), (published.passesOnAPort.at(0) + 2) / 3);
+        QCOMPARE(failing.requestCount(), 1 + (published.passesOnAPort.at(1) - 1 + 2) / 3);
         QCOMPARE(stateOf(published.lastPass.at(0)), confirmedOnLan1);
         QCOMPARE(stateOf(published.lastPass.at(1)), unconfirmedOnLan1);
         // One change each: unconfirmed without a port to the first result.
