@@ -4,6 +4,7 @@
 #include "core/wdtmain.h"
 #include "desktop/windowsizing.h"
 #include "failover/appplayerfailovercontroller.h"
+#include "servermonitor/servermonitormanager.h"
 #include "settings/xmlreadwritecontroller.h"
 #include "tray/systraycontroller.h"
 #include "view/systemtraywidget.h"
@@ -45,7 +46,9 @@ MainWindow::MainWindow(QWidget *parent)
       mainController(wdt::WDTMain::getInst()),
       logFileChooser([](QWidget *owner, const QString &caption, const QString &folder, const QString &filter) {
           return QFileDialog::getOpenFileName(owner, caption, folder, filter);
-      })
+      }),
+      applicationTab(*ui, this),
+      serverTab(*ui, this)
 {
     data::XMLReadWriteController *store = data::XMLReadWriteController::Inst();
     onPlatformCapabilityStatus(store->getPltDependencySetting());
@@ -63,14 +66,18 @@ MainWindow::MainWindow(QWidget *parent)
     connect(QGuiApplication::primaryScreen(), &QScreen::geometryChanged, this, &MainWindow::screenChanged);
     trayWidget = new SystemTrayWidget(this);
     makeConnection();
+    initStatusTab();
 
-    if (!serverMonitorSupported)
+    if (serverMonitorSupported)
+        initRemoteServerMonitor();
+    else
         ui->tabWidget->setTabVisible(RemoteServerTab, false);
     monitors = std::make_unique<wdt::Monitors>();
     std::optional<serverMonitor::ServerMonitorTiming> serverTiming;
     if (serverMonitorSupported)
         serverTiming = serverMonitor::ServerMonitorTiming();
     monitors->start(serverTiming);
+    applicationTab.showHelpText(serverMonitorSupported);
 
     ui->tabWidget->tabBar()->setDocumentMode(true);
     ui->tabWidget->tabBar()->setExpanding(true);
@@ -90,10 +97,13 @@ MainWindow::~MainWindow()
 
 void MainWindow::makeConnection()
 {
+    modelViewConnection.statusTabModelViewConnection(this, mainController->getStatusModel());
     modelViewConnection.systemTrayViewControllerConnection(trayWidget, systray::SystrayController::inst());
     modelViewConnection.AdvancedTabControllerConnection(this, WatchDogTimer::AdvancedTabController::getInst());
     modelViewConnection.PlayerFailoverControllerConnection(this,
                                                            playerfailover::AppPlayerfailovercontroller::getInst());
+
+    modelViewConnection.serverModelConnection(this, mainController->getRemoteServerTableModel());
 
     connect(ui->statusTable, &QAbstractItemView::pressed, this, &MainWindow::OnEnableRemoveButton);
     connect(trayWidget, &SystemTrayWidget::notifyShowMaximized, this, &MainWindow::showApplicationEvent);
@@ -250,6 +260,76 @@ void MainWindow::OnEnableRemoveButton(QModelIndex index)
     Q_UNUSED(index)
     // A Control-click may have deselected the row: Remove would act on nothing.
     ui->removeApplication->setEnabled(!isControlHeld);
+}
+
+void MainWindow::initStatusTab()
+{
+    applicationTab.init(mainController->getStatusModel(),
+                        data::XMLReadWriteController::Inst()->getIsHardwareLEDSupport() != 0);
+}
+
+void MainWindow::on_addApplication_pressed()
+{
+    const QString file = applicationTab.chooseApplication();
+    if (!file.isEmpty())
+        Q_EMIT notifyApplicationAdded(file);
+}
+
+void MainWindow::on_removeApplication_pressed()
+{
+    const int row = applicationTab.takeSelectedRow();
+    if (row >= 0)
+        Q_EMIT notifyRemoveButtonPressed(row);
+}
+
+void MainWindow::on_stopMonitoringAll_pressed()
+{
+    Q_EMIT notifyStopMonitoringAll(applicationTab.monitorAllRequest());
+}
+
+void MainWindow::OnMaximumApplicationAdded()
+{
+    applicationTab.onMaximumApplicationAdded();
+}
+
+void MainWindow::OnEmptyAppList()
+{
+    applicationTab.onEmptyAppList();
+}
+
+void MainWindow::OnActivateAddRemoveButton()
+{
+    applicationTab.onActivateAddRemoveButtons();
+}
+
+void MainWindow::onStartMonitoringAllText(bool status)
+{
+    applicationTab.setStartMonitoringText(status);
+}
+
+void MainWindow::initRemoteServerMonitor()
+{
+    serverTab.init(mainController->getRemoteServerTableModel());
+}
+
+bool MainWindow::validateIPAddress(QString address) const
+{
+    return RemoteServerMonitorTab::validateIPAddress(address);
+}
+
+void MainWindow::on_addServerPushButton_clicked()
+{
+    const std::optional<RemoteServerMonitorTab::Server> server = serverTab.takeServerToAdd(
+        serverMonitor::ServerMonitorManager::Inst()->getNumServerAdded());
+    if (server)
+        Q_EMIT notifyServerAdded(server->address, server->refreshInterval);
+}
+
+void MainWindow::on_removeServerPushButton_clicked()
+{
+    const int row = serverTab.takeSelectedRow();
+    if (row >= 0)
+        Q_EMIT notifyRemoveServerButtonPressed(row);
 }
 
 void MainWindow::on_tabWidget_currentChanged(int index)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/monitors.h"
+#include "view/applicationmonitortab.h"
 #include "view/modelviewconnection.h"
+#include "view/remoteservermonitortab.h"
 
 #include <QMainWindow>
 #include <QModelIndex>
@@ -45,13 +47,25 @@ public:
 
     SystemTrayWidget *systemTray() const { return trayWidget; }
     void setLogFileChooser(FileChooser chooser) { logFileChooser = std::move(chooser); }
+    void setApplicationFileChooser(FileChooser chooser) { applicationTab.setFileChooser(std::move(chooser)); }
+
+    bool validateIPAddress(QString address) const;
 
 Q_SIGNALS:
+    void notifyApplicationAdded(QString fileName);
+    void notifyRemoveButtonPressed(int index);
+    void notifyRemoveServerButtonPressed(int index);
+    void notifyStopMonitoringAll(int monitorEnable);
     void notifySaveButtonPressed(bool isShowWDT, bool isStart);
+    void notifyServerAdded(QString monitorUrl, int refreshInterval);
 
 public Q_SLOTS:
     void screenChanged(const QRect &geometry);
     void onSystrayExit();
+    void OnMaximumApplicationAdded();
+    void OnEmptyAppList();
+    void OnActivateAddRemoveButton();
+    void onStartMonitoringAllText(bool status);
     void showWDTSettingsChanged(bool val);
     void enableHardwareWDTChanged(bool val);
     void OnEnableRemoveButton(QModelIndex index);
@@ -60,10 +74,15 @@ public Q_SLOTS:
     void showApplicationEvent();
 
 private Q_SLOTS:
+    void on_addApplication_pressed();
+    void on_removeApplication_pressed();
+    void on_stopMonitoringAll_pressed();
     void on_viewLogs_pressed();
     void showDriverStatus(int status);
     void on_closebutton_clicked();
     void on_tabWidget_currentChanged(int index);
+    void on_addServerPushButton_clicked();
+    void on_removeServerPushButton_clicked();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -76,6 +95,8 @@ protected:
 
 private:
     void makeConnection();
+    void initStatusTab();
+    void initRemoteServerMonitor();
     // Hidden to the tray; minimised where the desktop has no tray to come back from.
     void putAway();
 
@@ -103,6 +124,8 @@ private:
     bool advancedSettingSupported = false;
 
     FileChooser logFileChooser;
+    ApplicationMonitorTab applicationTab;
+    RemoteServerMonitorTab serverTab;
 };
 
 } // namespace view

@@ -5,6 +5,12 @@
 namespace WatchDogTimer {
 class AdvancedTabController;
 }
+namespace serverMonitorModel {
+class ServerMonitorTableModel;
+}
+namespace wdtModel {
+class StatusTableModel;
+}
 namespace playerfailover {
 class AppPlayerfailovercontroller;
 }
@@ -27,10 +33,12 @@ class ModelViewConnection : public QObject
 public:
     using QObject::QObject;
 
+    void statusTabModelViewConnection(view::MainWindow *window, wdtModel::StatusTableModel *model);
     void systemTrayViewControllerConnection(view::SystemTrayWidget *tray, systray::SystrayController *controller);
     void AdvancedTabControllerConnection(view::MainWindow *window, WatchDogTimer::AdvancedTabController *controller);
     void PlayerFailoverControllerConnection(view::MainWindow *window,
                                             playerfailover::AppPlayerfailovercontroller *controller);
+    void serverModelConnection(view::MainWindow *window, serverMonitorModel::ServerMonitorTableModel *model);
 };
 
 } // namespace appMonitor
