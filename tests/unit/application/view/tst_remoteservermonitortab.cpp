@@ -8,11 +8,11 @@
 #include "delegates/monitorserverdelegate.h"
 #include "delegates/refreshvaluedelegate.h"
 #include "delegates/servernamedelegate.h"
+#include "modalboxes.h"
 #include "servermonitor/servermonitormanager.h"
 #include "servermonitor/servermonitortablemodel.h"
 #include "windowfixture.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -20,48 +20,10 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTimer>
 #include <QtTest>
 
-#include <optional>
-
-namespace {
-
-// What a modal message box showed before it was answered.
-struct BoxSeen {
-    QString title;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    bool modal = false;
-    bool parentless = false;
-    QMessageBox::StandardButtons buttons;
-};
-
-enum class Answer { Ok, Dismiss };
-
-// Runs the action and answers each modal box it shows, Ok or by closing it without a button.
-QList<BoxSeen> answeringBoxes(const std::function<void()> &action, Answer answer = Answer::Ok)
-{
-    QList<BoxSeen> seen;
-    QTimer watch;
-    watch.setInterval(20);
-    QObject::connect(&watch, &QTimer::timeout, [&seen, answer] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        seen << BoxSeen{box->windowTitle(), box->text(),          box->icon(),
-                        box->isModal(),     !box->parentWidget(), box->standardButtons()};
-        if (answer == Answer::Ok)
-            box->button(QMessageBox::Ok)->click();
-        else
-            box->done(0);
-    });
-    watch.start();
-    action();
-    return seen;
-}
-
-} // namespace
+using modalboxes::Answer;
+using BoxSeen = modalboxes::Seen;
 
 class TestRemoteServerMonitorTab : public QObject
 {
@@ -88,8 +50,8 @@ private:
         interval->clear();
         QTest::keyClicks(address, typedAddress);
         QTest::keyClicks(interval, typedInterval);
-        return answeringBoxes([this] { QTest::mouseClick(child<QPushButton>("addServerPushButton"), Qt::LeftButton); },
-                              answer);
+        return modalboxes::answering(
+            [this] { QTest::mouseClick(child<QPushButton>("addServerPushButton"), Qt::LeftButton); }, answer);
     }
 
     int servers() const { return serverMonitor::ServerMonitorManager::Inst()->getNumServerAdded(); }
