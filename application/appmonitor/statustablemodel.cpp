@@ -157,7 +157,7 @@ void StatusTableModel::updateAppList(QList<WDTApplicationData> app_list_data)
     applications_ = app_list_data;
     const int count = int(applications_.size());
     setRowCount(count);
-    if (count == maximumApplications) {
+    if (count >= maximumApplications) {
         qInfo() << "Maximux Application Added :" << count;
         Q_EMIT notifyMaximumApplicationAdded();
     } else if (count == 0) {

@@ -12,6 +12,7 @@
 #include "ipc/ipcmessagereceiver.h"
 #include "network/vyxipaddress.h"
 #include "networkmonitor/networkmonitor.h"
+#include "servermonitor/servermonitormanager.h"
 #include "settings/xmlreadwritecontroller.h"
 #include "tray/systraycontroller.h"
 #include "view/failovertab.h"
@@ -55,7 +56,9 @@ MainWindow::MainWindow(QWidget *parent)
       mainController(wdt::WDTMain::getInst()),
       logFileChooser([](QWidget *owner, const QString &caption, const QString &folder, const QString &filter) {
           return QFileDialog::getOpenFileName(owner, caption, folder, filter);
-      })
+      }),
+      applicationTab(*ui, this),
+      serverTab(*ui, this)
 {
     data::XMLReadWriteController *store = data::XMLReadWriteController::Inst();
     onPlatformCapabilityStatus(store->getPltDependencySetting());
@@ -78,14 +81,18 @@ MainWindow::MainWindow(QWidget *parent)
         failoverTab = new FailoverTab(*ui, *failoverDialogUi, *failoverDialog, pageData, &MainWindow::ownAddress, this);
     trayWidget = new SystemTrayWidget(this);
     makeConnection();
+    initStatusTab();
 
-    if (!serverMonitorSupported)
+    if (serverMonitorSupported)
+        initRemoteServerMonitor();
+    else
         ui->tabWidget->setTabVisible(RemoteServerTab, false);
     monitors = std::make_unique<wdt::Monitors>();
     std::optional<serverMonitor::ServerMonitorTiming> serverTiming;
     if (serverMonitorSupported)
         serverTiming = serverMonitor::ServerMonitorTiming();
     monitors->start(serverTiming);
+    applicationTab.showHelpText(serverMonitorSupported);
 
     ui->tabWidget->tabBar()->setDocumentMode(true);
     ui->tabWidget->tabBar()->setExpanding(true);
@@ -120,11 +127,14 @@ MainWindow::~MainWindow()
 
 void MainWindow::makeConnection()
 {
+    modelViewConnection.statusTabModelViewConnection(this, mainController->getStatusModel());
     modelViewConnection.systemTrayViewControllerConnection(trayWidget, systray::SystrayController::inst());
     modelViewConnection.AdvancedTabControllerConnection(this, WatchDogTimer::AdvancedTabController::getInst());
     modelViewConnection.PlayerFailoverControllerConnection(this,
                                                            playerfailover::AppPlayerfailovercontroller::getInst());
     modelViewConnection.hdmiCECViewAndControllerConnection(this, hdmicec::HDMICECController::getInst());
+
+    modelViewConnection.serverModelConnection(this, mainController->getRemoteServerTableModel());
 
     connect(ui->statusTable, &QAbstractItemView::pressed, this, &MainWindow::OnEnableRemoveButton);
     connect(trayWidget, &SystemTrayWidget::notifyShowMaximized, this, &MainWindow::showApplicationEvent);
@@ -291,6 +301,76 @@ void MainWindow::OnEnableRemoveButton(QModelIndex index)
     Q_UNUSED(index)
     // A Control-click may have deselected the row: Remove would act on nothing.
     ui->removeApplication->setEnabled(!isControlHeld);
+}
+
+void MainWindow::initStatusTab()
+{
+    applicationTab.init(mainController->getStatusModel(),
+                        data::XMLReadWriteController::Inst()->getIsHardwareLEDSupport() != 0);
+}
+
+void MainWindow::on_addApplication_pressed()
+{
+    const QString file = applicationTab.chooseApplication();
+    if (!file.isEmpty())
+        Q_EMIT notifyApplicationAdded(file);
+}
+
+void MainWindow::on_removeApplication_pressed()
+{
+    const int row = applicationTab.takeSelectedRow();
+    if (row >= 0)
+        Q_EMIT notifyRemoveButtonPressed(row);
+}
+
+void MainWindow::on_stopMonitoringAll_pressed()
+{
+    Q_EMIT notifyStopMonitoringAll(applicationTab.monitorAllRequest());
+}
+
+void MainWindow::OnMaximumApplicationAdded()
+{
+    applicationTab.onMaximumApplicationAdded();
+}
+
+void MainWindow::OnEmptyAppList()
+{
+    applicationTab.onEmptyAppList();
+}
+
+void MainWindow::OnActivateAddRemoveButton()
+{
+    applicationTab.onActivateAddRemoveButtons();
+}
+
+void MainWindow::onStartMonitoringAllText(bool status)
+{
+    applicationTab.setStartMonitoringText(status);
+}
+
+void MainWindow::initRemoteServerMonitor()
+{
+    serverTab.init(mainController->getRemoteServerTableModel());
+}
+
+bool MainWindow::validateIPAddress(QString address) const
+{
+    return RemoteServerMonitorTab::validateIPAddress(address);
+}
+
+void MainWindow::on_addServerPushButton_clicked()
+{
+    const std::optional<RemoteServerMonitorTab::Server> server = serverTab.takeServerToAdd(
+        serverMonitor::ServerMonitorManager::Inst()->getNumServerAdded());
+    if (server)
+        Q_EMIT notifyServerAdded(server->address, server->refreshInterval);
+}
+
+void MainWindow::on_removeServerPushButton_clicked()
+{
+    const int row = serverTab.takeSelectedRow();
+    if (row >= 0)
+        Q_EMIT notifyRemoveServerButtonPressed(row);
 }
 
 void MainWindow::on_tabWidget_currentChanged(int index)

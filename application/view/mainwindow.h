@@ -5,7 +5,9 @@
 #include "failover/vyxdetail.h"
 #include "failoverpage/failoverpagedata.h"
 #include "protocol/failoverrecords.h"
+#include "view/applicationmonitortab.h"
 #include "view/modelviewconnection.h"
+#include "view/remoteservermonitortab.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -55,6 +57,9 @@ public:
     SystemTrayWidget *systemTray() const { return trayWidget; }
     HdmiCecPage *hdmiCecPage() const { return cecPage; }
     void setLogFileChooser(FileChooser chooser) { logFileChooser = std::move(chooser); }
+    void setApplicationFileChooser(FileChooser chooser) { applicationTab.setFileChooser(std::move(chooser)); }
+
+    bool validateIPAddress(QString address) const;
 
     // The failover page's data: players, this player, pairings.
     const FailoverPageData &failoverPageData() const { return pageData; }
@@ -64,12 +69,21 @@ public:
     int getSelfVYXKeyStatus(QList<PairedInfoStruct> list, int index) const;
 
 Q_SIGNALS:
+    void notifyApplicationAdded(QString fileName);
+    void notifyRemoveButtonPressed(int index);
+    void notifyRemoveServerButtonPressed(int index);
+    void notifyStopMonitoringAll(int monitorEnable);
     void notifySaveButtonPressed(bool isShowWDT, bool isStart);
     void notifyPlayerFailoverSettingChange(bool playerfailoversetting);
+    void notifyServerAdded(QString monitorUrl, int refreshInterval);
 
 public Q_SLOTS:
     void screenChanged(const QRect &geometry);
     void onSystrayExit();
+    void OnMaximumApplicationAdded();
+    void OnEmptyAppList();
+    void OnActivateAddRemoveButton();
+    void onStartMonitoringAllText(bool status);
     void showWDTSettingsChanged(bool val);
     void enableHardwareWDTChanged(bool val);
     void OnEnableRemoveButton(QModelIndex index);
@@ -78,10 +92,15 @@ public Q_SLOTS:
     void showApplicationEvent();
 
 private Q_SLOTS:
+    void on_addApplication_pressed();
+    void on_removeApplication_pressed();
+    void on_stopMonitoringAll_pressed();
     void on_viewLogs_pressed();
     void showDriverStatus(int status);
     void on_closebutton_clicked();
     void on_tabWidget_currentChanged(int index);
+    void on_addServerPushButton_clicked();
+    void on_removeServerPushButton_clicked();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -135,6 +154,8 @@ private:
     void updateLinesPlayerFailover();
     void showSelfVYX(int up);
     QString ownKey() const;
+    void initStatusTab();
+    void initRemoteServerMonitor();
 
     bool isExiting = false;
     FramelessDrag drag;
@@ -167,6 +188,8 @@ private:
     std::unique_ptr<FailoverPageDrawing> failoverDrawing;
 
     FileChooser logFileChooser;
+    ApplicationMonitorTab applicationTab;
+    RemoteServerMonitorTab serverTab;
 };
 
 } // namespace view

@@ -1,14 +1,29 @@
 #include "modelviewconnection.h"
 
 #include "advancedsettings/advancedtabcontroller.h"
+#include "appmonitor/statustablemodel.h"
 #include "failover/appplayerfailovercontroller.h"
 #include "hdmicec/hdmiceccontroller.h"
+#include "servermonitor/servermonitortablemodel.h"
 #include "tray/systraycontroller.h"
 #include "view/hdmicecpage.h"
 #include "view/mainwindow.h"
 #include "view/systemtraywidget.h"
 
 namespace appMonitor {
+
+void ModelViewConnection::statusTabModelViewConnection(view::MainWindow *window, wdtModel::StatusTableModel *model)
+{
+    using view::MainWindow;
+    using wdtModel::StatusTableModel;
+    connect(window, &MainWindow::notifyApplicationAdded, model, &StatusTableModel::onApplicationAdded);
+    connect(window, &MainWindow::notifyRemoveButtonPressed, model, &StatusTableModel::removeApp);
+    connect(window, &MainWindow::notifyStopMonitoringAll, model, &StatusTableModel::stopMonitoringAll);
+    connect(model, &StatusTableModel::notifyMaximumApplicationAdded, window, &MainWindow::OnMaximumApplicationAdded);
+    connect(model, &StatusTableModel::notifyEmptyAppList, window, &MainWindow::OnEmptyAppList);
+    connect(model, &StatusTableModel::notifyActivateAddRemoveButtons, window, &MainWindow::OnActivateAddRemoveButton);
+    connect(model, &StatusTableModel::notifySetStartMonitoringText, window, &MainWindow::onStartMonitoringAllText);
+}
 
 void ModelViewConnection::systemTrayViewControllerConnection(view::SystemTrayWidget *tray,
                                                              systray::SystrayController *controller)
@@ -77,6 +92,15 @@ void ModelViewConnection::hdmiCECViewAndControllerConnection(view::MainWindow *w
     connect(controller, &HDMICECController::notifyDisplayDevicePowerStatusChanged, page,
             &HdmiCecPage::onDisplayDevicePowerStatusChanged);
     connect(controller, &HDMICECController::notifyHumanReadableEDID, page, &HdmiCecPage::onEDIDInfoReceived);
+}
+
+void ModelViewConnection::serverModelConnection(view::MainWindow *window,
+                                                serverMonitorModel::ServerMonitorTableModel *model)
+{
+    using serverMonitorModel::ServerMonitorTableModel;
+    using view::MainWindow;
+    connect(window, &MainWindow::notifyServerAdded, model, &ServerMonitorTableModel::onServerAdded);
+    connect(window, &MainWindow::notifyRemoveServerButtonPressed, model, &ServerMonitorTableModel::removeServer);
 }
 
 } // namespace appMonitor

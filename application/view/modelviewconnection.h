@@ -8,6 +8,12 @@ class AdvancedTabController;
 namespace hdmicec {
 class HDMICECController;
 }
+namespace serverMonitorModel {
+class ServerMonitorTableModel;
+}
+namespace wdtModel {
+class StatusTableModel;
+}
 namespace playerfailover {
 class AppPlayerfailovercontroller;
 }
@@ -30,11 +36,13 @@ class ModelViewConnection : public QObject
 public:
     using QObject::QObject;
 
+    void statusTabModelViewConnection(view::MainWindow *window, wdtModel::StatusTableModel *model);
     void systemTrayViewControllerConnection(view::SystemTrayWidget *tray, systray::SystrayController *controller);
     void AdvancedTabControllerConnection(view::MainWindow *window, WatchDogTimer::AdvancedTabController *controller);
     void PlayerFailoverControllerConnection(view::MainWindow *window,
                                             playerfailover::AppPlayerfailovercontroller *controller);
     void hdmiCECViewAndControllerConnection(view::MainWindow *window, hdmicec::HDMICECController *controller);
+    void serverModelConnection(view::MainWindow *window, serverMonitorModel::ServerMonitorTableModel *model);
 };
 
 } // namespace appMonitor

@@ -142,6 +142,8 @@ private Q_SLOTS:
         QTest::newRow("none") << 0 << 0 << 1 << 0;
         QTest::newRow("four") << 4 << 0 << 0 << 1;
         QTest::newRow("five") << 5 << 1 << 0 << 0;
+        // A hand-edited list file can hold more than the window lets the user add.
+        QTest::newRow("six") << 6 << 1 << 0 << 0;
     }
 
     void announcesTheLimitsOfTheList()

@@ -22,6 +22,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
@@ -127,6 +128,13 @@ private Q_SLOTS:
         QVERIFY(tabs->isTabVisible(1));
         QVERIFY(tabs->isTabVisible(2));
         QVERIFY(!tabs->isTabVisible(3));
+        // ... and the help text without LED pictures.
+        QCOMPARE(child<QLabel>("label_2")->text(),
+                 QStringLiteral("1. To start monitoring, click on Add and choose your application.\n2. To pause "
+                                "monitoring, uncheck the Monitor Application checkbox.\n3. To remove application "
+                                "monitor, select the application and click Remove.\n4. Enter a timeout value (between "
+                                "60-300 seconds) the utility should wait to restart an unresponsive application.\n5. "
+                                "Select a value to restart entire system after number of application failures."));
     }
 
     void rowsAreMade()

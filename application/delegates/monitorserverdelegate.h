@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QItemDelegate>
+
+// The server table's monitoring check box; a release of any mouse button in the cell toggles it,
+// and a double click toggles it twice.
+class MonitorServerDelegate : public QItemDelegate
+{
+    Q_OBJECT
+
+public:
+    using QItemDelegate::QItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+};

@@ -1,0 +1,35 @@
+#include "windowfixture.h"
+
+#include "applicationstorefiles.h"
+#include "core/applicationmetatypes.h"
+#include "settings/xmlfiletype.h"
+#include "settings/xmlreadwritecontroller.h"
+#include "settingssamples.h"
+
+WindowFixture::~WindowFixture()
+{
+    stop();
+}
+
+bool WindowFixture::start(const Platform &platform)
+{
+    application::registerMetaTypes();
+    installApplicationStoreFiles(programDirectory, platform.hardwareLed);
+    if (!platform.serverMonitor) {
+        QByteArray capability = programDirectory.read(settingsfiles::fileName(XMLFileType::PLATFORM_CAPABILITY));
+        capability.replace("ServerMonitorCapability=\"1\"", "ServerMonitorCapability=\"0\"");
+        programDirectory.write(settingsfiles::fileName(XMLFileType::PLATFORM_CAPABILITY), capability);
+    }
+    data::XMLReadWriteController::setProgramDirectory(programDirectory.path());
+    peer_ = std::make_unique<FakeServicePeer>();
+    if (!peer_->isListening())
+        return false;
+    window_ = std::make_unique<view::MainWindow>();
+    return true;
+}
+
+void WindowFixture::stop()
+{
+    window_.reset();
+    peer_.reset();
+}
