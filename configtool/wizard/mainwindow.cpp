@@ -275,7 +275,6 @@ void MainWindow::initIdealState()
     disconnect(&walk.timer(), &QTimer::timeout, this, &MainWindow::animateSec);
     abandonment->watchHotPlugs(false);
     walk.disableNoticeMode = 0;
-    walk.enableNoticeMode = 0;
     notice->hideNotice();
     enableStep->clear();
 

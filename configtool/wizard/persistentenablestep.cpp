@@ -49,7 +49,6 @@ void PersistentEnableStep::step()
         walk.updateEntry(walk.currentIndex(), [](VYXData &entry) { commands().SendPersistentEnableMessage(entry); });
         // The text follows the current player, whatever mode the last one announced;
         // shown on every step, so a notice the user closed comes back.
-        walk.enableNoticeMode = current.getDisplayMode();
         notice.showNotice(
             QStringLiteral("VYX(%1) will reboot \n to Enable Persistent Display Emulation").arg(dotted(current)));
         return;
@@ -58,7 +57,6 @@ void PersistentEnableStep::step()
     notice.hideNotice();
     qInfo("Persistent Mode Enabled on [%s]", qUtf8Printable(dotted(current)));
     commands().updateVYXState(int(current.getIp()), FULLY_CONFIGURED);
-    walk.enableNoticeMode = 0;
     walk.setCurrentIndex(walk.currentIndex() + 1);
     if (!walk.moveTo(walk.currentIndex()))
         finish();

@@ -154,7 +154,6 @@ void SecondaryPortWalk::completeWhenAllCabled()
     sendState(walk.currentPlayer(), SECOND_PORTS_DONE);
     walk.setCurrentState(WizardState::PersistentEnable);
     walk.moveTo(0);
-    walk.enableNoticeMode = 0;
     WizardTimerPlan::startIfStopped(walk.timer());
     Q_EMIT signalEDID2Configured();
 }

@@ -74,9 +74,8 @@ public:
     // The one wizard timer (no parent); its plan is WizardTimerPlan.
     QTimer &timer() { return timer_; }
 
-    // Display mode last shown by the disable and the enable notice (0: none shown).
+    // Display mode last shown by the disable notice (0: none shown).
     int disableNoticeMode = 0;
-    int enableNoticeMode = 0;
 
 private:
     mutable QMutex listMutex; // guards configurationList_ and discoveryList_

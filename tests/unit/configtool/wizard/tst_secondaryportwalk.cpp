@@ -115,7 +115,6 @@ void SecondaryPortWalkTest::twoPlayerRing()
     QCOMPARE(walk->currentState(), WizardState::PersistentEnable);
     QCOMPARE(walk->currentIndex(), 0);
     QCOMPARE(walk->currentPlayer().getKey(), QString::fromLatin1(key(0)));
-    QCOMPARE(walk->enableNoticeMode, 0);
 }
 
 void SecondaryPortWalkTest::playerWithoutDisplay()
