@@ -3,8 +3,6 @@
 #include "ui_form.h"
 #include "widgets/displaytile.h"
 
-#include <QPixmap>
-
 Form::Form(QWidget *parent) : QWidget(parent), ui(new Ui::Form)
 {
     ui->setupUi(this);
@@ -17,10 +15,6 @@ Form::~Form()
 
 void Form::pubSetTVDisplayImage(QString text, int height, int width)
 {
-    ui->displaylabel->clear();
-    const QImage tile = widgets::renderDisplayTile(QStringLiteral(":/resources/vesk-images/Display_Transparent.svg"),
-                                                   text, width, height);
-    ui->displaylabel->setPixmap(QPixmap::fromImage(tile));
-    ui->displaylabel->setScaledContents(true);
-    ui->displaylabel->setAlignment(Qt::AlignCenter);
+    widgets::showDisplayTile(*ui->displaylabel, QStringLiteral(":/resources/vesk-images/Display_Transparent.svg"), text,
+                             width, height);
 }

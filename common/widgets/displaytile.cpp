@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QFont>
 #include <QIcon>
+#include <QLabel>
+#include <QPixmap>
 #include <QPainter>
 
 namespace widgets {
@@ -22,6 +24,14 @@ QImage renderDisplayTile(const QString &picture, const QString &text, int width,
     painter.setFont(QFont(QStringLiteral("Segoe UI Reg"), 8));
     painter.drawText(image.rect(), Qt::AlignCenter, text);
     return image;
+}
+
+void showDisplayTile(QLabel &label, const QString &picture, const QString &text, int width, int height)
+{
+    label.clear();
+    label.setPixmap(QPixmap::fromImage(renderDisplayTile(picture, text, width, height)));
+    label.setScaledContents(true);
+    label.setAlignment(Qt::AlignCenter);
 }
 
 } // namespace widgets
