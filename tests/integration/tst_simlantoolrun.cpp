@@ -52,6 +52,19 @@ QString deviceState(const SimLanNode &player, const QString &attribute)
     return document.documentElement().attribute(attribute);
 }
 
+// The (self, paired) keys of the player's stored pair table, in file order.
+QList<QStringList> storedPairs(const SimLanNode &player)
+{
+    QList<QStringList> pairs;
+    QDomDocument document;
+    document.setContent(fileOf(player, QStringLiteral("PairedInfoDetails.xml")));
+    for (QDomElement tag = document.documentElement().firstChildElement(); !tag.isNull();
+         tag = tag.nextSiblingElement())
+        pairs << QStringList{tag.attribute(QStringLiteral("SelfVyxKey")),
+                             tag.attribute(QStringLiteral("PairedVYXKey"))};
+    return pairs;
+}
+
 // How often the player's service was told to set the display state (the port type).
 int portTypeCount(const SimLanNode &player, int type)
 {
@@ -185,14 +198,18 @@ private Q_SLOTS:
     {
         QTRY_COMPARE_WITH_TIMEOUT(page(), QStringLiteral("pageSummary"), 180000);
         const int n = int(players().size());
-        const QByteArray firstTable = fileOf(players().first(), QStringLiteral("PairedInfoDetails.xml"));
-        for (int k = 0; k < n; ++k) {
-            const SimLanNode &player = players().at(k);
+        // Each player is backed up by the one before it in the ring.
+        QList<QStringList> ring;
+        for (int k = 0; k < n; ++k)
+            ring << QStringList{keyOf(players().at(k)), keyOf(players().at((k + n - 1) % n))};
+        for (const SimLanNode &player : players()) {
+            QTRY_COMPARE_WITH_TIMEOUT(storedPairs(player), ring, 30000);
             QTRY_COMPARE_WITH_TIMEOUT(deviceState(player, QStringLiteral("CurrentVyxState")), QStringLiteral("6"),
                                       30000);
+            QTRY_COMPARE(deviceState(player, QStringLiteral("CurrentVyxDisplayState")), QStringLiteral("4"));
             QVERIFY(fileOf(player, QStringLiteral("Advanced.settings.xml")).contains("PlayerFailOverValue=\"1\""));
-            QCOMPARE(fileOf(player, QStringLiteral("PairedInfoDetails.xml")), firstTable);
         }
+        const QByteArray firstTable = fileOf(players().first(), QStringLiteral("PairedInfoDetails.xml"));
         qInfo("PairedInfoDetails.xml: %s", firstTable.constData());
         qInfo("VyxState.settings.xml: %s",
               fileOf(players().first(), QStringLiteral("VyxState.settings.xml")).constData());
@@ -207,6 +224,16 @@ private Q_SLOTS:
         struct stat info {};
         QCOMPARE(::stat(QFile::encodeName(data.filePath(QStringLiteral("ImageSetting.xml"))).constData(), &info), 0);
         QCOMPARE(info.st_mode & 0777, 0600u);
+    }
+
+    void theBackupTakesOverASilentPlayer()
+    {
+        QVERIFY(settled(*lan, {1, 2}));
+        const SimLanNode &backup = players().at(1);
+        Silenced silent(players().at(0));
+        QTRY_VERIFY_WITH_TIMEOUT(!switchesTo(backup, 2, silent.atNs).isEmpty(), 30000);
+        const qint64 resumedNs = silent.resume();
+        QTRY_VERIFY_WITH_TIMEOUT(!switchesTo(backup, 1, resumedNs).isEmpty(), 30000);
     }
 
     void cleanupTestCase()
