@@ -1,0 +1,249 @@
+// The configuration tool's wizard window configures two new players of the simulated
+// LAN of scripts/simlan into a ring, end to end. The window runs in this process, held
+// in the bare node's namespace for the process's life (threads made later inherit it),
+// and is driven as a person drives it; the test also acts as the person at the players:
+// it cables the second ports with vesk-simctl and reboots the players when their
+// services ask. The players' settings files, the summary page and the saved picture are
+// checked at the end; then one player falls silent and its backup takes its display over.
+// Runs under Xvfb and writes screenshots.
+
+#include "networknamespacescope.h"
+#include "screenshots.h"
+#include "simlan.h"
+#include "simlanplayer.h"
+
+#include "configuration/wizardcontroller.h"
+#include "discovery/vyxdiscoverymodel.h"
+#include "wizard/mainwindow.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+#include <memory>
+
+using namespace simlanplayer;
+
+namespace {
+
+QByteArray fileOf(const SimLanNode &player, const QString &name)
+{
+    QFile file(player.folder + QLatin1Char('/') + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// An attribute of VyxState.settings.xml: "CurrentVyxState", "CurrentVyxDisplayState", "ConfigStatus".
+// The service rewrites the file in place: a read may find it empty, so callers retry.
+QString deviceState(const SimLanNode &player, const QString &attribute)
+{
+    QDomDocument document;
+    document.setContent(fileOf(player, QStringLiteral("VyxState.settings.xml")));
+    return document.documentElement().attribute(attribute);
+}
+
+// The (self, paired) keys of the player's stored pair table, in file order.
+QList<QStringList> storedPairs(const SimLanNode &player)
+{
+    QList<QStringList> pairs;
+    QDomDocument document;
+    document.setContent(fileOf(player, QStringLiteral("PairedInfoDetails.xml")));
+    for (QDomElement tag = document.documentElement().firstChildElement(); !tag.isNull();
+         tag = tag.nextSiblingElement())
+        pairs << QStringList{tag.attribute(QStringLiteral("SelfVyxKey")),
+                             tag.attribute(QStringLiteral("PairedVYXKey"))};
+    return pairs;
+}
+
+// How often the player's service was told to set the display state (the port type).
+int portTypeCount(const SimLanNode &player, int type)
+{
+    return serviceLog(player).count(QStringLiteral("Setting VYX to Display state to [%1]").arg(type));
+}
+
+} // namespace
+
+class TestSimLanToolRun : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir userFolder;
+    std::unique_ptr<SimLan> lan;
+    std::unique_ptr<NetworkNamespaceScope> toolNode;
+    std::unique_ptr<MainWindow> window;
+
+    const QList<SimLanNode> &players() const { return lan->players(); }
+
+    template <class T>
+    T *child(const char *name)
+    {
+        T *found = window->findChild<T *>(QString::fromLatin1(name));
+        Q_ASSERT(found);
+        return found;
+    }
+    QString page() { return child<QStackedWidget>("stackedWidget")->currentWidget()->objectName(); }
+
+    QByteArray simctl(const SimLanNode &player, const QStringList &arguments) const
+    {
+        return lan->runAsNode(player, player.folder + QStringLiteral("/vesk-simctl"), arguments);
+    }
+
+    // The maker, name and serial of the display on the player's first port.
+    QStringList firstDisplayOf(const SimLanNode &player) const
+    {
+        static const QRegularExpression described(
+            QStringLiteral("maker (\\w+), name \"([^\"]*)\", serial \"([^\"]*)\""));
+        const QRegularExpressionMatch match = described.match(
+            QString::fromUtf8(simctl(player, {QStringLiteral("edid"), QStringLiteral("1")})));
+        return match.hasMatch() ? match.capturedTexts().mid(1) : QStringList();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        VESK_SKIP_UNLESS_ROOT_FOR_SIMLAN();
+        QVERIFY(userFolder.isValid());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(userFolder.filePath(QStringLiteral("data"))));
+        QVERIFY(QDir().mkpath(userFolder.filePath(QStringLiteral("tmp"))));
+        qputenv("TMPDIR", QFile::encodeName(userFolder.filePath(QStringLiteral("tmp"))));
+
+        lan = std::make_unique<SimLan>(2, 1);
+        QVERIFY2(lan->isUp(), qPrintable(lan->error()));
+        toolNode = std::make_unique<NetworkNamespaceScope>(QStringLiteral("/run/netns/")
+                                                           + lan->bareNodes().first().netns);
+        QVERIFY(toolNode->isEntered());
+        window = std::make_unique<MainWindow>();
+        window->resize(1589, 900);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    void discoveryListsBothPlayers()
+    {
+        VYXDiscoveryModel *model = WizardController::getInst()->getVyxdiscoverymodel();
+        QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 2, 30000);
+        for (int row = 0; row < 2; ++row)
+            QVERIFY(model->setData(model->index(row, 0), 1, Qt::EditRole));
+        QVERIFY(child<QPushButton>("pushButton_Next")->isEnabled());
+        QVERIFY(screenshots::save(window.get(), QStringLiteral("toolrun-discovery-ticked.png")));
+        QTest::mouseClick(child<QPushButton>("pushButton_Next"), Qt::LeftButton);
+        QCOMPARE(page(), QStringLiteral("pagePrimaryConfigure"));
+    }
+
+    void primaryWalkPassesForNewPlayers()
+    {
+        // New players: the first port cabled, normal emulation; both walks pass.
+        auto *confirm = child<QCheckBox>("checkBoxConfirmPrimaryConnections");
+        QTRY_VERIFY_WITH_TIMEOUT(confirm->isVisible(), 60000);
+        for (const SimLanNode &player : players())
+            QTRY_COMPARE(deviceState(player, QStringLiteral("ConfigStatus")), QStringLiteral("1"));
+        QVERIFY(screenshots::save(window.get(), QStringLiteral("toolrun-primary-passed.png")));
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        QVERIFY(confirm->isChecked());
+        QTest::mouseClick(child<QPushButton>("pushButtonNextOnPrimaryConfig"), Qt::LeftButton);
+        QCOMPARE(page(), QStringLiteral("pageFailOverConfigure"));
+    }
+
+    void ringWalkCablesEachSecondPort()
+    {
+        const int n = int(players().size());
+        for (int i = 0; i < n; ++i) {
+            const SimLanNode &current = players().at(i);
+            const SimLanNode &partner = players().at((i + 1) % n);
+            // Asked to connect its second port.
+            QTRY_VERIFY_WITH_TIMEOUT(portTypeCount(current, 1) >= 1, 60000);
+            const QStringList display = firstDisplayOf(current);
+            QCOMPARE(display.size(), 3);
+            if (i == 0)
+                QVERIFY(screenshots::save(window.get(), QStringLiteral("toolrun-ring-walk.png")));
+            // The partner's second port goes to this player's display.
+            simctl(partner, QStringList{QStringLiteral("set-edid"), QStringLiteral("2")} + display);
+            simctl(partner, {QStringLiteral("plug"), QStringLiteral("2")});
+        }
+        for (int i = 0; i < n; ++i) {
+            const SimLanNode &player = players().at(i);
+            const QByteArray edids = fileOf(player, QStringLiteral("EDID.settings.xml"));
+            QTRY_VERIFY_WITH_TIMEOUT(fileOf(player, QStringLiteral("EDID.settings.xml"))
+                                         .contains(displayId(players().at((i + n - 1) % n)).toUtf8()),
+                                     60000);
+            QVERIFY2(fileOf(player, QStringLiteral("EDID.settings.xml")).contains(displayId(player).toUtf8()),
+                     edids.constData());
+        }
+    }
+
+    void persistentEmulationAcrossAReboot()
+    {
+        for (const SimLanNode &player : players()) {
+            QTRY_VERIFY_WITH_TIMEOUT(fileOf(player, QStringLiteral("system-commands.log")).contains("shutdown -r now"),
+                                     120000);
+            QVERIFY(portTypeCount(player, 4) >= 1);
+            QTRY_COMPARE(deviceState(player, QStringLiteral("CurrentVyxState")), QStringLiteral("7"));
+            if (player.index == 1)
+                QVERIFY(screenshots::saveScreen(QStringLiteral("toolrun-enable-notice.png")));
+            QVERIFY(lan->rebootPlayer(player.index));
+        }
+    }
+
+    void theRingIsStoredAndSummarised()
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(page(), QStringLiteral("pageSummary"), 180000);
+        const int n = int(players().size());
+        // Each player is backed up by the one before it in the ring.
+        QList<QStringList> ring;
+        for (int k = 0; k < n; ++k)
+            ring << QStringList{keyOf(players().at(k)), keyOf(players().at((k + n - 1) % n))};
+        for (const SimLanNode &player : players()) {
+            QTRY_COMPARE_WITH_TIMEOUT(storedPairs(player), ring, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(deviceState(player, QStringLiteral("CurrentVyxState")), QStringLiteral("6"),
+                                      30000);
+            QTRY_COMPARE(deviceState(player, QStringLiteral("CurrentVyxDisplayState")), QStringLiteral("4"));
+            QVERIFY(fileOf(player, QStringLiteral("Advanced.settings.xml")).contains("PlayerFailOverValue=\"1\""));
+        }
+        const QByteArray firstTable = fileOf(players().first(), QStringLiteral("PairedInfoDetails.xml"));
+        qInfo("PairedInfoDetails.xml: %s", firstTable.constData());
+        qInfo("VyxState.settings.xml: %s",
+              fileOf(players().first(), QStringLiteral("VyxState.settings.xml")).constData());
+
+        auto *table = child<QTableWidget>("tableWidget");
+        QCOMPARE(table->rowCount(), n);
+        QVERIFY(screenshots::save(window.get(), QStringLiteral("toolrun-summary.png")));
+
+        const QDir data(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+        QVERIFY(data.absolutePath().startsWith(userFolder.path()));
+        QCOMPARE(data.entryList({QStringLiteral("MAVO_TOPOLOGY_*.png")}, QDir::Files).size(), 1);
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(data.filePath(QStringLiteral("ImageSetting.xml"))).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, 0600u);
+    }
+
+    void theBackupTakesOverASilentPlayer()
+    {
+        QVERIFY(settled(*lan, {1, 2}));
+        const SimLanNode &backup = players().at(1);
+        Silenced silent(players().at(0));
+        QTRY_VERIFY_WITH_TIMEOUT(!switchesTo(backup, 2, silent.atNs).isEmpty(), 30000);
+        const qint64 resumedNs = silent.resume();
+        QTRY_VERIFY_WITH_TIMEOUT(!switchesTo(backup, 1, resumedNs).isEmpty(), 30000);
+    }
+
+    void cleanupTestCase()
+    {
+        window.reset();
+        toolNode.reset();
+        if (lan)
+            QVERIFY(lan->stop());
+    }
+};
+
+QTEST_MAIN(TestSimLanToolRun)
+#include "tst_simlantoolrun.moc"
