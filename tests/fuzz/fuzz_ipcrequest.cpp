@@ -12,10 +12,11 @@ ipc::IPCMessageReceiver &receiver()
     static ipc::IPCMessageReceiver *const instance = [] {
         silenceQtLog();
         auto *made = new ipc::IPCMessageReceiver;
-        // A path taken from the payload stays inside its field, whatever the field held. Counted in
-        // UTF-16 units, not re-encoded bytes: each malformed byte decodes to U+FFFD, three bytes in UTF-8.
+        // A path taken from the payload stays inside its field, whatever the field held: a field without
+        // its zero byte is read whole, never past its end. Counted in UTF-16 units, not re-encoded bytes:
+        // each malformed byte decodes to U+FFFD, three bytes in UTF-8.
         const auto checkPath = [](int *, QString applicationPath, AdvancedSettingsStatus &) {
-            FUZZ_CHECK(applicationPath.size() < qsizetype(APPLICATION_PATH_FIELD_SIZE));
+            FUZZ_CHECK(applicationPath.size() <= qsizetype(APPLICATION_PATH_FIELD_SIZE));
         };
         QObject::connect(made, &ipc::IPCMessageReceiver::notifyAdvanceSettingChange, checkPath);
         QObject::connect(made, &ipc::IPCMessageReceiver::notifyDisable_watchdog_timer, checkPath);
