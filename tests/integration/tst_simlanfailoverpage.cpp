@@ -5,6 +5,7 @@
 // display over, and the page shows the takeover; resumed, the page goes back; player 1's
 // own link down turns every link red. Pictures of each step.
 
+#include "anyhostcookie.h"
 #include "screenshots.h"
 #include "simlan.h"
 #include "simlanplayer.h"
@@ -27,26 +28,6 @@ namespace {
 bool near(const QColor &a, const QColor &b)
 {
     return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) < 24;
-}
-
-// The node has a host name of its own, so the X server's cookie, filed under this host's
-// name, would not be found there: the same cookie for any host, in a file of the test's.
-bool writeAnyHostCookie(const QString &file)
-{
-    QProcess list;
-    list.start(QStringLiteral("xauth"), {QStringLiteral("nlist"), qEnvironmentVariable("DISPLAY")});
-    if (!list.waitForFinished(10000) || list.exitCode() != 0)
-        return false;
-    QByteArray cookies;
-    for (const QByteArray &line : list.readAllStandardOutput().split('\n')) {
-        if (line.size() > 4)
-            cookies += "ffff" + line.mid(4) + '\n';
-    }
-    QProcess merge;
-    merge.start(QStringLiteral("xauth"), {QStringLiteral("-f"), file, QStringLiteral("nmerge"), QStringLiteral("-")});
-    merge.write(cookies);
-    merge.closeWriteChannel();
-    return !cookies.isEmpty() && merge.waitForFinished(10000) && merge.exitCode() == 0;
 }
 
 bool setLink(const QString &netns, bool up)
@@ -132,7 +113,7 @@ private Q_SLOTS:
         QVERIFY(settled(*lan, {1, 2, 3}));
         qputenv("TMPDIR", QFile::encodeName(lockFolder.path()));
         const QString cookieFile = lockFolder.filePath(QStringLiteral("Xauthority"));
-        QVERIFY(writeAnyHostCookie(cookieFile));
+        QVERIFY(anyhostcookie::write(cookieFile));
         qputenv("XAUTHORITY", QFile::encodeName(cookieFile));
         application = lan->startAsNode(player(1), player(1).folder + QStringLiteral("/VeskMavoApplication"), {});
         QVERIFY(application->waitForStarted());
@@ -163,8 +144,19 @@ private Q_SLOTS:
         const QRect frame = xdotool::geometry(window);
         QVERIFY(xdotool::click(window, QPoint(frame.width() * 3 / 8, 58), 1));
         // Three players, each with its solid blue link to its own display.
-        QTRY_VERIFY_WITH_TIMEOUT(linkPixels().primary > 100, 20000);
-        drawn = linkPixels();
+        // Drawn first before the service's heartbeat news is in, the ring may show the
+        // others silent for a while: the ring counts once it has stayed whole (three solid
+        // blue links, only the legend's samples yellow and red) for a good while.
+        qint64 wholeSinceNs = 0;
+        const auto stayedWhole = [&] {
+            drawn = linkPixels();
+            if (drawn.primary < 3000 || drawn.failover > 500 || drawn.inactive > 300)
+                wholeSinceNs = 0;
+            else if (wholeSinceNs == 0)
+                wholeSinceNs = monotonicNs();
+            return wholeSinceNs != 0 && monotonicNs() - wholeSinceNs > 12'000'000'000;
+        };
+        QVERIFY2(QTest::qWaitFor(stayedWhole, 120000), "the ring is drawn whole");
         qInfo("ring drawn: link pixels blue %d, yellow %d, red %d", drawn.primary, drawn.failover, drawn.inactive);
         shoot(QStringLiteral("simlan-failoverpage-ring.png"));
     }
@@ -201,8 +193,11 @@ private Q_SLOTS:
     {
         QVERIFY(setLink(player(1).netns, false));
         linkDown = true;
-        expectPage([this](const LinkPixels &now) { return now.inactive > drawn.inactive + 200 && now.primary < 20; },
-                   QStringLiteral("simlan-failoverpage-link-down.png"), monotonicNs(), "every link is red");
+        expectPage(
+            [this](const LinkPixels &now) {
+                return now.inactive > drawn.inactive + 2000 && now.primary * 10 < drawn.primary;
+            },
+            QStringLiteral("simlan-failoverpage-link-down.png"), monotonicNs(), "every link is red");
     }
 };
 
