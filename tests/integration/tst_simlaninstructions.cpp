@@ -4,6 +4,7 @@
 // bare node sends the tool's start, each instruction and the tool's stop. The window
 // comes up with each instruction in its colour; pictures of each step.
 
+#include "anyhostcookie.h"
 #include "configtoolclient.h"
 #include "networknamespacescope.h"
 #include "screenshots.h"
@@ -31,26 +32,6 @@ const QColor purple(112, 48, 160);
 bool near(const QColor &a, const QColor &b)
 {
     return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) < 24;
-}
-
-// The node has a host name of its own, so the X server's cookie, filed under this host's
-// name, would not be found there: the same cookie for any host, in a file of the test's.
-bool writeAnyHostCookie(const QString &file)
-{
-    QProcess list;
-    list.start(QStringLiteral("xauth"), {QStringLiteral("nlist"), qEnvironmentVariable("DISPLAY")});
-    if (!list.waitForFinished(10000) || list.exitCode() != 0)
-        return false;
-    QByteArray cookies;
-    for (const QByteArray &line : list.readAllStandardOutput().split('\n')) {
-        if (line.size() > 4)
-            cookies += "ffff" + line.mid(4) + '\n';
-    }
-    QProcess merge;
-    merge.start(QStringLiteral("xauth"), {QStringLiteral("-f"), file, QStringLiteral("nmerge"), QStringLiteral("-")});
-    merge.write(cookies);
-    merge.closeWriteChannel();
-    return !cookies.isEmpty() && merge.waitForFinished(10000) && merge.exitCode() == 0;
 }
 
 } // namespace
@@ -112,7 +93,7 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(player().folder + QStringLiteral("/VeskMavoApplication")));
         qputenv("TMPDIR", QFile::encodeName(lockFolder.path()));
         const QString cookieFile = lockFolder.filePath(QStringLiteral("Xauthority"));
-        QVERIFY(writeAnyHostCookie(cookieFile));
+        QVERIFY(anyhostcookie::write(cookieFile));
         qputenv("XAUTHORITY", QFile::encodeName(cookieFile));
         application = lan->startAsNode(player(), player().folder + QStringLiteral("/VeskMavoApplication"), {});
         QVERIFY(application->waitForStarted());
