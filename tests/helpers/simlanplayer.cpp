@@ -3,6 +3,7 @@
 #include "protocol/ledrecords.h"
 
 #include <QCryptographicHash>
+#include <QDomDocument>
 #include <QFile>
 #include <QtTest>
 
@@ -61,6 +62,19 @@ QString keyOf(const SimLanNode &player)
 QString displayId(const SimLanNode &player)
 {
     return QStringLiteral("VYX-%1:_%2_(%3)").arg(QChar(u'A' + player.index - 1)).arg(player.hostName, player.address);
+}
+
+QByteArray fileOf(const SimLanNode &player, const QString &name)
+{
+    QFile file(player.folder + QLatin1Char('/') + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString deviceState(const SimLanNode &player, const QString &attribute)
+{
+    QDomDocument document;
+    document.setContent(fileOf(player, QStringLiteral("VyxState.settings.xml")));
+    return document.documentElement().attribute(attribute);
 }
 
 bool settled(const SimLan &lan, const QList<int> &watching)

@@ -3,6 +3,7 @@
 #include "simdevice.h"
 #include "simlan.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -23,6 +24,12 @@ QString keyOf(const SimLanNode &player);
 // The id the configuration tool gives a player's display: "VYX-A:_<host>_(<address>)" for
 // player 1, B for player 2 and so on.
 QString displayId(const SimLanNode &player);
+
+// A file of the player's program folder; empty when it cannot be read.
+QByteArray fileOf(const SimLanNode &player, const QString &name);
+// An attribute of VyxState.settings.xml: "CurrentVyxState", "CurrentVyxDisplayState", "ConfigStatus".
+// Empty while the file is missing (the service deletes and rewrites some files between steps).
+QString deviceState(const SimLanNode &player, const QString &attribute);
 
 // The players that watch another one (by number, from 1) see its heartbeats: their LED C
 // shows normal, and no player takes a display over for longer than the 7 s judgement.

@@ -32,20 +32,6 @@ using wirebytes::le;
 
 namespace {
 
-QByteArray fileOf(const SimLanNode &player, const QString &name)
-{
-    QFile file(player.folder + QLatin1Char('/') + name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// An attribute of VyxState.settings.xml: "CurrentVyxState", "CurrentVyxDisplayState", "ConfigStatus".
-QString deviceState(const SimLanNode &player, const QString &attribute)
-{
-    QDomDocument document;
-    document.setContent(fileOf(player, QStringLiteral("VyxState.settings.xml")));
-    return document.documentElement().attribute(attribute);
-}
-
 quint32 ipv4(const SimLanNode &player)
 {
     return QHostAddress(player.address).toIPv4Address();

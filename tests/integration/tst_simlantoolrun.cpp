@@ -37,21 +37,6 @@ using namespace simlanplayer;
 
 namespace {
 
-QByteArray fileOf(const SimLanNode &player, const QString &name)
-{
-    QFile file(player.folder + QLatin1Char('/') + name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// An attribute of VyxState.settings.xml: "CurrentVyxState", "CurrentVyxDisplayState", "ConfigStatus".
-// The service rewrites the file in place: a read may find it empty, so callers retry.
-QString deviceState(const SimLanNode &player, const QString &attribute)
-{
-    QDomDocument document;
-    document.setContent(fileOf(player, QStringLiteral("VyxState.settings.xml")));
-    return document.documentElement().attribute(attribute);
-}
-
 // The (self, paired) keys of the player's stored pair table, in file order.
 QList<QStringList> storedPairs(const SimLanNode &player)
 {
