@@ -6,8 +6,6 @@
 #include "system/systemcommand.h"
 
 #include <QCoreApplication>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -81,17 +79,19 @@ void AppMonitorLinux::RunProcessMonitor()
 void AppMonitorLinux::runProbeCycle()
 {
     const std::lock_guard<std::mutex> apps(appsMutex_);
-    cycleFutures_.clear();
     const bool anyMonitored = std::any_of(
         applications_.cbegin(), applications_.cend(),
         [](const Wdt_Application &application) { return application.MonitoringEnabled; });
-    // One look at the processes serves every application of the cycle.
+    // One look at the processes and one sampling window serve every application of the cycle.
     const ProcessProbe::ProgramTable programs = anyMonitored ? programNames_.refresh() : ProcessProbe::ProgramTable();
-    for (const Wdt_Application &application : std::as_const(applications_))
-        cycleFutures_.append(QtConcurrent::run(QThreadPool::globalInstance(),
-                                               &AppMonitorLinux::CheckStatusOfApplication, application, programs));
-    for (qsizetype i = 0; i < cycleFutures_.size(); ++i) {
-        const APPLICATION_STATE state = cycleFutures_[i].result();
+    QList<qint64> pids;
+    for (const Wdt_Application &application : std::as_const(applications_)) {
+        if (application.MonitoringEnabled)
+            pids += ProcessProbe::GetProcessID(nameOf(application), programs);
+    }
+    const QHash<qint64, ProcessProbe::Verdict> verdicts = ProcessProbe::GetProcessHangStatuses(pids);
+    for (qsizetype i = 0; i < applications_.size(); ++i) {
+        const APPLICATION_STATE state = CheckStatusOfApplication(applications_[i], programs, verdicts);
         updateState(state, i);
         judgeRestart(state, i);
     }
@@ -118,19 +118,15 @@ void AppMonitorLinux::judgeRestart(APPLICATION_STATE state, qsizetype index)
 }
 
 APPLICATION_STATE AppMonitorLinux::CheckStatusOfApplication(const Wdt_Application &application,
-                                                            const ProcessProbe::ProgramTable &programs)
+                                                            const ProcessProbe::ProgramTable &programs,
+                                                            const QHash<qint64, ProcessProbe::Verdict> &verdicts)
 {
     if (!application.MonitoringEnabled)
         return NOT_MONITORING;
-    const QList<qint64> pids = ProcessProbe::GetProcessID(nameOf(application), programs);
-    QList<QFuture<ProcessProbe::Verdict>> verdicts;
-    for (qint64 pid : pids)
-        verdicts.append(QtConcurrent::run(QThreadPool::globalInstance(),
-                                          [pid] { return ProcessProbe::GetProcessHangStatus(pid); }));
     bool alive = false;
     bool hung = false;
-    for (QFuture<ProcessProbe::Verdict> &verdict : verdicts) {
-        switch (verdict.result()) {
+    for (qint64 pid : ProcessProbe::GetProcessID(nameOf(application), programs)) {
+        switch (verdicts.value(pid, ProcessProbe::Verdict::Gone)) {
         case ProcessProbe::Verdict::Alive: alive = true; break;
         case ProcessProbe::Verdict::Hung: hung = true; break;
         case ProcessProbe::Verdict::Gone:
@@ -281,10 +277,7 @@ void AppMonitorLinux::stopMonitorAll(int mode)
                 application.MonitoringEnabled = true;
             break;
         case 2:
-            for (QFuture<APPLICATION_STATE> &future : cycleFutures_) {
-                future.cancel();
-                future.waitForFinished();
-            }
+            // Nothing of a cycle outlives it: the cycle holds the list lock until its verdicts are in.
             return;
         default: break;
         }

@@ -6,7 +6,7 @@
 #include "appmonitor/programnamecache.h"
 #include "appmonitor/restartapp.h"
 
-#include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QObject>
 
@@ -32,7 +32,7 @@ struct MonitorTiming {
 };
 
 // Watches the monitored applications: a probe thread judges every application each
-// cycle (the probes run on the process-wide thread pool) and records its state; a hung
+// cycle (all their processes sampled in one window) and records its state; a hung
 // application gets a pending restart, which the restart thread hands to the GUI thread
 // once the application's time-out has passed. A failure is counted when a restart is
 // carried out, so a program that flips between hung and alive only starts its wait
@@ -59,9 +59,10 @@ public:
     int getCurrentNumApps() override;
     void stopMonitorAll(int mode) override;
 
-    // The verdict on one application from its processes, on a copy of its record.
+    // The verdict on one application from the verdicts on its processes.
     static APPLICATION_STATE CheckStatusOfApplication(const Wdt_Application &application,
-                                                      const ProcessProbe::ProgramTable &programs);
+                                                      const ProcessProbe::ProgramTable &programs,
+                                                      const QHash<qint64, ProcessProbe::Verdict> &verdicts);
 
 Q_SIGNALS:
     // The hand-over of a due restart from the restart thread; it waits until the GUI thread ran it.
@@ -96,8 +97,7 @@ private:
 
     // Lock order: appsMutex_ before restartMutex_.
     std::mutex appsMutex_;
-    QList<Wdt_Application> applications_;            // guarded by appsMutex_
-    QList<QFuture<APPLICATION_STATE>> cycleFutures_; // guarded by appsMutex_
+    QList<Wdt_Application> applications_; // guarded by appsMutex_
     std::mutex restartMutex_;
     std::vector<std::unique_ptr<RestartApp>> restartList_; // guarded by restartMutex_
 

@@ -95,25 +95,56 @@ QList<qint64> ProcessProbe::GetProcessID(const QByteArray &name)
 
 ProcessProbe::Verdict ProcessProbe::GetProcessHangStatus(qint64 pid, std::chrono::milliseconds window)
 {
-    const std::optional<ProcessStat> first = readStat(pid);
-    if (!first)
-        return Verdict::Gone;
-    PROCESS_STAT state;
-    if (!GetProcessState(first->state, state))
-        return Verdict::Alive;
-    if (state == ZOMBIE_STAT || state == DEAD_STAT)
-        return Verdict::Gone;
-    const std::optional<double> cpu = GetCPUUtilization(pid, *first, window);
-    if (!cpu)
-        return Verdict::Gone;
-    bool futexWait = false;
-    if (static_cast<float>(*cpu) < 1.0f && (state == RUNNING_STAT || state == SLEEPING_STAT)) {
-        const std::optional<QByteArray> channel = waitChannel(pid);
-        if (!channel)
-            return Verdict::Gone;
-        futexWait = HaveFutexWait(*channel);
+    return GetProcessHangStatuses({pid}, window).value(pid, Verdict::Gone);
+}
+
+QHash<qint64, ProcessProbe::Verdict> ProcessProbe::GetProcessHangStatuses(const QList<qint64> &pids,
+                                                                          std::chrono::milliseconds window)
+{
+    struct FirstReading {
+        ProcessStat stat;
+        PROCESS_STAT state;
+        std::chrono::steady_clock::time_point taken;
+    };
+    QHash<qint64, Verdict> verdicts;
+    QHash<qint64, FirstReading> sampled;
+    for (qint64 pid : pids) {
+        const auto taken = std::chrono::steady_clock::now();
+        const std::optional<ProcessStat> first = readStat(pid);
+        PROCESS_STAT state;
+        if (!first)
+            verdicts.insert(pid, Verdict::Gone);
+        else if (!GetProcessState(first->state, state))
+            verdicts.insert(pid, Verdict::Alive);
+        else if (state == ZOMBIE_STAT || state == DEAD_STAT)
+            verdicts.insert(pid, Verdict::Gone);
+        else
+            sampled.insert(pid, FirstReading{*first, state, taken});
     }
-    return isHung(state, static_cast<float>(*cpu), futexWait) ? Verdict::Hung : Verdict::Alive;
+    if (sampled.isEmpty())
+        return verdicts;
+    std::this_thread::sleep_for(window);
+    for (auto reading = sampled.cbegin(); reading != sampled.cend(); ++reading) {
+        const qint64 pid = reading.key();
+        const std::optional<ProcessStat> second = readStat(pid);
+        if (!second || second->state == 'Z' || second->state == 'X') {
+            verdicts.insert(pid, Verdict::Gone);
+            continue;
+        }
+        const auto cpu = static_cast<float>(
+            GetCPUUtilization(reading->stat, *second, std::chrono::steady_clock::now() - reading->taken));
+        bool futexWait = false;
+        if (cpu < 1.0f && (reading->state == RUNNING_STAT || reading->state == SLEEPING_STAT)) {
+            const std::optional<QByteArray> channel = waitChannel(pid);
+            if (!channel) {
+                verdicts.insert(pid, Verdict::Gone);
+                continue;
+            }
+            futexWait = HaveFutexWait(*channel);
+        }
+        verdicts.insert(pid, isHung(reading->state, cpu, futexWait) ? Verdict::Hung : Verdict::Alive);
+    }
+    return verdicts;
 }
 
 bool ProcessProbe::isHung(PROCESS_STAT state, float cpuPercent, bool futexWait)
@@ -163,17 +194,12 @@ bool ProcessProbe::GetProcessState(char letter, PROCESS_STAT &state)
     return false;
 }
 
-std::optional<double> ProcessProbe::GetCPUUtilization(qint64 pid, const ProcessStat &first,
-                                                      std::chrono::milliseconds window)
+double ProcessProbe::GetCPUUtilization(const ProcessStat &first, const ProcessStat &second,
+                                       std::chrono::steady_clock::duration elapsed)
 {
-    const auto start = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(window);
-    const std::optional<ProcessStat> second = readStat(pid);
-    if (!second || second->state == 'Z' || second->state == 'X')
-        return std::nullopt;
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     static const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
-    const quint64 used = second->cpuTicks >= first.cpuTicks ? second->cpuTicks - first.cpuTicks : 0;
+    const double seconds = std::chrono::duration<double>(elapsed).count();
+    const quint64 used = second.cpuTicks >= first.cpuTicks ? second.cpuTicks - first.cpuTicks : 0;
     return seconds > 0 ? 100.0 * static_cast<double>(used) / static_cast<double>(ticksPerSecond) / seconds : 0.0;
 }
 

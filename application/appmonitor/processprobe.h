@@ -3,6 +3,7 @@
 #include "appmonitor/monitortypes.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QMultiHash>
 #include <QtGlobal>
@@ -44,6 +45,10 @@ public:
     // Hung when running or sleeping and either idle (below 1 % CPU) in a futex wait or
     // spinning (above 90 %); gone when it ended or became a zombie before the verdict.
     static Verdict GetProcessHangStatus(qint64 pid, std::chrono::milliseconds window = cpuSampleWindow);
+    // The verdicts on many processes from one sampling window: each is read, the window
+    // passes once, and each is read again. Every pid gets a verdict.
+    static QHash<qint64, Verdict> GetProcessHangStatuses(const QList<qint64> &pids,
+                                                         std::chrono::milliseconds window = cpuSampleWindow);
 
     // The rule alone: exactly 1 % and exactly 90 % count as alive.
     static bool isHung(PROCESS_STAT state, float cpuPercent, bool futexWait);
@@ -53,10 +58,9 @@ public:
     static std::optional<ProcessStat> parseStat(const QByteArray &content);
     // "D", "R", "S", "T", "t", "W", "X", "Z"; false for any other letter.
     static bool GetProcessState(char letter, PROCESS_STAT &state);
-    // Percent of one core between the first reading and one taken a window later;
-    // nothing when the process is gone by then.
-    static std::optional<double> GetCPUUtilization(qint64 pid, const ProcessStat &first,
-                                                   std::chrono::milliseconds window);
+    // Percent of one core used between two readings taken `elapsed` apart.
+    static double GetCPUUtilization(const ProcessStat &first, const ProcessStat &second,
+                                    std::chrono::steady_clock::duration elapsed);
     // The kernel function the process sleeps in ("0" while it runs); nothing when it is gone.
     static std::optional<QByteArray> waitChannel(qint64 pid);
     static bool HaveFutexWait(const QByteArray &waitChannel);

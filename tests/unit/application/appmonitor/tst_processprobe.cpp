@@ -125,6 +125,23 @@ private Q_SLOTS:
         QCOMPARE(ProcessProbe::GetProcessHangStatus(pid), Verdict::Hung);
     }
 
+    void processesSharingOneWindowKeepTheirOwnVerdicts()
+    {
+        MonitoredProgram hung(MonitoredProgram::unique());
+        MonitoredProgram working(MonitoredProgram::unique());
+        MonitoredProgram ended(MonitoredProgram::unique());
+        const qint64 deadlocked = hung.start(QStringLiteral("deadlock"));
+        const qint64 alive = working.start(QStringLiteral("run"));
+        const qint64 gone = ended.start(QStringLiteral("exit"));
+        QVERIFY(deadlocked > 0 && alive > 0 && gone > 0);
+        QTRY_VERIFY(ProcessProbe::HaveFutexWait(ProcessProbe::waitChannel(deadlocked).value_or(QByteArray())));
+        QTRY_VERIFY(!QFile::exists(QStringLiteral("/proc/%1").arg(gone)));
+
+        const QHash<qint64, Verdict> expected{
+            {deadlocked, Verdict::Hung}, {alive, Verdict::Alive}, {gone, Verdict::Gone}};
+        QCOMPARE(ProcessProbe::GetProcessHangStatuses({gone, deadlocked, alive}), expected);
+    }
+
     void parsesStat_data()
     {
         QTest::addColumn<QByteArray>("content");
