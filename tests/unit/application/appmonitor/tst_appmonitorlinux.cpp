@@ -178,7 +178,9 @@ private Q_SLOTS:
         QElapsedTimer shutdown;
         shutdown.start();
         monitor.reset();
-        QVERIFY(shutdown.elapsed() < 2000);
+        // Ends rather than waiting for a hand-over nobody delivers. The bound is wide: under
+        // ThreadSanitizer the first report of a process reads the debug information (about a second).
+        QVERIFY2(shutdown.elapsed() < 10000, qPrintable(QString::number(shutdown.elapsed())));
         // The hand-over was dropped, not carried out.
         QVERIFY(MonitoredProgram::isAlive(pid));
         QCOMPARE(program.pids(), QList<qint64>{pid});
