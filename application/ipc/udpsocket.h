@@ -1,10 +1,10 @@
 #pragma once
 
 #include "logger/ratelimitedlog.h"
+#include "network/lanudpsocket.h"
 #include "protocol/socketmessageformat.h"
 
 #include <QObject>
-#include <QUdpSocket>
 
 namespace ipc {
 
@@ -30,8 +30,8 @@ public Q_SLOTS:
     void sendDataToSocket(SocketMessageFormatCommand data);
 
 private:
-    QUdpSocket sendSocket;
-    QUdpSocket receiveSocket;
+    LanUdpSocket sendSocket;
+    LanUdpSocket receiveSocket;
     RateLimitedLog dropLog;
 };
 

@@ -1,16 +1,16 @@
 #pragma once
 
-#include <QUdpSocket>
+#include "lanudpsocket.h"
 
 // A UDP socket that hears the players' IPv4 announcements: bound, shared, to port 45454
 // and member of the group 239.255.43.21 on every interface. Made, read and deleted in
 // one thread; leaves the group and closes when deleted.
-class AnnouncementSocket : public QUdpSocket
+class AnnouncementSocket : public LanUdpSocket
 {
     Q_OBJECT
 
 public:
-    using QUdpSocket::QUdpSocket;
+    using LanUdpSocket::LanUdpSocket;
     ~AnnouncementSocket() override;
 
     // Closes anything open, binds and joins, logging each join. A bind failure is logged

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "network/lanudpsocket.h"
 #include "protocol/socketmessageformat.h"
 
 #include <QObject>
-#include <QUdpSocket>
 
 namespace ipc {
 
@@ -39,9 +39,9 @@ private:
     enum class Drop { TooShort, SizeBeyondDatagram, ForeignSource };
     void logDropOnce(Drop kind, const QString &text);
 
-    QUdpSocket sendSocket;    // never bound: the system picks the source at the first send
-    QUdpSocket receiveSocket; // 0.0.0.0:9089
-    bool dropLogged[3] = {};  // a flood of bad datagrams logs one line per kind
+    LanUdpSocket sendSocket;    // never bound: the system picks the source at the first send
+    LanUdpSocket receiveSocket; // 0.0.0.0:9089
+    bool dropLogged[3] = {};    // a flood of bad datagrams logs one line per kind
 };
 
 } // namespace ipc

@@ -1,10 +1,10 @@
 #include "heartbeatmessagereceiver.h"
 
+#include "network/lanudpsocket.h"
 #include "protocol/failoverrecords.h"
 
 #include <QHostAddress>
 #include <QNetworkDatagram>
-#include <QUdpSocket>
 
 namespace heartbeat {
 
@@ -27,7 +27,7 @@ void HeartBeatMessageReceiver::createHeartBeatReceiver()
     if (own == 0)
         return;
     qInfo(" createHeartBeatReceiver IP [%s]", qUtf8Printable(QHostAddress(own).toString()));
-    socket = new QUdpSocket(this);
+    socket = new LanUdpSocket(this);
     connect(socket, &QUdpSocket::readyRead, this, &HeartBeatMessageReceiver::receiveDataFromSocket, Qt::AutoConnection);
     if (!socket->bind(QHostAddress(own), port, QAbstractSocket::ReuseAddressHint))
         qInfo("Binding failed, Error: %s", qUtf8Printable(socket->errorString()));

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-class QUdpSocket;
+class LanUdpSocket;
 
 namespace heartbeat {
 
@@ -40,7 +40,7 @@ public Q_SLOTS:
 private:
     const AddressSource localAddress;
     const quint16 port;
-    QUdpSocket *socket = nullptr; // child, made in the receiver thread
+    LanUdpSocket *socket = nullptr; // child, made in the receiver thread
     RateLimitedLog dropLog;
 };
 

@@ -1,6 +1,6 @@
 #include "heartbeatmessagesender.h"
 
-#include <QUdpSocket>
+#include "network/lanudpsocket.h"
 
 #include <chrono>
 
@@ -56,7 +56,7 @@ void HeartBeatMessageSender::startHeartBeatMessage(const QByteArray &vyx)
 
 void HeartBeatMessageSender::HeartBeatSender()
 {
-    QUdpSocket socket;
+    LanUdpSocket socket;
     quint32 boundAddress = 0;
     std::unique_lock lock(mutex);
     while (live) {

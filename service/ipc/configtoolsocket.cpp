@@ -2,8 +2,9 @@
 
 #include "protocol/ipcmessageid.h"
 
+#include "network/lanudpsocket.h"
+
 #include <QNetworkDatagram>
-#include <QUdpSocket>
 
 #include <utility>
 
@@ -16,8 +17,8 @@ ConfigToolSocket::ConfigToolSocket(LocalSubnets subnets, playerfailover::VYXIPAd
 
 void ConfigToolSocket::initiateSocket()
 {
-    receiveSocket = new QUdpSocket(this);
-    sendSocket = new QUdpSocket(this);
+    receiveSocket = new LanUdpSocket(this);
+    sendSocket = new LanUdpSocket(this);
     // Exclusive: no other local process may bind the port beside us and take the commands.
     if (!receiveSocket->bind(QHostAddress::AnyIPv4, vesk::ports::configToolCommand, QAbstractSocket::DontShareAddress))
         qCritical("Config tool socket bind 0.0.0.0:%d failed: %s", int(vesk::ports::configToolCommand),

@@ -8,7 +8,7 @@
 #include <QHostAddress>
 #include <QObject>
 
-class QUdpSocket;
+class LanUdpSocket;
 
 namespace ipc {
 
@@ -41,9 +41,9 @@ public Q_SLOTS:
 private:
     const LocalSubnets subnets;
     const playerfailover::VYXIPAddress ownAddress;
-    QUdpSocket *receiveSocket = nullptr; // children made in the endpoint's thread
-    QUdpSocket *sendSocket = nullptr;    // bound to the player's own address at the first reply
-    QHostAddress peerAddress;            // sender of the command being handled; null before the first
+    LanUdpSocket *receiveSocket = nullptr; // children made in the endpoint's thread
+    LanUdpSocket *sendSocket = nullptr;    // bound to the player's own address at the first reply
+    QHostAddress peerAddress;              // sender of the command being handled; null before the first
     RateLimitedLog dropLog;
 };
 

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "logger/ratelimitedlog.h"
+#include "network/lanudpsocket.h"
 #include "protocol/socketmessageformat.h"
 
 #include <QByteArray>
 #include <QMutex>
 #include <QObject>
-#include <QUdpSocket>
 
 namespace ipc {
 
@@ -31,7 +31,7 @@ public Q_SLOTS:
     void sendDataToSocket(QByteArray data);
 
 private:
-    QUdpSocket receiveSocket;
+    LanUdpSocket receiveSocket;
     QMutex sendMutex;    // guards sendSocket
     int sendSocket = -1; // never bound: the system picks the source port
     RateLimitedLog dropLog;

@@ -1,12 +1,12 @@
 #include "multicastreceiver.h"
 
+#include "network/lanudpsocket.h"
 #include "protocol/announcementacceptance.h"
 #include "protocol/ipcmessageid.h"
 #include "protocol/multicastannouncement.h"
 
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
-#include <QUdpSocket>
 
 namespace multicast {
 
@@ -53,7 +53,7 @@ qint64 MulticastReceiver::getLastMessageTimeStamp() const
 void MulticastReceiver::createMulitcastReciever()
 {
     if (!socket)
-        socket = new QUdpSocket(this);
+        socket = new LanUdpSocket(this);
     socket->abort();
     connect(socket, &QUdpSocket::readyRead, this, &MulticastReceiver::processPendingDatagrams, Qt::UniqueConnection);
     if (socket->bind(QHostAddress(QHostAddress::AnyIPv4), vesk::ports::multicast,

@@ -10,7 +10,7 @@
 #include <chrono>
 #include <functional>
 
-class QUdpSocket;
+class LanUdpSocket;
 
 namespace multicast {
 
@@ -55,7 +55,7 @@ private:
     const Clock clock;
     quint32 ownIp = 0;
     std::atomic<qint64> lastMessage; // clock ticks; written in the receiver thread, read by the controller
-    QUdpSocket *socket = nullptr;    // child, made in the receiver thread
+    LanUdpSocket *socket = nullptr;  // child, made in the receiver thread
     RateLimitedLog dropLog;
 };
 

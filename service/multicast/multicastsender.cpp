@@ -1,13 +1,13 @@
 #include "multicastsender.h"
 
 #include "failover/deviceidentity.h"
+#include "network/lanudpsocket.h"
 #include "network/vyxipaddress.h"
 #include "protocol/configurationstates.h"
 #include "protocol/ipcmessageid.h"
 #include "protocol/multicastannouncement.h"
 
 #include <QHostAddress>
-#include <QUdpSocket>
 #include <QVariant>
 
 #include <chrono>
@@ -79,8 +79,8 @@ void MulticastSender::slotConfigState(int state)
 void MulticastSender::sendDatagram()
 {
     std::unique_lock lock(mutex);
-    ipv4Socket = std::make_unique<QUdpSocket>();
-    ipv6Socket = std::make_unique<QUdpSocket>();
+    ipv4Socket = std::make_unique<LanUdpSocket>();
+    ipv6Socket = std::make_unique<LanUdpSocket>();
     while (live) {
         const bool addressed = announced.ip != 0;
         const bool withHeartbeat = gatesHeartbeatDetails(gateState);

@@ -9,7 +9,7 @@
 #include <memory>
 #include <mutex>
 
-class QUdpSocket;
+class LanUdpSocket;
 
 namespace multicast {
 
@@ -68,8 +68,8 @@ private:
     int gateState = 0;
     bool live = true;
     bool rebindRequested = true;
-    std::unique_ptr<QUdpSocket> ipv4Socket; // made, used and destroyed by sendDatagram
-    std::unique_ptr<QUdpSocket> ipv6Socket;
+    std::unique_ptr<LanUdpSocket> ipv4Socket; // made, used and destroyed by sendDatagram
+    std::unique_ptr<LanUdpSocket> ipv6Socket;
 };
 
 } // namespace multicast

@@ -6,6 +6,7 @@
 #include "protocol/ipcmessageid.h"
 #include "protocol/listpayloads.h"
 #include "settingssamples.h"
+#include "unreachableproxy.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -183,6 +184,19 @@ private Q_SLOTS:
         QCOMPARE(ids, (QStringList{"02000030", "01000040", "03000040", "02000040", "04000010"}));
         QVERIFY(record->settlesAt(4));
         QCOMPARE(record->lines().last(), QStringLiteral("version ") + VESK_VERSION);
+    }
+
+    void answersArriveBesideAProxyForTheInternet()
+    {
+        record.reset();
+        client.reset();
+        UnreachableProxy proxy;
+        client = std::make_unique<IpcClient>();
+        record = std::make_unique<ReceiverRecord>(client->receiver);
+        client->sender.GetServiceVersion();
+        QVERIFY(peer->waitForRequests(1));
+        QVERIFY(record->settlesAt(1));
+        QCOMPARE(record->lines(), QStringList{QStringLiteral("version ") + VESK_VERSION});
     }
 
     void nullAdvancedSettingsSendNothing()

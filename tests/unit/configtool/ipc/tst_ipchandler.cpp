@@ -6,6 +6,7 @@
 #include "fakeplayer.h"
 #include "logcapture.h"
 #include "privatenetwork.h"
+#include "unreachableproxy.h"
 #include "wirebytes.h"
 
 #include "configuration/wizardcontroller.h"
@@ -72,6 +73,7 @@ private Q_SLOTS:
     void cleanup();
 
     void firstSendAtNextTickAsTheClientWritesIt();
+    void commandsPassBesideAProxyForTheInternet();
     void emptyPayloadIsTwelveBytes();
     void laterCommandWaitsForTheHead();
     void acknowledgementMatching_data();
@@ -146,6 +148,17 @@ void IpcHandlerTest::firstSendAtNextTickAsTheClientWritesIt()
     handler->sendMessage();
     QTest::qWait(200);
     QCOMPARE(playerA->receivedCount(), 1);
+}
+
+void IpcHandlerTest::commandsPassBesideAProxyForTheInternet()
+{
+    UnreachableProxy proxy;
+    auto handler = manualHandler();
+    QSignalSpy replies(socketOf(*handler), &ipc::UDPSocket::notifyMessageReceived);
+    handler->sendMessageToUpdateState(ip(addressA), RESET_TO_UNCONFIGURED);
+    handler->sendMessage();
+    QTRY_COMPARE(playerA->receivedCount(), 1);
+    waitForReplyFrom(replies, addressA);
 }
 
 void IpcHandlerTest::emptyPayloadIsTwelveBytes()

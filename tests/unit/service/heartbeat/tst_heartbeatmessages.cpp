@@ -8,6 +8,7 @@
 #include "multicastlink.h"
 #include "privatenetwork.h"
 #include "programdirectory.h"
+#include "unreachableproxy.h"
 #include "vyxrecord.h"
 
 #include "heartbeat/heartbeatmessagereceiver.h"
@@ -171,6 +172,22 @@ private Q_SLOTS:
         QCOMPARE(toFirst.size(), 2);
         QCOMPARE(toSecond.size(), 2);
         QCOMPARE(toFirst.first().source, QHostAddress(multicastlink::secondAddress));
+    }
+
+    void heartbeatsPassBesideAProxyForTheInternet()
+    {
+        UnreachableProxy proxy;
+        HeartBeatMessageReceiver receiver(fixedAddress(multicastlink::firstAddress), port);
+        receiver.createHeartBeatReceiver();
+        QSignalSpy received(&receiver, &HeartBeatMessageReceiver::notifyMessageReceived);
+        RunningSender running(multicastlink::secondAddress);
+        running.sender->setAddressList({QHostAddress(multicastlink::firstAddress)});
+        running.sender->startHeartBeatMessage(keyB);
+        running.sender->setHeartBeatSendStatus(true);
+        running.thread.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!received.isEmpty(), 10000);
+        QCOMPARE(received.first().first().toString(), QString::fromLatin1(keyB));
+        QCOMPARE(received.first().at(1).value<quint32>(), ipv4(multicastlink::secondAddress));
     }
 
     void receiverHandsOnOnlyKeys_data()

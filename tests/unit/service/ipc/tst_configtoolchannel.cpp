@@ -9,6 +9,7 @@
 #include "connectionrows.h"
 #include "messagecapture.h"
 #include "privatenetwork.h"
+#include "unreachableproxy.h"
 #include "wirebytes.h"
 
 #include "core/applicationchannel.h"
@@ -416,6 +417,16 @@ private Q_SLOTS:
                                   Q_ARG(ConfigSocketMessageFormatResponse, ConfigSocketMessageFormatResponse()));
         QVERIFY(capture.contains("Config Tool IP Not Found"));
         QVERIFY(tool->silentFor(200));
+    }
+
+    void commandsAreAcknowledgedBesideAProxyForTheInternet()
+    {
+        cleanup();
+        UnreachableProxy proxy;
+        init();
+        const std::optional<ConfigToolClient::Reply> reply = tool->request(player, CONFIGURATION_STATE, le(1));
+        QVERIFY(reply);
+        QTRY_COMPARE(portManager->calls, QStringList{"setVyxConfigurationState(1)"});
     }
 
     void socketsLiveInTheEndpointsThread()

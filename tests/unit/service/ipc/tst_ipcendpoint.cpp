@@ -6,6 +6,7 @@
 #include "applicationpeer.h"
 #include "connectionrows.h"
 #include "privatenetwork.h"
+#include "unreachableproxy.h"
 #include "vyxrecord.h"
 #include "wirebytes.h"
 
@@ -289,6 +290,14 @@ private Q_SLOTS:
         const QByteArray answer = answerTo(request(GET_SERVICE_VERSION));
         QCOMPARE(answer, le(0x10000004) + le(1) + le(sizeof(VESK_VERSION) - 1) + QByteArray(VESK_VERSION));
         QCOMPARE(answer.size(), 12 + int(sizeof(VESK_VERSION)) - 1);
+    }
+
+    void answersBesideAProxyForTheInternet()
+    {
+        cleanup();
+        UnreachableProxy proxy;
+        init();
+        QVERIFY(stillAnswers());
     }
 
     void advancedSettingChange_data()

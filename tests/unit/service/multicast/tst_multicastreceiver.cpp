@@ -4,9 +4,11 @@
 #include "messagecapture.h"
 #include "multicastlink.h"
 #include "privatenetwork.h"
+#include "unreachableproxy.h"
 #include "vyxrecord.h"
 
 #include "multicast/multicastreceiver.h"
+#include "multicast/multicastsender.h"
 #include "protocol/multicastannouncement.h"
 
 #include <QPointer>
@@ -252,6 +254,32 @@ private Q_SLOTS:
         thread.quit();
         QVERIFY(thread.wait(1000));
         QTRY_VERIFY(receiver.isNull());
+    }
+
+    void hearsTheSenderBesideAProxyForTheInternet()
+    {
+        UnreachableProxy proxy;
+        MulticastReceiver receiver;
+        receiver.SetVYXIp(ownRecord());
+        receiver.createMulitcastReciever();
+        QSignalSpy heard(&receiver, &MulticastReceiver::notifyVYXInfoRecived);
+
+        QThread thread;
+        QPointer<multicast::MulticastSender> sender = new multicast::MulticastSender(
+            [] { return peer.toIPv4Address(); });
+        sender->moveToThread(&thread);
+        connect(&thread, &QThread::started, sender, &multicast::MulticastSender::sendDatagram);
+        connect(&thread, &QThread::finished, sender, &QObject::deleteLater);
+        const auto stop = qScopeGuard([&] {
+            sender->setThreadlive(false);
+            thread.quit();
+            thread.wait();
+        });
+        thread.start();
+        sender->SetVYXInfo(announced(peer));
+
+        QTRY_VERIFY_WITH_TIMEOUT(!heard.isEmpty(), 10000);
+        QCOMPARE(heard.first().first().value<ConfigVYXDetail>().ip, peer.toIPv4Address());
     }
 
     void portTakenWithoutSharing()

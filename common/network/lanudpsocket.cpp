@@ -1,0 +1,8 @@
+#include "lanudpsocket.h"
+
+#include <QNetworkProxy>
+
+LanUdpSocket::LanUdpSocket(QObject *parent) : QUdpSocket(parent)
+{
+    setProxy(QNetworkProxy::NoProxy);
+}
