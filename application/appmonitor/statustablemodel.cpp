@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
 
 using appMonitor::WDTApplicationData;
 using appMonitor::WDTApplicationManager;
@@ -53,8 +54,12 @@ QVariant StatusTableModel::data(const QModelIndex &index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || !isRow(index.row()))
         return {};
-    const WDTApplicationData &application = applications_[index.row()];
-    switch (index.column()) {
+    return cell(applications_[index.row()], index.column());
+}
+
+QVariant StatusTableModel::cell(const WDTApplicationData &application, int column) const
+{
+    switch (column) {
     case NAME_COLUMN:
         return QStringList{application.getName().trimmed(),
                            QString::fromLatin1(applicationStateWord(application.getState()))};
@@ -95,7 +100,10 @@ bool StatusTableModel::setData(const QModelIndex &index, const QVariant &value, 
     }
     applications_[index.row()] = application;
     WDTApplicationManager::Inst()->updateApplicationData(application);
-    Q_EMIT dataChanged(index, index, {role});
+    if (index.column() == MONITOR_COLUMN)
+        announceRow(index.row());
+    else
+        Q_EMIT dataChanged(index, index, {role});
     return true;
 }
 
@@ -154,7 +162,7 @@ void StatusTableModel::stopMonitoringAll(int monitor_enable)
 
 void StatusTableModel::updateAppList(QList<WDTApplicationData> app_list_data)
 {
-    applications_ = app_list_data;
+    const QList<WDTApplicationData> previous = std::exchange(applications_, app_list_data);
     const int count = int(applications_.size());
     setRowCount(count);
     if (count >= maximumApplications) {
@@ -180,8 +188,31 @@ void StatusTableModel::updateAppList(QList<WDTApplicationData> app_list_data)
     updatePowerLed();
     Q_EMIT notifySetStartMonitoringText(someUnmonitored);
     Q_EMIT notifyAppListChanged();
-    if (count > 0)
-        Q_EMIT dataChanged(index(0, 0), index(count - 1, columnCount() - 1), {Qt::DisplayRole});
+    announceChangedCells(previous);
+}
+
+void StatusTableModel::announceChangedCells(const QList<WDTApplicationData> &previous)
+{
+    // Cell by cell: a view puts the model's value back into every editor in a changed range,
+    // so a state change would undo the time-out the user is typing.
+    for (int row = 0; row < applications_.size(); ++row) {
+        if (row >= previous.size() || cell(previous[row], MONITOR_COLUMN) != cell(applications_[row], MONITOR_COLUMN)) {
+            announceRow(row);
+            continue;
+        }
+        for (int column = 0; column < COLUMN_COUNT; ++column) {
+            if (cell(previous[row], column) == cell(applications_[row], column))
+                continue;
+            const QModelIndex changed = index(row, column);
+            Q_EMIT dataChanged(changed, changed, {Qt::DisplayRole});
+        }
+    }
+}
+
+void StatusTableModel::announceRow(int row)
+{
+    // The monitoring flag shows in every cell of its row.
+    Q_EMIT dataChanged(index(row, 0), index(row, COLUMN_COUNT - 1), {Qt::DisplayRole});
 }
 
 void StatusTableModel::updatePowerLed()

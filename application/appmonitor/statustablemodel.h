@@ -49,6 +49,9 @@ Q_SIGNALS:
 
 private:
     bool isRow(int row) const;
+    QVariant cell(const appMonitor::WDTApplicationData &application, int column) const;
+    void announceChangedCells(const QList<appMonitor::WDTApplicationData> &previous);
+    void announceRow(int row);
     void updatePowerLed();
 
     QList<appMonitor::WDTApplicationData> applications_;

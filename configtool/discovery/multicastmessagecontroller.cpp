@@ -37,7 +37,6 @@ void MulticastMessageController::startReceiver()
     receiverThread = new QThread;
     receiver = new MulticastReceiver;
     receiver->moveToThread(receiverThread);
-    connect(receiverThread, &QThread::started, receiver, &MulticastReceiver::createMulitcastReciever);
     connect(receiverThread, &QThread::finished, receiver, &QObject::deleteLater);
     // Automatic, so queued: the records are handled in this object's thread.
     connect(receiver, &MulticastReceiver::notifyVYXInfoRecived, this, &MulticastMessageController::onVYXInfoRecived,
@@ -45,6 +44,10 @@ void MulticastMessageController::startReceiver()
     connect(receiver, &MulticastReceiver::signalSendHBDataReceived, this,
             &MulticastMessageController::signalToSendHBData, Qt::AutoConnection);
     receiverThread->start();
+    // Listening before this returns, however late the new thread gets the processor: a player
+    // announcing right after a start-over is heard, and no receiver is still opening its
+    // socket (and logging) while the tool ends.
+    QMetaObject::invokeMethod(receiver, &MulticastReceiver::createMulitcastReciever, Qt::BlockingQueuedConnection);
 }
 
 void MulticastMessageController::stopReceiver()

@@ -23,8 +23,9 @@ public:
     static MulticastMessageController *getInst();
     ~MulticastMessageController() override;
 
-    // Ends the current receiver and starts a new one. Blocks the calling thread for at
-    // least 500 ms and at most 3.5 s, then terminates a receiver thread that did not end.
+    // Ends the current receiver and starts a new one, which listens when this returns.
+    // Blocks the calling thread for at least 500 ms; terminates a receiver thread that did
+    // not end within 3 s.
     void UpdateSocket();
 
 Q_SIGNALS:

@@ -133,6 +133,34 @@ private Q_SLOTS:
         QCOMPARE(model->getAppList().size(), 3);
     }
 
+    // A view puts the model's value back into every editor in an announced range: a state
+    // change announces its cell alone; the monitoring flag, which every cell of its row shows,
+    // the row.
+    void aNewListAnnouncesWhatChanged()
+    {
+        QList<WDTApplicationData> list = applications(2);
+        model->updateAppList(list);
+        QSignalSpy changed(model.get(), &QAbstractItemModel::dataChanged);
+        const auto announced = [&changed](int i) {
+            return std::make_pair(changed.at(i).at(0).value<QModelIndex>(), changed.at(i).at(1).value<QModelIndex>());
+        };
+
+        list[1].setState(NOT_RESPONDING);
+        model->updateAppList(list);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(announced(0), std::make_pair(model->index(1, 0), model->index(1, 0)));
+
+        changed.clear();
+        list[0].setMonitoringEnabled(false);
+        model->updateAppList(list);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(announced(0), std::make_pair(model->index(0, 0), model->index(0, 4)));
+
+        changed.clear();
+        model->updateAppList(list);
+        QCOMPARE(changed.size(), 0);
+    }
+
     void announcesTheLimitsOfTheList_data()
     {
         QTest::addColumn<int>("count");

@@ -14,13 +14,14 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QtTest>
 
 namespace {
 
-enum Column { NameColumn, MonitorColumn, LedColumn };
+enum Column { NameColumn, MonitorColumn, LedColumn, TimeoutColumn };
 
 // What the window asked the file chooser, and what the chooser answers next.
 struct ChooserStub {
@@ -218,6 +219,33 @@ private Q_SLOTS:
         QCOMPARE(all->text(), QStringLiteral("Start Monitoring All"));
         press("stopMonitoringAll");
         QCOMPARE(all->text(), QStringLiteral("Stop Monitoring All"));
+    }
+
+    // The monitor publishes its list on every state change, also while the user types.
+    void aTimeOutBeingTypedSurvivesPublishedStateChanges()
+    {
+        const QModelIndex timeout = model->index(0, TimeoutColumn);
+        QCOMPARE(model->data(timeout).toInt(), 60);
+        // Moving onto the cell opens its editor, as a click on it does.
+        table->setCurrentIndex(model->index(0, NameColumn));
+        table->setCurrentIndex(timeout);
+        auto *editor = qobject_cast<QLineEdit *>(table->indexWidget(timeout));
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("150"));
+
+        QList<appMonitor::WDTApplicationData> published = model->getAppList();
+        for (appMonitor::WDTApplicationData &application : published)
+            application.setState(application.getState() == NOT_RESPONDING ? RUNNING : NOT_RESPONDING);
+        model->updateAppList(published);
+        QCOMPARE(model->data(model->index(1, NameColumn)).toStringList().value(1),
+                 QString::fromLatin1(applicationStateWord(published.at(1).getState())));
+        QCOMPARE(editor->text(), QStringLiteral("150"));
+
+        // The view commits on its next turn of the event loop.
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(model->data(timeout).toInt(), 150);
+        QCOMPARE(model->getAppList().at(0).getTimeOutValue(), 150);
     }
 
     void emptyingTheListDisablesRemoveAndStopStart()

@@ -163,6 +163,21 @@ private Q_SLOTS:
         QVERIFY(log.contains(QStringLiteral("After deleteing mulitcastSenderThread")));
     }
 
+    // Announced once, right after the restart returned: heard however late the new receiver
+    // thread got the processor.
+    void aPlayerAnnouncingOnceAfterARestartIsHeard()
+    {
+        MulticastMessageController *controller = MulticastMessageController::getInst();
+        FakePlayer player{QHostAddress(playerAddresses.at(0))};
+        QVERIFY(player.isValid());
+        player.announced() = vyxrecord::make(keyA, vyxrecord::ipv4(playerAddresses.at(0)), {"DEL-A1B2"}, 1, 3, 6,
+                                             "announced-once");
+        controller->UpdateSocket();
+        Heard heard(controller);
+        QVERIFY(player.announce());
+        QTRY_VERIFY_WITH_TIMEOUT(heard.players.contains(QString::fromLatin1(keyA)), 20000);
+    }
+
     void twentyRestartsLoseNothingAfterwards()
     {
         MulticastMessageController *controller = MulticastMessageController::getInst();

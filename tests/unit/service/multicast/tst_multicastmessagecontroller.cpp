@@ -63,6 +63,11 @@ public:
         QMutexLocker lock(&mutex);
         return events.size();
     }
+    QString last() const
+    {
+        QMutexLocker lock(&mutex);
+        return events.value(events.size() - 1);
+    }
 
 private:
     void add(const QString &event)
@@ -169,6 +174,8 @@ private Q_SLOTS:
         // Until the firmware has answered, only other players fill the list; the sender is silent.
         announce(peerRecord);
         QTRY_COMPARE(describe(controller->getVyxList()), describe({peerRecord}));
+        // Announced by the receiver thread after it stored the list.
+        QTRY_COMPARE(emitted.size(), 2);
         QCOMPARE(emitted.take(), (QStringList{"changed", listEvent({peerRecord})}));
         const auto fromThisDevice = [&listener] {
             QList<HeardDatagram> heard = listener.heard();
@@ -277,7 +284,7 @@ private Q_SLOTS:
         controller->onWMICallExecutedForVYXInfo();
         QVERIFY(waitForReceiver(log));
         announce(peerRecord);
-        QTRY_COMPARE(controller->getVyxList().size(), 2);
+        QTRY_COMPARE(emitted.last(), listEvent({own, peerRecord}));
         emitted.take();
 
         // As the IP watch does it when this device got a new address.
@@ -340,7 +347,7 @@ private Q_SLOTS:
         controller->init(false);
         QVERIFY(waitForReceiver(log));
         announce(peerRecord);
-        QTRY_COMPARE(controller->getVyxList().size(), 1);
+        QTRY_COMPARE(emitted.last(), listEvent({peerRecord}));
         emitted.take();
 
         controller->clearMulticastList();
