@@ -233,7 +233,11 @@ void MainWindow::onSystrayExit()
 {
     qInfo("exit button pressed from systray menu");
     close();
-    std::exit(0);
+    // Ends here, from inside the event loop, without the exit handlers: they tear Qt's own
+    // global objects down in an order of their own while this window, a function-local
+    // static, is still to be destroyed, and its destruction then crashed the process. The
+    // remaining destructors only free memory; every log line is already flushed.
+    std::_Exit(0);
 }
 
 void MainWindow::on_closebutton_clicked()

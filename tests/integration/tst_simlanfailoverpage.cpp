@@ -5,10 +5,9 @@
 // display over, and the page shows the takeover; resumed, the page goes back; player 1's
 // own link down turns every link red. Pictures of each step.
 
-#include "anyhostcookie.h"
-#include "screenshots.h"
 #include "simlan.h"
 #include "simlanplayer.h"
+#include "simlanwindow.h"
 #include "xdotool.h"
 
 #include "failoverpage/failoverpagestyle.h"
@@ -52,11 +51,9 @@ class TestSimLanFailoverPage : public QObject
     Q_OBJECT
 
     std::unique_ptr<SimLan> lan;
-    std::unique_ptr<QProcess> application;
+    std::unique_ptr<SimLanWindow> application;
     std::unique_ptr<Silenced> silenced;
     qulonglong window = 0;
-    // The application's single-instance lock, apart from any other test's.
-    QTemporaryDir lockFolder;
     // The page with the ring as first drawn: the legend's samples alone are yellow and red.
     LinkPixels drawn;
     bool linkDown = false;
@@ -92,14 +89,8 @@ class TestSimLanFailoverPage : public QObject
         qInfo("%s: %s %.1f s after the change (link pixels blue %d, yellow %d, red %d; first drawn %d, %d, %d)", what,
               shown ? "yes" : "no", (monotonicNs() - sinceNs) / 1e9, now.primary, now.failover, now.inactive,
               drawn.primary, drawn.failover, drawn.inactive);
-        shoot(name);
+        QVERIFY(SimLanWindow::shoot(name));
         QVERIFY2(shown, what);
-    }
-
-    void shoot(const QString &name)
-    {
-        QTest::qWait(700);
-        QVERIFY(screenshots::saveScreen(name));
     }
 
 private Q_SLOTS:
@@ -109,16 +100,10 @@ private Q_SLOTS:
         QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "needs an X server (the test runs under xvfb-run)");
         lan = std::make_unique<SimLan>(3, 0, QStringList{QStringLiteral("--configured")});
         QVERIFY2(lan->isUp(), qPrintable(lan->error()));
-        QVERIFY(QFile::exists(player(1).folder + QStringLiteral("/VeskMavoApplication")));
         QVERIFY(settled(*lan, {1, 2, 3}));
-        qputenv("TMPDIR", QFile::encodeName(lockFolder.path()));
-        const QString cookieFile = lockFolder.filePath(QStringLiteral("Xauthority"));
-        QVERIFY(anyhostcookie::write(cookieFile));
-        qputenv("XAUTHORITY", QFile::encodeName(cookieFile));
-        application = lan->startAsNode(player(1), player(1).folder + QStringLiteral("/VeskMavoApplication"), {});
-        QVERIFY(application->waitForStarted());
-        window = xdotool::waitForWindow(application->processId(), QString(), 60000);
-        QVERIFY2(window != 0, "the application shows its window");
+        application = std::make_unique<SimLanWindow>(*lan, player(1));
+        QVERIFY2(application->start(), "the application shows its window");
+        window = application->window();
     }
 
     void cleanupTestCase()
@@ -126,12 +111,7 @@ private Q_SLOTS:
         if (linkDown)
             setLink(player(1).netns, true);
         silenced.reset();
-        if (application) {
-            application->terminate();
-            if (!application->waitForFinished(10000))
-                application->kill();
-            application->waitForFinished(5000);
-        }
+        application.reset();
         if (lan)
             QVERIFY(lan->stop());
     }
@@ -140,9 +120,7 @@ private Q_SLOTS:
     {
         QVERIFY(QTest::qWaitFor(
             [&] { return serviceLog(player(1)).contains(QStringLiteral("playfailover display vyx paired")); }, 60000));
-        // The players are server-capable: four tabs of equal width under the title bar.
-        const QRect frame = xdotool::geometry(window);
-        QVERIFY(xdotool::click(window, QPoint(frame.width() * 3 / 8, 58), 1));
+        QVERIFY(application->clickTab(1));
         // Three players, each with its solid blue link to its own display.
         // Drawn first before the service's heartbeat news is in, the ring may show the
         // others silent for a while: the ring counts once it has stayed whole (three solid
@@ -158,7 +136,7 @@ private Q_SLOTS:
         };
         QVERIFY2(QTest::qWaitFor(stayedWhole, 120000), "the ring is drawn whole");
         qInfo("ring drawn: link pixels blue %d, yellow %d, red %d", drawn.primary, drawn.failover, drawn.inactive);
-        shoot(QStringLiteral("simlan-failoverpage-ring.png"));
+        QVERIFY(SimLanWindow::shoot(QStringLiteral("simlan-failoverpage-ring.png")));
     }
 
     void aSilentPartnerIsTakenOver()

@@ -4,11 +4,10 @@
 // bare node sends the tool's start, each instruction and the tool's stop. The window
 // comes up with each instruction in its colour; pictures of each step.
 
-#include "anyhostcookie.h"
 #include "configtoolclient.h"
 #include "networknamespacescope.h"
-#include "screenshots.h"
 #include "simlan.h"
+#include "simlanwindow.h"
 #include "wirebytes.h"
 #include "xdotool.h"
 
@@ -16,7 +15,6 @@
 #include "protocol/ipcmessageid.h"
 
 #include <QGuiApplication>
-#include <QProcess>
 #include <QScreen>
 #include <QtTest>
 
@@ -42,10 +40,8 @@ class TestSimLanInstructions : public QObject
 
     std::unique_ptr<SimLan> lan;
     std::unique_ptr<ConfigToolClient> tool;
-    std::unique_ptr<QProcess> application;
+    std::unique_ptr<SimLanWindow> application;
     qulonglong window = 0;
-    // The application's single-instance lock, apart from any other test's.
-    QTemporaryDir lockFolder;
 
     const SimLanNode &player() const { return lan->players().first(); }
 
@@ -69,20 +65,6 @@ class TestSimLanInstructions : public QObject
         return screen.pixelColor(frame.x() + frame.width() / 6, frame.y() + frame.height() / 3);
     }
 
-    void clickTab(int index)
-    {
-        // The players are server-capable: four tabs of equal width under the title bar.
-        const QRect frame = xdotool::geometry(window);
-        QVERIFY(xdotool::click(window, QPoint(frame.width() * (2 * index + 1) / 8, 58), 1));
-        QTest::qWait(500);
-    }
-
-    void shoot(const QString &name)
-    {
-        QTest::qWait(700);
-        QVERIFY(screenshots::saveScreen(name));
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
@@ -90,15 +72,9 @@ private Q_SLOTS:
         QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "needs an X server (the test runs under xvfb-run)");
         lan = std::make_unique<SimLan>(2, 1);
         QVERIFY2(lan->isUp(), qPrintable(lan->error()));
-        QVERIFY(QFile::exists(player().folder + QStringLiteral("/VeskMavoApplication")));
-        qputenv("TMPDIR", QFile::encodeName(lockFolder.path()));
-        const QString cookieFile = lockFolder.filePath(QStringLiteral("Xauthority"));
-        QVERIFY(anyhostcookie::write(cookieFile));
-        qputenv("XAUTHORITY", QFile::encodeName(cookieFile));
-        application = lan->startAsNode(player(), player().folder + QStringLiteral("/VeskMavoApplication"), {});
-        QVERIFY(application->waitForStarted());
-        window = xdotool::waitForWindow(application->processId(), QString(), 60000);
-        QVERIFY2(window != 0, "the application shows its window");
+        application = std::make_unique<SimLanWindow>(*lan, player());
+        QVERIFY2(application->start(), "the application shows its window");
+        window = application->window();
         QVERIFY(logged(QStringLiteral("Show MAVO checkbox value")));
 
         NetworkNamespaceScope toolHost(QStringLiteral("/run/netns/") + lan->bareNodes().first().netns);
@@ -109,12 +85,7 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
-        if (application) {
-            application->terminate();
-            if (!application->waitForFinished(10000))
-                application->kill();
-            application->waitForFinished(5000);
-        }
+        application.reset();
         tool.reset();
         if (lan)
             QVERIFY(lan->stop());
@@ -124,8 +95,8 @@ private Q_SLOTS:
     {
         QVERIFY(send(CONFIGURATION_STATE, TOOL_STARTED));
         QVERIFY(logged(QStringLiteral("Configuration tool is running")));
-        clickTab(2);
-        shoot(QStringLiteral("simlan-tool-started-advanced.png"));
+        QVERIFY(application->clickTab(2));
+        QVERIFY(SimLanWindow::shoot(QStringLiteral("simlan-tool-started-advanced.png")));
     }
 
     void eachInstructionInItsColour_data()
@@ -152,7 +123,7 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(!near(pageColour(), colour), 10000);
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(near(pageColour(), colour), 10000);
-            shoot(QStringLiteral("simlan-instruction-%1.png").arg(index));
+            QVERIFY(SimLanWindow::shoot(QStringLiteral("simlan-instruction-%1.png").arg(index)));
         }
         // Enabling persistent display emulation makes the service ask for a reboot.
         if (index == 4)
@@ -164,14 +135,14 @@ private Q_SLOTS:
         QVERIFY(send(MANAGE_HDMI_PORT, 6));
         QVERIFY(logged(QStringLiteral("From HDMI PORT ::  hdmi port display message [6]")));
         QTRY_VERIFY_WITH_TIMEOUT(!near(pageColour(), orange), 10000);
-        shoot(QStringLiteral("simlan-instruction-6.png"));
+        QVERIFY(SimLanWindow::shoot(QStringLiteral("simlan-instruction-6.png")));
     }
 
     void theToolsStopUnlocksTheSwitch()
     {
         QVERIFY(send(CONFIGURATION_STATE, TOOL_STOPPED));
         QVERIFY(logged(QStringLiteral("Configuration tool is stopped")));
-        shoot(QStringLiteral("simlan-tool-stopped.png"));
+        QVERIFY(SimLanWindow::shoot(QStringLiteral("simlan-tool-stopped.png")));
     }
 };
 

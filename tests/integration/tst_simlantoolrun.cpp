@@ -1,5 +1,6 @@
-// The configuration tool's wizard window configures two new players of the simulated
-// LAN of scripts/simlan into a ring, end to end. The window runs in this process, held
+// The configuration tool's wizard window configures new players of the simulated LAN
+// of scripts/simlan into a ring, end to end: two, or as many as VESK_SIMLAN_PLAYERS says
+// (two to four). The window runs in this process, held
 // in the bare node's namespace for the process's life (threads made later inherit it),
 // and is driven as a person drives it; the test also acts as the person at the players:
 // it cables the second ports with vesk-simctl and reboots the players when their
@@ -102,7 +103,11 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(userFolder.filePath(QStringLiteral("tmp"))));
         qputenv("TMPDIR", QFile::encodeName(userFolder.filePath(QStringLiteral("tmp"))));
 
-        lan = std::make_unique<SimLan>(2, 1);
+        const int ringSize = qEnvironmentVariableIsSet("VESK_SIMLAN_PLAYERS")
+                                 ? qEnvironmentVariableIntValue("VESK_SIMLAN_PLAYERS")
+                                 : 2;
+        QVERIFY(ringSize >= 2 && ringSize <= 4);
+        lan = std::make_unique<SimLan>(ringSize, 1);
         QVERIFY2(lan->isUp(), qPrintable(lan->error()));
         toolNode = std::make_unique<NetworkNamespaceScope>(QStringLiteral("/run/netns/")
                                                            + lan->bareNodes().first().netns);
@@ -113,11 +118,12 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }
 
-    void discoveryListsBothPlayers()
+    void discoveryListsEveryPlayer()
     {
         VYXDiscoveryModel *model = WizardController::getInst()->getVyxdiscoverymodel();
-        QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 2, 30000);
-        for (int row = 0; row < 2; ++row)
+        const int n = int(players().size());
+        QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), n, 30000);
+        for (int row = 0; row < n; ++row)
             QVERIFY(model->setData(model->index(row, 0), 1, Qt::EditRole));
         QVERIFY(child<QPushButton>("pushButton_Next")->isEnabled());
         QVERIFY(screenshots::save(window.get(), QStringLiteral("toolrun-discovery-ticked.png")));
@@ -143,23 +149,24 @@ private Q_SLOTS:
     {
         const int n = int(players().size());
         for (int i = 0; i < n; ++i) {
+            // Each player is backed up by the one before it in the ring.
             const SimLanNode &current = players().at(i);
-            const SimLanNode &partner = players().at((i + 1) % n);
+            const SimLanNode &backup = players().at((i + n - 1) % n);
             // Asked to connect its second port.
             QTRY_VERIFY_WITH_TIMEOUT(portTypeCount(current, 1) >= 1, 60000);
             const QStringList display = firstDisplayOf(current);
             QCOMPARE(display.size(), 3);
             if (i == 0)
                 QVERIFY(screenshots::save(window.get(), QStringLiteral("toolrun-ring-walk.png")));
-            // The partner's second port goes to this player's display.
-            simctl(partner, QStringList{QStringLiteral("set-edid"), QStringLiteral("2")} + display);
-            simctl(partner, {QStringLiteral("plug"), QStringLiteral("2")});
+            // The backup's second port goes to this player's display.
+            simctl(backup, QStringList{QStringLiteral("set-edid"), QStringLiteral("2")} + display);
+            simctl(backup, {QStringLiteral("plug"), QStringLiteral("2")});
         }
         for (int i = 0; i < n; ++i) {
             const SimLanNode &player = players().at(i);
             const QByteArray edids = fileOf(player, QStringLiteral("EDID.settings.xml"));
             QTRY_VERIFY_WITH_TIMEOUT(fileOf(player, QStringLiteral("EDID.settings.xml"))
-                                         .contains(displayId(players().at((i + n - 1) % n)).toUtf8()),
+                                         .contains(displayId(players().at((i + 1) % n)).toUtf8()),
                                      60000);
             QVERIFY2(fileOf(player, QStringLiteral("EDID.settings.xml")).contains(displayId(player).toUtf8()),
                      edids.constData());
@@ -213,8 +220,12 @@ private Q_SLOTS:
 
     void theBackupTakesOverASilentPlayer()
     {
-        QVERIFY(settled(*lan, {1, 2}));
-        const SimLanNode &backup = players().at(1);
+        QList<int> everyPlayer;
+        for (const SimLanNode &player : players())
+            everyPlayer << player.index;
+        QVERIFY(settled(*lan, everyPlayer));
+        // Player 1's display is cabled to the last player's second port.
+        const SimLanNode &backup = players().last();
         Silenced silent(players().at(0));
         QTRY_VERIFY_WITH_TIMEOUT(!switchesTo(backup, 2, silent.atNs).isEmpty(), 30000);
         const qint64 resumedNs = silent.resume();

@@ -1,0 +1,174 @@
+// The failover switch of the monitoring window against real services: on a simulated
+// LAN of two players configured as a ring, the application runs beside player 1's
+// service (in its namespace, on this test's X server). Unticking "Enable Player
+// Failover" on the Advanced tab asks first; "No" changes nothing anywhere, "Yes" switches
+// failover off in player 1's service, which stops its heartbeats, so player 2 takes
+// player 1's display over. The tab's HDMI port survey shows the service's answer once the
+// firmware's queue reaches it.
+// Pictures of each step.
+
+#include "simlan.h"
+#include "simlanplayer.h"
+#include "simlanwindow.h"
+#include "xdotool.h"
+
+#include "protocol/ledrecords.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QtTest>
+
+#include <memory>
+
+using namespace simlanplayer;
+
+class TestSimLanFailoverSwitch : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<SimLan> lan;
+    std::unique_ptr<SimLanWindow> application;
+    qulonglong window = 0;
+    qint64 windowShownNs = 0;
+    // The failover check box as drawn ticked and unticked.
+    QImage ticked;
+    QImage unticked;
+
+    const SimLanNode &player(int index) const { return lan->players().at(index - 1); }
+
+    // The failover check box in the Advanced tab's right-hand column, and the box with its caption.
+    QPoint switchPoint() const { return QPoint(xdotool::geometry(window).width() - 371, 241); }
+    QRect switchArea() const { return QRect(switchPoint() - QPoint(12, 12), QSize(220, 24)); }
+
+    QImage grab(const QRect &inWindow) const
+    {
+        const QRect frame = xdotool::geometry(window);
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(0, frame.x() + inWindow.x(), frame.y() + inWindow.y(), inWindow.width(), inWindow.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+
+    QString storedFailover(int index) const
+    {
+        static const QRegularExpression value(QStringLiteral("PlayerFailOverValue=\"(\\d+)\""));
+        return value.match(QString::fromUtf8(fileOf(player(index), QStringLiteral("Advanced.settings.xml"))))
+            .captured(1);
+    }
+
+    int logCount(const QString &line) const { return serviceLog(player(1)).count(line); }
+
+    // Unticks the switch; returns the confirmation dialog's window.
+    qulonglong untick()
+    {
+        if (!xdotool::click(window, switchPoint(), 1))
+            return 0;
+        return xdotool::waitForWindow(application->processId(), QStringLiteral("Dialog"), 20000);
+    }
+
+    // Presses "Yes" or "No" on the dialog: the two buttons share its bottom row.
+    bool answer(qulonglong dialog, bool yes)
+    {
+        const QRect frame = xdotool::geometry(dialog);
+        if (!xdotool::click(dialog, QPoint(frame.width() * (yes ? 35 : 65) / 100, frame.height() - 35), 1))
+            return false;
+        return QTest::qWaitFor(
+            [&] { return xdotool::visibleWindows(application->processId(), QStringLiteral("Dialog")).isEmpty(); },
+            20000);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        VESK_SKIP_UNLESS_ROOT_FOR_SIMLAN();
+        QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "needs an X server (the test runs under xvfb-run)");
+        lan = std::make_unique<SimLan>(2, 0, QStringList{QStringLiteral("--configured")});
+        QVERIFY2(lan->isUp(), qPrintable(lan->error()));
+        QCOMPARE(storedFailover(1), QStringLiteral("1"));
+        application = std::make_unique<SimLanWindow>(*lan, player(1));
+        QVERIFY2(application->start(), "the application shows its window");
+        window = application->window();
+        windowShownNs = monotonicNs();
+        QVERIFY(QTest::qWaitFor([&] { return logCount(QStringLiteral("Show MAVO checkbox value")) > 0; }, 20000));
+        QVERIFY(settled(*lan, {1, 2}));
+    }
+
+    void cleanupTestCase()
+    {
+        application.reset();
+        if (lan)
+            QVERIFY(lan->stop());
+    }
+
+    void noLeavesFailoverOn()
+    {
+        QVERIFY(application->clickTab(2));
+        ticked = grab(switchArea());
+        const int enabledLines = logCount(QStringLiteral("Player Failover enabled"));
+        const qulonglong dialog = untick();
+        QVERIFY2(dialog != 0, "unticking asks first");
+        unticked = grab(switchArea());
+        QVERIFY(unticked != ticked);
+        QVERIFY(SimLanWindow::shoot(QStringLiteral("simlan-failoverswitch-asked.png")));
+        QVERIFY(answer(dialog, false));
+        const qint64 answeredNs = monotonicNs();
+        QTRY_COMPARE_WITH_TIMEOUT(logCount(QStringLiteral("Player Failover enabled")), enabledLines + 1, 10000);
+        QTRY_COMPARE(grab(switchArea()), ticked);
+        QVERIFY(SimLanWindow::shoot(QStringLiteral("simlan-failoverswitch-no.png")));
+        // Past player 2's judgement (7 s) and the firmware's call period (5 s): nothing changed.
+        QTest::qWait(20000);
+        QCOMPARE(storedFailover(1), QStringLiteral("1"));
+        QCOMPARE(logCount(QStringLiteral("Player Failover disabled from Application")), 0);
+        QCOMPARE(heartbeatLed(player(2)), int(LED_NORMAL));
+        QVERIFY(switchesTo(player(2), 2, answeredNs).isEmpty());
+    }
+
+    void theAdvancedTabShowsThePortSurvey()
+    {
+        // Asked at the window's start: two ports, both cabled and with CEC. The firmware
+        // takes one call at a time, every 5 s, so the answer waits behind the service's own.
+        QList<QRegularExpression> survey;
+        for (const char *line : {"number_of_hdmi_port = 2", "hdmiPortConnectedToDisplay = HDMI_p1,HDMI_p2",
+                                 "CECSupportedHDMI = HDMI_p1,HDMI_p2"})
+            survey << QRegularExpression(
+                QStringLiteral("\\b%1\\s*$").arg(QRegularExpression::escape(QLatin1String(line))),
+                QRegularExpression::MultilineOption);
+        const auto surveyed = [&] {
+            const QString log = serviceLog(player(1));
+            return std::all_of(survey.begin(), survey.end(),
+                               [&](const QRegularExpression &line) { return line.match(log).hasMatch(); });
+        };
+        const bool shown = QTest::qWaitFor(surveyed, 90000);
+        qInfo("port survey shown %.1f s after the window", (monotonicNs() - windowShownNs) / 1e9);
+        QVERIFY(SimLanWindow::shoot(QStringLiteral("simlan-failoverswitch-advanced.png")));
+        if (!shown) {
+            static const QRegularExpression wmi(QStringLiteral("^.*(WMI|204|hdmi|HDMI).*$"),
+                                                QRegularExpression::MultilineOption);
+            for (auto match = wmi.globalMatch(serviceLog(player(1))); match.hasNext();)
+                qWarning("%s", qPrintable(match.next().captured()));
+        }
+        QVERIFY2(shown, "the labels show the service's survey");
+    }
+
+    void yesSwitchesFailoverOffAndThePartnerTakesOver()
+    {
+        const qulonglong dialog = untick();
+        QVERIFY2(dialog != 0, "unticking asks first");
+        QVERIFY(answer(dialog, true));
+        const qint64 answeredNs = monotonicNs();
+        QTRY_VERIFY_WITH_TIMEOUT(logCount(QStringLiteral("Player Failover disabled from Application")) == 1, 10000);
+        QTRY_COMPARE(storedFailover(1), QStringLiteral("0"));
+        QCOMPARE(grab(switchArea()), unticked);
+        QVERIFY(SimLanWindow::shoot(QStringLiteral("simlan-failoverswitch-yes.png")));
+        // Player 1's heartbeats stop: its backup takes the display over and shows it on its LED.
+        QTRY_VERIFY_WITH_TIMEOUT(!switchesTo(player(2), 2, answeredNs).isEmpty(), 60000);
+        qInfo("player 2 switched to port 2 %.1f s after Yes",
+              (switchesTo(player(2), 2, answeredNs).first() - answeredNs) / 1e9);
+        QTRY_COMPARE_WITH_TIMEOUT(heartbeatLed(player(2)), int(LED_AMBER), 20000);
+        QVERIFY(application->clickTab(1));
+        QVERIFY(SimLanWindow::shoot(QStringLiteral("simlan-failoverswitch-off-page.png")));
+    }
+};
+
+QTEST_MAIN(TestSimLanFailoverSwitch)
+#include "tst_simlanfailoverswitch.moc"
