@@ -1,17 +1,17 @@
 // The shared settings files as the two programs meet in them: what one program's
-// store writes, the other's reads, also while both rewrite the same file.
+// store writes, the other's reads, also while both rewrite the same file. The
+// application's store runs in this process, the service's in a peer process of its
+// own, as on a player.
 
 #include "commandrecord.h"
 #include "concurrentreader.h"
 #include "programdirectory.h"
-#include "settings/schemavalidator.h"
 #include "settings/xmlreadwritecontroller.h"
-#include "settings/xmlreadwritecontrollerbase.h"
 #include "settingssamples.h"
 
 #include <QDomDocument>
 #include <QFileInfo>
-#include <QThread>
+#include <QProcess>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -25,6 +25,50 @@ namespace {
 
 const QString rebootLine = QStringLiteral("shutdown -r +1");
 
+// The service's store in tests/helpers/servicesettingspeer.cpp, one command a line.
+class ServiceStorePeer
+{
+public:
+    ServiceStorePeer()
+    {
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(QStringLiteral(VESK_SERVICE_SETTINGS_PEER), {});
+    }
+    ~ServiceStorePeer()
+    {
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(30000))
+            process_.kill();
+    }
+
+    bool started() { return process_.waitForStarted(30000); }
+
+    // Sends the command and returns the peer's answer.
+    QByteArray call(const QByteArray &command)
+    {
+        send(command);
+        return answer();
+    }
+    bool done(const QByteArray &command) { return call(command) == "ok"; }
+
+    // For a command that runs beside this process's own work: its answer comes later.
+    void send(const QByteArray &command) { process_.write(command + '\n'); }
+    QByteArray answer()
+    {
+        while (!process_.canReadLine()) {
+            if (!process_.waitForReadyRead(120000))
+                return "no answer: " + process_.errorString().toUtf8();
+        }
+        return process_.readLine().trimmed();
+    }
+
+    static QByteArray fileType(XML_FILE_TYPE type) { return QByteArray::number(int(type)); }
+    static QByteArray text(const QString &value) { return value.toUtf8().toPercentEncoding(); }
+
+private:
+    QProcess process_;
+};
+
 } // namespace
 
 class TestSettingsInterop : public QObject
@@ -33,8 +77,13 @@ class TestSettingsInterop : public QObject
 
 private:
     ProgramDirectory dir;
-    dataB::XMLReadWriteControllerbase *service = dataB::XMLReadWriteControllerbase::Inst();
+    ServiceStorePeer service;
     data::XMLReadWriteController *application = nullptr;
+
+    bool serviceDone(const QByteArray &command, XML_FILE_TYPE type)
+    {
+        return service.done(command + ' ' + ServiceStorePeer::fileType(type));
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -44,33 +93,28 @@ private Q_SLOTS:
                                   QStringLiteral("WatchDogApplicationXMLFormat.xml"),
                                   QStringLiteral("ServerMontoringDataFile.xml"),
                                   QStringLiteral("ServerMonitoringDataFormatFile.xml")});
-        service->setProgramDirectory(dir.path());
+        QVERIFY(service.started());
+        QVERIFY(service.done("dir " + ServiceStorePeer::text(dir.path())));
         data::XMLReadWriteController::setProgramDirectory(dir.path());
         application = data::XMLReadWriteController::Inst();
     }
 
     void applicationReadsWhatTheServiceWrote()
     {
-        QVERIFY(service->readXML(XMLFileType::ADVANCED_SETTINGS)); // as at the service's start
-        service->setAdvanceSetting(1, 240);
-        service->setAppPath(QStringLiteral("/opt/Vesk Mävo/\x01"
-                                           "bin"));
-        service->setPlayerFailOverValue(1);
-        service->setPltDependencySetting(1);
-        service->setDrvDependencySetting(1);
-        service->setPlayerFailoverSetting(1);
-        service->setHardwareLEDSupportSetting(1);
-        service->setServerMonitorCapable(1);
-        service->setAdvancedSettingCapable(0);
-        service->setAlwaysWdtCapable(1);
-        service->setVyxDisplayState(4);
-        service->setVyxCurrentConfigurationState(6);
-        service->setConfigToolStatus(0);
-        service->setEDIDInfo({{"edid-port-1", "DEL"}, {"edid-port-2", "XX"}});
-        service->setConfiguredVYXKeysInfoList({pair(keyA, keyB), pair(keyB, keyA)});
+        QVERIFY(serviceDone("read", XMLFileType::ADVANCED_SETTINGS)); // as at the service's start
+        QVERIFY(service.done("advance 1 240"));
+        QVERIFY(service.done("apppath " + ServiceStorePeer::text(QStringLiteral("/opt/Vesk Mävo/\x01"
+                                                                                  "bin"))));
+        for (const char *command :
+             {"set playerfailovervalue 1", "set pltdependency 1", "set drvdependency 1", "set playerfailover 1",
+              "set hardwareled 1", "set servermonitor 1", "set advancedsettingcapable 0", "set alwayswdt 1",
+              "set displaystate 4", "set configurationstate 6", "set configtoolstatus 0",
+              "edid edid-port-1=DEL edid-port-2=XX"})
+            QVERIFY2(service.done(command), command);
+        QVERIFY(service.done("pairs " + keyA + ':' + keyB + ' ' + keyB + ':' + keyA));
         for (XML_FILE_TYPE type : {XMLFileType::ADVANCED_SETTINGS, XMLFileType::PLATFORM_CAPABILITY,
                                    XMLFileType::EDID_SETTINGS, XMLFileType::DEVICE_STATE, XMLFileType::PAIRING})
-            QVERIFY2(service->writeXML(type), qPrintable(settingsfiles::fileName(type)));
+            QVERIFY2(serviceDone("write", type), qPrintable(settingsfiles::fileName(type)));
 
         CommandRecord::clear();
         application->readSettingsFiles();
@@ -110,15 +154,12 @@ private Q_SLOTS:
         QVERIFY(application->writeXML(XMLFileType::ADVANCED_SETTINGS));
 
         CommandRecord::clear();
-        QVERIFY(service->readXML(XMLFileType::ADVANCED_SETTINGS));
-        const dataB::AdvancedSettingValues advanced = service->getAdvanceSettingCopy();
-        QCOMPARE(advanced.alwaysShow, 0);
-        QCOMPARE(advanced.enableWdt, 0);
-        QCOMPARE(advanced.timeout, 90);
+        QVERIFY(serviceDone("read", XMLFileType::ADVANCED_SETTINGS));
+        QCOMPARE(service.call("advanced"), "0 0 90"); // show at start-up, watchdog enabled, timeout
 
         // The service rewrites the file the application wrote, and the application reads it back.
-        service->setAdvanceSetting(1, 120);
-        QVERIFY(service->writeXML(XMLFileType::ADVANCED_SETTINGS));
+        QVERIFY(service.done("advance 1 120"));
+        QVERIFY(serviceDone("write", XMLFileType::ADVANCED_SETTINGS));
         QVERIFY(application->readXML(XMLFileType::ADVANCED_SETTINGS));
         QCOMPARE(application->getAdvanceSetting()[1], 1);
         QCOMPARE(application->getAdvanceSetting()[2], 120);
@@ -131,10 +172,10 @@ private Q_SLOTS:
     void eachProgramRewritesOnlyItsOwnAdvancedFields()
     {
         QVERIFY(application->readXML(XMLFileType::ADVANCED_SETTINGS)); // the application's copy, read at its start
-        QVERIFY(service->readXML(XMLFileType::ADVANCED_SETTINGS));
-        service->setAppPath(QStringLiteral("/opt/vesk/current"));
-        service->setPlayerFailOverValue(1);
-        QVERIFY(service->writeXML(XMLFileType::ADVANCED_SETTINGS));
+        QVERIFY(serviceDone("read", XMLFileType::ADVANCED_SETTINGS));
+        QVERIFY(service.done("apppath " + ServiceStorePeer::text(QStringLiteral("/opt/vesk/current"))));
+        QVERIFY(service.done("set playerfailovervalue 1"));
+        QVERIFY(serviceDone("write", XMLFileType::ADVANCED_SETTINGS));
 
         application->setShowStartup(0);
         application->setAdvanceSetting(1, 75);
@@ -145,10 +186,10 @@ private Q_SLOTS:
         QCOMPARE(application->getAppPath(), QStringLiteral("/opt/vesk/current"));
         QCOMPARE(application->getPlayerFailOverValue(), 1);
 
-        service->getAdvanceSetting()[0] = 1; // the service's copy of the show-at-start-up flag is stale
-        service->setAdvanceSetting(1, 80);
-        QVERIFY(service->writeXML(XMLFileType::ADVANCED_SETTINGS));
-        QCOMPARE(service->getAdvanceSettingCopy().alwaysShow, 0);
+        QVERIFY(service.done("alwaysshow 1")); // the service's copy of the show-at-start-up flag is stale
+        QVERIFY(service.done("advance 1 80"));
+        QVERIFY(serviceDone("write", XMLFileType::ADVANCED_SETTINGS));
+        QVERIFY(service.call("advanced").startsWith("0 "));
 
         QDomDocument document;
         QVERIFY(document.setContent(dir.read(QStringLiteral("Advanced.settings.xml"))));
@@ -195,11 +236,12 @@ private Q_SLOTS:
         QFile::remove(path); // what the service wrote before
         place();
         const mode_t before = modeOf(nativePath);
-        QVERIFY(!service->IsSchemaValid(XMLFileType::DEVICE_STATE));
+        QCOMPARE(service.call("valid " + ServiceStorePeer::fileType(XMLFileType::DEVICE_STATE)), "failed");
         QVERIFY(!application->IsSchemaValid(XMLFileType::DEVICE_STATE));
-        service->setProgramDirectory(dir.path()); // a start of its own: its reboot request is this row's
+        // A start of its own: its reboot request is this row's.
+        QVERIFY(service.done("dir " + ServiceStorePeer::text(dir.path())));
         CommandRecord::clear();
-        service->readXML(XMLFileType::DEVICE_STATE);
+        service.call("read " + ServiceStorePeer::fileType(XMLFileType::DEVICE_STATE));
         QCOMPARE(modeOf(QFile::encodeName(target)), mode_t(0600));
         if (kind == QLatin1String("folder")) {
             QCOMPARE(modeOf(nativePath), before); // neither removed nor opened up
@@ -218,30 +260,23 @@ private Q_SLOTS:
         CommandRecord::clear();
 
         ConcurrentReader reader({dir.filePath(QStringLiteral("Advanced.settings.xml"))});
-        // The service's writes come from its own threads; the application's from its GUI thread.
-        QThread *serviceWriter = QThread::create([&] {
-            for (int i = 0; i < 200; ++i) {
-                service->setAdvanceSetting(1, 100 + i);
-                service->writeXML(XMLFileType::ADVANCED_SETTINGS);
-            }
-        });
-        serviceWriter->start();
+        // The service writes from its process while the application writes from its GUI thread.
+        service.send("rewrite 200 100");
         int applicationFailures = 0;
         for (int i = 0; i < 200; ++i) {
             application->setAdvanceSetting(0, 200 + i);
             if (!application->writeXML(XMLFileType::ADVANCED_SETTINGS))
                 ++applicationFailures;
         }
-        QVERIFY(serviceWriter->wait(60000));
+        QCOMPARE(service.answer(), "ok");
         QVERIFY(reader.stop());
-        delete serviceWriter;
 
         QVERIFY(reader.reads() > 0);
         QCOMPARE(reader.badReads(), 0);
         QCOMPARE(applicationFailures, 0);
         QVERIFY(!CommandRecord::recordedOnceDone(rebootLine));
         QVERIFY(application->readXML(XMLFileType::ADVANCED_SETTINGS));
-        QVERIFY(service->readXML(XMLFileType::ADVANCED_SETTINGS));
+        QVERIFY(serviceDone("read", XMLFileType::ADVANCED_SETTINGS));
     }
 };
 
