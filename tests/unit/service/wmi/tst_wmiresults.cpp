@@ -325,6 +325,37 @@ private Q_SLOTS:
         QCOMPARE(edidReads(), QStringList({QStringLiteral("202:1"), QStringLiteral("202:2")}));
     }
 
+    // The tool asks for persistent emulation moments after the secondary identifier; the
+    // change reboots the player, so the reads of that identifier must be done and stored first.
+    void aDisplayEmulationChangeWaitsForTheEdidReadsBeforeIt()
+    {
+        WmiC::WmiTiming timing = WmiTestBench::immediate();
+        timing.edidReadDelay = std::chrono::milliseconds(300);
+        WmiTestBench bench({1, 1, 1, 1, 1, 0}, false, timing);
+        WmiController &wmi = bench.controller();
+        bench.firmware().answer(GET_EDID_INFO_ON_HDMI_PORT_ID, [](const g_wmi_args_t &args, wmi_output_t &output) {
+            return args.arg0 == 1 ? edidAnswer(0x10, 0xAC)(args, output) : edidAnswer(0x4C, 0x2D)(args, output);
+        });
+        QList<st_edidDetail> storedAtTheChange;
+        bench.firmware().answer(SET_DISPLAY_EMULATION_FOR_SWCTRL, [&](const g_wmi_args_t &, wmi_output_t &output) {
+            storedAtTheChange = storedEdids();
+            output.bytes[0] = 1; // refused, so the test machine is not asked to reboot
+            return static_cast<unsigned char>(1);
+        });
+        const auto changeOrReads = [&bench] {
+            return bench.firmware().calls().filter(QRegularExpression(QStringLiteral("^(202|506):")));
+        };
+
+        wmi.setEdid(PRIMARY, QStringLiteral("1f2e3d"));
+        wmi.setEdid(SECONDARY, QStringLiteral("4c5b6a"));
+        wmi.AddWMICallToEnablePersistentMode(WmiC::PRIORITY_URGENT);
+        bench.steps(2);
+        QVERIFY(changeOrReads().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT((bench.steps(1), changeOrReads().size() == 3), 30000);
+        QCOMPARE(changeOrReads(), (QStringList{"202:1", "202:2", "506:1"}));
+        QCOMPARE(storedAtTheChange, (QList<st_edidDetail>{{"1f2e3d", "DEL"}, {"4c5b6a", "SAM"}}));
+    }
+
     void displayEmulationAtStart_data()
     {
         QTest::addColumn<int>("result505");
