@@ -343,7 +343,10 @@ void HeartBeatController::UpdateVYXDownStatus(const QString &vyxKey, qint64 elap
     if (elapsedSeconds <= downAfterSeconds) {
         sendPairedVYXStatus(HEARTBEAT_ALIVE, vyxKey, context);
         entry->status = HEARTBEAT_ALIVE;
-        if (firstHeartbeat) {
+        // Back to the first port once after the start, and when the player whose display
+        // was taken over is heard again: not for another watched player that is alive
+        // (in a ring of three a backup also watches the player that backs it up).
+        if (firstHeartbeat || switchMap.value(vyxKey, false)) {
             Q_EMIT notifySwitchToPort1();
             firstHeartbeat = false;
         }
@@ -372,7 +375,6 @@ void HeartBeatController::UpdateVYXDownStatus(const QString &vyxKey, qint64 elap
         qInfo("VYX [%s] down, switching the display", qUtf8Printable(dotted(entry->ip)));
         Q_EMIT notifyVyxIsDown(vyxKey);
         switchMap.insert(vyxKey, true);
-        firstHeartbeat = true;
     }
     sendPairedVYXStatus(HEARTBEAT_DOWN, vyxKey, context);
 }

@@ -262,6 +262,41 @@ private Q_SLOTS:
         QCOMPARE(events.take(), threeChecksLater);
     }
 
+    // In a ring of three this device also watches a player it does not back up: that one
+    // being alive does not give back a display taken over for the partner.
+    void aTakeOverStaysWhileAnotherWatchedPlayerIsAlive()
+    {
+        const ConfigVYXDetail third = device(thirdKey, "10.43.21.3");
+        FailoverBench bench(own);
+        bench.setDevices({own, partner, third});
+        bench.heartbeat().setPairedInfoMap({{partnerKey, ownKey}, {ownKey, thirdKey}, {thirdKey, partnerKey}});
+        bench.heartbeat().init(1);
+        bench.heartbeat().setHeartBeatMonitoringIPlist({watched(partner, ownKey), watched(third, partnerKey)});
+        Events events(bench.heartbeat());
+        const auto thirdHeard = [&] { bench.heartbeat().onHeartBeatMessageReceived(thirdKey, third.ip); };
+
+        thirdHeard();
+        heartbeatFromPartner(bench);
+        check(bench);
+        QCOMPARE(events.take().count("port 1"), 1);
+        QStringList silent;
+        for (int i = 0; i < 4; ++i) {
+            thirdHeard();
+            check(bench);
+            silent << events.take();
+        }
+        QVERIFY2(silent.contains("down " + partnerKey.left(4)), qPrintable(silent.join(", ")));
+        QVERIFY2(!silent.contains("port 1"), qPrintable(silent.join(", ")));
+        for (int i = 0; i < 3; ++i) {
+            thirdHeard();
+            check(bench);
+            QVERIFY(!events.take().contains("port 1"));
+        }
+        heartbeatFromPartner(bench);
+        check(bench);
+        QCOMPARE(events.take().count("port 1"), 1);
+    }
+
     void firstPortMissingAnnouncesAlive()
     {
         ConfigVYXDetail withoutFirstPort = own;
