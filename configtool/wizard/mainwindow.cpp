@@ -17,6 +17,7 @@
 #include "discovery/vyxnamedelegate.h"
 #include "ipc/ipchandler.h"
 #include "savedtopologylist.h"
+#include "storedringcheck.h"
 #include "summarypage.h"
 #include "tray/systemtraywidget.h"
 #include "ui_mainwindow.h"
@@ -170,7 +171,21 @@ void MainWindow::setStateMachine()
             Qt::DirectConnection);
     connect(ringWalk, &SecondaryPortWalk::signalEDID2Configured, this, &MainWindow::secondPortsConnected,
             Qt::DirectConnection);
-    connect(enableStep, &PersistentEnableStep::summaryReady, this, &MainWindow::showSummary, Qt::DirectConnection);
+    // The summary waits for the players to show they stored the run.
+    auto *storedCheck = new StoredRingCheck(walk, StoredRingCheck::defaultBoundMs, this);
+    connect(enableStep, &PersistentEnableStep::summaryReady, storedCheck, &StoredRingCheck::start,
+            Qt::DirectConnection);
+    connect(this, &MainWindow::startOver, storedCheck, &StoredRingCheck::stop, Qt::DirectConnection);
+    connect(
+        storedCheck, &StoredRingCheck::finished, this,
+        [this](const QStringList &notStored) {
+            QStringList lines;
+            for (const QString &player : notStored)
+                lines << StoredRingCheck::notStoredLine(player);
+            summaryPage->setNotStored(lines);
+            showSummary();
+        },
+        Qt::DirectConnection);
     connect(enableStep, &PersistentEnableStep::configurationCompleted, this, &MainWindow::configurationCompleted,
             Qt::DirectConnection);
     connect(enableStep, &PersistentEnableStep::signalSetVYXListUnderConfig, this,

@@ -21,9 +21,9 @@ constexpr int pictureFileMode = 0600;
 constexpr int pairTextPointSize = 11;
 
 const QString arrowIcon = QStringLiteral(":/Application_Phase3/resources/vesk-images/Arrow-forward-right.svg");
-const QString notSavedMessage = QStringLiteral(
-    "<html><head/><body><p>Player Failover configuration is complete!<br/>The reference image could "
-    "not be saved.<br/></p></body></html>");
+const QString completeHeadline = QStringLiteral("Player Failover configuration is complete!");
+const QString notSavedMessage = QStringLiteral("<html><head/><body><p>") + completeHeadline
+                                + QStringLiteral("<br/>The reference image could not be saved.<br/></p></body></html>");
 
 QTableWidgetItem *pairTextItem(const QString &text)
 {
@@ -85,6 +85,22 @@ void SummaryPage::showTopologyData(const QList<QString> &summaryRows)
     }
 }
 
+void SummaryPage::setNotStored(const QStringList &lines)
+{
+    notStored = lines;
+}
+
+QString SummaryPage::withHeadline(const QString &message) const
+{
+    if (notStored.isEmpty())
+        return message;
+    QStringList escaped;
+    for (const QString &line : notStored)
+        escaped << line.toHtmlEscaped();
+    QString text = message;
+    return text.replace(completeHeadline, escaped.join(QStringLiteral("<br/>")));
+}
+
 void SummaryPage::layOut()
 {
     QWidget *window = topologyView->window();
@@ -111,9 +127,9 @@ std::optional<ImageData> SummaryPage::saveToplogyImage()
     const QByteArray picture = pngBytes(topologyView->grab());
     if (picture.isEmpty() || !QDir().mkpath(folder) || !atomicfilewriter::write(path, picture, pictureFileMode)) {
         qInfo("Configuration Not Saved Error");
-        completeMessage->setText(notSavedMessage);
+        completeMessage->setText(withHeadline(notSavedMessage));
         return std::nullopt;
     }
-    completeMessage->setText(savedMessage);
+    completeMessage->setText(withHeadline(savedMessage));
     return ImageData{name.toStdString(), path.toStdString(), picturefiles::stamp(now).toStdString()};
 }

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -27,6 +28,10 @@ public:
     // same slot has its final size before it is drawn and grabbed.
     void layOut();
 
+    // The lines that name the players which did not store the run, shown in place of
+    // "configuration is complete" from the next saveToplogyImage on; empty: complete.
+    void setNotStored(const QStringList &lines);
+
     // Writes the picture of the topology view (its labels and tiles included) as
     // MAVO_TOPOLOGY_<stamp>.png and says on the page whether it was saved. The
     // entry of the written picture; nothing when it could not be written.
@@ -34,10 +39,13 @@ public:
 
 private:
     void setColumnWidths();
+    // The message with its headline replaced by the not-stored lines, if any.
+    QString withHeadline(const QString &message) const;
 
     QTableWidget *pairTable;
     QTableWidget *headerStrip;
     QGraphicsView *topologyView;
     QLabel *completeMessage;
     QString savedMessage; // the form's text, for a run whose picture was saved
+    QStringList notStored;
 };

@@ -18,6 +18,8 @@ namespace heartbeat {
 
 namespace {
 
+constexpr std::chrono::milliseconds receiverPeriod{HeartBeatMessageSender::intervalMs};
+
 dataB::XMLReadWriteControllerbase *store()
 {
     return dataB::XMLReadWriteControllerbase::Inst();
@@ -97,6 +99,8 @@ void HeartBeatController::init(int portStatus)
         sender = newSender;
         senderThread = newSenderThread;
         firstHeartbeat = true;
+        lastCheckAt.reset();
+        noDownVerdictUntil = sources.clock() + receiverPeriod;
     }
     initialised = true;
 }
@@ -304,13 +308,28 @@ void HeartBeatController::checkVYXLive()
     context.ownKey = QString::fromLatin1(sources.ownKey()).trimmed();
     context.netPresent = IsNetPresent();
     context.ledSupport = store()->getHardwareLEDSupportSetting() != 0;
+    context.at = sources.clock();
 
     const std::lock_guard lock(mutex);
+    noteCheckAt(context.at);
     const QStringList watched = lastSeen.keys();
     for (const QString &id : watched)
         UpdateVYXDownStatus(id, nowSeconds() - lastSeen.value(id), context);
     if (!monitorList.isEmpty())
         Q_EMIT notifyHeartBeatMonitoringIPlist(monitorList);
+}
+
+void HeartBeatController::noteCheckAt(std::chrono::steady_clock::time_point now)
+{
+    if (lastCheckAt && now - *lastCheckAt > std::chrono::milliseconds(resumedAfterGapMs)) {
+        // Heartbeats that came meanwhile wait in the receiver's socket: judged now, every
+        // partner would look silent for as long as this device was stopped.
+        qInfo("Heartbeat checks resumed after %lld ms: no player is judged down for the next %lld ms",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(now - *lastCheckAt).count()),
+              static_cast<long long>(receiverPeriod.count()));
+        noDownVerdictUntil = now + receiverPeriod;
+    }
+    lastCheckAt = now;
 }
 
 void HeartBeatController::UpdateVYXDownStatus(const QString &vyxKey, qint64 elapsedSeconds, const CheckContext &context)
@@ -324,7 +343,10 @@ void HeartBeatController::UpdateVYXDownStatus(const QString &vyxKey, qint64 elap
     if (elapsedSeconds <= downAfterSeconds) {
         sendPairedVYXStatus(HEARTBEAT_ALIVE, vyxKey, context);
         entry->status = HEARTBEAT_ALIVE;
-        if (firstHeartbeat) {
+        // Back to the first port once after the start, and when the player whose display
+        // was taken over is heard again: not for another watched player that is alive
+        // (in a ring of three a backup also watches the player that backs it up).
+        if (firstHeartbeat || switchMap.value(vyxKey, false)) {
             Q_EMIT notifySwitchToPort1();
             firstHeartbeat = false;
         }
@@ -332,6 +354,8 @@ void HeartBeatController::UpdateVYXDownStatus(const QString &vyxKey, qint64 elap
         return;
     }
 
+    if (context.at <= noDownVerdictUntil)
+        return;
     qCritical(" heartBeat not recevied from :%s", entry->selfKey().constData());
     if (!context.netPresent || !sendingOn()) {
         qInfo("VYX is not present in the network");
@@ -351,7 +375,6 @@ void HeartBeatController::UpdateVYXDownStatus(const QString &vyxKey, qint64 elap
         qInfo("VYX [%s] down, switching the display", qUtf8Printable(dotted(entry->ip)));
         Q_EMIT notifyVyxIsDown(vyxKey);
         switchMap.insert(vyxKey, true);
-        firstHeartbeat = true;
     }
     sendPairedVYXStatus(HEARTBEAT_DOWN, vyxKey, context);
 }

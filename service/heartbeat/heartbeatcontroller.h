@@ -15,6 +15,7 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 class QThread;
 
@@ -32,7 +33,9 @@ class HeartBeatMessageSender;
 // after more than 7 s without a heartbeat, on a monotonic clock). When the player this
 // one backs up goes down in persistent display emulation it has the display switched to
 // the second HDMI port, the LED turned amber and status 0 announced; when heartbeats
-// return, the first port, the normal LED and status 1. Without a network, or with
+// return, the first port, the normal LED and status 1. A judge that has just started,
+// or whose checks resume after a gap (the process was stopped), calls no one down before
+// its receiver had one full heartbeat period to take what arrived. Without a network, or with
 // sending off, an overdue player turns the LED red and the application is told that
 // the network is down.
 //
@@ -65,6 +68,8 @@ public:
     static constexpr int checkIntervalMs = 2000;
     static constexpr qint64 downAfterSeconds = 7;
     static constexpr int threadStopTimeoutMs = 3000;
+    // Checks further apart than this mean the judge itself did not run in between.
+    static constexpr int resumedAfterGapMs = 2 * checkIntervalMs;
 
     // The service's controller: the multicast device list, this machine's key and
     // network, port 9083. Built on first use in the main thread; lives until the process ends.
@@ -122,10 +127,13 @@ private:
         QString ownKey;
         bool netPresent = false;
         bool ledSupport = false;
+        std::chrono::steady_clock::time_point at;
     };
 
     void stopThreads();
     qint64 nowSeconds() const;
+    // Notes a check at the time; after a gap, no down verdict for one heartbeat period.
+    void noteCheckAt(std::chrono::steady_clock::time_point now);
 
     // The mutex is held by all below.
     void UpdateVYXDownStatus(const QString &vyxKey, qint64 elapsedSeconds, const CheckContext &context);
@@ -152,6 +160,9 @@ private:
     QMap<QString, bool> switchMap;  // watched key to: the display was switched over for it
     QMap<QString, QString> pairingMap;
     bool firstHeartbeat = true;
+    std::optional<std::chrono::steady_clock::time_point> lastCheckAt;
+    // Down verdicts wait until after this: the receiver's period after a start or a resume.
+    std::chrono::steady_clock::time_point noDownVerdictUntil;
     RateLimitedLog dropLog; // has a lock of its own
 };
 

@@ -42,4 +42,15 @@ bool WmiCallQueue::contains(int priority) const
     return pendingPriorities.count(priority) != 0;
 }
 
+bool WmiCallQueue::withdraw(int priority)
+{
+    QMutexLocker lock(&queueMutex);
+    if (priority == PRIORITY_URGENT || pendingPriorities.erase(priority) == 0)
+        return false;
+    callQueue.erase(std::find_if(callQueue.begin(), callQueue.end(),
+                                 [priority](const WMIMessage &message) { return message.priority == priority; }));
+    std::make_heap(callQueue.begin(), callQueue.end(), CompareWmiPriority());
+    return true;
+}
+
 } // namespace WmiC

@@ -22,6 +22,8 @@ public:
     std::optional<WMIMessage> take();
     bool isEmpty() const;
     bool contains(int priority) const;
+    // Removes the pending call of the priority (not an urgent one); false when there is none.
+    bool withdraw(int priority);
 
 private:
     mutable QMutex queueMutex;

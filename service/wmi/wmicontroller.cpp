@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <utility>
 
 namespace WmiC {
 
@@ -98,7 +99,7 @@ WmiController::WmiController(std::shared_ptr<iVyxWmiInterface> methods, WmiTimin
     currentVyx.displayMode = DISPLAY_MODE_NORMAL;
     edidReadTimer.setSingleShot(true);
     edidReadTimer.setInterval(timing.edidReadDelay);
-    connect(&edidReadTimer, &QTimer::timeout, this, &WmiController::SetTvDetailsUsingWMI, Qt::DirectConnection);
+    connect(&edidReadTimer, &QTimer::timeout, this, &WmiController::readEdidsThenHeldChange, Qt::DirectConnection);
 }
 
 WmiController::~WmiController()
@@ -250,6 +251,9 @@ void WmiController::ServiceStartInitializeSwitch(PriorityConstants priority)
 void WmiController::vyxUpCall()
 {
     secondPortTakenOver = false;
+    // A take-over still waiting for its turn would show the second port of a player that is up.
+    if (callQueue.withdraw(PRIORITY_SWITCH_TO_PORT_2))
+        qInfo("Switch to HDMI port 2 withdrawn: the paired player is up again");
     ServiceStartInitializeSwitch(PRIORITY_SWITCH_TO_PORT_1);
 }
 
@@ -269,6 +273,25 @@ void WmiController::scheduleEdidReads()
     // reads take the displays as they are when they run.
     if (!edidReadTimer.isActive())
         edidReadTimer.start();
+}
+
+void WmiController::readEdidsThenHeldChange()
+{
+    SetTvDetailsUsingWMI();
+    if (const std::optional<HeldEmulationChange> held = std::exchange(heldEmulationChange, std::nullopt)) {
+        qInfo("EDID reads queued. Queuing the display emulation change that waited for them");
+        onWMIClassMethodCall(SET_DISPLAY_EMULATION_FOR_SWCTRL, held->args, held->priority, 1);
+    }
+}
+
+void WmiController::queueDisplayEmulationChange(const g_wmi_args_t &args, PriorityConstants priority)
+{
+    if (edidReadTimer.isActive()) {
+        qInfo("Display emulation change waits for the EDID reads of the new secondary display");
+        heldEmulationChange = HeldEmulationChange{args, priority};
+        return;
+    }
+    onWMIClassMethodCall(SET_DISPLAY_EMULATION_FOR_SWCTRL, args, priority, 1);
 }
 
 void WmiController::SetTvDetailsUsingWMI()
@@ -300,12 +323,12 @@ void WmiController::vyxDownCall(QString key)
 
 void WmiController::AddWMICallToEnablePersistentMode(PriorityConstants priority)
 {
-    onWMIClassMethodCall(SET_DISPLAY_EMULATION_FOR_SWCTRL, enablePersistentArgs, priority, 1);
+    queueDisplayEmulationChange(enablePersistentArgs, priority);
 }
 
 void WmiController::AddWMICallToDisablePersistentMode(PriorityConstants priority)
 {
-    onWMIClassMethodCall(SET_DISPLAY_EMULATION_FOR_SWCTRL, disablePersistentArgs, priority, 1);
+    queueDisplayEmulationChange(disablePersistentArgs, priority);
 }
 
 // ---- LED calls ----------------------------------------------------------------
@@ -493,6 +516,12 @@ void WmiController::handleServiceCallResult(const WMIMessage &message)
 void WmiController::handleEdidResult(const WMIMessage &message)
 {
     const int port = message.args.arg0;
+    if (message.output.bytes[0] == refusedDuringReboot) {
+        // The display is there, only the firmware is busy: an "XX" here would be stored for good.
+        qInfo("EDID read on port [%d] refused while the display emulation changes. Reading again later", port);
+        queueServiceCall(GET_EDID_INFO_ON_HDMI_PORT_ID, quint8(port), PRIORITY_URGENT);
+        return;
+    }
     QByteArray manufacturer;
     if (message.output.bytes[0] != 0) {
         qCritical("Failed - EDID method call is unsuccessful on port - %d", port);
@@ -655,6 +684,7 @@ int WmiController::init()
         return 1;
     setWMIDisplayEmulationBySW();
     setMavoControllerModeSW();
+    readConnectedPortsNow();
     ServiceStartInitializeSwitch(PRIORITY_URGENT);
     StartWmiCallThread();
     InitializeEDIDList();
@@ -739,6 +769,20 @@ void WmiController::SetDisplayEmulationMode()
         currentVyx.displayMode = output.bytes[1];
     }
     qInfo("Display Emulation Value on service start from BIOS: %d", output.bytes[1]);
+}
+
+void WmiController::readConnectedPortsNow()
+{
+    qint32 ports = 0;
+    for (const quint8 port : {firstPort, secondPort}) {
+        wmi_output_t output{};
+        if (callNow(GET_HPD_STATUS_ON_HDMI_PORT_ID, {port, 0, 0, 0}, output) == 0 && output.bytes[0] == 0
+            && (output.bytes[1] & hotPlugInBit))
+            ports |= port == firstPort ? 1 : 2;
+    }
+    qInfo("HDMI_IN Port Status at service start [%d]", ports);
+    const std::lock_guard lock(deviceMutex);
+    currentVyx.portsConnected = ports;
 }
 
 void WmiController::setMavoControllerModeSW()

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace WmiC {
@@ -148,8 +149,17 @@ private:
     // A call of the start-up, made at once rather than queued.
     unsigned char callNow(int methodId, g_wmi_args_t args, wmi_output_t &output);
     void queueServiceCall(int methodId, quint8 port, PriorityConstants priority);
+    // The connected ports read at once, so the first announcements carry them: the queued
+    // polls of the start-up take one worker period each.
+    void readConnectedPortsNow();
     void answerWithoutWorker(int methodId);
     void scheduleEdidReads();
+    // The pause before the reads is over: the reads are queued, then a display-emulation
+    // change that waited for them.
+    void readEdidsThenHeldChange();
+    // Queues a display-emulation change, or holds it while EDID reads wait for their pause:
+    // the reboot that follows the change must find the display ids stored.
+    void queueDisplayEmulationChange(const g_wmi_args_t &args, PriorityConstants priority);
     bool portOneSwitchAllowed() const;
 
     PrimaryPortHooks currentPrimaryPortHooks();
@@ -206,6 +216,12 @@ private:
     // Waits edidReadDelay before the reads of a new secondary display, in this object's
     // thread: a sleep there would hold the main thread and the watchdog's re-arm.
     QTimer edidReadTimer;
+    // A display-emulation change that arrived while edidReadTimer ran. This object's thread only.
+    struct HeldEmulationChange {
+        g_wmi_args_t args;
+        PriorityConstants priority;
+    };
+    std::optional<HeldEmulationChange> heldEmulationChange;
 };
 
 } // namespace WmiC

@@ -31,14 +31,29 @@ QList<SimCallRecord> calls(const SimLanNode &player)
     return records;
 }
 
-QList<qint64> switchesTo(const SimLanNode &player, int port, qint64 afterNs)
+namespace {
+
+QList<qint64> callTimes(const SimLanNode &player, const QString &function, int port, qint64 afterNs,
+                        bool successOnly)
 {
     QList<qint64> times;
     for (const SimCallRecord &call : calls(player))
-        if (call.function == QLatin1String("switch_hdmi_display_to") && call.result == 0
+        if (call.function == function && (!successOnly || call.result == 0)
             && call.arguments.value(QStringLiteral("arg0")) == QString::number(port) && call.monotonicNs > afterNs)
             times << call.monotonicNs;
     return times;
+}
+
+} // namespace
+
+QList<qint64> switchesTo(const SimLanNode &player, int port, qint64 afterNs)
+{
+    return callTimes(player, QStringLiteral("switch_hdmi_display_to"), port, afterNs, true);
+}
+
+QList<qint64> hotPlugReadsOf(const SimLanNode &player, int port, qint64 afterNs)
+{
+    return callTimes(player, QStringLiteral("get_hpd_in_out_pin_state_on_hdmi_port"), port, afterNs, false);
 }
 
 int heartbeatLed(const SimLanNode &player)

@@ -17,6 +17,8 @@ qint64 monotonicNs();
 QList<SimCallRecord> calls(const SimLanNode &player);
 // Monotonic times of the successful switches of the display to the port, after the time.
 QList<qint64> switchesTo(const SimLanNode &player, int port, qint64 afterNs = 0);
+// Monotonic times of the hot-plug reads of the port (successful or not), after the time.
+QList<qint64> hotPlugReadsOf(const SimLanNode &player, int port, qint64 afterNs = 0);
 // The heartbeat LED (C) as the simulated firmware shows it; -1 before the first write.
 int heartbeatLed(const SimLanNode &player);
 // The player's VyxUid: the MD5 of its machine id in lower-case hexadecimal.

@@ -3,15 +3,18 @@
 // (two to four). The window runs in this process, held
 // in the bare node's namespace for the process's life (threads made later inherit it),
 // and is driven as a person drives it; the test also acts as the person at the players:
-// it cables the second ports with vesk-simctl and reboots the players when their
-// services ask. The players' settings files, the summary page and the saved picture are
-// checked at the end; then one player falls silent and its backup takes its display over.
+// it cables the second ports with vesk-simctl and reboots each player as soon as its
+// service asks. The players' settings files, the summary page and the saved picture are
+// checked at the end; then each player in turn falls silent and its backup takes its
+// display over and gives it back.
 // Runs under Xvfb and writes screenshots.
 
 #include "networknamespacescope.h"
 #include "screenshots.h"
 #include "simlan.h"
 #include "simlanplayer.h"
+
+#include "protocol/ledrecords.h"
 
 #include "configuration/wizardcontroller.h"
 #include "discovery/vyxdiscoverymodel.h"
@@ -162,33 +165,44 @@ private Q_SLOTS:
             simctl(backup, QStringList{QStringLiteral("set-edid"), QStringLiteral("2")} + display);
             simctl(backup, {QStringLiteral("plug"), QStringLiteral("2")});
         }
-        for (int i = 0; i < n; ++i) {
-            const SimLanNode &player = players().at(i);
-            const QByteArray edids = fileOf(player, QStringLiteral("EDID.settings.xml"));
-            QTRY_VERIFY_WITH_TIMEOUT(fileOf(player, QStringLiteral("EDID.settings.xml"))
-                                         .contains(displayId(players().at((i + 1) % n)).toUtf8()),
-                                     60000);
-            QVERIFY2(fileOf(player, QStringLiteral("EDID.settings.xml")).contains(displayId(player).toUtf8()),
-                     edids.constData());
-        }
     }
 
+    // The person brings each player back up as soon as it asks to reboot: nothing on the
+    // player's screen says more than that, so nothing else is waited for.
     void persistentEmulationAcrossAReboot()
     {
-        for (const SimLanNode &player : players()) {
-            QTRY_VERIFY_WITH_TIMEOUT(fileOf(player, QStringLiteral("system-commands.log")).contains("shutdown -r now"),
-                                     120000);
-            QVERIFY(portTypeCount(player, 4) >= 1);
-            QTRY_COMPARE(deviceState(player, QStringLiteral("CurrentVyxState")), QStringLiteral("7"));
-            if (player.index == 1)
+        QList<int> waiting;
+        for (const SimLanNode &player : players())
+            waiting << player.index;
+        while (!waiting.isEmpty()) {
+            int asking = 0;
+            QVERIFY2(QTest::qWaitFor(
+                         [&] {
+                             for (const int index : std::as_const(waiting))
+                                 if (fileOf(players().at(index - 1), QStringLiteral("system-commands.log"))
+                                         .contains("shutdown -r now"))
+                                     asking = index;
+                             return asking != 0;
+                         },
+                         180000),
+                     "no player asked to reboot");
+            if (asking == 1)
                 QVERIFY(screenshots::saveScreen(QStringLiteral("toolrun-enable-notice.png")));
-            QVERIFY(lan->rebootPlayer(player.index));
+            QVERIFY(lan->rebootPlayer(asking));
+            waiting.removeOne(asking);
+            QVERIFY(portTypeCount(players().at(asking - 1), 4) >= 1);
         }
     }
 
     void theRingIsStoredAndSummarised()
     {
         QTRY_COMPARE_WITH_TIMEOUT(page(), QStringLiteral("pageSummary"), 180000);
+        QVERIFY(screenshots::save(window.get(), QStringLiteral("toolrun-summary.png")));
+        // Said complete only once every player announced what it stored.
+        QCOMPARE(child<QLabel>("labelTopologyCompleteMessage")->text(),
+                 QStringLiteral("<html><head/><body><p>Player Failover configuration is complete!<br/>A reference "
+                                "image of above topology has been saved and can be viewed under the saved topology "
+                                "tab.<br/></p></body></html>"));
         const int n = int(players().size());
         // Each player is backed up by the one before it in the ring.
         QList<QStringList> ring;
@@ -201,6 +215,15 @@ private Q_SLOTS:
             QTRY_COMPARE(deviceState(player, QStringLiteral("CurrentVyxDisplayState")), QStringLiteral("4"));
             QVERIFY(fileOf(player, QStringLiteral("Advanced.settings.xml")).contains("PlayerFailOverValue=\"1\""));
         }
+        // Each player kept its own display and the one on its second port, the display of
+        // the player after it, with the makers the firmware read.
+        for (int i = 0; i < n; ++i) {
+            const SimLanNode &player = players().at(i);
+            const QByteArray edids = fileOf(player, QStringLiteral("EDID.settings.xml"));
+            QVERIFY2(edids.contains(displayId(player).toUtf8()), edids.constData());
+            QVERIFY2(edids.contains(displayId(players().at((i + 1) % n)).toUtf8()), edids.constData());
+            QVERIFY2(!edids.contains("manufacture_name=\"XX\""), edids.constData());
+        }
         const QByteArray firstTable = fileOf(players().first(), QStringLiteral("PairedInfoDetails.xml"));
         qInfo("PairedInfoDetails.xml: %s", firstTable.constData());
         qInfo("VyxState.settings.xml: %s",
@@ -208,7 +231,6 @@ private Q_SLOTS:
 
         auto *table = child<QTableWidget>("tableWidget");
         QCOMPARE(table->rowCount(), n);
-        QVERIFY(screenshots::save(window.get(), QStringLiteral("toolrun-summary.png")));
 
         const QDir data(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
         QVERIFY(data.absolutePath().startsWith(userFolder.path()));
@@ -218,18 +240,46 @@ private Q_SLOTS:
         QCOMPARE(info.st_mode & 0777, 0600u);
     }
 
-    void theBackupTakesOverASilentPlayer()
+    // Every player in turn falls silent (its service stopped) until its backup, the player
+    // before it, has taken its display over, then resumes and gets it back. The player
+    // that was stopped missed its own partner's heartbeats meanwhile: resumed, it must
+    // take nothing from that healthy partner.
+    void everyBackupTakesOverAndGivesBack()
     {
         QList<int> everyPlayer;
         for (const SimLanNode &player : players())
             everyPlayer << player.index;
         QVERIFY(settled(*lan, everyPlayer));
-        // Player 1's display is cabled to the last player's second port.
-        const SimLanNode &backup = players().last();
-        Silenced silent(players().at(0));
-        QTRY_VERIFY_WITH_TIMEOUT(!switchesTo(backup, 2, silent.atNs).isEmpty(), 30000);
-        const qint64 resumedNs = silent.resume();
-        QTRY_VERIFY_WITH_TIMEOUT(!switchesTo(backup, 1, resumedNs).isEmpty(), 30000);
+        const int n = int(players().size());
+        for (int k = 0; k < n; ++k) {
+            const SimLanNode &stopped = players().at(k);
+            const SimLanNode &backup = players().at((k + n - 1) % n);
+            Silenced silent(stopped);
+            QTRY_VERIFY_WITH_TIMEOUT(!switchesTo(backup, 2, silent.atNs).isEmpty(), 60000);
+            const qint64 takenNs = switchesTo(backup, 2, silent.atNs).first();
+            // The take-over holds while the player is silent: a whole cycle of the backup's
+            // firmware calls runs without a switch back.
+            QTRY_VERIFY_WITH_TIMEOUT(!hotPlugReadsOf(backup, 2, takenNs).isEmpty(), 60000);
+            QVERIFY2(switchesTo(backup, 1, takenNs).isEmpty(),
+                     qPrintable(QStringLiteral("player %1 gave the display of silent player %2 back")
+                                    .arg(backup.index)
+                                    .arg(stopped.index)));
+            const qint64 resumedNs = silent.resume();
+            QTRY_VERIFY_WITH_TIMEOUT(!switchesTo(backup, 1, resumedNs).isEmpty(), 60000);
+            qInfo("player %d stopped: player %d took over after %lld ms, gave back %lld ms after the resume",
+                  stopped.index, backup.index, (takenNs - silent.atNs) / 1000000,
+                  (switchesTo(backup, 1, resumedNs).first() - resumedNs) / 1000000);
+
+            // Its judgement of a partner it did not hear while stopped runs, and its
+            // firmware calls are drained, before its idle poll of the second port.
+            const qint64 judgedNs = resumedNs + 6000000000LL;
+            QTRY_VERIFY_WITH_TIMEOUT(!hotPlugReadsOf(stopped, 2, judgedNs).isEmpty(), 60000);
+            QVERIFY2(switchesTo(stopped, 2, resumedNs).isEmpty(),
+                     qPrintable(QStringLiteral("player %1 took its partner's display after its resume")
+                                    .arg(stopped.index)));
+            QTRY_COMPARE_WITH_TIMEOUT(heartbeatLed(stopped), int(LED_NORMAL), 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(heartbeatLed(backup), int(LED_NORMAL), 30000);
+        }
     }
 
     void cleanupTestCase()

@@ -39,6 +39,7 @@ private Q_SLOTS:
     void tableFromSummaryRows();
     void pictureOfTheLaidOutView();
     void failedSaveIsSaidOnThePage();
+    void playersThatDidNotStoreTheRunAreNamed();
 
 private:
     // What the end of a run does in one slot: the page made current, the drawing, the picture.
@@ -194,6 +195,23 @@ void SummaryPageTest::failedSaveIsSaidOnThePage()
                                              "reference image could not be saved.<br/></p></body></html>"));
 
     // The next run that saves says so again.
+    QVERIFY(summary->saveToplogyImage().has_value());
+    QCOMPARE(message->text(), savedText);
+}
+
+
+// A run some player did not store is not called complete; the picture is still saved.
+void SummaryPageTest::playersThatDidNotStoreTheRunAreNamed()
+{
+    summary->setNotStored({QStringLiteral("VYX-A 10.1.2.3 has not stored its displays: run the configuration again"),
+                           QStringLiteral("VYX-<b> has not stored its displays: run the configuration again")});
+    QVERIFY(finishRun().has_value());
+    QCOMPARE(message->text(),
+             QStringLiteral("<html><head/><body><p>VYX-A 10.1.2.3 has not stored its displays: run the configuration "
+                            "again<br/>VYX-&lt;b&gt; has not stored its displays: run the configuration again<br/>A "
+                            "reference image of above topology has been saved and can be viewed under the saved "
+                            "topology tab.<br/></p></body></html>"));
+    summary->setNotStored({});
     QVERIFY(summary->saveToplogyImage().has_value());
     QCOMPARE(message->text(), savedText);
 }

@@ -4,6 +4,7 @@
 // announcement), for others, and without a network or sending.
 
 #include "failoverbench.h"
+#include "messagecapture.h"
 #include "programdirectory.h"
 #include "vyxrecord.h"
 
@@ -218,6 +219,82 @@ private Q_SLOTS:
         for (int i = 0; i < 3; ++i)
             check(*bench);
         QCOMPARE(events.take(), (QStringList{"led 1", "led 1", "down " + partnerKey.left(4), "led 2"}));
+    }
+
+    // This device itself was stopped (SIGSTOP) for 15 s: the partner's heartbeats of that
+    // time wait in the receiver. The check that runs first on resume calls no one down;
+    // one heartbeat period later the partner is judged on what arrived.
+    void aJudgeResumedAfterAGapWaitsOneHeartbeatPeriod_data()
+    {
+        QTest::addColumn<bool>("heardAfterResume");
+        QTest::addColumn<QStringList>("twoChecksLater"); // events of the two checks after the resume
+        QTest::addColumn<QStringList>("threeChecksLater");
+        QTest::newRow("the partner's heartbeats arrive: nothing is taken")
+            << true << QStringList{"led 1", "led 1"} << QStringList{"led 1"};
+        QTest::newRow("the partner stays silent: down after one period")
+            << false << QStringList{"down " + partnerKey.left(4), "led 2"} << QStringList{"led 2"};
+    }
+
+    void aJudgeResumedAfterAGapWaitsOneHeartbeatPeriod()
+    {
+        QFETCH(bool, heardAfterResume);
+        QFETCH(QStringList, twoChecksLater);
+        QFETCH(QStringList, threeChecksLater);
+        auto bench = watchingPartner();
+        Events events(bench->heartbeat());
+        heartbeatFromPartner(*bench);
+        check(*bench);
+        QCOMPARE(events.take(), (QStringList{"led 1", "port 1"}));
+
+        bench->advance(15000ms);
+        MessageCapture log;
+        bench->heartbeat().checkVYXLive();
+        QCOMPARE(events.take(), QStringList());
+        QCOMPARE(partnerStatus(*bench), int(HEARTBEAT_ALIVE));
+        QVERIFY(log.contains(QStringLiteral(
+            "Heartbeat checks resumed after 15000 ms: no player is judged down for the next 2000 ms")));
+        if (heardAfterResume)
+            heartbeatFromPartner(*bench);
+        check(*bench); // exactly one period after the resume: still the receiver's
+        check(*bench);
+        QCOMPARE(events.take(), twoChecksLater);
+        check(*bench);
+        QCOMPARE(events.take(), threeChecksLater);
+    }
+
+    // In a ring of three this device also watches a player it does not back up: that one
+    // being alive does not give back a display taken over for the partner.
+    void aTakeOverStaysWhileAnotherWatchedPlayerIsAlive()
+    {
+        const ConfigVYXDetail third = device(thirdKey, "10.43.21.3");
+        FailoverBench bench(own);
+        bench.setDevices({own, partner, third});
+        bench.heartbeat().setPairedInfoMap({{partnerKey, ownKey}, {ownKey, thirdKey}, {thirdKey, partnerKey}});
+        bench.heartbeat().init(1);
+        bench.heartbeat().setHeartBeatMonitoringIPlist({watched(partner, ownKey), watched(third, partnerKey)});
+        Events events(bench.heartbeat());
+        const auto thirdHeard = [&] { bench.heartbeat().onHeartBeatMessageReceived(thirdKey, third.ip); };
+
+        thirdHeard();
+        heartbeatFromPartner(bench);
+        check(bench);
+        QCOMPARE(events.take().count("port 1"), 1);
+        QStringList silent;
+        for (int i = 0; i < 4; ++i) {
+            thirdHeard();
+            check(bench);
+            silent << events.take();
+        }
+        QVERIFY2(silent.contains("down " + partnerKey.left(4)), qPrintable(silent.join(", ")));
+        QVERIFY2(!silent.contains("port 1"), qPrintable(silent.join(", ")));
+        for (int i = 0; i < 3; ++i) {
+            thirdHeard();
+            check(bench);
+            QVERIFY(!events.take().contains("port 1"));
+        }
+        heartbeatFromPartner(bench);
+        check(bench);
+        QCOMPARE(events.take().count("port 1"), 1);
     }
 
     void firstPortMissingAnnouncesAlive()

@@ -201,6 +201,43 @@ private Q_SLOTS:
         // The disarm still happens once the main thread gets to it.
         QTRY_COMPARE(armed(), QStringLiteral("0"));
     }
+
+    // The change is in progress from the firmware's success until the reboot: a read the
+    // worker meets then is refused, and must not be stored as a display of unknown maker.
+    void anEdidReadRefusedDuringTheChangeIsReadAgainOnceTheFirmwareAnswers()
+    {
+        RecordingShutdown shutdown(1); // the reboot fails, the firmware answers again
+        WmiController &wmi = bench->controller();
+        bench->firmware().answer(GET_EDID_INFO_ON_HDMI_PORT_ID, [](const g_wmi_args_t &, wmi_output_t &output) {
+            output.bytes[8] = 0x10; // "DEL"
+            output.bytes[9] = 0xAC;
+            return static_cast<unsigned char>(0);
+        });
+        wmi.setEdid(PRIMARY, QStringLiteral("1f2e3d"));
+        wmi.AddWMICallToEnablePersistentMode(WmiC::PRIORITY_URGENT);
+        wmi.invokeWMIcall(g_wmi_args_t{1, 0, 0, 0}, GET_EDID_INFO_ON_HDMI_PORT_ID, WmiC::PRIORITY_URGENT);
+        // The main thread disarms the watchdog while the worker waits in the change: one
+        // more worker step there meets the read.
+        connect(
+            &wmi, &WmiController::notifyDisable_watchdog_timer, this, [this] { bench->steps(1); },
+            Qt::DirectConnection);
+        MessageCapture log;
+        {
+            WorkerStep step(wmi);
+            QTRY_VERIFY(step.finished());
+        }
+        QVERIFY(log.contains(
+            QStringLiteral("EDID read on port [1] refused while the display emulation changes. Reading again later")));
+        QVERIFY(bench->directory().read(QStringLiteral("EDID.settings.xml")).isEmpty());
+
+        bench->steps(1);
+        QCOMPARE(bench->firmware().calls(), (QStringList{"506:1", "202:1"}));
+        QVERIFY(store()->readXML(XMLFileType::EDID_SETTINGS));
+        const QList<st_edidDetail> stored = store()->getEdidMap();
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first().edid, QByteArray("1f2e3d"));
+        QCOMPARE(stored.first().manufacturer, QByteArray("DEL"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDisplayEmulationReboot)

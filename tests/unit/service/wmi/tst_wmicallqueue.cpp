@@ -104,6 +104,10 @@ private Q_SLOTS:
             << QStringList{"primary 5A7D", "multicast 0123456789abcdef0123456789abcdef",
                            "down 0123456789abcdef0123456789abcdef", "down 0123456789abcdef0123456789abcdef", "step 2"}
             << false << false << false << QStringList{"207:2", "203:1"} << 0;
+        QTest::newRow("partner up again before its take-over ran: the switch to the second port is withdrawn")
+            << QStringList{"primary 5A7D", "multicast 0123456789abcdef0123456789abcdef",
+                           "down 0123456789abcdef0123456789abcdef", "up", "step 3"}
+            << true << true << true << QStringList{"203:1", "207:1"} << 1;
         QTest::newRow("partner down without display identifiers, or not announced: no switch")
             << QStringList{"multicast 0123456789abcdef0123456789abcdef", "down 0123456789abcdef0123456789abcdef",
                            "primary 5A7D", "down fedcba9876543210fedcba9876543210", "step 1"}

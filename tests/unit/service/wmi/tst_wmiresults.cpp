@@ -325,6 +325,37 @@ private Q_SLOTS:
         QCOMPARE(edidReads(), QStringList({QStringLiteral("202:1"), QStringLiteral("202:2")}));
     }
 
+    // The tool asks for persistent emulation moments after the secondary identifier; the
+    // change reboots the player, so the reads of that identifier must be done and stored first.
+    void aDisplayEmulationChangeWaitsForTheEdidReadsBeforeIt()
+    {
+        WmiC::WmiTiming timing = WmiTestBench::immediate();
+        timing.edidReadDelay = std::chrono::milliseconds(300);
+        WmiTestBench bench({1, 1, 1, 1, 1, 0}, false, timing);
+        WmiController &wmi = bench.controller();
+        bench.firmware().answer(GET_EDID_INFO_ON_HDMI_PORT_ID, [](const g_wmi_args_t &args, wmi_output_t &output) {
+            return args.arg0 == 1 ? edidAnswer(0x10, 0xAC)(args, output) : edidAnswer(0x4C, 0x2D)(args, output);
+        });
+        QList<st_edidDetail> storedAtTheChange;
+        bench.firmware().answer(SET_DISPLAY_EMULATION_FOR_SWCTRL, [&](const g_wmi_args_t &, wmi_output_t &output) {
+            storedAtTheChange = storedEdids();
+            output.bytes[0] = 1; // refused, so the test machine is not asked to reboot
+            return static_cast<unsigned char>(1);
+        });
+        const auto changeOrReads = [&bench] {
+            return bench.firmware().calls().filter(QRegularExpression(QStringLiteral("^(202|506):")));
+        };
+
+        wmi.setEdid(PRIMARY, QStringLiteral("1f2e3d"));
+        wmi.setEdid(SECONDARY, QStringLiteral("4c5b6a"));
+        wmi.AddWMICallToEnablePersistentMode(WmiC::PRIORITY_URGENT);
+        bench.steps(2);
+        QVERIFY(changeOrReads().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT((bench.steps(1), changeOrReads().size() == 3), 30000);
+        QCOMPARE(changeOrReads(), (QStringList{"202:1", "202:2", "506:1"}));
+        QCOMPARE(storedAtTheChange, (QList<st_edidDetail>{{"1f2e3d", "DEL"}, {"4c5b6a", "SAM"}}));
+    }
+
     void displayEmulationAtStart_data()
     {
         QTest::addColumn<int>("result505");
@@ -553,13 +584,44 @@ private Q_SLOTS:
         QCOMPARE(wmi.getCurrentVyx().configState, int(PRIMARY_EDID_STAGE));
         // The direct calls first, then the queue: the start-up polls and the switch,
         // which waits for a network.
-        QTRY_VERIFY(bench.firmware().calls().size() >= 6);
+        QTRY_VERIFY(bench.firmware().calls().size() >= 8);
         wmi.StopWMICallThread();
         const qint64 elapsed = clock.elapsed();
         const QStringList calls = bench.firmware().calls();
-        QCOMPARE(calls.mid(0, 6), QStringList({"505:1", "501:1", "604:1", "203:1", "203:1", "203:2"}));
-        // Never faster than one queued call per period (the three direct calls aside).
-        QVERIFY2(calls.size() - 3 <= elapsed / 100 + 1, qPrintable(QString::number(calls.size())));
+        QCOMPARE(calls.mid(0, 8),
+                 QStringList({"505:1", "501:1", "604:1", "203:1", "203:2", "203:1", "203:1", "203:2"}));
+        // Never faster than one queued call per period (the five direct calls aside).
+        QVERIFY2(calls.size() - 5 <= elapsed / 100 + 1, qPrintable(QString::number(calls.size())));
+    }
+
+    // A player restarted in the middle of a configuration run is watched by the tool: its
+    // first announcements must carry its cabling, not "nothing connected" until the polls
+    // of the queue have run.
+    void theConnectedPortsAreKnownWhenInitReturns_data()
+    {
+        QTest::addColumn<bool>("first");
+        QTest::addColumn<bool>("second");
+        QTest::addColumn<int>("ports");
+        QTest::newRow("none") << false << false << 0;
+        QTest::newRow("first") << true << false << 1;
+        QTest::newRow("second") << false << true << 2;
+        QTest::newRow("both") << true << true << 3;
+    }
+
+    void theConnectedPortsAreKnownWhenInitReturns()
+    {
+        QFETCH(bool, first);
+        QFETCH(bool, second);
+        QFETCH(int, ports);
+        WmiC::WmiTiming timing = WmiTestBench::immediate();
+        timing.callInterval = std::chrono::minutes(1);
+        WmiTestBench bench({1, 1, 1, 1, 1, 0}, false, timing);
+        bench.firmware().setDisplay(1, first);
+        bench.firmware().setDisplay(2, second);
+        WmiController &wmi = bench.controller();
+        QCOMPARE(wmi.init(), 1);
+        QCOMPARE(wmi.getCurrentVyx().portsConnected, ports);
+        wmi.StopWMICallThread();
     }
 
     void stoppingTheWorkerEndsItsPause()
