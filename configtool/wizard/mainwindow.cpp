@@ -201,6 +201,8 @@ void MainWindow::makeconnection()
     // The tray lives in this thread and every record reaches this window there.
     connect(this, &MainWindow::signalHeartBeatStatus, trayWidget, &view::SystemTrayWidget::updateHeartBeatMonitorInfo,
             Qt::DirectConnection);
+    connect(discovery, &multicast::MulticastMessageController::notifyVYXInfoChanged, trayWidget,
+            &view::SystemTrayWidget::notePlayerAnnounced, Qt::AutoConnection);
     connect(this, &MainWindow::signalSetVYXListUnderConfig, trayWidget,
             &view::SystemTrayWidget::slotSetVYXListUnderConfig, Qt::AutoConnection);
     connect(this, &MainWindow::signalRefreshSystrayList, trayWidget, &view::SystemTrayWidget::slotRefreshSystrayList,
