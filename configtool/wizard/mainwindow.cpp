@@ -364,7 +364,7 @@ void MainWindow::initVYXDiscoverPage()
     table->setMouseTracking(true);
     table->setShowGrid(false);
     table->resizeColumnsToContents();
-    table->setColumnWidth(0, 1);
+    table->setColumnWidth(0, SelectVYXDelegate::columnWidth);
     table->setColumnWidth(1, 300);
     table->setWordWrap(true);
 
