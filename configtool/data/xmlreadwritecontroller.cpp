@@ -1,5 +1,6 @@
 #include "xmlreadwritecontroller.h"
 
+#include "imagelistreader.h"
 #include "picturefiles.h"
 #include "settings/nofollowfile.h"
 #include "settings/schemavalidator.h"
@@ -9,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDomDocument>
+#include <QFileInfo>
 
 namespace data {
 
@@ -119,8 +121,13 @@ XMLReadWriteController::FileCheck XMLReadWriteController::IsSchemaValid(XML_FILE
         qCritical("Error - Schema InValid : %s", qUtf8Printable(schemaPath));
         return FileCheck::CannotJudge;
     }
-    const std::optional<QByteArray> content = nofollowfile::readAll(path);
-    if (!content || schemavalidator::validate(*content, schemaPath) != schemavalidator::Result::Valid) {
+    // A list beyond the reader's bounds is damaged before the validator sees it: a huge
+    // or deeply nested document would cost the validator minutes and memory.
+    const std::optional<QByteArray> content = QFileInfo(path).size() > ImageListReader::maxBytes
+                                                  ? std::nullopt
+                                                  : nofollowfile::readAll(path);
+    if (!content || !ImageListReader::read(*content)
+        || schemavalidator::validate(*content, schemaPath) != schemavalidator::Result::Valid) {
         qInfo("Error - Document is Invalid : %s", qUtf8Printable(path));
         return FileCheck::Invalid;
     }
@@ -132,28 +139,11 @@ bool XMLReadWriteController::parseXMLFile(XML_FILE_TYPE type)
     const std::optional<QByteArray> content = nofollowfile::readAll(getXMLFileName(type));
     if (!content)
         return false;
-    const std::optional<QDomDocument> document = xmltext::parseDocument(*content);
-    if (!document)
+    const std::optional<ImageListReader::List> list = ImageListReader::read(*content);
+    if (!list || !list->listRoot)
         return false;
-    const QDomElement root = document->documentElement();
-    if (root.tagName() != rootName)
-        return false;
-    parseImageData(root.firstChildElement());
+    imageDataList = list->entries;
     return true;
-}
-
-void XMLReadWriteController::parseImageData(QDomElement element)
-{
-    imageDataList.clear();
-    for (; !element.isNull(); element = element.nextSiblingElement()) {
-        if (element.tagName() != entryName)
-            continue;
-        ImageData entry;
-        entry.imgpath = element.attribute(pathAttribute).toStdString();
-        entry.Imgname = element.attribute(nameAttribute).toStdString();
-        entry.imgModifiedDate = element.attribute(dateAttribute).toStdString();
-        imageDataList.append(entry);
-    }
 }
 
 bool XMLReadWriteController::writeConfigurationXML(XML_FILE_TYPE type)

@@ -3,7 +3,6 @@
 #include "imagedata.h"
 #include "settings/xmlfiletype.h"
 
-#include <QDomElement>
 #include <QList>
 #include <QString>
 
@@ -11,8 +10,9 @@ namespace data {
 
 // The list of saved topology pictures and its file "ImageSetting.xml" in the tool's
 // data folder. The file is read once at start-up and rewritten after every change.
-// A file that fails its schema is set aside under a new name and the list starts
-// empty: the pictures are the user's and stay where they are. The GUI thread alone
+// A file that fails its schema, or is beyond the bounds of ImageListReader, is set
+// aside under a new name and the list starts empty: the pictures are the user's and
+// stay where they are. The GUI thread alone
 // uses the store.
 class XMLReadWriteController
 {
@@ -41,7 +41,6 @@ private:
     bool fileExist(XML_FILE_TYPE type);
     FileCheck IsSchemaValid(XML_FILE_TYPE type);
     bool parseXMLFile(XML_FILE_TYPE type);
-    void parseImageData(QDomElement element);
     bool writeConfigurationXML(XML_FILE_TYPE type);
     void setAsideInvalidFile(XML_FILE_TYPE type);
 

@@ -29,7 +29,7 @@ QPalette paletteOf(const QPalette &base, const QColor &colour, std::initializer_
 QRect SelectVYXDelegate::boxOf(const QRect &cell)
 {
     const int top = cell.top() + (cell.bottom() - cell.top()) / 2 - 8;
-    return QRect(19, top, 18, 18);
+    return QRect(cell.left() + 19, top, 18, 18);
 }
 
 void SelectVYXDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -2,8 +2,9 @@
 
 #include <QItemDelegate>
 
-// The tick box of a player in the discovery table (column 0). The box sits at a fixed
-// place of the viewport, over the left of the caption column, whatever column 0's width.
+// The tick box of a player in the discovery table (column 0). The box sits inside its
+// own cell, with a margin before the caption column, so a click anywhere on it lands
+// in column 0.
 // A release of any button on the cell toggles it while the model lets the box be ticked,
 // and always when it is ticked, so a ticked player can be unticked at the limit.
 class SelectVYXDelegate : public QItemDelegate
@@ -12,6 +13,9 @@ class SelectVYXDelegate : public QItemDelegate
 
 public:
     using QItemDelegate::QItemDelegate;
+
+    // The width column 0 is given: the box and a margin on either side.
+    static constexpr int columnWidth = 49;
 
     // The 18 x 18 box of a cell, in viewport coordinates.
     static QRect boxOf(const QRect &cell);

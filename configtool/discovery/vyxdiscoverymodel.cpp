@@ -35,14 +35,20 @@ void buildLabels(int row, VYXData &player)
 
 } // namespace
 
-VYXDiscoveryModel::VYXDiscoveryModel(int rows, int columns, QObject *parent) : QStandardItemModel(rows, columns, parent)
+VYXDiscoveryModel::VYXDiscoveryModel(int rows, int columns, QObject *parent, DiscoveryRoster::Clock clock)
+    : QStandardItemModel(rows, columns, parent), roster(maxRows, std::move(clock))
 {
 }
 
 void VYXDiscoveryModel::init(const QList<VYXData> &players)
 {
     tickCount = 0;
-    playerList = players.mid(0, maxRows);
+    playerList.clear();
+    roster.clear();
+    for (const VYXData &player : players) {
+        if (roster.hear(player.getKey(), [](int) { return true; }).placement == DiscoveryRoster::Placement::Appended)
+            playerList << player;
+    }
     resize();
 }
 
@@ -115,33 +121,48 @@ void VYXDiscoveryModel::sendlistfortopologyupdate()
     Q_EMIT updateTopologyDiagram(ticked);
 }
 
+// Tells the view only what changed: a new row, or the one row whose record changed.
+// A repeated announcement of a known player changes nothing, and nothing is redrawn.
 void VYXDiscoveryModel::updateVyxInfo(VYXData vyxdetail)
 {
-    const qsizetype stored = playerList.indexOf(vyxdetail);
-    if (stored < 0 && playerList.size() >= maxRows) {
-        qWarning("VYX [%s] at [%s] not listed: the table holds at most %d players", qUtf8Printable(vyxdetail.getKey()),
-                 qUtf8Printable(addressOf(vyxdetail)), maxRows);
+    const DiscoveryRoster::Slot slot = roster.hear(
+        vyxdetail.getKey(), [this](int row) { return playerList.at(row).getConfigenabled() != 0; });
+    switch (slot.placement) {
+    case DiscoveryRoster::Placement::Refused:
+        if (refusalLog.admit(addressOf(vyxdetail)))
+            qWarning("VYX [%s] at [%s] not listed: the table holds at most %d players",
+                     qUtf8Printable(vyxdetail.getKey()), qUtf8Printable(addressOf(vyxdetail)), maxRows);
         return;
-    }
-    if (stored < 0) {
+    case DiscoveryRoster::Placement::Appended:
         playerList << vyxdetail;
-    } else {
-        const VYXData &known = playerList.at(stored);
-        // A nameless record is replaced once by the first one with a name; it keeps the
-        // tick and the wizard's marks. A named record no longer changes.
-        if (known.getSystemName().trimmed().isEmpty() && !vyxdetail.getSystemName().trimmed().isEmpty()) {
-            vyxdetail.setConfigenabled(known.getConfigenabled());
-            vyxdetail.persistentDisableMessageSent = known.persistentDisableMessageSent;
-            vyxdetail.disconnectSecondaryPortMessageSent = known.disconnectSecondaryPortMessageSent;
-            vyxdetail.connectPrimaryPortMessageSent = known.connectPrimaryPortMessageSent;
-            vyxdetail.setPortsconfigured(known.portsconfigured());
-            vyxdetail.configState = known.configState;
-            vyxdetail.discoveryLabel = known.discoveryLabel;
-            playerList[stored] = vyxdetail;
-        }
+        resize();
+        return;
+    case DiscoveryRoster::Placement::Replaced:
+        playerList[slot.row] = vyxdetail;
+        emitRowChanged(slot.row);
+        return;
+    case DiscoveryRoster::Placement::Known:
+        break;
     }
-    resize();
-    emitAllChanged(Qt::DisplayRole);
+    const VYXData &known = playerList.at(slot.row);
+    // A nameless record is replaced once by the first one with a name; it keeps the
+    // tick and the wizard's marks. A named record no longer changes.
+    if (!known.getSystemName().trimmed().isEmpty() || vyxdetail.getSystemName().trimmed().isEmpty())
+        return;
+    vyxdetail.setConfigenabled(known.getConfigenabled());
+    vyxdetail.persistentDisableMessageSent = known.persistentDisableMessageSent;
+    vyxdetail.disconnectSecondaryPortMessageSent = known.disconnectSecondaryPortMessageSent;
+    vyxdetail.connectPrimaryPortMessageSent = known.connectPrimaryPortMessageSent;
+    vyxdetail.setPortsconfigured(known.portsconfigured());
+    vyxdetail.configState = known.configState;
+    vyxdetail.discoveryLabel = known.discoveryLabel;
+    playerList[slot.row] = vyxdetail;
+    emitRowChanged(slot.row);
+}
+
+void VYXDiscoveryModel::emitRowChanged(int row)
+{
+    Q_EMIT dataChanged(this->index(row, 0), this->index(row, shownColumns - 1), {Qt::DisplayRole});
 }
 
 void VYXDiscoveryModel::emitAllChanged(int role)

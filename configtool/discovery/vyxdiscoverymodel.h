@@ -1,6 +1,9 @@
 #pragma once
 
+#include "discoveryroster.h"
+
 #include "data/vyxdata.h"
+#include "logger/ratelimitedlog.h"
 
 #include <QList>
 #include <QStandardItemModel>
@@ -14,10 +17,12 @@ class VYXDiscoveryModel : public QStandardItemModel
     Q_OBJECT
 
 public:
-    // One letter per row, "A" to "Z": further players are logged and not listed.
+    // One letter per row, "A" to "Z": further players are not listed, unless one of
+    // the listed has gone silent (see DiscoveryRoster).
     static constexpr int maxRows = 26;
 
-    VYXDiscoveryModel(int rows, int columns, QObject *parent = nullptr);
+    VYXDiscoveryModel(int rows, int columns, QObject *parent = nullptr,
+                      DiscoveryRoster::Clock clock = &std::chrono::steady_clock::now);
 
     // Starts over with the given players (the wizard's discovery list) and no ticks.
     void init(const QList<VYXData> &players);
@@ -39,8 +44,11 @@ public Q_SLOTS:
 private:
     void resize();
     void emitAllChanged(int role);
+    void emitRowChanged(int row);
 
     QList<VYXData> playerList;
+    DiscoveryRoster roster; // the rows of playerList by key
+    RateLimitedLog refusalLog; // a LAN host can announce any number of keys
     qint32 tickCount = 0;
     bool unnamedTicked = false; // a ticked player had no name at the last tick change
 };

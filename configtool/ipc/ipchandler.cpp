@@ -106,10 +106,13 @@ void IPCHandler::sendMessage()
 
 void IPCHandler::ReceiveMessage(ConfigSocketMessageFormatResponse response)
 {
-    qInfo("Received P2P Message from [%s] Function ID[%x] Seq ID[%d]",
-          qUtf8Printable(QHostAddress(response.ip).toString()), response.messageId, int(response.seqId));
+    const QString from = QHostAddress(response.ip).toString();
     QMutexLocker lock(&queueMutex);
-    if (queue.isEmpty() || !acknowledges(response, queue.first()))
+    const bool acknowledged = !queue.isEmpty() && acknowledges(response, queue.first());
+    if (acknowledged || strayReplyLog.admit(from))
+        qInfo("Received P2P Message from [%s] Function ID[%x] Seq ID[%d]", qUtf8Printable(from), response.messageId,
+              int(response.seqId));
+    if (!acknowledged)
         return;
     queue.removeFirst();
     sendCount = 0;

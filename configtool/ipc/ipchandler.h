@@ -1,5 +1,6 @@
 #pragma once
 
+#include "logger/ratelimitedlog.h"
 #include "protocol/configurationstates.h"
 #include "protocol/failoverrecords.h"
 #include "protocol/socketmessageformat.h"
@@ -64,4 +65,7 @@ private:
     QMutex queueMutex; // guards queue and sendCount
     QList<ConfigSocketMessageFormatCommand> queue;
     int sendCount = 0; // how often the current head was sent
+    // Replies that acknowledge nothing are logged at a bounded rate per sender: a LAN
+    // host can send any number.
+    RateLimitedLog strayReplyLog;
 };

@@ -1,5 +1,7 @@
 #include "systemtraywidget.h"
 
+#include "discovery/vyxdiscoverymodel.h"
+
 #include <QAction>
 #include <QHostAddress>
 #include <QIcon>
@@ -28,14 +30,20 @@ int indexOfSelfKey(const QList<HeartBeatData> &list, const QString &selfKey)
     return -1;
 }
 
+QString addressOf(const HeartBeatData &entry)
+{
+    return QHostAddress(quint32(entry.ip)).toString();
+}
+
 } // namespace
 
-SystemTrayWidget::SystemTrayWidget(QObject *parent)
+SystemTrayWidget::SystemTrayWidget(QObject *parent, DiscoveryRoster::Clock clock)
     : QObject(parent),
       trayIcon(new QSystemTrayIcon(QIcon(normalIconPath), this)),
       titleAction(new QAction(title, this)),
       exitAction(new QAction(QStringLiteral("Exit"), this)),
-      trayMenu(new QMenu)
+      trayMenu(new QMenu),
+      announcedPlayers(VYXDiscoveryModel::maxRows, std::move(clock))
 {
     trayIcon->setToolTip(title);
     trayMenu->addSeparator();
@@ -68,9 +76,36 @@ bool SystemTrayWidget::isUnderConfiguration(const HeartBeatData &entry) const
     return false;
 }
 
+void SystemTrayWidget::notePlayerAnnounced(VYXData player)
+{
+    // A player silent for a while gives its place to a newcomer, and its entry goes.
+    const DiscoveryRoster::Slot slot = announcedPlayers.hear(player.getKey(), [](int) { return false; });
+    if (slot.placement == DiscoveryRoster::Placement::Replaced) {
+        forget(slot.displaced);
+        if (downActions.isEmpty())
+            setNormalIcon();
+    }
+}
+
+void SystemTrayWidget::forget(const QString &selfKey)
+{
+    const int index = indexOfSelfKey(heartBeatList, selfKey);
+    if (index < 0)
+        return;
+    heartBeatList.removeAt(index);
+    removeEntryAction(selfKey);
+}
+
 void SystemTrayWidget::updateHeartBeatMonitorInfo(PairedInfoStruct pairedinfo)
 {
     HeartBeatData entry(pairedinfo);
+    const QString address = addressOf(entry);
+    if (announcedPlayers.rowOf(entry.selfKey) < 0) {
+        if (reportLog.admit(address))
+            qInfo("Heartbeat report of VYX [%s] at [%s] dropped: the player was not heard announcing itself",
+                  qUtf8Printable(entry.selfKey), qUtf8Printable(address));
+        return;
+    }
     const int known = indexOfSelfKey(heartBeatList, entry.selfKey);
 
     // A player being configured loses its partner on purpose: it stays alive, and
@@ -81,57 +116,88 @@ void SystemTrayWidget::updateHeartBeatMonitorInfo(PairedInfoStruct pairedinfo)
             heartBeatList[known] = entry;
     }
 
+    bool changed = false;
     if (known < 0) {
         heartBeatList.append(entry);
         qInfo("SystemTrayWidget:: New HB info added [%d]", int(heartBeatList.size()));
-        if (entry.status == HEARTBEAT_DOWN)
-            Q_EMIT signalHBShowDataInSystray();
+        changed = entry.status == HEARTBEAT_DOWN;
     } else if (heartBeatList.at(known).status != entry.status) {
-        qInfo("SystemTrayWidget:: HB status changed from [%d] to [%d]", heartBeatList.at(known).status, entry.status);
+        if (reportLog.admit(address + QStringLiteral(" status")))
+            qInfo("SystemTrayWidget:: HB status changed from [%d] to [%d]", heartBeatList.at(known).status,
+                  entry.status);
         setNormalIcon();
         heartBeatList[known] = entry;
-        Q_EMIT signalHBShowDataInSystray();
+        changed = true;
     }
-
-    removeMirrorOf(entry);
+    if (changed)
+        showEntry(entry.selfKey);
+    if (removeMirrorOf(entry) || changed) {
+        if (!downActions.isEmpty())
+            trayIcon->setIcon(QIcon(bellIconPath));
+    }
 }
 
 // Two players of a pair that lost each other both report the other as down: the
 // earlier report goes, the later one stays listed.
-void SystemTrayWidget::removeMirrorOf(const HeartBeatData &entry)
+bool SystemTrayWidget::removeMirrorOf(const HeartBeatData &entry)
 {
     if (entry.status != HEARTBEAT_DOWN)
-        return;
-    const QList<HeartBeatData> snapshot = heartBeatList;
-    for (const HeartBeatData &other : snapshot) {
+        return false;
+    for (const HeartBeatData &other : std::as_const(heartBeatList)) {
         // A player naming itself as its partner has no mirror: its own entry stays.
         if (other.selfKey != entry.selfKey && other.pairedKey == entry.selfKey && other.selfKey == entry.pairedKey
             && other.status == HEARTBEAT_DOWN) {
-            qInfo("SystemTrayWidget:: remove redundant enrty from HB List");
-            heartBeatList.removeAt(indexOfSelfKey(heartBeatList, other.selfKey));
-            Q_EMIT signalHBShowDataInSystray();
-            return;
+            if (reportLog.admit(addressOf(entry) + QStringLiteral(" mirror")))
+                qInfo("SystemTrayWidget:: remove redundant enrty from HB List");
+            forget(QString(other.selfKey));
+            return true;
         }
     }
+    return false;
+}
+
+void SystemTrayWidget::showEntry(const QString &selfKey)
+{
+    const int index = indexOfSelfKey(heartBeatList, selfKey);
+    const HeartBeatData &entry = heartBeatList.at(index);
+    removeEntryAction(selfKey);
+    if (entry.status != HEARTBEAT_DOWN)
+        return;
+    QAction *before = entryAnchor;
+    for (int next = index + 1; next < heartBeatList.size(); ++next) {
+        if (QAction *action = downActions.value(heartBeatList.at(next).selfKey)) {
+            before = action;
+            break;
+        }
+    }
+    const QString address = addressOf(entry);
+    auto *downEntry = new QAction(QIcon(downEntryIconPath), address + QStringLiteral("'s paired VYX is down"), this);
+    trayMenu->insertAction(before, downEntry);
+    downActions.insert(selfKey, downEntry);
+    if (reportLog.admit(address + QStringLiteral(" shown")))
+        qInfo("update systray for VYX IP :: %s", qUtf8Printable(address));
+}
+
+void SystemTrayWidget::removeEntryAction(const QString &selfKey)
+{
+    QAction *action = downActions.take(selfKey);
+    if (!action)
+        return;
+    trayMenu->removeAction(action);
+    delete action;
 }
 
 void SystemTrayWidget::slotShowHBStatus()
 {
-    const QList<QAction *> actions = trayMenu->actions();
-    for (int index = 1; index < actions.size() && actions.at(index) != entryAnchor; ++index) {
-        trayMenu->removeAction(actions.at(index));
-        delete actions.at(index);
+    for (auto it = downActions.cbegin(); it != downActions.cend(); ++it) {
+        trayMenu->removeAction(it.value());
+        delete it.value();
     }
-    for (const HeartBeatData &entry : std::as_const(heartBeatList)) {
-        if (entry.status != HEARTBEAT_DOWN)
-            continue;
-        const QString address = QHostAddress(quint32(entry.ip)).toString();
-        auto *downEntry = new QAction(QIcon(downEntryIconPath), address + QStringLiteral("'s paired VYX is down"),
-                                      this);
-        trayMenu->insertAction(entryAnchor, downEntry);
-        qInfo("update systray for VYX IP :: %s", qUtf8Printable(address));
+    downActions.clear();
+    for (const HeartBeatData &entry : std::as_const(heartBeatList))
+        showEntry(entry.selfKey);
+    if (!downActions.isEmpty())
         trayIcon->setIcon(QIcon(bellIconPath));
-    }
 }
 
 void SystemTrayWidget::slotRefreshSystrayList()

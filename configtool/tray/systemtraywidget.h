@@ -3,8 +3,11 @@
 #include "data/heartbeatdata.h"
 #include "data/vyxdata.h"
 
+#include "discovery/discoveryroster.h"
+#include "logger/ratelimitedlog.h"
 #include "protocol/failoverrecords.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 
@@ -17,13 +20,17 @@ namespace view {
 // The configuration tool's tray icon and menu. Configured players announce whether
 // their paired player still answers; the menu lists every player whose partner is
 // down, and the icon carries a bell while one is listed. Players the wizard is
-// configuring count as alive: their partner is being cabled. GUI thread only.
+// configuring count as alive: their partner is being cabled. Only players heard
+// announcing themselves are listed, at most as many as the discovery table holds, so
+// a LAN host sending reports under ever new keys neither grows the list nor the menu;
+// each change touches the one menu entry it concerns. GUI thread only.
 class SystemTrayWidget : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit SystemTrayWidget(QObject *parent = nullptr);
+    explicit SystemTrayWidget(QObject *parent = nullptr,
+                              DiscoveryRoster::Clock clock = &std::chrono::steady_clock::now);
     ~SystemTrayWidget() override;
 
     // One entry per announcing player, in the order they first reported.
@@ -36,14 +43,21 @@ Q_SIGNALS:
 
 public Q_SLOTS:
     void updateHeartBeatMonitorInfo(PairedInfoStruct pairedinfo);
+    // A player announced itself (a discovery record): its heartbeat reports are taken.
+    void notePlayerAnnounced(VYXData player);
     void slotSetVYXListUnderConfig(QList<VYXData> d_list);
     void slotRefreshSystrayList();
     void slotShowHBStatus();
 
 private:
     bool isUnderConfiguration(const HeartBeatData &entry) const;
-    void removeMirrorOf(const HeartBeatData &entry);
+    // True when an entry was removed.
+    bool removeMirrorOf(const HeartBeatData &entry);
+    void forget(const QString &selfKey);
     void setNormalIcon();
+    // Brings the menu entry of the player in line with its list entry, inserted in list order.
+    void showEntry(const QString &selfKey);
+    void removeEntryAction(const QString &selfKey);
 
     QSystemTrayIcon *trayIcon;
     QAction *titleAction;
@@ -52,6 +66,9 @@ private:
     QAction *entryAnchor; // the second separator: down entries go above it
     QList<HeartBeatData> heartBeatList;
     QList<VYXData> listUnderConfig;
+    QHash<QString, QAction *> downActions; // by selfKey: the menu entry of each down player
+    DiscoveryRoster announcedPlayers;      // keys heard announcing themselves
+    RateLimitedLog reportLog;              // per address: a LAN host can report at any rate
 };
 
 } // namespace view

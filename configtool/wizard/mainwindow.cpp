@@ -216,6 +216,8 @@ void MainWindow::makeconnection()
     // The tray lives in this thread and every record reaches this window there.
     connect(this, &MainWindow::signalHeartBeatStatus, trayWidget, &view::SystemTrayWidget::updateHeartBeatMonitorInfo,
             Qt::DirectConnection);
+    connect(discovery, &multicast::MulticastMessageController::notifyVYXInfoChanged, trayWidget,
+            &view::SystemTrayWidget::notePlayerAnnounced, Qt::AutoConnection);
     connect(this, &MainWindow::signalSetVYXListUnderConfig, trayWidget,
             &view::SystemTrayWidget::slotSetVYXListUnderConfig, Qt::AutoConnection);
     connect(this, &MainWindow::signalRefreshSystrayList, trayWidget, &view::SystemTrayWidget::slotRefreshSystrayList,
@@ -377,7 +379,7 @@ void MainWindow::initVYXDiscoverPage()
     table->setMouseTracking(true);
     table->setShowGrid(false);
     table->resizeColumnsToContents();
-    table->setColumnWidth(0, 1);
+    table->setColumnWidth(0, SelectVYXDelegate::columnWidth);
     table->setColumnWidth(1, 300);
     table->setWordWrap(true);
 

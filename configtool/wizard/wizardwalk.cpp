@@ -2,6 +2,8 @@
 
 #include "wizardtimerplan.h"
 
+#include "discovery/vyxdiscoverymodel.h"
+
 #include <QMutexLocker>
 
 namespace {
@@ -28,7 +30,7 @@ void keepWizardFields(const VYXData &stored, VYXData &fresh)
 
 } // namespace
 
-WizardWalk::WizardWalk()
+WizardWalk::WizardWalk(DiscoveryRoster::Clock clock) : discoveryRoster_(VYXDiscoveryModel::maxRows, std::move(clock))
 {
     timer_.setInterval(WizardTimerPlan::constructionIntervalMs);
 }
@@ -79,6 +81,7 @@ void WizardWalk::clearLists()
 {
     QMutexLocker lock(&listMutex);
     discoveryList_.clear();
+    discoveryRoster_.clear();
     configurationList_.clear();
     currentIndex_ = 0;
 }
@@ -89,15 +92,26 @@ WizardWalk::Refresh WizardWalk::mergeAnnouncement(const VYXData &fresh)
     refresh.merged = fresh;
     QMutexLocker lock(&listMutex);
 
-    const qsizetype known = discoveryList_.indexOf(fresh);
-    if (known < 0) {
+    const DiscoveryRoster::Slot slot = discoveryRoster_.hear(
+        fresh.getKey(), [this](int row) { return configurationList_.contains(discoveryList_.at(row)); });
+    switch (slot.placement) {
+    case DiscoveryRoster::Placement::Appended:
         discoveryList_.append(fresh);
         refresh.newPlayer = true;
-    } else {
+        break;
+    case DiscoveryRoster::Placement::Replaced:
+        discoveryList_[slot.row] = fresh;
+        refresh.newPlayer = true;
+        break;
+    case DiscoveryRoster::Placement::Known: {
         VYXData entry = fresh;
-        keepDiscoveryMarks(discoveryList_.at(known), entry);
-        discoveryList_[known] = entry;
+        keepDiscoveryMarks(discoveryList_.at(slot.row), entry);
+        discoveryList_[slot.row] = entry;
         refresh.merged = entry;
+        break;
+    }
+    case DiscoveryRoster::Placement::Refused:
+        break;
     }
 
     const qsizetype configured = configurationList_.indexOf(fresh);

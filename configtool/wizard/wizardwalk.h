@@ -3,6 +3,7 @@
 #include "wizardstate.h"
 
 #include "data/vyxdata.h"
+#include "discovery/discoveryroster.h"
 
 #include <QList>
 #include <QMutex>
@@ -31,7 +32,7 @@ public:
         VYXData merged; // the fresh record with the wizard's own fields kept
     };
 
-    WizardWalk();
+    explicit WizardWalk(DiscoveryRoster::Clock clock = &std::chrono::steady_clock::now);
 
     // Copies taken under the mutex.
     QList<VYXData> configurationList() const;
@@ -46,8 +47,10 @@ public:
     // Both lists emptied, current index 0.
     void clearLists();
     // One announcement: the discovery entry of its key is replaced keeping the wizard's
-    // marks (or the record is appended), and the configuration entry of its key is
-    // replaced keeping every wizard-owned field.
+    // marks (or the record is appended, or takes the place of a silent player the run
+    // does not use, as the discovery table does; when the table is full of live players
+    // it is not kept), and the configuration entry of its key is replaced keeping every
+    // wizard-owned field.
     Refresh mergeAnnouncement(const VYXData &fresh);
 
     // Runs fn on the entry at index under the mutex; false (fn not run) when out of range.
@@ -78,9 +81,10 @@ public:
     int disableNoticeMode = 0;
 
 private:
-    mutable QMutex listMutex; // guards configurationList_ and discoveryList_
+    mutable QMutex listMutex; // guards configurationList_, discoveryList_ and discoveryRoster_
     QList<VYXData> configurationList_;
-    QList<VYXData> discoveryList_;
+    QList<VYXData> discoveryList_; // the discovery table's players, row for row
+    DiscoveryRoster discoveryRoster_; // the rows of discoveryList_ by key
 
     int currentIndex_ = 0;
     VYXData currentPlayer_;

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int boxColumnWidth = 37; // the box ends at x = 36
 constexpr int captionColumnWidth = 300;
 
 } // namespace
@@ -35,7 +34,7 @@ DiscoveryTableWindow::DiscoveryTableWindow(VYXDiscoveryModel *model, QWidget *pa
     view->setMouseTracking(true);
     view->setShowGrid(false);
     view->resizeColumnsToContents();
-    view->setColumnWidth(0, boxColumnWidth);
+    view->setColumnWidth(0, SelectVYXDelegate::columnWidth);
     view->setColumnWidth(1, captionColumnWidth);
     view->setWordWrap(true);
 }

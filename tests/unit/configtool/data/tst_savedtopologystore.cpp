@@ -53,6 +53,7 @@ private Q_SLOTS:
     void roundTrip();
     void damagedFileIsSetAsideAndPicturesKept_data();
     void damagedFileIsSetAsideAndPicturesKept();
+    void listWithinTheBoundsIsRead();
     void missingSchemaKeepsTheFile_data();
     void missingSchemaKeepsTheFile();
     void otherTypesTouchNothing();
@@ -159,6 +160,40 @@ void SavedTopologyStoreTest::damagedFileIsSetAsideAndPicturesKept_data()
                                          << false;
     QTest::newRow("document type") << QByteArray("<!DOCTYPE ImageList [<!ENTITY e \"x\">]><ImageList/>") << false;
     QTest::newRow("link in the file's place") << QByteArray("<ImageList/>") << true;
+
+    // Lists the schema accepts but that are beyond the reader's bounds.
+    QTest::newRow("nested 17 deep") << QByteArray("<ImageList>" + QByteArray("<x>").repeated(16)
+                                                  + QByteArray("</x>").repeated(16) + "</ImageList>")
+                                    << false;
+    QByteArray attributes;
+    for (int number = 0; number <= 16; ++number)
+        attributes += " a" + QByteArray::number(number) + "=\"\"";
+    QTest::newRow("17 attributes on one element") << QByteArray("<ImageList><x" + attributes + "/></ImageList>")
+                                                  << false;
+    QTest::newRow("20,001 elements") << QByteArray("<ImageList>" + QByteArray("<ImageSetting/>").repeated(20000)
+                                                   + "</ImageList>")
+                                     << false;
+    QTest::newRow("more than 4 MiB") << QByteArray("<ImageList><ImageSetting Imgname=\""
+                                                   + QByteArray(4 * 1024 * 1024, 'a') + ".png\"/></ImageList>")
+                                     << false;
+}
+
+// The largest list within the bounds is read whole.
+void SavedTopologyStoreTest::listWithinTheBoundsIsRead()
+{
+    QByteArray content = "<ImageList>";
+    QList<ImageData> expected;
+    for (int number = 0; number < 19999; ++number) {
+        const std::string name = "p" + std::to_string(number) + ".png";
+        content += "<ImageSetting Imgname=\"" + QByteArray::fromStdString(name) + "\" imgpath=\"/x/"
+                   + QByteArray::fromStdString(name) + "\" imgModifiedDate=\"d\"/>";
+        expected << ImageData{name, "/x/" + name, "d"};
+    }
+    content += "</ImageList>";
+    data.write(QStringLiteral("ImageSetting.xml"), content);
+    QVERIFY(store->readXML(XMLFileType::SAVED_TOPOLOGIES));
+    QVERIFY(sameEntries(store->getImagedatalist(), expected));
+    QCOMPARE(data.names(), QStringList{QStringLiteral("ImageSetting.xml")});
 }
 
 void SavedTopologyStoreTest::damagedFileIsSetAsideAndPicturesKept()

@@ -221,7 +221,7 @@ private Q_SLOTS:
         model.updateVyxInfo(announced);
 
         QCOMPARE(model.rowCount(), 2);
-        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.size(), replaced ? 1 : 0);
         QCOMPARE(drawing.size(), 0);
         const VYXData now = model.getVYXList().first();
         QCOMPARE(now.getConfigenabled(), 1);
@@ -247,12 +247,85 @@ private Q_SLOTS:
             model.updateVyxInfo(player(number, "p"));
         QCOMPARE(model.index(25, 1).data().toString(), "VYX-Z: p (10.43.21.36)");
         MessageCapture log;
-        model.updateVyxInfo(player(27, "p"));
+        // One host announcing key after key: one line, the rest counted at the bounded rate.
+        for (int number = 27; number <= 1026; ++number) {
+            VYXData flood = player(number, "p");
+            flood.setIp(vyxrecord::ipv4("10.43.21.37"));
+            model.updateVyxInfo(flood);
+        }
         model.updateVyxInfo(player(3, "p"));
         QCOMPARE(model.rowCount(), 26);
         QCOMPARE(log.messages(QtWarningMsg),
                  QStringList{"VYX [00000000000000000000000000000027] at [10.43.21.37] not listed: the table holds at "
                              "most 26 players"});
+    }
+
+    // What the view hears of each announcement: nothing for a repeat, a new row for a
+    // newcomer, the one row of a record that changed; never the whole table.
+    void announcementsTellOnlyWhatChanged_data()
+    {
+        QTest::addColumn<VYXData>("announced");
+        QTest::addColumn<QString>("told");
+
+        QTest::newRow("repeat of a named player") << player(2, "vesk-p2") << "";
+        QTest::newRow("named player, new name and ports") << player(2, "other") << "";
+        QTest::newRow("nameless player, now named") << player(3, "vesk-p3") << "changed 2,0-2,1";
+        QTest::newRow("newcomer") << player(9, "vesk-p9") << "inserted 4-4";
+    }
+
+    void announcementsTellOnlyWhatChanged()
+    {
+        QFETCH(VYXData, announced);
+        QFETCH(QString, told);
+
+        VYXDiscoveryModel model(0, 4);
+        fill(model, {player(1, "vesk-p1"), player(2, "vesk-p2"), player(3, QString()), player(4, "vesk-p4")});
+        QStringList heard;
+        connect(&model, &QAbstractItemModel::dataChanged, this, [&](const QModelIndex &from, const QModelIndex &to) {
+            heard << QStringLiteral("changed %1,%2-%3,%4").arg(from.row()).arg(from.column()).arg(to.row()).arg(
+                         to.column());
+        });
+        connect(&model, &QAbstractItemModel::rowsInserted, this,
+                [&](const QModelIndex &, int first, int last) { heard << QStringLiteral("inserted %1-%2").arg(first).arg(last); });
+        connect(&model, &QAbstractItemModel::rowsRemoved, this, [&] { heard << QStringLiteral("removed"); });
+        connect(&model, &QAbstractItemModel::layoutChanged, this, [&] { heard << QStringLiteral("layout"); });
+        connect(&model, &QAbstractItemModel::modelReset, this, [&] { heard << QStringLiteral("reset"); });
+
+        model.updateVyxInfo(announced);
+        QCOMPARE(heard.join(QLatin1Char(';')), told);
+        QCOMPARE(model.rowCount(), told.startsWith("inserted") ? 5 : 4);
+    }
+
+    // With every row taken, a newcomer takes the row of a player silent for a minute,
+    // not that of a ticked one nor of one still announcing; the row keeps its letter.
+    void silentPlayersGiveTheirRowsUp()
+    {
+        std::chrono::steady_clock::time_point now{};
+        VYXDiscoveryModel model(0, 4, nullptr, [&now] { return now; });
+        for (int number = 1; number <= 26; ++number)
+            model.updateVyxInfo(player(number, "p"));
+        toggle(model, 0);
+        now += std::chrono::seconds(30);
+        model.updateVyxInfo(player(2, "p"));
+        now += std::chrono::seconds(30);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+
+        model.updateVyxInfo(player(40, "newcomer"));
+        QCOMPARE(model.rowCount(), 26);
+        QCOMPARE(model.index(0, 1).data().toString(), "VYX-A: p (10.43.21.11)");
+        QCOMPARE(model.index(1, 1).data().toString(), "VYX-B: p (10.43.21.12)");
+        QCOMPARE(model.index(2, 1).data().toString(), "VYX-C: newcomer (10.43.21.50)");
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.at(0).at(0).toModelIndex(), model.index(2, 0));
+        QCOMPARE(changed.at(0).at(1).toModelIndex(), model.index(2, 1));
+        QCOMPARE(tickedRows(model), QList<int>{0});
+
+        // A minute on, the ticked player and the newcomer's row stay; the rest is silent.
+        now += std::chrono::seconds(60);
+        model.updateVyxInfo(player(40, "newcomer"));
+        model.updateVyxInfo(player(41, "second"));
+        QCOMPARE(model.index(1, 1).data().toString(), "VYX-B: second (10.43.21.51)");
+        QCOMPARE(model.index(2, 1).data().toString(), "VYX-C: newcomer (10.43.21.50)");
     }
 
     void initStartsOver()

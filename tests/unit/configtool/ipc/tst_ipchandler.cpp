@@ -79,6 +79,7 @@ private Q_SLOTS:
     void acknowledgementMatching_data();
     void acknowledgementMatching();
     void malformedRepliesDroppedAndLoggedOnce();
+    void strayRepliesLoggedAtABoundedRate();
     void givesUpAfterMoreThanAHundredSends_data();
     void givesUpAfterMoreThanAHundredSends();
     void startOverDropsTheQueue();
@@ -284,6 +285,33 @@ void IpcHandlerTest::malformedRepliesDroppedAndLoggedOnce()
     QCOMPARE(drops.size(), 2);
     QVERIFY2(drops.at(0).contains(QStringLiteral("of 19 bytes")), qPrintable(drops.at(0)));
     QVERIFY2(drops.at(1).contains(QStringLiteral("size field exceeds")), qPrintable(drops.at(1)));
+}
+
+// A host answering with replies that acknowledge nothing: the first is logged, the rest
+// counted; the genuine acknowledgement behind them is logged in full.
+void IpcHandlerTest::strayRepliesLoggedAtABoundedRate()
+{
+    auto handler = manualHandler();
+    playerA->setSilent(true);
+    handler->sendMessageToUpdateState(ip(addressA), PORT_CHECK);
+    handler->sendMessage();
+    QTRY_COMPARE(playerA->receivedCount(), 1);
+    const FakePlayer::Command head = playerA->received().first();
+
+    LogCapture log;
+    ConfigSocketMessageFormatResponse response;
+    response.ip = addressA.toIPv4Address();
+    response.messageId = head.messageId;
+    for (quint32 number = 1; number <= 1000; ++number) {
+        response.seqId = head.seqId + number;
+        handler->ReceiveMessage(response);
+    }
+    response.seqId = head.seqId;
+    handler->ReceiveMessage(response);
+    const QString received = QStringLiteral("Received P2P Message from [10.0.0.1] Function ID[%1] Seq ID[%2]")
+                                 .arg(head.messageId, 0, 16);
+    QCOMPARE(LogCapture::messages().filter(QStringLiteral("Received P2P Message")),
+             (QStringList{received.arg(head.seqId + 1), received.arg(head.seqId)}));
 }
 
 void IpcHandlerTest::givesUpAfterMoreThanAHundredSends_data()

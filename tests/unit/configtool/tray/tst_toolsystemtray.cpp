@@ -75,6 +75,16 @@ private:
         return texts;
     }
 
+    // The players heard announcing themselves, as the discovery controller passes them on.
+    static void announce(view::SystemTrayWidget &tray, const QList<QByteArray> &keys)
+    {
+        for (const QByteArray &key : keys) {
+            VYXData player;
+            player.setKey(QString::fromLatin1(key));
+            tray.notePlayerAnnounced(player);
+        }
+    }
+
     static void feed(view::SystemTrayWidget &tray, const QList<Report> &reports)
     {
         for (const Report &report : reports)
@@ -134,18 +144,16 @@ private Q_SLOTS:
             << QStringList()
             << QList<Report>{{addressA, 0, keyA, keyC}, {addressB, 0, keyB, keyC}, {addressA, 1, keyA, keyC}} << false
             << QStringList{down("10.43.21.12")} << true << 2
-            << QStringList{added1, showA, added2,
-                           showA,  showB, QStringLiteral("SystemTrayWidget:: HB status changed from [0] to [1]"),
-                           showB};
+            << QStringList{added1, showA, added2, showB,
+                           QStringLiteral("SystemTrayWidget:: HB status changed from [0] to [1]")};
         QTest::newRow("same status from another address: nothing changes")
             << QStringList() << QList<Report>{{addressA, 0, keyA, keyB}, {addressC, 0, keyA, keyB}} << false
             << QStringList{down("10.43.21.11")} << true << 1 << QStringList{added1, showA};
         QTest::newRow("mirror pair both down: the later report stays")
             << QStringList() << QList<Report>{{addressB, 0, keyB, keyA}, {addressA, 0, keyA, keyB}} << false
             << QStringList{down("10.43.21.11")} << true << 1
-            << QStringList{added1, showB, added2,
-                           showB,  showA, QStringLiteral("SystemTrayWidget:: remove redundant enrty from HB List"),
-                           showA};
+            << QStringList{added1, showB, added2, showA,
+                           QStringLiteral("SystemTrayWidget:: remove redundant enrty from HB List")};
         QTest::newRow("player under configuration reporting down stays alive, silently")
             << QStringList{QString::fromLatin1(keyA)}
             << QList<Report>{{addressA, 1, keyA, keyB}, {addressA, 0, keyA, keyB}} << false << QStringList() << false
@@ -172,6 +180,7 @@ private Q_SLOTS:
         QFETCH(QStringList, log);
 
         view::SystemTrayWidget tray;
+        announce(tray, {keyA, keyB, keyC});
         QList<VYXData> players;
         for (const QString &key : underConfig) {
             VYXData player;
@@ -201,6 +210,7 @@ private Q_SLOTS:
     void repeatedReportKeepsTheMenu()
     {
         view::SystemTrayWidget tray;
+        announce(tray, {keyA, keyB});
         feed(tray, {{addressA, 0, keyA, keyB}});
         const QList<QAction *> before = iconOf(tray)->contextMenu()->actions();
         QSignalSpy rebuilds(&tray, &view::SystemTrayWidget::signalHBShowDataInSystray);
@@ -213,12 +223,60 @@ private Q_SLOTS:
     void refreshClearsEverything()
     {
         view::SystemTrayWidget tray;
+        announce(tray, {keyA, keyB});
         feed(tray, {{addressA, 0, keyA, keyB}, {addressB, 0, keyB, keyC}});
         QCOMPARE(downEntries(tray).size(), 2);
         tray.slotRefreshSystrayList();
         QCOMPARE(downEntries(tray), QStringList());
         QVERIFY(tray.heartBeats().isEmpty());
         QCOMPARE(imageOf(iconOf(tray)->icon()), picture(QStringLiteral("appicon/Application_64.png")));
+    }
+
+    // One host reporting "partner down" under a new key each time: only players heard
+    // announcing themselves are listed, at most as many as the discovery table holds,
+    // and the log gets a bounded number of lines.
+    void floodOfReportsStaysBounded_data()
+    {
+        QTest::addColumn<bool>("announced");
+        QTest::newRow("keys never announced") << false;
+        QTest::newRow("every key announced first") << true;
+    }
+
+    void floodOfReportsStaysBounded()
+    {
+        QFETCH(bool, announced);
+        view::SystemTrayWidget tray;
+        LogCapture capture;
+        for (int number = 0; number < 1000; ++number) {
+            const QByteArray self = QByteArray::number(number).rightJustified(32, '0');
+            if (announced)
+                announce(tray, {self});
+            feed(tray, {{addressA, 0, self, keyB}});
+        }
+        const int listed = announced ? 26 : 0;
+        QCOMPARE(tray.heartBeats().size(), listed);
+        QCOMPARE(downEntries(tray).size(), listed);
+        QVERIFY2(LogCapture::messages().size() <= 2 * listed + 2, qPrintable(QString::number(LogCapture::messages().size())));
+    }
+
+    // A player silent for a minute gives its place to a newcomer, and its entry goes.
+    void silentPlayerMakesRoom()
+    {
+        std::chrono::steady_clock::time_point now{};
+        view::SystemTrayWidget tray(nullptr, [&now] { return now; });
+        QList<QByteArray> keys;
+        for (int number = 0; number < 26; ++number)
+            keys << QByteArray::number(number).rightJustified(32, 'f');
+        announce(tray, keys);
+        feed(tray, {{addressB, 0, keys.at(0), keyB}});
+        now += std::chrono::seconds(61);
+        announce(tray, keys.mid(1));
+        feed(tray, {{addressC, 0, keyC, keyB}});
+        QCOMPARE(downEntries(tray), QStringList{down("10.43.21.12")});
+        announce(tray, {keyC});
+        feed(tray, {{addressC, 0, keyC, keyB}});
+        QCOMPARE(downEntries(tray), QStringList{down("10.43.21.13")});
+        QCOMPARE(tray.heartBeats().size(), 1);
     }
 
     void titleAndExitAsk()

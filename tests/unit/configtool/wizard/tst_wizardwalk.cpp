@@ -62,6 +62,7 @@ private Q_SLOTS:
     void chosenPlayersInDiscoveryOrder();
     void correctionClearsLaterPlayers();
     void boundsOfAnEmptiedList();
+    void discoveryListBoundedBySilence();
     void listsGuardedAgainstAnotherThread();
 };
 
@@ -150,6 +151,42 @@ void WizardWalkTest::boundsOfAnEmptiedList()
     QVERIFY(!walk.updateEntry(0, [&](VYXData &) { ran = true; }));
     QVERIFY(!ran);
     QCOMPARE(walk.currentPlayer().getKey(), QStringLiteral("b"));
+}
+
+// A host announcing key after key fills the table's 26 places and no more; once the
+// announcements stop, newcomers take the places of the silent players, never those of
+// players still announcing or of the run's.
+void WizardWalkTest::discoveryListBoundedBySilence()
+{
+    std::chrono::steady_clock::time_point now{};
+    WizardWalk walk([&now] { return now; });
+    const auto key = [](int number) { return QStringLiteral("flood-%1").arg(number); };
+    for (int number = 0; number < 40000; ++number)
+        walk.mergeAnnouncement(player(key(number)));
+    QCOMPARE(walk.discoveryList().size(), 26);
+    QCOMPARE(walk.discoveryList().at(25).getKey(), key(25));
+
+    walk.chooseTicked({player(key(1)), player(key(3))});
+    now += std::chrono::seconds(59);
+    walk.mergeAnnouncement(player(key(5)));
+    now += std::chrono::seconds(2); // 61 s after the flood, 2 s after key 5
+    QVERIFY(walk.mergeAnnouncement(player("newcomer-0")).newPlayer);
+    for (int number = 1; number < 30; ++number)
+        walk.mergeAnnouncement(player(QStringLiteral("newcomer-%1").arg(number)));
+
+    const QList<VYXData> rows = walk.discoveryList();
+    QCOMPARE(rows.size(), 26);
+    QStringList keys;
+    for (const VYXData &row : rows)
+        keys << row.getKey();
+    QCOMPARE(keys.at(0), QStringLiteral("newcomer-0"));
+    QCOMPARE(keys.at(1), key(1));
+    QCOMPARE(keys.at(2), QStringLiteral("newcomer-1"));
+    QCOMPARE(keys.at(3), key(3));
+    QCOMPARE(keys.at(5), key(5));
+    QCOMPARE(keys.at(25), QStringLiteral("newcomer-22"));
+    QVERIFY(!walk.mergeAnnouncement(player("newcomer-23")).newPlayer);
+    QCOMPARE(walk.configurationCount(), 2);
 }
 
 void WizardWalkTest::listsGuardedAgainstAnotherThread()

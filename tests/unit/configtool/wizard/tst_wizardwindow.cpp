@@ -16,6 +16,7 @@
 #include "wizard/primaryportwalk.h"
 
 #include <QCheckBox>
+#include <QTableView>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -52,6 +53,8 @@ private Q_SLOTS:
     void startOverWhileChoosing();
     void noticesOfThePrimaryWalk();
     void oneCheckPerTickAfterStartOvers();
+    void wholeTickBoxTakesAClick_data();
+    void wholeTickBoxTakesAClick();
 
 private:
     template <class T>
@@ -270,6 +273,30 @@ void WizardWindowTest::oneCheckPerTickAfterStartOvers()
     QTRY_VERIFY_WITH_TIMEOUT(checks() >= 2, 20000);
     QCOMPARE(checks(), 2);
     QVERIFY(startOver());
+}
+
+
+// A click on any part of a row's tick box ticks it; the caption starts clear of the box.
+void WizardWindowTest::wholeTickBoxTakesAClick_data()
+{
+    QTest::addColumn<int>("x"); // within the box, 19 to 36
+    QTest::newRow("left edge") << 19;
+    QTest::newRow("centre") << 27;
+    QTest::newRow("right edge") << 36;
+}
+
+void WizardWindowTest::wholeTickBoxTakesAClick()
+{
+    QFETCH(int, x);
+    QVERIFY(startOver());
+    announce(announced(1));
+    announce(announced(2));
+    auto *table = child<QTableView>("tableViewVYXDiscovery");
+    VYXDiscoveryModel *model = WizardController::getInst()->getVyxdiscoverymodel();
+    const QRect cell = table->visualRect(model->index(1, 0));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(x, cell.center().y()));
+    QCOMPARE(discoveryrows::tickedRows(*model), QList<int>{1});
+    QVERIFY(table->visualRect(model->index(1, 1)).left() > 36);
 }
 
 QTEST_MAIN(WizardWindowTest)
