@@ -29,9 +29,16 @@ namespace {
 const QString installRoot = QStringLiteral("/opt/vesk-mavo");
 const QString programFolder = installRoot + QStringLiteral("/bin");
 const QString unitPath = QStringLiteral("/lib/systemd/system/vesk-mavo.service");
+const QString enabledLink = QStringLiteral("/etc/systemd/system/multi-user.target.wants/vesk-mavo.service");
 const QString suiteName = QStringLiteral("VESK VYX Tarsel Suite");
+#ifdef VESK_SIMULATED_FIRMWARE
+constexpr bool simulatedFirmware = true;
+#else
+constexpr bool simulatedFirmware = false;
+#endif
 // The monitoring application runs as the desktop session's user: here "nobody".
 constexpr uid_t desktopUser = 65534;
+constexpr char noFirmware[] = "the package for real players has no firmware to run on";
 
 bool realRoot()
 {
@@ -148,15 +155,7 @@ private:
         return nullptr;
     }
 
-    bool rowExpected(const FileRow &row) const
-    {
-#ifdef VESK_SIMULATED_FIRMWARE
-        Q_UNUSED(row);
-        return true;
-#else
-        return !row.simulatedOnly();
-#endif
-    }
+    static bool rowExpected(const FileRow &row) { return simulatedFirmware || !row.simulatedOnly(); }
 
     // New entries must each be named by an expected row of the right kind, with its mode;
     // with `complete`, every such row must name one of them.
@@ -187,7 +186,6 @@ private:
 
     QString simctlWatchdog() const
     {
-        QByteArray output;
         QProcess simctl;
         simctl.setProcessEnvironment(unitEnvironment);
         simctl.setProcessChannelMode(QProcess::MergedChannels);
@@ -231,8 +229,8 @@ private Q_SLOTS:
                       QStringLiteral("DEB"), QStringLiteral("-B"), work.filePath(QStringLiteral("out"))},
                      &output, QProcessEnvironment::systemEnvironment(), 600000),
                  0);
-        const QString package =
-            work.filePath(QStringLiteral("out/vesk-mavo_%1_amd64.deb").arg(QLatin1String(VESK_VERSION)));
+        const QString package = work.filePath(
+            QStringLiteral("out/vesk-mavo_%1_amd64.deb").arg(QLatin1String(VESK_VERSION)));
         QVERIFY2(QFile::exists(package), output.constData());
         qInfo("package: %lld bytes", QFileInfo(package).size());
 
@@ -252,10 +250,11 @@ private Q_SLOTS:
         for (const QRegularExpressionMatch &match : setting.globalMatch(QString::fromUtf8(unit.readAll()))) {
             if (match.captured(1) == QLatin1String("PATH"))
                 continue;
-            unitEnvironment.insert(match.captured(1), QString(match.captured(2)).replace(installRoot, onPlayer(installRoot)));
+            unitEnvironment.insert(match.captured(1),
+                                   QString(match.captured(2)).replace(installRoot, onPlayer(installRoot)));
         }
-        unitEnvironment.insert(QStringLiteral("PATH"), onPlayer(installRoot + QStringLiteral("/simulator:"))
-                                                           + qEnvironmentVariable("PATH"));
+        unitEnvironment.insert(QStringLiteral("PATH"),
+                               onPlayer(installRoot + QStringLiteral("/simulator:")) + qEnvironmentVariable("PATH"));
     }
 
     void filesAndModesAreTheReadmesTable()
@@ -267,17 +266,18 @@ private Q_SLOTS:
     void unitAndDesktopEntriesValidate()
     {
         QByteArray output;
-        const QStringList entries{onPlayer(QStringLiteral("/etc/xdg/autostart/vesk-mavo-application.desktop")),
-                                  onPlayer(QStringLiteral("/usr/share/applications/vesk-mavo-configuration-tool.desktop"))};
+        const QStringList entries{
+            onPlayer(QStringLiteral("/etc/xdg/autostart/vesk-mavo-application.desktop")),
+            onPlayer(QStringLiteral("/usr/share/applications/vesk-mavo-configuration-tool.desktop"))};
         QCOMPARE(run(QStringLiteral("desktop-file-validate"), entries, &output), 0);
         QVERIFY2(output.isEmpty(), output.constData());
         // Each entry starts a program of the package.
         for (const QString &entry : entries) {
             QFile file(entry);
             QVERIFY(file.open(QIODevice::ReadOnly));
-            const QRegularExpressionMatch exec =
-                QRegularExpression(QStringLiteral("^Exec=(\\S+)$"), QRegularExpression::MultilineOption)
-                    .match(QString::fromUtf8(file.readAll()));
+            const QRegularExpressionMatch exec = QRegularExpression(QStringLiteral("^Exec=(\\S+)$"),
+                                                                    QRegularExpression::MultilineOption)
+                                                     .match(QString::fromUtf8(file.readAll()));
             QVERIFY(exec.hasMatch());
             QVERIFY2(QFileInfo(onPlayer(exec.captured(1))).isExecutable(), qPrintable(exec.captured(1)));
         }
@@ -301,9 +301,7 @@ private Q_SLOTS:
         runScript(QStringLiteral("postinst"), QStringLiteral("configure"));
         afterPostinst = treeEntries(root);
         compareWithTable(afterPostinst - unpacked, &FileRow::fromPostinst, true);
-        QCOMPARE(QFileInfo(onPlayer(QStringLiteral("/etc/systemd/system/multi-user.target.wants/vesk-mavo.service")))
-                     .symLinkTarget(),
-                 unitPath);
+        QCOMPARE(QFileInfo(onPlayer(enabledLink)).symLinkTarget(), unitPath);
 
         // An upgrade keeps what the user set.
         QFile file(onPlayer(programFolder + QStringLiteral("/Advanced.settings.xml")));
@@ -319,9 +317,8 @@ private Q_SLOTS:
 
     void installedServiceArmsTheWatchdog()
     {
-#ifndef VESK_SIMULATED_FIRMWARE
-        QSKIP("the package for real players has no firmware to run on");
-#endif
+        if (!simulatedFirmware)
+            QSKIP(noFirmware);
         service.setProcessEnvironment(unitEnvironment);
         service.setWorkingDirectory(onPlayer(programFolder));
         service.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -338,6 +335,8 @@ private Q_SLOTS:
 
     void applicationWindowListsTheServiceVersion()
     {
+        if (!simulatedFirmware)
+            QSKIP(noFirmware);
         QVERIFY(service.state() == QProcess::Running);
         QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "needs an X server (the test runs under xvfb-run)");
         QString error;
@@ -386,6 +385,8 @@ private Q_SLOTS:
 
     void programsLeaveTheirFilesWhereTheTableSays()
     {
+        if (!simulatedFirmware)
+            QSKIP(noFirmware);
         QVERIFY(application.state() == QProcess::Running);
         application.terminate();
         QVERIFY(application.waitForFinished(15000));
@@ -411,9 +412,8 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(advanced));
         runScript(QStringLiteral("prerm"), QStringLiteral("remove"));
         runScript(QStringLiteral("postrm"), QStringLiteral("remove"));
-        QVERIFY(!QFileInfo::exists(onPlayer(QStringLiteral("/etc/systemd/system/multi-user.target.wants/vesk-mavo.service")))
-                && !QFileInfo(onPlayer(QStringLiteral("/etc/systemd/system/multi-user.target.wants/vesk-mavo.service")))
-                        .isSymLink());
+        const QFileInfo enabled(onPlayer(enabledLink));
+        QVERIFY(!enabled.exists() && !enabled.isSymLink());
         QVERIFY(QFile::exists(advanced));
         QVERIFY(QFileInfo(onPlayer(programFolder + QStringLiteral("/logs"))).isDir());
 
