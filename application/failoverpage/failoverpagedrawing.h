@@ -64,6 +64,8 @@ private:
     void drawPairedLines(const QList<failoverpage::PairingStatus> &pairings);
     Line *drawConnector(QPoint from, QPoint to, failoverpage::LinkLook look, const QString &caption);
     void applyLook(int index, const failoverpage::PairingLook &look);
+    void showPlayerPicture(VYXLabel &player, bool operational) const;
+    void showTile(DisplayLabel &display, const QString &text) const;
     QPixmap playerPicture(bool operational) const;
 
     QStackedWidget *stack;
