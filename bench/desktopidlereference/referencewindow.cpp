@@ -1,9 +1,11 @@
 // The toolkit's floor for bench/desktop-idle: a plain widgets window the size of the monitoring
-// window, with four tabs, a table and a label that shows the time once a second.
+// window (seven tenths of the screen), with four tabs, a table and a label that shows the time
+// once a second.
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTime>
@@ -15,7 +17,7 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     QTabWidget window;
     window.setWindowTitle(QStringLiteral("Reference window"));
-    window.resize(1471, 596);
+    window.resize(application.primaryScreen()->availableGeometry().size() * 0.7);
 
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
