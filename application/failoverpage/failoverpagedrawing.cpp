@@ -85,6 +85,7 @@ QColor FailoverPageDrawing::linkColour(LinkColour colour)
 
 void FailoverPageDrawing::clearContent()
 {
+    aloneShown.reset();
     for (const VYXLabel &player : std::as_const(playerList)) {
         delete player.caption;
         delete player.picture;
@@ -185,7 +186,12 @@ void FailoverPageDrawing::applyLook(int index, const PairingLook &look)
 
 void FailoverPageDrawing::drawSinglePlayer(quint32 ownAddress, bool up)
 {
+    // The window asks again on every network tick.
+    const AloneLook wanted{ownAddress, up, page->size()};
+    if (aloneShown == wanted)
+        return;
     clearContent();
+    aloneShown = wanted;
     layout = FailoverGeometry::forSinglePlayer(page->size(), withLedLegend);
     drawLegends();
 

@@ -391,6 +391,38 @@ private Q_SLOTS:
                  fixture.drawing->players().first().x);
     }
 
+    // Without a pairing the window draws the player alone on every network tick.
+    void thePlayerAloneIsNotRedrawnUnchanged()
+    {
+        FailoverStack fixture(QSize(900, 500), true);
+        QVERIFY(fixture.exposed);
+        fixture.drawing->drawSinglePlayer(address(11), true);
+        const Form *tile = fixture.drawing->displays().first().tile;
+        PaintCounter counter(fixture.page);
+        QVERIFY(counter.exposed);
+        QVERIFY(counter.settle());
+
+        counter.reset();
+        for (int tick = 0; tick < 3; ++tick) {
+            fixture.drawing->drawSinglePlayer(address(11), true);
+            QVERIFY(counter.settle());
+        }
+        QCOMPARE(counter.paints, 0);
+        QCOMPARE(fixture.drawing->displays().first().tile, tile);
+
+        fixture.drawing->drawSinglePlayer(address(11), false);
+        QVERIFY(counter.settle());
+        QCOMPARE(fixture.captions(), QStringList{"[This System]\n10.0.0.11\n[Not Connected]"});
+        // A new size, another address: drawn again.
+        fixture.stack.resize(1000, 600);
+        QTRY_COMPARE(fixture.page->size(), QSize(1000, 600));
+        const int width = fixture.drawing->geometry().columnWidth;
+        fixture.drawing->drawSinglePlayer(address(11), false);
+        QVERIFY(fixture.drawing->geometry().columnWidth != width);
+        fixture.drawing->drawSinglePlayer(address(12), false);
+        QCOMPARE(fixture.captions(), QStringList{"[This System]\n10.0.0.12\n[Not Connected]"});
+    }
+
     void passKeepsAnInstructionCurrent_data()
     {
         QTest::addColumn<int>("current");
