@@ -34,8 +34,10 @@ bool Line::changes(T &field, const T &value)
 
 void Line::setpoints(QPoint first, QPoint second)
 {
-    // Both are set: no short cut.
-    if (changes(m_first, first) | changes(m_second, second))
+    const bool moved = first != m_first || second != m_second;
+    m_first = first;
+    m_second = second;
+    if (moved)
         reshape();
 }
 
