@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class Form;
 
 namespace view {
@@ -7,6 +9,7 @@ namespace view {
 // One display tile of the failover drawing; the tile is a child of the page.
 struct DisplayLabel {
     Form *tile = nullptr;
+    QString text; // what the tile shows
     int x = 0;
     int y = 0;
 };

@@ -85,6 +85,7 @@ QColor FailoverPageDrawing::linkColour(LinkColour colour)
 
 void FailoverPageDrawing::clearContent()
 {
+    aloneShown.reset();
     for (const VYXLabel &player : std::as_const(playerList)) {
         delete player.caption;
         delete player.picture;
@@ -176,15 +177,21 @@ void FailoverPageDrawing::applyLook(int index, const PairingLook &look)
     }
     if (look.caption)
         player.caption->setText(*look.caption);
-    if (look.operational)
-        player.picture->setPixmap(playerPicture(*look.operational));
+    // A picture or tile set again repaints even when it is the same: only changes are set.
+    if (look.operational && *look.operational != player.operational)
+        showPlayerPicture(player, *look.operational);
     if (look.tileText && index < displayList.size())
-        displayList[index].tile->pubSetTVDisplayImage(*look.tileText, layout.rowHeight, layout.displayWidth);
+        showTile(displayList[index], *look.tileText);
 }
 
 void FailoverPageDrawing::drawSinglePlayer(quint32 ownAddress, bool up)
 {
+    // The window asks again on every network tick.
+    const AloneLook wanted{ownAddress, up, page->size()};
+    if (aloneShown == wanted)
+        return;
     clearContent();
+    aloneShown = wanted;
     layout = FailoverGeometry::forSinglePlayer(page->size(), withLedLegend);
     drawLegends();
 
@@ -303,7 +310,7 @@ void FailoverPageDrawing::drawVyxLabel(bool operational, const QString &text, in
     player.caption->setStyleSheet(QStringLiteral("color:rgb(255,255,255);font: 8pt \"Segoe UI Reg\";"));
     player.picture = new QLabel(page);
     player.picture->setGeometry(x, y + layout.pictureHeight, layout.columnWidth, layout.pictureHeight);
-    player.picture->setPixmap(playerPicture(operational));
+    showPlayerPicture(player, operational);
     player.caption->show();
     player.picture->show();
     playerList.append(player);
@@ -316,7 +323,7 @@ void FailoverPageDrawing::drawDisplayLabel(const QString &text, int x, int y)
     display.y = y;
     display.tile = new Form(page);
     display.tile->setGeometry(x, y, layout.displayWidth, layout.rowHeight);
-    display.tile->pubSetTVDisplayImage(text, layout.rowHeight, layout.displayWidth);
+    showTile(display, text);
     display.tile->show();
     displayList.append(display);
 }
@@ -324,7 +331,8 @@ void FailoverPageDrawing::drawDisplayLabel(const QString &text, int x, int y)
 Line *FailoverPageDrawing::drawConnector(QPoint from, QPoint to, LinkLook look, const QString &caption)
 {
     auto *line = new Line(page, true, false);
-    line->setGeometry(page->rect());
+    // The points are in the page's coordinates; the widget covers the connector alone.
+    line->keepToDrawing(QPoint(0, 0));
     line->raise();
     line->setpoints(from, to);
     line->setColor(linkColour(look.colour));
@@ -334,6 +342,20 @@ Line *FailoverPageDrawing::drawConnector(QPoint from, QPoint to, LinkLook look, 
     line->setText(caption);
     line->show();
     return line;
+}
+
+void FailoverPageDrawing::showPlayerPicture(VYXLabel &player, bool operational) const
+{
+    player.picture->setPixmap(playerPicture(operational));
+    player.operational = operational;
+}
+
+void FailoverPageDrawing::showTile(DisplayLabel &display, const QString &text) const
+{
+    if (display.text == text)
+        return;
+    display.tile->pubSetTVDisplayImage(text, layout.rowHeight, layout.displayWidth);
+    display.text = text;
 }
 
 QPixmap FailoverPageDrawing::playerPicture(bool operational) const

@@ -9,7 +9,10 @@
 #include <QList>
 #include <QPixmap>
 #include <QPoint>
+#include <QSize>
 #include <QString>
+
+#include <optional>
 
 class Line;
 class QStackedWidget;
@@ -42,7 +45,8 @@ public:
     void drawRing(const QList<failoverpage::PairingStatus> &pairings);
     // Recolours the ring drawn last from the statuses; skipped unless the counts match.
     void updateLinks(const QList<failoverpage::PairingStatus> &pairings, const QString &ownKey);
-    // This player alone with its display, up or off the network.
+    // This player alone with its display, up or off the network. Nothing is drawn again while
+    // the page shows just that.
     void drawSinglePlayer(quint32 ownAddress, bool up);
     // Deletes the players, tiles and connectors of the last drawing (the legends stay until the next).
     void clearContent();
@@ -54,6 +58,18 @@ public:
     static QColor linkColour(failoverpage::LinkColour colour);
 
 private:
+    // What a drawing of the player alone shows.
+    struct AloneLook {
+        quint32 address = 0;
+        bool up = false;
+        QSize pageSize;
+
+        bool operator==(const AloneLook &other) const
+        {
+            return address == other.address && up == other.up && pageSize == other.pageSize;
+        }
+    };
+
     void showPageUnlessKept();
     void drawLegends();
     void drawLinkLegend();
@@ -64,6 +80,8 @@ private:
     void drawPairedLines(const QList<failoverpage::PairingStatus> &pairings);
     Line *drawConnector(QPoint from, QPoint to, failoverpage::LinkLook look, const QString &caption);
     void applyLook(int index, const failoverpage::PairingLook &look);
+    void showPlayerPicture(VYXLabel &player, bool operational) const;
+    void showTile(DisplayLabel &display, const QString &text) const;
     QPixmap playerPicture(bool operational) const;
 
     QStackedWidget *stack;
@@ -79,6 +97,7 @@ private:
     QList<DisplayLabel> displayList;
     QTableWidget *linkLegend = nullptr;
     QTableWidget *ledLegend = nullptr;
+    std::optional<AloneLook> aloneShown;
 };
 
 } // namespace view

@@ -13,6 +13,7 @@ struct VYXLabel {
     QLabel *picture = nullptr;
     QList<Line *> standbyLines;
     QList<Line *> primaryLines;
+    bool operational = true; // which picture it shows
     int x = 0;
     int y = 0;
 };

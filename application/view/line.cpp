@@ -1,12 +1,18 @@
 #include "line.h"
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPalette>
+
+#include <algorithm>
 
 namespace {
 
 constexpr int kDotWidth = 5;
 const QPoint kCaptionOffset(25, -5);
+// Room for antialiased glyph edges and the pen's joins beyond the computed extents.
+constexpr int kSlack = 2;
 
 } // namespace
 
@@ -17,46 +23,93 @@ Line::Line(QWidget *parent, bool endDots, bool captionVisible)
     lower();
 }
 
+template<typename T>
+bool Line::changes(T &field, const T &value)
+{
+    if (field == value)
+        return false;
+    field = value;
+    return true;
+}
+
 void Line::setpoints(QPoint first, QPoint second)
 {
+    const bool moved = first != m_first || second != m_second;
     m_first = first;
     m_second = second;
-    repaint();
+    if (moved)
+        reshape();
 }
 
 void Line::setStyle(Qt::PenStyle style)
 {
-    m_style = style;
-    repaint();
+    if (changes(m_style, style))
+        update();
 }
 
 void Line::setColor(QColor color)
 {
-    m_color = color;
-    repaint();
+    if (changes(m_color, color))
+        update();
 }
 
 void Line::setWidth(int width)
 {
-    m_width = width;
-    repaint();
+    if (changes(m_width, width))
+        reshape();
 }
 
 void Line::setText(const QString &text)
 {
-    m_text = text;
-    repaint();
+    if (changes(m_text, text))
+        reshape();
 }
 
 void Line::setTextVisibility(bool visible)
 {
-    m_captionVisible = visible;
-    repaint();
+    if (changes(m_captionVisible, visible))
+        reshape();
 }
 
 QString Line::getText() const
 {
     return m_text;
+}
+
+QRect Line::drawnArea() const
+{
+    const int reach = std::max(m_width, m_endDots ? kDotWidth : 0) / 2 + kSlack;
+    QRect area = QRect(m_first, m_second).normalized().adjusted(-reach, -reach, reach, reach);
+    if (m_captionVisible && !m_text.isEmpty()) {
+        const QFontMetrics metrics(font());
+        const QRect advance(0, -metrics.ascent(), metrics.horizontalAdvance(m_text), metrics.height());
+        const QRect caption = metrics.boundingRect(m_text).united(advance).adjusted(-kSlack, -kSlack, kSlack, kSlack);
+        area |= caption.translated(m_second + kCaptionOffset);
+    }
+    return area;
+}
+
+void Line::keepToDrawing(QPoint origin)
+{
+    m_frameOrigin = origin;
+    reshape();
+}
+
+void Line::reshape()
+{
+    const QRect area = m_frameOrigin ? drawnArea().translated(*m_frameOrigin) : geometry();
+    if (area == geometry())
+        update();
+    else
+        setGeometry(area); // repaints the old and the new area
+}
+
+void Line::changeEvent(QEvent *event)
+{
+    // The caption's extent follows the font, which a style sheet may set late.
+    if (event->type() == QEvent::FontChange)
+        reshape();
+    QWidget::changeEvent(event);
 }
 
 void Line::paintEvent(QPaintEvent *)
@@ -66,6 +119,8 @@ void Line::paintEvent(QPaintEvent *)
         return;
 
     QPainter painter(this);
+    if (m_frameOrigin)
+        painter.translate(*m_frameOrigin - pos());
     QPen pen(QBrush(Qt::black), 3.0, Qt::DotLine, Qt::FlatCap, Qt::BevelJoin);
     pen.setWidth(m_width);
     pen.setColor(m_color);

@@ -109,6 +109,86 @@ QRgb rgbOf(LinkColour colour)
     return FailoverPageDrawing::linkColour(colour).rgb() & 0xffffff;
 }
 
+QList<PairingStatus> statuses(const QList<int> &up)
+{
+    QList<PairingStatus> pairings;
+    for (int n = 1; n <= up.size(); ++n)
+        pairings.append(PairingStatus{address(n), up[n - 1], QStringLiteral("key%1").arg(n)});
+    return pairings;
+}
+
+QList<Line *> connectors(const FailoverPageDrawing &drawing)
+{
+    QList<Line *> lines;
+    for (const view::VYXLabel &player : drawing.players())
+        lines << player.primaryLines << player.standbyLines;
+    return lines;
+}
+
+// Counts the paint events of the page and of every widget on it, and the area painted on the
+// page itself (what lies under its transparent children). A window of its own, painted on
+// demand, tells when every paint scheduled before has been delivered: update requests are
+// delivered in the order they were posted.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *page) : page(page)
+    {
+        page->installEventFilter(this);
+        for (QWidget *child : page->findChildren<QWidget *>())
+            child->installEventFilter(this);
+        marker.installEventFilter(this);
+        marker.resize(8, 8);
+        marker.show();
+        exposed = QTest::qWaitForWindowExposed(&marker);
+    }
+
+    // Waits until every paint scheduled so far has been delivered.
+    bool settle()
+    {
+        const int before = markerPaints;
+        marker.update();
+        return QTest::qWaitFor([&] { return markerPaints > before; }, 20000);
+    }
+    void reset()
+    {
+        paints = 0;
+        pageArea = QRegion();
+    }
+
+    bool exposed = false;
+    int paints = 0;
+    QRegion pageArea;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        if (watched == &marker) {
+            ++markerPaints;
+            return false;
+        }
+        ++paints;
+        if (watched == page)
+            pageArea += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+
+private:
+    QWidget *page;
+    QWidget marker;
+    int markerPaints = 0;
+};
+
+int areaOf(const QRegion &region)
+{
+    int area = 0;
+    for (const QRect &rect : region)
+        area += rect.width() * rect.height();
+    return area;
+}
+
 } // namespace
 
 class TestFailoverPageDrawing : public QObject
@@ -181,6 +261,84 @@ private Q_SLOTS:
                 != before.pixel(fixture.drawing->players()[1].picture->geometry().center()));
     }
 
+    // The window recolours the ring on every network tick, once a second: with nothing changed
+    // nothing is painted, and a change repaints what changed, not the whole page.
+    void anUnchangedUpdatePaintsNothing_data()
+    {
+        QTest::addColumn<QList<int>>("up");
+        QTest::addColumn<int>("changed");
+        // How much of the page the change may repaint: a connector over the whole page repaints all of it.
+        QTest::addColumn<int>("maxPercent");
+        QTest::newRow("3, all up; the partner falls silent") << QList<int>{1, 1, 1} << 1 << 50;
+        QTest::newRow("3, partner silent; it is back") << QList<int>{1, 0, 1} << 1 << 50;
+        QTest::newRow("3, a third player falls silent") << QList<int>{1, 1, 1} << 2 << 50;
+        QTest::newRow("4, own link down; it comes up: every player changes") << QList<int>{0, 1, 1, 1} << 0 << 80;
+    }
+
+    void anUnchangedUpdatePaintsNothing()
+    {
+        QFETCH(QList<int>, up);
+        QFETCH(int, changed);
+        QFETCH(int, maxPercent);
+        FailoverStack fixture(QSize(1000, 600), true);
+        QVERIFY(fixture.exposed);
+        QList<PairingStatus> pairings = statuses(up);
+        fixture.drawing->drawRing(pairings);
+        fixture.drawing->updateLinks(pairings, ownKey);
+        PaintCounter counter(fixture.page);
+        QVERIFY(counter.exposed);
+        QVERIFY(counter.settle());
+
+        counter.reset();
+        for (int tick = 0; tick < 3; ++tick) {
+            fixture.drawing->updateLinks(pairings, ownKey);
+            QVERIFY(counter.settle());
+        }
+        QCOMPARE(counter.paints, 0);
+
+        pairings[changed].status = 1 - pairings[changed].status;
+        fixture.drawing->updateLinks(pairings, ownKey);
+        QVERIFY(counter.settle());
+        QVERIFY(counter.paints > 0);
+        const int pageArea = fixture.page->width() * fixture.page->height();
+        QVERIFY2(areaOf(counter.pageArea) * 100 < pageArea * maxPercent,
+                 qPrintable(QStringLiteral("%1 of %2 pixels repainted").arg(areaOf(counter.pageArea)).arg(pageArea)));
+    }
+
+    // Each connector covers what it draws and no more, and draws just what it drew when it
+    // covered the whole page.
+    void connectorsDrawTheSameWhateverTheirExtent_data()
+    {
+        QTest::addColumn<QList<int>>("up");
+        QTest::addColumn<bool>("led");
+        QTest::newRow("2, all up") << QList<int>{1, 1} << false;
+        QTest::newRow("3, partner silent, LED legend") << QList<int>{1, 0, 1} << true;
+        QTest::newRow("3, own link down") << QList<int>{0, 1, 1} << false;
+        QTest::newRow("4, a third player silent, LED legend") << QList<int>{1, 1, 0, 1} << true;
+    }
+
+    void connectorsDrawTheSameWhateverTheirExtent()
+    {
+        QFETCH(QList<int>, up);
+        QFETCH(bool, led);
+        FailoverStack fixture(QSize(1000, 600), led);
+        QVERIFY(fixture.exposed);
+        fixture.drawing->drawRing(statuses(up));
+        fixture.drawing->updateLinks(statuses(up), ownKey);
+        const QList<Line *> lines = connectors(*fixture.drawing);
+        QCOMPARE(lines.size(), 2 * up.size());
+        for (Line *line : lines) {
+            QCOMPARE(line->geometry(), line->drawnArea());
+            QVERIFY(!line->geometry().contains(fixture.page->rect()));
+        }
+        const QImage kept = fixture.page->grab().toImage();
+
+        for (Line *line : lines)
+            line->setGeometry(fixture.page->rect());
+        const QImage wholePage = fixture.page->grab().toImage();
+        QCOMPARE(kept, wholePage);
+    }
+
     void countsThatDoNotMatchSkipTheLinkUpdate()
     {
         FailoverStack fixture(QSize(1000, 600), false);
@@ -231,6 +389,38 @@ private Q_SLOTS:
         const view::DisplayLabel &tile = fixture.drawing->displays().first();
         QCOMPARE(tile.x + fixture.drawing->geometry().displayWidth + FailoverGeometry::gap,
                  fixture.drawing->players().first().x);
+    }
+
+    // Without a pairing the window draws the player alone on every network tick.
+    void thePlayerAloneIsNotRedrawnUnchanged()
+    {
+        FailoverStack fixture(QSize(900, 500), true);
+        QVERIFY(fixture.exposed);
+        fixture.drawing->drawSinglePlayer(address(11), true);
+        const Form *tile = fixture.drawing->displays().first().tile;
+        PaintCounter counter(fixture.page);
+        QVERIFY(counter.exposed);
+        QVERIFY(counter.settle());
+
+        counter.reset();
+        for (int tick = 0; tick < 3; ++tick) {
+            fixture.drawing->drawSinglePlayer(address(11), true);
+            QVERIFY(counter.settle());
+        }
+        QCOMPARE(counter.paints, 0);
+        QCOMPARE(fixture.drawing->displays().first().tile, tile);
+
+        fixture.drawing->drawSinglePlayer(address(11), false);
+        QVERIFY(counter.settle());
+        QCOMPARE(fixture.captions(), QStringList{"[This System]\n10.0.0.11\n[Not Connected]"});
+        // A new size, another address: drawn again.
+        fixture.stack.resize(1000, 600);
+        QTRY_COMPARE(fixture.page->size(), QSize(1000, 600));
+        const int width = fixture.drawing->geometry().columnWidth;
+        fixture.drawing->drawSinglePlayer(address(11), false);
+        QVERIFY(fixture.drawing->geometry().columnWidth != width);
+        fixture.drawing->drawSinglePlayer(address(12), false);
+        QCOMPARE(fixture.captions(), QStringList{"[This System]\n10.0.0.12\n[Not Connected]"});
     }
 
     void passKeepsAnInstructionCurrent_data()
