@@ -1,8 +1,9 @@
 // The monitoring application: one instance per machine, a frameless window sized
 // to the primary screen and a tray icon. Closing the window or any box keeps it
-// running; the tray's Exit ends the event loop, and so do SIGINT and SIGTERM (the
-// run script and the tests end it that way), so the quit clean-up asks the
-// service to disable the watchdog in both cases.
+// running; the tray's Exit ends the event loop and asks the service to disable the
+// watchdog. SIGINT and SIGTERM (a logout, a display-manager restart, the run script)
+// end it cleanly too, but leave the watchdog armed: the player stays guarded until
+// the application starts again.
 
 #include "core/applicationmetatypes.h"
 #include "core/wdtmain.h"
@@ -29,9 +30,13 @@ namespace {
 QString tmpDir = QDir::tempPath();
 QLockFile lockFile(tmpDir + QStringLiteral("/MyApplication.lock"));
 
+// Set when a signal ends the program rather than the tray's Exit.
+bool endedBySignal = false;
+
 void cleanup()
 {
-    wdt::WDTMain::getInst()->TriggerCleanup();
+    if (!endedBySignal)
+        wdt::WDTMain::getInst()->TriggerCleanup();
     logger::finishLogging();
 }
 
@@ -45,7 +50,10 @@ int run(int argc, char **argv)
     QCoreApplication::setApplicationName(applicationName);
     QObject::connect(&application, &QCoreApplication::aboutToQuit, cleanup);
     // exit, not quit: quit asks the windows first, and the window only hides when asked.
-    unixsignals::deliverTo(&application, [](int) { QCoreApplication::exit(0); });
+    unixsignals::deliverTo(&application, [](int) {
+        endedBySignal = true;
+        QCoreApplication::exit(0);
+    });
 
     if (!lockFile.tryLock(100)) {
         QMessageBox box;

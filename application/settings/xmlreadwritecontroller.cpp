@@ -72,6 +72,10 @@ QString XMLReadWriteController::programDirectory()
 void XMLReadWriteController::readSettingsFiles()
 {
     values = Values();
+    // What killed writes of the files this program writes left behind.
+    settingsfiles::removeStaleTemporaries(programDirectory(), {XMLFileType::MONITORED_APPLICATIONS,
+                                                               XMLFileType::ADVANCED_SETTINGS,
+                                                               XMLFileType::MONITORED_SERVERS});
     for (XML_FILE_TYPE type : {XMLFileType::PLATFORM_CAPABILITY, XMLFileType::ADVANCED_SETTINGS,
                                XMLFileType::EDID_SETTINGS, XMLFileType::MONITORED_APPLICATIONS,
                                XMLFileType::DEVICE_STATE, XMLFileType::PAIRING, XMLFileType::MONITORED_SERVERS})
@@ -112,6 +116,7 @@ bool XMLReadWriteController::readXML(XML_FILE_TYPE type)
                  return false;
              },
              [this, type] { recoverFile(type); }, [this, type] { return parseXMLFile(type); },
+             [this] { return values.advanceSetting[2]; },
              [this](const settingslayout::AdvancedSettings &factory) {
                  values.advanceSetting[0] = factory.alwaysShow;
                  values.advanceSetting[1] = factory.enableWdt;

@@ -31,7 +31,8 @@ public:
     static void setProgramDirectory(const QString &directory);
     static QString programDirectory();
 
-    // What building does: every value back to its initial value, then the files
+    // What building does: every value back to its initial value, stale temporary files of
+    // the files this program writes removed, then the files
     // read in the order capability, advanced, EDID, applications, device state,
     // pairing, servers. A reboot asked for by one file does not stop the others.
     void readSettingsFiles();

@@ -52,21 +52,25 @@ FailoverTab::~FailoverTab() = default;
 
 void FailoverTab::initAdvancedTab()
 {
-    const int value = store()->getPlayerFailOverValue();
-    ui.enablePlayerFailover->setChecked(value != 0);
-    if (value != 0) {
-        qInfo("Player Failover enabled");
-        ui.stackedWidget->setCurrentWidget(ui.playerFailoverPage);
-    } else {
-        qInfo("Player Failover disabled");
-        ui.stackedWidget->setCurrentWidget(ui.pageFailoverDisable);
-    }
+    ui.enablePlayerFailover->setChecked(store()->getPlayerFailOverValue() != 0);
+    showStoredFailoverPage();
     connect(dialogUi.buttonYesOnPFChange, &QPushButton::clicked, this, &FailoverTab::on_button_Yes_OnPFChange_clicked);
     connect(dialogUi.button_No_OnPFChange, &QPushButton::clicked, this, &FailoverTab::on_button_No_OnPFChange_clicked);
     connect(dialogUi.closepfobutton, &QPushButton::clicked, this, &FailoverTab::on_button_No_OnPFChange_clicked);
     // Escape and the window manager close the dialog too: every way but Yes keeps failover on.
     connect(&confirmation, &QDialog::rejected, this, &FailoverTab::keepFailoverOn);
     onUpdateConfigToolState(store()->getConfigToolState() != 0 ? TOOL_STARTED : TOOL_STOPPED);
+}
+
+void FailoverTab::showStoredFailoverPage()
+{
+    if (store()->getPlayerFailOverValue() != 0) {
+        qInfo("Player Failover enabled");
+        ui.stackedWidget->setCurrentWidget(ui.playerFailoverPage);
+    } else {
+        qInfo("Player Failover disabled");
+        ui.stackedWidget->setCurrentWidget(ui.pageFailoverDisable);
+    }
 }
 
 void FailoverTab::removeFailoverControls(Ui_MainWindow &form)
@@ -229,8 +233,11 @@ void FailoverTab::keepFailoverOn()
 
 void FailoverTab::storeFailoverSetting(bool enabled)
 {
-    store()->setPlayerFailOverValue(enabled ? 1 : 0);
+    // The file's failover value is the service's: writing takes it into memory, and it is
+    // the old one until the service stores the change asked for here. So the value asked
+    // for is set after the write; the window follows it, as the service will.
     store()->writeXML(XMLFileType::ADVANCED_SETTINGS);
+    store()->setPlayerFailOverValue(enabled ? 1 : 0);
     Q_EMIT notifyPlayerFailoverSettingChange(enabled);
 }
 

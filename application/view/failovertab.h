@@ -34,6 +34,9 @@ public:
     // The failover row of the Advanced tab at start: the stored value, its page, the
     // confirmation's buttons, and the lock as the stored tool state says.
     void initAdvancedTab();
+    // The failover page or the "disabled" page, as the stored failover value says; at
+    // start, also on a platform without the Advanced tab.
+    void showStoredFailoverPage();
     // Without failover: the failover row, its separator and the Player Failover tab go;
     // the diagnostic column keeps its layout.
     static void removeFailoverControls(Ui_MainWindow &form);

@@ -105,6 +105,10 @@ MainWindow::MainWindow(QWidget *parent)
         initAdvancedTab();
     } else {
         ui->tabWidget->setTabVisible(AdvancedTab, false);
+        // The failover switch lives in the Advanced tab; its page is still chosen, so the
+        // drawing has a page to draw on.
+        if (failoverTab)
+            failoverTab->showStoredFailoverPage();
     }
     failoverDrawing = std::make_unique<FailoverPageDrawing>(
         ui->stackedWidget, ui->playerFailoverPage, QList<QWidget *>{ui->page, ui->pageFailoverDisable},

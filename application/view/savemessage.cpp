@@ -7,10 +7,11 @@
 
 namespace view {
 
-void showSaveUnsuccessful(QDialog &dialog, Ui_Dialog &form, const QWidget &window)
+void showSaveUnsuccessful(QDialog &dialog, Ui_Dialog &form, QWidget &window)
 {
-    // The flags first: changing them re-creates the native window.
-    dialog.setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
+    // Parent and flags first: changing them re-creates the native window. open() makes
+    // the dialog window-modal, which blocks its parent's window only.
+    dialog.setParent(&window, Qt::Dialog | Qt::WindowCloseButtonHint);
     form.label_2->setPixmap(QPixmap(QStringLiteral(":/resources/vesk-images/infoIcon.png"))
                                 .scaled(60, 60, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     form.label->setText(QStringLiteral("Save Unsuccessful!"));

@@ -8,8 +8,8 @@ const QString otherSenders = QStringLiteral("other senders");
 
 } // namespace
 
-RateLimitedLog::RateLimitedLog(std::chrono::milliseconds interval, Clock clock)
-    : interval(interval), clock(std::move(clock)), lastSweep(this->clock())
+RateLimitedLog::RateLimitedLog(std::chrono::milliseconds interval, Clock clock, QString summary)
+    : interval(interval), clock(std::move(clock)), summary(std::move(summary)), lastSweep(this->clock())
 {
 }
 
@@ -47,8 +47,7 @@ void RateLimitedLog::logSummary(const QString &sender, const Window &window,
                                 std::chrono::steady_clock::time_point now) const
 {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - window.start).count();
-    qWarning("Dropped %lld more datagrams from [%s] in the last %lld s", qlonglong(window.counted),
-             qUtf8Printable(sender), qlonglong(seconds));
+    qWarning("%s", qUtf8Printable(summary.arg(qlonglong(window.counted)).arg(sender).arg(qlonglong(seconds))));
 }
 
 void RateLimitedLog::sweep(std::chrono::steady_clock::time_point now)

@@ -7,9 +7,10 @@
 #include <chrono>
 #include <functional>
 
-// Bounds what a flood of refused datagrams can write to the log. The first drop
-// from a sender is logged in full by the caller; later ones from it are counted,
-// and one summary line with the count is logged per sender and interval. Senders
+// Bounds what a flood of refused datagrams (or any other line a LAN host can cause
+// at will) can write to the log. The first drop from a sender is logged in full by
+// the caller; later ones from it are counted, and one summary line with the count
+// is logged per sender and interval. Senders
 // are kept up to a fixed number (beyond it they share one entry), so neither the
 // log nor the memory grows with what a LAN host sends. Usable from any thread.
 class RateLimitedLog
@@ -20,8 +21,13 @@ public:
     static constexpr std::chrono::milliseconds defaultInterval{10000};
     static constexpr int maxSenders = 256;
 
+    // The summary of datagrams that were dropped.
+    static constexpr char droppedDatagrams[] = "Dropped %1 more datagrams from [%2] in the last %3 s";
+
+    // summary: the summary line, with %1 the count, %2 the sender and %3 the seconds.
     explicit RateLimitedLog(std::chrono::milliseconds interval = defaultInterval,
-                            Clock clock = &std::chrono::steady_clock::now);
+                            Clock clock = &std::chrono::steady_clock::now,
+                            QString summary = QString::fromLatin1(droppedDatagrams));
 
     // Counts one drop from the sender. True when the caller is to log it in full;
     // false when it was only counted (the summary, when due, is logged here).
@@ -40,6 +46,7 @@ private:
 
     const std::chrono::milliseconds interval;
     const Clock clock;
+    const QString summary;
 
     QMutex mutex; // guards everything below
     QHash<QString, Window> windows;

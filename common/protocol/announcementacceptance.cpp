@@ -43,8 +43,10 @@ bool acceptDevice(ConfigVYXDetail &device, const QHostAddress &source, RateLimit
         || !hasWellFormedKey(what, device.keyText(), device.ip, source, dropLog))
         return false;
     if (device.edidList.size() > MAX_DISPLAY_STRINGS) {
-        qWarning("Announcement of vyx ip[%s] carries %d display strings; only the first %d are kept",
-                 qUtf8Printable(QHostAddress(device.ip).toString()), int(device.edidList.size()), MAX_DISPLAY_STRINGS);
+        if (shouldLogDrop(dropLog, source))
+            qWarning("Announcement of vyx ip[%s] carries %d display strings; only the first %d are kept",
+                     qUtf8Printable(QHostAddress(device.ip).toString()), int(device.edidList.size()),
+                     MAX_DISPLAY_STRINGS);
         device.edidList.resize(MAX_DISPLAY_STRINGS);
     }
     return true;

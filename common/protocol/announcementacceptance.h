@@ -18,7 +18,7 @@ inline constexpr int MAX_DISPLAY_STRINGS = 4;
 
 // A type-1 or type-2 announcement: whether to take it. Display strings past
 // MAX_DISPLAY_STRINGS are removed from the record. Every refusal and cut is logged;
-// with a drop log, refusals are logged at its bounded rate per sender.
+// with a drop log, refusals and cuts are logged at its bounded rate per sender.
 bool acceptDevice(ConfigVYXDetail &device, const QHostAddress &source, RateLimitedLog *dropLog = nullptr);
 
 // A type-3 announcement: whether to take it. Its address is the announcing player's,

@@ -1,12 +1,14 @@
 #include "atomicfilewriter.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
+#include <cstring>
+#include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,53 +16,62 @@ namespace atomicfilewriter {
 
 namespace {
 
-bool writeAll(int fd, const QByteArray &content)
+QString temporaryPrefix(const QFileInfo &target)
 {
-    const char *data = content.constData();
-    qsizetype left = content.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        left -= written;
-    }
-    return true;
+    return QStringLiteral(".") + target.fileName() + QLatin1Char('.');
 }
 
-bool writeInPlace(const QString &path, const QByteArray &content, int mode)
+bool fail(QString *reason, const QString &why)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                          mode_t(mode));
-    if (fd < 0)
-        return false;
-    ::fchmod(fd, mode_t(mode)); // fails harmlessly when another user owns the file
-    const bool ok = writeAll(fd, content);
-    return ::close(fd) == 0 && ok;
+    if (reason)
+        *reason = why;
+    return false;
+}
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 } // namespace
 
-bool write(const QString &path, const QByteArray &content, int mode)
+bool write(const QString &path, const QByteArray &content, int mode, QString *reason)
 {
     const QFileInfo target(path);
-    QTemporaryFile temporary(target.absolutePath() + QStringLiteral("/.") + target.fileName()
-                             + QStringLiteral(".XXXXXX"));
+    QTemporaryFile temporary(target.absolutePath() + QLatin1Char('/') + temporaryPrefix(target)
+                             + QStringLiteral("XXXXXX"));
     if (!temporary.open())
-        return writeInPlace(path, content, mode);
+        return fail(reason, QStringLiteral("no temporary file: ") + temporary.errorString());
 
     const int fd = temporary.handle();
-    const bool written = temporary.write(content) == content.size() && temporary.flush()
-                         && ::fchmod(fd, mode_t(mode)) == 0 && ::fsync(fd) == 0;
-    if (!written)
-        return false;
+    if (temporary.write(content) != content.size() || !temporary.flush())
+        return fail(reason, QStringLiteral("temporary file not written: ") + temporary.errorString());
+    if (::fchmod(fd, mode_t(mode)) != 0 || ::fsync(fd) != 0)
+        return fail(reason, QStringLiteral("temporary file not synced: ") + systemError(errno));
     if (::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
-        return false;
+        return fail(reason, QStringLiteral("not renamed: ") + systemError(errno));
     temporary.setAutoRemove(false);
     return true;
+}
+
+int removeStaleTemporaries(const QString &path, std::chrono::seconds staleAfter)
+{
+    const QFileInfo target(path);
+    const QDir folder = target.absoluteDir();
+    const QString prefix = temporaryPrefix(target);
+    const std::time_t staleBefore = std::time(nullptr) - std::time_t(staleAfter.count());
+    int removed = 0;
+    const QStringList candidates = folder.entryList({prefix + QStringLiteral("??????")},
+                                                    QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString &name : candidates) {
+        const QByteArray file = QFile::encodeName(folder.filePath(name));
+        struct stat info;
+        if (::lstat(file.constData(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_mtime > staleBefore)
+            continue;
+        if (::unlink(file.constData()) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 } // namespace atomicfilewriter

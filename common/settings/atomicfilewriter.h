@@ -3,15 +3,24 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
+
 // Replaces a whole file so that a reader in another process sees either the old
 // or the new content, never half a file. The content goes to a temporary file
-// in the same folder, gets its mode, and is renamed over the target; a symbolic
-// link in the target's place is replaced, never followed.
+// ".<name>.XXXXXX" in the same folder, gets its mode, and is renamed over the
+// target; a symbolic link in the target's place is replaced, never followed.
 namespace atomicfilewriter {
 
-// When the folder does not let this process create files (the application may
-// only have write access to the file itself), the file is rewritten in place,
-// still without following a symbolic link. Returns whether all bytes were written.
-bool write(const QString &path, const QByteArray &content, int mode);
+// Returns whether the file now holds the content. The file is never rewritten in
+// place: when no temporary file can be made or filled beside it (a folder this
+// process may not create files in, no space, no inodes), the file stays as it was,
+// false is returned and reason (when given) says why.
+bool write(const QString &path, const QByteArray &content, int mode, QString *reason = nullptr);
+
+// A writer killed between its temporary file and the rename leaves the temporary
+// behind. Removes those of path that are older than staleAfter (a writer holds its
+// temporary for a moment only, so another program's write in progress is left alone)
+// and returns how many went.
+int removeStaleTemporaries(const QString &path, std::chrono::seconds staleAfter = std::chrono::seconds(10));
 
 } // namespace atomicfilewriter

@@ -34,6 +34,9 @@ bool readAdvancedSettingsFile(const QString &schemaPath, const AdvancedSettingsS
         reason = "file missing or invalid";
     } else if (!steps.parse()) {
         reason = "file not readable";
+    } else if (const int timeout = steps.timeout();
+               timeout < minimumWatchdogTimeout || timeout > maximumWatchdogTimeout) {
+        reason = "time-out out of range";
     } else {
         return true;
     }
@@ -111,9 +114,12 @@ QList<PairedInfoStruct> readPairs(const QDomElement &first)
 
 bool writeDocument(const QString &path, const QDomDocument &document, int mode)
 {
-    if (atomicfilewriter::write(path, xmltext::serialize(document), mode))
+    QString reason;
+    if (atomicfilewriter::write(path, xmltext::serialize(document), mode, &reason))
         return true;
     qCritical("Error While Reading the File");
+    qWarning("Settings file [%s] not written (%s); it keeps its content", qUtf8Printable(path),
+             qUtf8Printable(reason));
     return false;
 }
 

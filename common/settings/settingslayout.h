@@ -29,14 +29,21 @@ struct AdvancedSettingsSteps {
     std::function<bool()> fileValid; // present and valid against its schema
     std::function<void()> recover;   // puts the factory copy in place (and reboots if that changed the file)
     std::function<bool()> parse;     // reads the file into the store
+    std::function<int()> timeout;    // the watchdog time-out that parse read
     std::function<void(const AdvancedSettings &)> useFactoryValues;
 };
+
+// The watchdog time-outs, in seconds, that a stored file may hold: what a watchdog can
+// be programmed with. "0" or a word would arm the shortest watchdog there is.
+inline constexpr int minimumWatchdogTimeout = 1;
+inline constexpr int maximumWatchdogTimeout = 65535;
 
 // Reads the advanced settings through the steps. A file whose schema is missing cannot
 // be judged and is kept as it is; an invalid one is recovered. Whenever nothing valid
 // was read, the factory values stand in memory (the watchdog on with its 300 s), logged
-// at critical level: a broken file must not leave the watchdog off. Returns whether the
-// file was read.
+// at critical level: a broken file must not leave the watchdog off. A time-out out of
+// range counts as unreadable (the file is left as it is). Returns whether the file was
+// read.
 bool readAdvancedSettingsFile(const QString &schemaPath, const AdvancedSettingsSteps &steps);
 // Whether the schema can be opened; without it a settings file cannot be checked.
 bool schemaReadable(const QString &schemaPath);
@@ -67,8 +74,9 @@ std::optional<AdvancedSettings> updateAdvancedSettings(const QString &path, cons
 // first on, keys cut to 32 bytes. Address and status are not stored and read as 0.
 QList<PairedInfoStruct> readPairs(const QDomElement &first);
 
-// Replaces the file atomically with the document in the files' serialisation;
-// logs "Error While Reading the File" and returns false when that fails.
+// Replaces the file atomically with the document in the files' serialisation; when
+// that fails the file keeps its content, "Error While Reading the File" and a line
+// naming the file are logged, and false is returned.
 bool writeDocument(const QString &path, const QDomDocument &document, int mode);
 
 } // namespace settingslayout

@@ -1,5 +1,9 @@
 #include "xmlfiletype.h"
 
+#include "atomicfilewriter.h"
+
+#include <QDebug>
+
 namespace settingsfiles {
 
 QString fileName(XML_FILE_TYPE type)
@@ -86,6 +90,15 @@ QString templateSchemaPath(const QString &programDirectory, XML_FILE_TYPE type)
 int fileMode(XML_FILE_TYPE type)
 {
     return type == XMLFileType::ADVANCED_SETTINGS ? sharedFileMode : singleWriterFileMode;
+}
+
+void removeStaleTemporaries(const QString &programDirectory, const QList<XML_FILE_TYPE> &types)
+{
+    for (const XML_FILE_TYPE type : types) {
+        const QString path = filePath(programDirectory, type);
+        if (const int removed = atomicfilewriter::removeStaleTemporaries(path))
+            qInfo("Removed %d stale temporary files of [%s]", removed, qUtf8Printable(path));
+    }
 }
 
 } // namespace settingsfiles

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 // The suite's numbering of its settings files; values are fixed.
@@ -47,5 +48,9 @@ inline constexpr int singleWriterFileMode = 0644;
 
 // The mode a settings file of the type is written with.
 int fileMode(XML_FILE_TYPE type);
+
+// At a program's start: removes the temporary files that its killed writes of these
+// files left in the program directory, and logs each file that had some.
+void removeStaleTemporaries(const QString &programDirectory, const QList<XML_FILE_TYPE> &types);
 
 } // namespace settingsfiles

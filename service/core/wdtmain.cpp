@@ -47,6 +47,7 @@ WDTMain *WDTMain::existingInst()
 WDTMain::WDTMain() : QObject(nullptr)
 {
     qInfo("Start");
+    store()->removeStaleTemporaryFiles();
     firewallSettings();
 
     m_wmi = WmiC::WmiController::getInst();

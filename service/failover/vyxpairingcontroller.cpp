@@ -34,6 +34,9 @@ VYXPairingController *VYXPairingController::getInst()
         sources.ownRecord = [identity] { return identity->getVyx(); };
         sources.heartbeat = heartbeat::HeartBeatController::getInst();
         sources.notification = SendHBDownNotification::getInst();
+        sources.partnerKeys = [](const QSet<QByteArray> &keys) {
+            multicast::MulticastMessageController::getInst()->setPartnerKeys(keys);
+        };
         return sources;
     }());
     return &instance;
@@ -50,8 +53,13 @@ void VYXPairingController::setConfiguredVYXPairingist(const QList<PairedInfoStru
 {
     const std::lock_guard lock(mutex);
     pairedInfoMap.clear();
-    for (const PairedInfoStruct &entry : list)
+    QSet<QByteArray> partners;
+    for (const PairedInfoStruct &entry : list) {
         pairedInfoMap.insert(QString::fromUtf8(entry.selfKey()), QString::fromUtf8(entry.pairedKey()));
+        partners << entry.selfKey() << entry.pairedKey();
+    }
+    partners.remove(QByteArray());
+    sources.partnerKeys(partners);
     sources.heartbeat->setPairedInfoMap(pairedInfoMap);
     sources.notification->pubSetPairedInfoMap(pairedInfoMap);
 }

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -41,6 +42,9 @@ public:
         std::function<ConfigVYXDetail()> ownRecord;
         heartbeat::HeartBeatController *heartbeat = nullptr;
         SendHBDownNotification *notification = nullptr;
+        // Told the keys of the pair table's players whenever a pair table is taken, so that
+        // the device list keeps their places; called under this controller's lock.
+        std::function<void(const QSet<QByteArray> &)> partnerKeys = [](const QSet<QByteArray> &) {};
     };
 
     // The service's controller: the multicast device list, this device's identity, the

@@ -151,14 +151,14 @@ void MulticastMessageController::UpdateVYXInfo()
         return;
     const ConfigVYXDetail own = sources.ownRecord();
     sender->SetVYXInfo(own);
+    const auto now = sources.clock();
     QList<ConfigVYXDetail> list;
     {
         QMutexLocker lock(&listMutex);
-        if (vyxList.isEmpty())
-            vyxList.append(own);
-        else
-            vyxList[0] = own;
-        list = vyxList;
+        VyxDeviceList updated = deviceList; // a copy, as in onVYXInfoRecived
+        updated.setOwn(own, now);
+        deviceList = updated;
+        list = deviceList.records();
     }
     emitListChanged(list);
     sources.afterOwnRecordUpdate();
@@ -167,7 +167,7 @@ void MulticastMessageController::UpdateVYXInfo()
 QList<ConfigVYXDetail> MulticastMessageController::getVyxList() const
 {
     QMutexLocker lock(&listMutex);
-    return vyxList;
+    return deviceList.records();
 }
 
 void MulticastMessageController::setHeartBeatStatus(const PairedInfoStruct &status)
@@ -176,28 +176,39 @@ void MulticastMessageController::setHeartBeatStatus(const PairedInfoStruct &stat
         sender->setHeartBeatStatus(status);
 }
 
+void MulticastMessageController::setPartnerKeys(const QSet<QByteArray> &keys)
+{
+    QMutexLocker lock(&listMutex);
+    VyxDeviceList updated = deviceList; // a copy, as in onVYXInfoRecived
+    updated.setPartnerKeys(keys);
+    deviceList = updated;
+}
+
 void MulticastMessageController::onVYXInfoRecived(ConfigVYXDetail vyxinfo)
 {
-    MergeOutcome outcome;
+    const auto now = sources.clock();
+    VyxDeviceList::MergeResult result;
     QList<ConfigVYXDetail> list;
     {
         QMutexLocker lock(&listMutex);
         // Merged into a copy, never in place: a copy handed to another thread may have shared
         // the list's storage until a moment ago, and writing into storage that another thread
         // just let go of is ordered only by a relaxed reference-count check.
-        QList<ConfigVYXDetail> merged = vyxList;
-        outcome = mergeAnnouncement(merged, vyxinfo, maxVyxListSize);
-        if (outcome.listChanged())
-            list = vyxList = merged;
+        VyxDeviceList merged = deviceList;
+        result = merged.merge(vyxinfo, now);
+        deviceList = merged; // heard times change with every announcement
+        if (result.changed())
+            list = deviceList.records();
     }
-    if (outcome.kind == MergeOutcome::ReplacedSamePlayer)
+    const MergeOutcome &outcome = result.outcome;
+    const QString sender = QHostAddress(vyxinfo.ip).toString();
+    if (outcome.kind == MergeOutcome::ReplacedSamePlayer && listChangeLog.admit(sender))
         qInfo("vyx list is changed, vyx ip[%s]", qUtf8Printable(QHostAddress(outcome.replacedIp).toString()));
-    if (outcome.kind == MergeOutcome::DroppedListFull)
-        qWarning("vyx list holds %d players; vyx ip[%s] is not listed", maxVyxListSize,
-                 qUtf8Printable(QHostAddress(vyxinfo.ip).toString()));
+    if (outcome.kind == MergeOutcome::DroppedListFull && listFullLog.admit(sender))
+        qWarning("vyx list holds %d players; vyx ip[%s] is not listed", maxVyxListSize, qUtf8Printable(sender));
     for (int i = 0; i < outcome.incorrectConnections; ++i)
         Q_EMIT IncorrectConnection();
-    if (outcome.listChanged())
+    if (result.changed())
         emitListChanged(list);
 }
 
@@ -233,8 +244,11 @@ void MulticastMessageController::slotConfigToolState(int state)
 
 void MulticastMessageController::replaceList(const QList<ConfigVYXDetail> &list)
 {
+    const auto now = sources.clock();
     QMutexLocker lock(&listMutex);
-    vyxList = list;
+    VyxDeviceList replaced = deviceList; // keeps the partner keys
+    replaced.replace(list, now);
+    deviceList = replaced;
 }
 
 void MulticastMessageController::emitListChanged(const QList<ConfigVYXDetail> &list)

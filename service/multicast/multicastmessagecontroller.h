@@ -2,11 +2,15 @@
 
 #include "multicastreceiver.h"
 #include "multicastsender.h"
+#include "vyxdevicelist.h"
+
+#include "logger/ratelimitedlog.h"
 
 #include "protocol/failoverrecords.h"
 
 #include <QList>
 #include <QMutex>
+#include <QSet>
 #include <QObject>
 #include <QTimer>
 
@@ -18,7 +22,8 @@ class QThread;
 namespace multicast {
 
 // Keeper of the multicast device list: one record per player heard on the network,
-// this device's own at index 0. Owns the sender and receiver threads, keeps the
+// this device's own at index 0; the players of the pair table always keep their place,
+// silent strangers leave it (VyxDeviceList). Owns the sender and receiver threads, keeps the
 // sender's announcement current, merges what the receiver hears, reports a player
 // that shows one of this device's displays, and rebuilds a receiver that fell silent.
 class MulticastMessageController : public QObject
@@ -43,8 +48,11 @@ public:
     // Between a stopped receiver and its successor's socket; spent in the new receiver's
     // thread, never in the caller's.
     static constexpr std::chrono::milliseconds receiverRebuildPause{600};
-    // Players kept in the list, this device included; more are not listed.
+    // Players kept in the list, this device included; more strangers are not listed.
     static constexpr int maxVyxListSize = 64;
+    // A player outside the pair table that has not announced itself for this long leaves
+    // the list (players announce themselves every 1 to 1.5 s).
+    static constexpr std::chrono::seconds strangerAgeLimit{60};
 
     // The service's controller, built on first use with this device's identity and
     // address; it lives until the process ends.
@@ -67,6 +75,9 @@ public:
     void UpdateVYXInfo();
     QList<ConfigVYXDetail> getVyxList() const;
     void setHeartBeatStatus(const PairedInfoStruct &status);
+    // The keys of the players of this player's pair table, which never lose their place
+    // in the list; from the pairing controller, in any thread.
+    void setPartnerKeys(const QSet<QByteArray> &keys);
 
 Q_SIGNALS:
     void notifyVYXListChanged();
@@ -95,8 +106,12 @@ private:
     QThread *senderThread = nullptr;
     MulticastSender *sender = nullptr; // lives in senderThread, deleted when it finishes
 
-    mutable QMutex listMutex; // guards vyxList (the receiver thread merges into it)
-    QList<ConfigVYXDetail> vyxList;
+    mutable QMutex listMutex; // guards deviceList (the receiver thread merges into it)
+    VyxDeviceList deviceList{maxVyxListSize, strangerAgeLimit};
+    // Lines an announcing host can cause at will, per sender at a bounded rate; each has a lock of its own.
+    RateLimitedLog listFullLog;
+    RateLimitedLog listChangeLog{RateLimitedLog::defaultInterval, &std::chrono::steady_clock::now,
+                                 QStringLiteral("Left out %1 more vyx list changes of [%2] in the last %3 s")};
 
     QTimer refreshTimer;
     std::chrono::milliseconds nextReceiverPause{0}; // before the next receiver opens its socket

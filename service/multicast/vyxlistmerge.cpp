@@ -40,6 +40,7 @@ MergeOutcome mergeAnnouncement(QList<ConfigVYXDetail> &list, const ConfigVYXDeta
         if (entry.keyText() == key) {
             if (sameEntry(entry, announced)) {
                 outcome.kind = MergeOutcome::Unchanged;
+                outcome.index = i;
                 return outcome;
             }
             outcome.kind = MergeOutcome::ReplacedSamePlayer;

@@ -20,7 +20,7 @@ struct MergeOutcome {
     };
 
     Kind kind = Ignored;
-    int index = -1;               // the entry replaced or appended
+    int index = -1;               // the entry replaced, appended or found unchanged
     quint32 replacedIp = 0;       // the old address of a replaced entry
     int incorrectConnections = 0; // entries of other players that show one of its displays at the same position
 

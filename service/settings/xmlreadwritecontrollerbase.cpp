@@ -47,6 +47,14 @@ QString XMLReadWriteControllerbase::programDirectory() const
     return programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder;
 }
 
+void XMLReadWriteControllerbase::removeStaleTemporaryFiles()
+{
+    settingsfiles::removeStaleTemporaries(programDirectory(),
+                                          {XMLFileType::ADVANCED_SETTINGS, XMLFileType::PLATFORM_CAPABILITY,
+                                           XMLFileType::EDID_SETTINGS, XMLFileType::DEVICE_STATE,
+                                           XMLFileType::FAILOVER_PLATFORMS, XMLFileType::PAIRING});
+}
+
 // ---- accessors ------------------------------------------------------------
 
 int *XMLReadWriteControllerbase::getAdvanceSetting()
@@ -274,7 +282,7 @@ bool XMLReadWriteControllerbase::readXML(XML_FILE_TYPE type)
         return settingslayout::readAdvancedSettingsFile(
             settingsfiles::schemaPath(programDirectory(), type),
             {[this, type] { return fileExist(type) && IsSchemaValid(type); }, [this, type] { recoverFile(type); },
-             [this, type] { return parseXMLFile(type); },
+             [this, type] { return parseXMLFile(type); }, [this] { return advanceSetting[2]; },
              [this](const settingslayout::AdvancedSettings &factory) {
                  advanceSetting[0] = factory.alwaysShow;
                  advanceSetting[1] = factory.enableWdt;

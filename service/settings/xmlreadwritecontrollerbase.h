@@ -32,6 +32,8 @@ public:
     // Tests point the store at another program directory; the default is the executable's.
     void setProgramDirectory(const QString &directory);
     QString programDirectory() const;
+    // At start: the temporary files that killed writes of the service's files left behind go.
+    void removeStaleTemporaryFiles();
 
     bool readXML(XML_FILE_TYPE type) override;
     bool writeXML(XML_FILE_TYPE type) override;

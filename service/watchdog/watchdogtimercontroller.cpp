@@ -114,11 +114,24 @@ void WatchDogTimerController::onAdvancedSettingChange(int *setting, const QStrin
 
 AdvancedSettingsStatus WatchDogTimerController::ReloadSetting(int *setting, QString applicationPath)
 {
+    const dataB::AdvancedSettingValues stored = store()->getAdvanceSettingCopy();
+    const QString storedPath = store()->getAppPath();
     store()->setAppPath(applicationPath);
     store()->setAdvanceSetting(setting[1], setting[2]);
-    store()->writeXML(XMLFileType::ADVANCED_SETTINGS);
 
     AdvancedSettingsStatus status;
+    if (!store()->writeXML(XMLFileType::ADVANCED_SETTINGS)) {
+        // What the next start would read is what holds: memory and the watchdog keep the
+        // stored setting, and the answer tells the application the change was not taken.
+        store()->setAppPath(storedPath);
+        store()->setAdvanceSetting(stored.enableWdt, stored.timeout);
+        status.result = 0;
+        status.wdtEnabled = m_manager->GetHwWdtEnabled();
+        status.restartEnabled = m_manager->GetRestartEnabled();
+        qCritical("Advanced Setting change not stored: the watchdog keeps WdtEnabled %d timeoutvalue %d",
+                  stored.enableWdt, stored.timeout);
+        return status;
+    }
     status.result = m_manager->SetAdvancedSettings(setting[0] != 0, setting[1] != 0, setting[2],
                                                    applicationPath.toUtf8().constData());
     WdtTickTimerHandler();

@@ -1,9 +1,10 @@
 // The monitoring application program against the real service on simulated
 // firmware, both run from one program folder as a player has them: at start the
 // application sends its watchdog settings and stores the service's answer, a second
-// instance is refused, and SIGTERM ends it as the tray's exit does, with the
-// disable request that disarms the watchdog. Offscreen: the window and the tray
-// are shown on a real X server in tst_applicationtray.
+// instance is refused, and SIGTERM or SIGINT (a logout, a display-manager restart)
+// end it cleanly without the disable request that only the tray's Exit sends (that
+// one is tested in tst_applicationtray): the watchdog stays armed. Offscreen: the
+// window and the tray are shown on a real X server in tst_applicationtray.
 
 #include "commandrecord.h"
 #include "serviceprocess.h"
@@ -15,6 +16,8 @@
 #include <QtTest>
 
 #include <memory>
+
+#include <csignal>
 
 class TestApplicationProgram : public QObject
 {
@@ -120,17 +123,37 @@ private Q_SLOTS:
         QCOMPARE(application.state(), QProcess::Running);
     }
 
-    void terminationSendsTheDisableRequest()
+    void signalsEndItWithTheWatchdogArmed_data()
     {
-        application.terminate();
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<int>("start"); // the how-manieth start of the application this is
+        QTest::newRow("SIGTERM") << int(SIGTERM) << 1;
+        QTest::newRow("SIGINT") << int(SIGINT) << 2;
+    }
+
+    void signalsEndItWithTheWatchdogArmed()
+    {
+        QFETCH(int, signal);
+        QFETCH(int, start);
+        if (application.state() == QProcess::NotRunning) {
+            prepare(application);
+            application.start();
+            QVERIFY2(application.waitForStarted(5000), qPrintable(application.errorString()));
+        }
+        // Running, with the service's answer to its settings in.
+        QVERIFY(service->waitForLogMessage(QStringLiteral("Status from Service : 1, WDT Enabled: 1, timeoutValue : 60"),
+                                           20000, start));
+        QCOMPARE(::kill(pid_t(application.processId()), signal), 0);
         QVERIFY(application.waitForFinished(10000));
         QCOMPARE(application.exitStatus(), QProcess::NormalExit);
         QCOMPARE(application.exitCode(), 0);
-        QVERIFY(service->waitForLogMessage(QStringLiteral("TriggerCleanup call send to service")));
-        QVERIFY(service->waitForLogMessage(
-            QStringLiteral("Disable watchdog timer immediately WdtEnabled 0 timeoutvalue 60")));
-        QTRY_COMPARE_WITH_TIMEOUT(simState(QStringLiteral("wdt.armed")), QStringLiteral("0"), 5000);
-        // The stored setting keeps the user's choice for the next start.
+        // A request sent on the way out would be in the service's hands at once; the
+        // service re-arms meanwhile (60 s time-out: every 48 s), so armed stays armed.
+        QTest::qWait(3000);
+        const QStringList log = service->logMessages();
+        QVERIFY(!log.contains(QStringLiteral("TriggerCleanup call send to service")));
+        QVERIFY(log.filter(QStringLiteral("Disable watchdog timer immediately")).isEmpty());
+        QCOMPARE(simState(QStringLiteral("wdt.armed")), QStringLiteral("1"));
         QVERIFY(service->programDirectory().read(QStringLiteral("Advanced.settings.xml")).contains("EnableWDT=\"1\""));
     }
 };

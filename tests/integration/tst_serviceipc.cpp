@@ -1,14 +1,13 @@
 // The service process answers the monitoring application over the local IPC:
 // every request it handles, byte for byte, its notices, and malformed datagrams.
 
+#include "advancedsettingpayload.h"
 #include "applicationpeer.h"
 #include "serviceprocess.h"
 #include "simdevice.h"
 #include "wirebytes.h"
 
-#include "protocol/fixedfield.h"
 #include "protocol/ipcmessageid.h"
-#include "protocol/ipcpayloads.h"
 #include "protocol/socketmessageformat.h"
 
 #include <QDomDocument>
@@ -22,16 +21,6 @@ namespace {
 QByteArray request(quint32 command, const QByteArray &payload = QByteArray())
 {
     return SocketMessageFormatCommand{command, payload}.toDatagram();
-}
-
-QByteArray advancedSetting(int alwaysShow, int enableWdt, int timeout, const QByteArray &path)
-{
-    AdvancedSettingPayload payload;
-    payload.AlwaysShow = alwaysShow;
-    payload.EnableWDT = enableWdt;
-    payload.TimeOutValue = timeout;
-    fixedfield::copyIfFits(payload.ApplicationPath, sizeof(payload.ApplicationPath), path, 511);
-    return wire::toBytes(payload);
 }
 
 // The next datagram that is not a service-alive notice.
@@ -127,7 +116,7 @@ private Q_SLOTS:
     void advancedSettingChangesTheWatchdog()
     {
         peer->drain();
-        QVERIFY(peer->send(request(ADVANCED_SETTING_CHANGE, advancedSetting(0, 1, 30, "/opt/vesk/app"))));
+        QVERIFY(peer->send(request(ADVANCED_SETTING_CHANGE, advancedSettingPayload(0, 1, 30, "/opt/vesk/app"))));
         const auto reply = nextReply(*peer);
         QVERIFY(reply);
         // status = result; the status record tells the watchdog state after the change.
@@ -143,13 +132,13 @@ private Q_SLOTS:
         QCOMPARE(root.attribute(QStringLiteral("ApplicationPath")), QStringLiteral("/opt/vesk/app"));
 
         // Switching the watchdog off is reported as off.
-        QVERIFY(peer->send(request(ADVANCED_SETTING_CHANGE, advancedSetting(1, 0, 30, "/opt/vesk/app"))));
+        QVERIFY(peer->send(request(ADVANCED_SETTING_CHANGE, advancedSettingPayload(1, 0, 30, "/opt/vesk/app"))));
         const auto off = nextReply(*peer);
         QVERIFY(off);
         QCOMPARE(*off, le(ADVANCED_SETTING_CHANGE) + le(1) + le(12) + le(0) + le(1) + le(1));
         QTRY_COMPARE(sim->state().value(QStringLiteral("wdt.armed")), QStringLiteral("0"));
 
-        QVERIFY(peer->send(request(ADVANCED_SETTING_CHANGE, advancedSetting(1, 1, 60, "/opt/vesk/app"))));
+        QVERIFY(peer->send(request(ADVANCED_SETTING_CHANGE, advancedSettingPayload(1, 1, 60, "/opt/vesk/app"))));
         QVERIFY(nextReply(*peer));
         QTRY_COMPARE(sim->state().value(QStringLiteral("wdt.armed")), QStringLiteral("1"));
     }
@@ -158,7 +147,7 @@ private Q_SLOTS:
     {
         const QByteArray before = service->programDirectory().read(QStringLiteral("Advanced.settings.xml"));
         peer->drain();
-        QVERIFY(peer->send(request(DISABLE_WATCHDOG_TIMER, advancedSetting(1, 0, 60, "/opt/vesk/app"))));
+        QVERIFY(peer->send(request(DISABLE_WATCHDOG_TIMER, advancedSettingPayload(1, 0, 60, "/opt/vesk/app"))));
         QTRY_COMPARE(sim->state().value(QStringLiteral("wdt.armed")), QStringLiteral("0"));
         QVERIFY(onlyHeartbeatsFor(*peer, 1000));
         QCOMPARE(service->programDirectory().read(QStringLiteral("Advanced.settings.xml")), before);

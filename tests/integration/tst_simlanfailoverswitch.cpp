@@ -4,7 +4,9 @@
 // Failover" on the Advanced tab asks first; "No" changes nothing anywhere, "Yes" switches
 // failover off in player 1's service, which stops its heartbeats, so player 2 takes
 // player 1's display over. The tab's HDMI port survey shows the service's answer once the
-// firmware's queue reaches it.
+// firmware's queue reaches it. Ticking it again switches failover back on, and the Player
+// Failover page keeps following the service: when player 2 falls silent, the page shows
+// player 1 taking its display over.
 // Pictures of each step.
 
 #include "simlan.h"
@@ -12,6 +14,7 @@
 #include "simlanwindow.h"
 #include "xdotool.h"
 
+#include "failoverpage/failoverpagestyle.h"
 #include "protocol/ledrecords.h"
 
 #include <QGuiApplication>
@@ -57,6 +60,24 @@ class TestSimLanFailoverSwitch : public QObject
     }
 
     int logCount(const QString &line) const { return serviceLog(player(1)).count(line); }
+
+    // The pixels of the window in the colour of a link that carries a display taken over.
+    int failoverLinkPixels() const
+    {
+        const QImage screen = grab(QRect(QPoint(0, 0), xdotool::geometry(window).size()));
+        int count = 0;
+        for (int y = 0; y < screen.height(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(screen.constScanLine(y));
+            for (int x = 0; x < screen.width(); ++x) {
+                const QColor colour(line[x]);
+                const QColor &link = failoverpage::failoverLinkColour;
+                count += qAbs(colour.red() - link.red()) + qAbs(colour.green() - link.green())
+                             + qAbs(colour.blue() - link.blue())
+                         < 24;
+            }
+        }
+        return count;
+    }
 
     // Unticks the switch; returns the confirmation dialog's window.
     qulonglong untick()
@@ -167,6 +188,38 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(heartbeatLed(player(2)), int(LED_AMBER), 20000);
         QVERIFY(application->clickTab(1));
         QVERIFY(SimLanWindow::shoot(QStringLiteral("simlan-failoverswitch-off-page.png")));
+    }
+
+    void tickingAgainFollowsTheServiceAndShowsATakeover()
+    {
+        QVERIFY(application->clickTab(2));
+        const qint64 tickedNs = monotonicNs();
+        QVERIFY(xdotool::click(window, switchPoint(), 1));
+        QTRY_VERIFY_WITH_TIMEOUT(logCount(QStringLiteral("Player Failover enabled from Application")) == 1, 10000);
+        QTRY_COMPARE(storedFailover(1), QStringLiteral("1"));
+        QTRY_COMPARE(grab(switchArea()), ticked);
+        // Player 1's heartbeats are back: player 2 gives the display back.
+        QTRY_VERIFY_WITH_TIMEOUT(!switchesTo(player(2), 1, tickedNs).isEmpty(), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(heartbeatLed(player(2)), int(LED_NORMAL), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(heartbeatLed(player(1)), int(LED_NORMAL), 30000);
+
+        // The page with both players running: only the legend's sample in the takeover colour.
+        QVERIFY(application->clickTab(1));
+        int before = 0;
+        QVERIFY2(QTest::qWaitFor([&] { return (before = failoverLinkPixels()) < 500; }, 40000),
+                 qPrintable(QString::number(before)));
+        QVERIFY(SimLanWindow::shoot(QStringLiteral("simlan-failoverswitch-on-again-page.png")));
+
+        Silenced silent(player(2));
+        QTRY_VERIFY_WITH_TIMEOUT(!switchesTo(player(1), 2, silent.atNs).isEmpty(), 60000);
+        int now = 0;
+        const bool shown = QTest::qWaitFor([&] { return (now = failoverLinkPixels()) > before + 50; }, 40000);
+        qInfo("takeover link pixels %d, before %d, %.1f s after player 2 went silent", now, before,
+              (monotonicNs() - silent.atNs) / 1e9);
+        QVERIFY(SimLanWindow::shoot(QStringLiteral("simlan-failoverswitch-takeover-page.png")));
+        QVERIFY2(shown, "the page shows player 1 taking player 2's display over");
+        silent.resume();
+        QTRY_VERIFY_WITH_TIMEOUT(!switchesTo(player(1), 1, silent.atNs).isEmpty(), 60000);
     }
 };
 

@@ -32,6 +32,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QWindow>
 #include <QtTest>
 
 #include <cstring>
@@ -218,6 +219,11 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(visibleTopLevels(QStringLiteral("Save Unsuccessful!")).size(), 1, 10000);
         QWidget *dialog = visibleTopLevels(QStringLiteral("Save Unsuccessful!")).at(0);
         QVERIFY(dialog->windowFlags() & Qt::WindowCloseButtonHint);
+        // Window-modal over the main window: it stays above it and blocks it alone.
+        QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+        QCOMPARE(dialog->parentWidget(), window.get());
+        QVERIFY(dialog->windowHandle());
+        QCOMPARE(dialog->windowHandle()->transientParent(), window->windowHandle());
         const QPoint offset = dialog->geometry().center() - window->geometry().center();
         QVERIFY2(offset.manhattanLength() <= 40, "centred over the window");
 

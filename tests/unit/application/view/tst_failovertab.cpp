@@ -70,12 +70,18 @@ private:
 
     void storeFailoverValue(int value)
     {
+        writeFailoverValue(value);
+        QVERIFY(store()->readXML(XMLFileType::ADVANCED_SETTINGS));
+    }
+
+    // The file as the service writes it, behind the store's back.
+    void writeFailoverValue(int value)
+    {
         program.write(settingsfiles::fileName(XMLFileType::ADVANCED_SETTINGS),
                       QStringLiteral("<AdvancedSetting AlwaysShow=\"1\" EnableWDT=\"1\" TimeOutValue=\"300\" "
                                      "ApplicationPath=\"\" PlayerFailOverValue=\"%1\"/>\n")
                           .arg(value)
                           .toUtf8());
-        QVERIFY(store()->readXML(XMLFileType::ADVANCED_SETTINGS));
     }
 
     void storeDeviceState(int state, int display, int configStatus)
@@ -376,6 +382,10 @@ private Q_SLOTS:
 
     void yesSwitchesFailoverOffAndATickOnAgain()
     {
+        // The service stores each change it is sent; the window's value follows it, in
+        // memory too, whatever the file held when the window wrote its own fields.
+        connect(tab.get(), &FailoverTab::notifyPlayerFailoverSettingChange, this,
+                [this](bool enabled) { writeFailoverValue(enabled ? 1 : 0); });
         tab->initAdvancedTab();
         ui.tabWidget->setCurrentIndex(2);
         QTest::mouseClick(ui.enablePlayerFailover, Qt::LeftButton);
@@ -387,12 +397,16 @@ private Q_SLOTS:
         QCOMPARE(settingSpy->at(0).at(0).toBool(), false);
         QVERIFY(!ui.enablePlayerFailover->isChecked());
         QCOMPARE(currentPage(), QStringLiteral("pageFailoverDisable"));
+        QCOMPARE(store()->getPlayerFailOverValue(), 0);
+        QCOMPARE(fileFailoverValue(), 0);
 
         QTest::mouseClick(ui.enablePlayerFailover, Qt::LeftButton);
         QVERIFY(!confirmation.isVisible());
         QCOMPARE(settingSpy->count(), 2);
         QCOMPARE(settingSpy->at(1).at(0).toBool(), true);
         QCOMPARE(currentPage(), QStringLiteral("playerFailoverPage"));
+        QCOMPARE(store()->getPlayerFailOverValue(), 1);
+        QCOMPARE(fileFailoverValue(), 1);
     }
 };
 

@@ -4,6 +4,7 @@
 #include "messagecapture.h"
 #include "vyxrecord.h"
 
+#include "logger/ratelimitedlog.h"
 #include "protocol/announcementacceptance.h"
 
 #include <QtTest>
@@ -58,6 +59,22 @@ private Q_SLOTS:
         QCOMPARE(
             capture.messages(QtWarningMsg),
             QStringList{"Announcement of vyx ip[10.43.21.11] carries 5 display strings; only the first 4 are kept"});
+    }
+
+    // A host repeating an oversized announcement writes one line per interval of the drop log,
+    // not one per datagram; every copy is still cut.
+    void cutsOfAFloodAreLoggedAtTheBoundedRate()
+    {
+        RateLimitedLog dropLog(std::chrono::hours(1));
+        MessageCapture capture;
+        for (int i = 0; i < 500; ++i) {
+            ConfigVYXDetail device = vyxrecord::make(keyA, playerIp, {"a", "b", "c", "d", "e", "f", "g", "h"});
+            QVERIFY(announcement::acceptDevice(device, player, &dropLog));
+            QCOMPARE(device.edidList.size(), announcement::MAX_DISPLAY_STRINGS);
+        }
+        QCOMPARE(
+            capture.messages(QtWarningMsg),
+            QStringList{"Announcement of vyx ip[10.43.21.11] carries 8 display strings; only the first 4 are kept"});
     }
 
     void heartbeatStatusesAreTakenOnlyFromTheAnnouncingPlayer_data()

@@ -1,12 +1,15 @@
 // Shared settings-file helpers: atomic writing, factory copies, XML text cleaning, schema validation.
 
 #include "loopbackhttpserver.h"
+#include "messagecapture.h"
 #include "settings/atomicfilewriter.h"
 #include "settings/factorycopy.h"
 #include "settings/nofollowfile.h"
 #include "settings/schemavalidator.h"
+#include "settings/xmlfiletype.h"
 #include "settings/xmltext.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -66,6 +69,44 @@ private Q_SLOTS:
         // No temporary file is left behind.
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("Advanced.settings.xml")});
+    }
+
+    // What a writer killed before its rename left goes at the next start; a write in
+    // progress (a fresh temporary), other files and links stay.
+    void staleTemporariesAreRemovedAtStart()
+    {
+        QTemporaryDir dir;
+        const auto make = [&dir](const QString &name, qint64 ageSeconds) {
+            const QString path = dir.filePath(name);
+            writeFile(path, "<AdvancedSetting");
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds),
+                                     QFileDevice::FileModificationTime));
+        };
+        make(QStringLiteral("Advanced.settings.xml"), 3600);
+        make(QStringLiteral(".Advanced.settings.xml.Ab12Cd"), 3600);
+        make(QStringLiteral(".Advanced.settings.xml.x9Y8z7"), 60);
+        make(QStringLiteral(".VyxState.settings.xml.Qw3rTy"), 3600);
+        make(QStringLiteral(".Advanced.settings.xml.fresh1"), 0);
+        make(QStringLiteral(".ServerMontoringDataFile.xml.Ab12Cd"), 3600); // not one of the files named
+        make(QStringLiteral(".Advanced.settings.xml.toolong"), 3600);      // not a temporary's name
+        make(QStringLiteral("victim"), 3600);
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("victim")), dir.filePath(QStringLiteral(".PairedInfoDetails.xml.Zz9Zz9"))));
+
+        MessageCapture log;
+        settingsfiles::removeStaleTemporaries(dir.path(), {XMLFileType::ADVANCED_SETTINGS, XMLFileType::DEVICE_STATE,
+                                                           XMLFileType::PAIRING});
+        QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        left.sort();
+        QCOMPARE(left, (QStringList{".Advanced.settings.xml.fresh1", ".Advanced.settings.xml.toolong",
+                                    ".PairedInfoDetails.xml.Zz9Zz9", ".ServerMontoringDataFile.xml.Ab12Cd",
+                                    "Advanced.settings.xml", "victim"}));
+        QCOMPARE(log.messages(QtInfoMsg),
+                 (QStringList{QStringLiteral("Removed 2 stale temporary files of [%1]")
+                                  .arg(dir.filePath(QStringLiteral("Advanced.settings.xml"))),
+                              QStringLiteral("Removed 1 stale temporary files of [%1]")
+                                  .arg(dir.filePath(QStringLiteral("VyxState.settings.xml")))}));
     }
 
     void symlinkInPlaceIsReplacedNotFollowed()

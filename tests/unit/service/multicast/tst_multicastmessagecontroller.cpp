@@ -239,6 +239,41 @@ private Q_SLOTS:
         QCOMPARE(emitted.take(), QStringList{"incorrect"});
     }
 
+    // A host flapping its record, or announcing ever new keys into a full list, writes a
+    // line per sender and interval, not one per datagram; a partner of the pair table still
+    // gets its place in the full list.
+    void floodsAreLoggedAtTheBoundedRateAndPartnersKeepTheirPlace()
+    {
+        MessageCapture log;
+        auto controller = makeController();
+        Emitted emitted(*controller);
+        controller->setPartnerKeys({ownKey, peerKey});
+        controller->init(true);
+        QCOMPARE(emitted.take(), (QStringList{"changed", listEvent({own})}));
+        QVERIFY(waitForReceiver(log));
+
+        constexpr int flaps = 60;
+        for (int i = 0; i < flaps; ++i)
+            announce(record(peerKey, multicastlink::secondAddress, {"A", "B"}, 1 + (i % 2) * 2));
+        QStringList events;
+        QTRY_VERIFY((events += emitted.take()).filter(QStringLiteral("changed")).size() == flaps);
+        QCOMPARE(log.messages().filter(QStringLiteral("vyx list is changed")).size(), 1);
+
+        // Ever new keys from the peer's address fill the list past its bound.
+        for (int i = 0; i < MulticastMessageController::maxVyxListSize + 40; ++i)
+            announce(record(QByteArray::number(i).rightJustified(32, 'e'), multicastlink::secondAddress, {"S"}));
+        QTRY_COMPARE(log.messages().filter(QStringLiteral("vyx list holds 64 players")).size(), 1);
+        QTRY_COMPARE(controller->getVyxList().size(), MulticastMessageController::maxVyxListSize);
+        QTest::qWait(300);
+        QCOMPARE(log.messages().filter(QStringLiteral("vyx list holds 64 players")),
+                 QStringList{"vyx list holds 64 players; vyx ip[10.43.21.2] is not listed"});
+        // The partner is still listed (it was before the flood), and stays when it changes.
+        const ConfigVYXDetail moved = record(peerKey, multicastlink::secondAddress, {"A", "C"});
+        announce(moved);
+        QTRY_VERIFY(describe(controller->getVyxList()).contains(describe({moved}).first()));
+        QCOMPARE(controller->getVyxList().size(), MulticastMessageController::maxVyxListSize);
+    }
+
     void silentReceiverIsRebuiltAfterMoreThanTwentySeconds()
     {
         MessageCapture log;

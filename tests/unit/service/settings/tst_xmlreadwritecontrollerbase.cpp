@@ -33,6 +33,15 @@ bool validates(const ProgramDirectory &dir, XML_FILE_TYPE type)
            == schemavalidator::Result::Valid;
 }
 
+// An advanced-settings file with the watchdog off and the time-out as given.
+QByteArray advancedSettings(const QString &timeout)
+{
+    return QStringLiteral("<AdvancedSetting AlwaysShow=\"1\" EnableWDT=\"0\" TimeOutValue=\"%1\" "
+                          "ApplicationPath=\"\" PlayerFailOverValue=\"0\"/>\n")
+        .arg(timeout)
+        .toUtf8();
+}
+
 } // namespace
 
 class TestServiceSettingsStore : public QObject
@@ -131,6 +140,11 @@ private Q_SLOTS:
                                         << "schema missing";
         QTest::newRow("invalid, no factory copy") << "no factory copy"
                                                   << "file missing or invalid";
+        // Valid for the schema, but no time-out a watchdog can be programmed with: "0" and a
+        // word would arm the shortest one, 1 s.
+        for (const char *timeout : {"0", "abc", "-300", "65536"})
+            QTest::addRow("time-out \"%s\"", timeout) << QStringLiteral("time-out %1").arg(timeout)
+                                                       << "time-out out of range";
     }
 
     void unreadableAdvancedSettingsKeepTheWatchdogOn()
@@ -143,6 +157,9 @@ private Q_SLOTS:
         QByteArray content = settingssamples::of(XMLFileType::ADVANCED_SETTINGS).valid;
         if (state == QLatin1String("directory")) {
             QVERIFY(QDir(dir.path()).mkdir(file));
+        } else if (state.startsWith(QLatin1String("time-out "))) {
+            content = advancedSettings(state.mid(9));
+            dir.write(file, content);
         } else if (state == QLatin1String("no schema")) {
             dir.remove(QStringLiteral("config/advanced-settings-schema-definition.xsd"));
             dir.write(file, content);
@@ -170,6 +187,20 @@ private Q_SLOTS:
             else
                 QCOMPARE(dir.read(file), content);
             QVERIFY(!CommandRecord::recordedOnceDone(rebootLine));
+        }
+    }
+
+    void timeOutsAtTheLimitsAreTaken()
+    {
+        ProgramDirectory dir;
+        store->setProgramDirectory(dir.path());
+        for (int timeout : {1, 65535}) {
+            dir.write(QStringLiteral("Advanced.settings.xml"), advancedSettings(QString::number(timeout)));
+            MessageCapture log;
+            QVERIFY(store->readXML(XMLFileType::ADVANCED_SETTINGS));
+            QCOMPARE(store->getAdvanceSettingCopy().timeout, timeout);
+            QCOMPARE(store->getAdvanceSettingCopy().enableWdt, 0);
+            QCOMPARE(log.messages(QtCriticalMsg), QStringList());
         }
     }
 

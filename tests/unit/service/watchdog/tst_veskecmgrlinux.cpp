@@ -12,6 +12,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <memory>
 
@@ -35,8 +37,11 @@ private:
 
     void useSetting(int enabled, int timeout)
     {
-        dir->writeAdvancedSettings(enabled, timeout);
+        // A stored file holds 1 to 65535 s; the device's own range is tested past that, as the
+        // application's change request can bring it into the store's memory.
+        dir->writeAdvancedSettings(enabled, std::clamp(timeout, 1, 65535));
         QVERIFY(store->readXML(XMLFileType::ADVANCED_SETTINGS));
+        store->setAdvanceSetting(enabled, timeout);
     }
 
     std::unique_ptr<WatchDogTimerController> armedController(int timeout)

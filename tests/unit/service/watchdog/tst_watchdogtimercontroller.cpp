@@ -49,6 +49,14 @@ private:
         QVERIFY(store->readXML(XMLFileType::ADVANCED_SETTINGS));
     }
 
+    // Time-outs past what a stored file may hold reach the store's memory only from the
+    // application's change request.
+    void useSettingInMemory(int enabled, int timeout)
+    {
+        useSetting(enabled, 300);
+        store->setAdvanceSetting(enabled, timeout);
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -115,7 +123,7 @@ private Q_SLOTS:
         QFETCH(int, timeout);
         QFETCH(int, programmed);
         QFETCH(int, intervalMs);
-        useSetting(1, timeout);
+        useSettingInMemory(1, timeout);
         WatchDogTimerController controller(WatchDogTimer::VYX_WDT_DRIVER, nullptr);
         QVERIFY(controller.init());
         QCOMPARE(controller.currentRearmIntervalMs(), intervalMs);
@@ -162,6 +170,39 @@ private Q_SLOTS:
         const QByteArray rewritten = dir->read(QStringLiteral("Advanced.settings.xml"));
         QVERIFY(rewritten.contains("EnableWDT=\"1\""));
         QVERIFY(rewritten.contains("TimeOutValue=\"120\""));
+    }
+
+    // A change the file cannot take is not run either: the watchdog, memory and the file
+    // keep the stored setting, the answer says not stored, and the log says so.
+    void changeThatCannotBeStoredIsNotTaken()
+    {
+        useSetting(1, 300);
+        WatchDogTimerController controller(WatchDogTimer::VYX_WDT_DRIVER, nullptr);
+        QVERIFY(controller.init());
+        const QByteArray fileBefore = dir->read(QStringLiteral("Advanced.settings.xml"));
+        // Without its schema the store writes no advanced settings.
+        dir->remove(QStringLiteral("config/advanced-settings-schema-definition.xsd"));
+
+        int off[3] = {1, 0, 60};
+        AdvancedSettingsStatus status{7, 7, 7};
+        MessageCapture log;
+        sim->clearCalls();
+        controller.onAdvancedSettingChange(off, QStringLiteral("/opt/player"), status);
+        QCOMPARE(status.result, 0);
+        QCOMPARE(status.wdtEnabled, 1);
+        QCOMPARE(status.restartEnabled, 1);
+        QCOMPARE(sim->state().value(QStringLiteral("wdt.armed")), QStringLiteral("1"));
+        QCOMPARE(sim->state().value(QStringLiteral("wdt.timeout")), QStringLiteral("300"));
+        QVERIFY(!sim->calledFunctions().contains(QStringLiteral("StopWdt")));
+        QCOMPARE(controller.currentRearmIntervalMs(), 240000);
+        QCOMPARE(dir->read(QStringLiteral("Advanced.settings.xml")), fileBefore);
+        const dataB::AdvancedSettingValues kept = store->getAdvanceSettingCopy();
+        QCOMPARE(kept.enableWdt, 1);
+        QCOMPARE(kept.timeout, 300);
+        QCOMPARE(store->getAppPath(), QStringLiteral("/opt/app"));
+        QVERIFY(log.messages(QtCriticalMsg)
+                    .contains(QStringLiteral(
+                        "Advanced Setting change not stored: the watchdog keeps WdtEnabled 1 timeoutvalue 300")));
     }
 
     void disarmingLeavesTheSettingsAlone()

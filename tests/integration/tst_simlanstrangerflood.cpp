@@ -1,0 +1,127 @@
+// A host of the simulated LAN, forging nothing, announces itself from its own address
+// with a key never heard before, 500 times a second, while player 1 of a configured pair
+// restarts. Player 1's device list fills with the host's keys before its partner is heard
+// again; the partner still gets its place with its next announcement, player 1 sends it
+// heartbeats again, so the partner does not keep player 1's display, and the host's flood
+// gives the log a bounded number of lines.
+
+#include "simlan.h"
+#include "simlanplayer.h"
+
+#include <QRegularExpression>
+#include <QtTest>
+
+using namespace simlanplayer;
+
+namespace {
+
+const QString probe = QStringLiteral(VESK_MULTICAST_PROBE);
+constexpr int floodPerSecond = 500;
+constexpr int listSize = 64;
+// Players announce themselves every 1 to 1.5 s; the rest is room for a loaded machine and
+// for the polling of the list.
+constexpr qint64 announcementPeriodMs = 1500;
+constexpr qint64 slackMs = 3500;
+
+// Player 1's device list as its local application gets it: the addresses, in order.
+QStringList deviceAddresses(const SimLan &lan, const SimLanNode &player)
+{
+    QStringList addresses;
+    static const QRegularExpression line(QStringLiteral("^device ip=(\\S+) "));
+    const QByteArray out = lan.runAsNode(player, probe, {QStringLiteral("devices")}, 10000);
+    for (const QString &text : QString::fromUtf8(out).split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch match = line.match(text);
+        if (match.hasMatch())
+            addresses << match.captured(1);
+    }
+    return addresses;
+}
+
+// Monotonic times as seconds after a start, for the record.
+QString secondsAfter(const QList<qint64> &timesNs, qint64 startNs)
+{
+    QStringList seconds;
+    for (const qint64 t : timesNs)
+        seconds << QString::number((t - startNs) / 1e9, 'f', 1);
+    return QLatin1Char('[') + seconds.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+} // namespace
+
+class TestSimLanStrangerFlood : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { VESK_SKIP_UNLESS_ROOT_FOR_SIMLAN(); }
+
+    void partnerKeepsItsPlaceWhileAStrangerFloodsNewKeys()
+    {
+        SimLan lan(2, 1, {QStringLiteral("--configured")});
+        QVERIFY2(lan.isUp(), qPrintable(lan.error()));
+        QVERIFY(settled(lan, {1, 2}));
+        const SimLanNode &partner = lan.players().at(1);
+        const QString stranger = lan.bareNodes().at(0).address;
+
+        const auto flood = lan.startAsNode(lan.bareNodes().at(0), probe,
+                                           {QStringLiteral("flood"), QStringLiteral("600"),
+                                            QString::number(floodPerSecond)});
+        QVERIFY(flood->waitForStarted());
+        const qint64 restartNs = monotonicNs();
+        QVERIFY(lan.rebootPlayer(1));
+        const SimLanNode &player = lan.players().at(0);
+
+        // Polled as the application would ask: the first time the list is seen full of the
+        // host's keys without the partner, and the first time the partner is in it.
+        QElapsedTimer clock;
+        clock.start();
+        qint64 seenFullWithoutPartnerMs = -1;
+        qint64 partnerListedMs = -1;
+        int mostStrangers = 0;
+        while (partnerListedMs < 0 && clock.elapsed() < 120000) {
+            const QStringList addresses = deviceAddresses(lan, player);
+            const qint64 now = clock.elapsed();
+            mostStrangers = std::max(mostStrangers, int(addresses.count(stranger)));
+            if (addresses.contains(partner.address))
+                partnerListedMs = now;
+            else if (addresses.size() >= listSize && seenFullWithoutPartnerMs < 0)
+                seenFullWithoutPartnerMs = now;
+        }
+        QVERIFY2(partnerListedMs >= 0, "the partner never got into player 1's device list");
+        // The flood did fill the list.
+        QVERIFY2(mostStrangers >= listSize - 2, qPrintable(QString::number(mostStrangers)));
+        if (seenFullWithoutPartnerMs >= 0)
+            QVERIFY2(partnerListedMs - seenFullWithoutPartnerMs <= announcementPeriodMs + slackMs,
+                     qPrintable(QStringLiteral("full at %1 ms, partner at %2 ms")
+                                    .arg(seenFullWithoutPartnerMs)
+                                    .arg(partnerListedMs)));
+
+        // Player 1 heartbeats its partner again. A restart outlasts the partner's judgement
+        // (7 s without heartbeats), so the partner may take the display for a moment; it
+        // gives it back once the heartbeats return and does not hold it a minute on.
+        QTest::qWait(60000);
+        const QList<qint64> taken = switchesTo(partner, 2, restartNs);
+        const QList<qint64> given = switchesTo(partner, 1, restartNs);
+        qInfo("partner listed %lld ms into the polling (list seen full without it at %lld ms); since the restart "
+              "the partner took the display at %s s and gave it back at %s s",
+              partnerListedMs, seenFullWithoutPartnerMs, qPrintable(secondsAfter(taken, restartNs)),
+              qPrintable(secondsAfter(given, restartNs)));
+        QVERIFY2(taken.isEmpty() || (!given.isEmpty() && given.last() > taken.last()),
+                 "the partner still shows player 1's display");
+        QCOMPARE(switchesTo(player, 2, restartNs), QList<qint64>{});
+        const QString log = serviceLog(player);
+        QVERIFY(!log.contains(QStringLiteral("vyx ip[%1] is not listed").arg(partner.address)));
+
+        // Tens of thousands of announcements were left out; the log holds a line per
+        // sender and interval of 10 s (with its count), in both runs of the service.
+        const qsizetype leftOut = log.count(QStringLiteral("vyx list holds 64 players; vyx ip[%1] is not listed").arg(stranger));
+        QVERIFY2(leftOut >= 1 && leftOut <= 20, qPrintable(QString::number(leftOut)));
+
+        flood->kill();
+        flood->waitForFinished();
+        QVERIFY(lan.stop());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSimLanStrangerFlood)
+#include "tst_simlanstrangerflood.moc"
