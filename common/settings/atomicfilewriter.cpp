@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace atomicfilewriter {
@@ -33,6 +35,54 @@ QString systemError(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// The folder refuses this process new files (an installed program folder is root's, and
+// the desktop program writes the files given to it), which differs from a full disk.
+bool folderRefusesNewFiles(const QFileInfo &target)
+{
+    return ::access(QFile::encodeName(target.absolutePath()).constData(), W_OK) != 0
+           && (errno == EACCES || errno == EPERM);
+}
+
+bool writeAll(int fd, const QByteArray &content)
+{
+    const char *data = content.constData();
+    qsizetype left = content.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
+// Only for a file this process may write in a folder it may not create files in. The file is
+// overwritten and then cut, never truncated first, and only when the disk has room for the
+// whole content: a full disk leaves the old content whole.
+bool writeExistingInPlace(const QString &path, const QByteArray &content, QString *reason)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return fail(reason, QStringLiteral("no temporary file, folder not writable: ") + systemError(errno));
+    struct stat info;
+    struct statvfs space;
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::fstatvfs(fd, &space) == 0;
+    if (ok && content.size() > info.st_size
+        && quint64(space.f_bavail) * space.f_frsize < quint64(content.size() - info.st_size)) {
+        ::close(fd);
+        return fail(reason, QStringLiteral("no space to rewrite the file"));
+    }
+    ok = ok && writeAll(fd, content) && ::ftruncate(fd, off_t(content.size())) == 0 && ::fsync(fd) == 0;
+    const int error = errno;
+    if (::close(fd) != 0 || !ok)
+        return fail(reason, QStringLiteral("not rewritten: ") + systemError(error));
+    return true;
+}
+
 } // namespace
 
 bool write(const QString &path, const QByteArray &content, int mode, QString *reason)
@@ -40,8 +90,11 @@ bool write(const QString &path, const QByteArray &content, int mode, QString *re
     const QFileInfo target(path);
     QTemporaryFile temporary(target.absolutePath() + QLatin1Char('/') + temporaryPrefix(target)
                              + QStringLiteral("XXXXXX"));
-    if (!temporary.open())
+    if (!temporary.open()) {
+        if (folderRefusesNewFiles(target))
+            return writeExistingInPlace(path, content, reason);
         return fail(reason, QStringLiteral("no temporary file: ") + temporary.errorString());
+    }
 
     const int fd = temporary.handle();
     if (temporary.write(content) != content.size() || !temporary.flush())

@@ -11,10 +11,12 @@
 // target; a symbolic link in the target's place is replaced, never followed.
 namespace atomicfilewriter {
 
-// Returns whether the file now holds the content. The file is never rewritten in
-// place: when no temporary file can be made or filled beside it (a folder this
-// process may not create files in, no space, no inodes), the file stays as it was,
-// false is returned and reason (when given) says why.
+// Returns whether the file now holds the content. When no temporary file can be made
+// or filled beside it (no space, no inodes), the file stays as it was, false is
+// returned and reason (when given) says why. One exception: in a folder this process
+// may not create files in, an existing regular file it may write is overwritten in
+// place (a desktop program in a root-owned program folder), only when the disk has
+// room for all of it; a file it may not write is left alone.
 bool write(const QString &path, const QByteArray &content, int mode, QString *reason = nullptr);
 
 // A writer killed between its temporary file and the rename leaves the temporary

@@ -17,6 +17,8 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -69,6 +71,47 @@ private Q_SLOTS:
         // No temporary file is left behind.
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("Advanced.settings.xml")});
+    }
+
+    // An installed program folder is root's: the desktop program may rewrite the files given
+    // to it there, but makes no new file and touches no file it may not write. Root passes
+    // every permission check, so as root the writes run in a child without root's rights.
+    void aFolderThatRefusesNewFilesGetsItsGivenFilesRewrittenInPlace()
+    {
+        QTemporaryDir dir;
+        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QString given = dir.filePath(QStringLiteral("Advanced.settings.xml"));
+        const QString owned = dir.filePath(QStringLiteral("VyxState.settings.xml"));
+        const QString absent = dir.filePath(QStringLiteral("PairedInfoDetails.xml"));
+        writeFile(given, "the old content, longer than the new one");
+        writeFile(owned, "the service's own");
+        QCOMPARE(::chmod(QFile::encodeName(given).constData(), 0666), 0);
+        QCOMPARE(::chmod(QFile::encodeName(owned).constData(), 0644), 0);
+
+        const auto writes = [&] {
+            return atomicfilewriter::write(given, "new", 0666) && !atomicfilewriter::write(owned, "x", 0644)
+                   && !atomicfilewriter::write(absent, "x", 0644);
+        };
+        if (::geteuid() == 0) {
+            const pid_t child = ::fork();
+            QVERIFY(child >= 0);
+            if (child == 0) {
+                const bool dropped = ::setgid(65534) == 0 && ::setuid(65534) == 0;
+                ::_exit(dropped && writes() ? 0 : 1);
+            }
+            int status = 0;
+            QCOMPARE(::waitpid(child, &status, 0), child);
+            QVERIFY(WIFEXITED(status));
+            QCOMPARE(WEXITSTATUS(status), 0);
+        } else {
+            QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0555), 0);
+            QVERIFY(writes());
+            QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        }
+        QCOMPARE(readFile(given), QByteArray("new"));
+        QCOMPARE(readFile(owned), QByteArray("the service's own"));
+        QVERIFY(!QFileInfo::exists(absent));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
     }
 
     // What a writer killed before its rename left goes at the next start; a write in
