@@ -16,6 +16,7 @@
 #include "wizard/primaryportwalk.h"
 
 #include <QCheckBox>
+#include <QPointer>
 #include <QTableView>
 #include <QLabel>
 #include <QPushButton>
@@ -55,6 +56,7 @@ private Q_SLOTS:
     void oneCheckPerTickAfterStartOvers();
     void wholeTickBoxTakesAClick_data();
     void wholeTickBoxTakesAClick();
+    void repeatedAnnouncementsRedrawNothing();
 
 private:
     template <class T>
@@ -297,6 +299,66 @@ void WizardWindowTest::wholeTickBoxTakesAClick()
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(x, cell.center().y()));
     QCOMPARE(discoveryrows::tickedRows(*model), QList<int>{1});
     QVERIFY(table->visualRect(model->index(1, 1)).left() > 36);
+}
+
+// Players announce themselves every few seconds: an announcement that changes nothing
+// does not redraw the table. Each round ends with a redraw of the version label, which
+// comes in the same flush as anything else the round marked for redrawing.
+void WizardWindowTest::repeatedAnnouncementsRedrawNothing()
+{
+    auto *table = child<QTableView>("tableViewVYXDiscovery");
+    // The discovery page is set up anew, with new delegates, once the machine is there.
+    const QPointer<QAbstractItemDelegate> oldDelegate = table->itemDelegateForColumn(0);
+    QVERIFY(startOver());
+    QTRY_VERIFY(oldDelegate.isNull());
+    for (int number = 1; number <= 4; ++number)
+        announce(announced(number));
+    tick(0);
+
+    struct PaintCounter : QObject {
+        QTableView *table = nullptr;
+        QObject *label = nullptr;
+        bool *labelPainted = nullptr;
+        QStringList painted;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint && watched == label)
+                *labelPainted = true;
+            if (event->type() == QEvent::Paint && (watched == table || watched == table->viewport()))
+                painted << watched->objectName();
+            return false;
+        }
+    } counter;
+    counter.table = table;
+    auto *label = child<QLabel>("version");
+    bool labelPainted = false;
+    counter.label = label;
+    counter.labelPainted = &labelPainted;
+    const auto round = [&](const std::function<void()> &announcements) -> QStringList {
+        counter.painted.clear();
+        labelPainted = false;
+        announcements();
+        label->update();
+        if (!QTest::qWaitFor([&] { return labelPainted; }, 20000))
+            return {QStringLiteral("<the label was not redrawn>")};
+        QStringList painted = counter.painted;
+        painted.removeDuplicates();
+        painted.sort();
+        return painted;
+    };
+    qApp->installEventFilter(&counter);
+    // Whatever the set-up left to redraw (the view lays its rows out in steps) goes
+    // first: until ten rounds in a row redraw nothing of the table.
+    for (int quiet = 0, settle = 0; quiet < 10 && settle < 200; ++settle)
+        quiet = round([] {}).isEmpty() ? quiet + 1 : 0;
+    for (int repeat = 0; repeat < 10; ++repeat) {
+        const QStringList painted = round([this] {
+            for (int number = 1; number <= 4; ++number)
+                announce(announced(number));
+        });
+        QCOMPARE(QString::number(repeat) + painted.join(QLatin1Char(',')), QString::number(repeat));
+    }
+    qApp->removeEventFilter(&counter);
 }
 
 QTEST_MAIN(WizardWindowTest)
