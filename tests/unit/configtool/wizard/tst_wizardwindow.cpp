@@ -16,6 +16,7 @@
 #include "wizard/primaryportwalk.h"
 
 #include <QCheckBox>
+#include <QStyle>
 #include <QPointer>
 #include <QTableView>
 #include <QLabel>
@@ -54,6 +55,7 @@ private Q_SLOTS:
     void startOverWhileChoosing();
     void noticesOfThePrimaryWalk();
     void oneCheckPerTickAfterStartOvers();
+    void headersSitAboveTheirTexts();
     void wholeTickBoxTakesAClick_data();
     void wholeTickBoxTakesAClick();
     void repeatedAnnouncementsRedrawNothing();
@@ -246,6 +248,11 @@ void WizardWindowTest::noticesOfThePrimaryWalk()
     QCOMPARE(capture->take(),
              QStringList({addressOf(1) + " state 0", addressOf(2) + " port 3", addressOf(2) + " state 2"}));
     QVERIFY(screenshots::saveScreen(QStringLiteral("notice-disable-emulation.png")));
+    // The notice belongs to the window: over its middle (centred when first shown, it
+    // keeps its place as its text changes), not over the screen's.
+    const QPoint offCentre = box->frameGeometry().center() - window->frameGeometry().center();
+    QVERIFY2(qAbs(offCentre.x()) <= window->width() / 10 && qAbs(offCentre.y()) <= window->height() / 10,
+             qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
     // Frames of the growing line on the primary page.
     QVERIFY(screenshots::save(window.get(), QStringLiteral("primary-walk-player2.png")));
     QVERIFY(startOver());
@@ -277,6 +284,27 @@ void WizardWindowTest::oneCheckPerTickAfterStartOvers()
     QVERIFY(startOver());
 }
 
+
+// Where a label draws its text: its contents, less what the text leaves free, placed
+// by the label's alignment.
+static QRect textRect(const QLabel *label)
+{
+    const QRect contents = label->contentsRect();
+    const int height = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+    return QStyle::alignedRect(Qt::LeftToRight, label->alignment(), QSize(contents.width(), qMin(height, contents.height())),
+                               contents)
+        .translated(label->mapTo(label->window(), QPoint(0, 0)));
+}
+
+// The discovery page's "Network Setup" heads its text as every header of the window does.
+void WizardWindowTest::headersSitAboveTheirTexts()
+{
+    QVERIFY(startOver());
+    const QRect header = textRect(child<QLabel>("labelNetoworkSetupHeader"));
+    const QRect text = textRect(child<QLabel>("networkSetupLabel"));
+    const int gap = text.top() - header.bottom();
+    QVERIFY2(gap >= 0 && gap <= 40, qPrintable(QString::number(gap)));
+}
 
 // A click on any part of a row's tick box ticks it; the caption starts clear of the box.
 void WizardWindowTest::wholeTickBoxTakesAClick_data()
