@@ -231,6 +231,9 @@ void WizardWindowTest::noticesOfThePrimaryWalk()
     tick(0);
     tick(1);
     QVERIFY(screenshots::save(window.get(), QStringLiteral("discovery-topology-ticked.png")));
+    // Off the screen's middle, so that a notice over the screen's middle shows as such.
+    const QPoint place = window->pos();
+    window->move(331, 180);
     child<QPushButton>("pushButton_Next")->click();
     QCOMPARE(capture->take(), QStringList({addressOf(1) + " state 8", addressOf(2) + " state 8",
                                            addressOf(1) + " port 2", addressOf(1) + " state 1"}));
@@ -251,8 +254,9 @@ void WizardWindowTest::noticesOfThePrimaryWalk()
     // The notice belongs to the window: over its middle (centred when first shown, it
     // keeps its place as its text changes), not over the screen's.
     const QPoint offCentre = box->frameGeometry().center() - window->frameGeometry().center();
-    QVERIFY2(qAbs(offCentre.x()) <= window->width() / 10 && qAbs(offCentre.y()) <= window->height() / 10,
+    QVERIFY2(qAbs(offCentre.x()) <= window->width() / 20 && qAbs(offCentre.y()) <= window->height() / 15,
              qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
+    window->move(place);
     // Frames of the growing line on the primary page.
     QVERIFY(screenshots::save(window.get(), QStringLiteral("primary-walk-player2.png")));
     QVERIFY(startOver());
