@@ -18,11 +18,25 @@ ImageData entryOf(const QXmlStreamAttributes &attributes)
     return entry;
 }
 
+bool tagsWithinBound(const QByteArray &content, qsizetype bound)
+{
+    qsizetype from = 0;
+    while (from < content.size()) {
+        qsizetype end = content.indexOf('>', from);
+        if (end < 0)
+            end = content.size();
+        if (end - from > bound)
+            return false;
+        from = end + 1;
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<ImageListReader::List> ImageListReader::read(const QByteArray &content)
 {
-    if (content.size() > maxBytes)
+    if (content.size() > maxBytes || !tagsWithinBound(content, maxTagBytes))
         return std::nullopt;
     List list;
     QXmlStreamReader reader(content);

@@ -20,6 +20,9 @@ public:
     static constexpr int maxDepth = 16;
     static constexpr int maxElements = 20000;
     static constexpr int maxAttributes = 16; // on one element
+    // Between two '>': one tag. The streaming reader checks a tag's attributes against
+    // each other, so a tag of a million attributes would cost it minutes.
+    static constexpr qsizetype maxTagBytes = 16 * 1024;
 
     struct List {
         bool listRoot = false; // the root is ImageList: the entries below are the list

@@ -74,6 +74,9 @@ void TopologyDrawing::replaceScene(QGraphicsView *view)
     scene_ = new QGraphicsScene(view);
     view->setScene(scene_);
     delete previous;
+    // The drawing is laid out to fit the view: it never scrolls.
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scene_->setSceneRect(0, 0, view->width(), view->height());
     view->fitInView(scene_->sceneRect(), Qt::KeepAspectRatio);
 }

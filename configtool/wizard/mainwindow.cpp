@@ -92,7 +92,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
             Qt::AutoConnection);
     machine = std::make_unique<WizardMachine>();
 
-    dialog = new Dialog;
+    dialog = new Dialog(this); // a box of this window: shown centred over it
     notice = std::make_unique<DialogNotice>(*dialog);
     primaryWalk = new PrimaryPortWalk(walk, *notice, this);
     ringWalk = new SecondaryPortWalk(walk, this);

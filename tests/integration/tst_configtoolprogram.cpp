@@ -9,6 +9,7 @@
 #include "xdotool.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
@@ -217,6 +218,58 @@ private Q_SLOTS:
         QVERIFY(clickTitleBarButton(0));
         QVERIFY(tool.waitForFinished(15000));
         QCOMPARE(tool.exitCode(), 0);
+    }
+
+    // Saved-topology lists that the schema accepts but that no person saves: the tool
+    // comes up all the same, the list set aside like a damaged one, the pictures kept.
+    void oversizedListsAreSetAside_data()
+    {
+        QTest::addColumn<QByteArray>("list");
+        QTest::newRow("200,000 nested elements")
+            << QByteArray("<ImageList>" + QByteArray("<x>").repeated(200000) + QByteArray("</x>").repeated(200000)
+                          + "</ImageList>");
+        QByteArray attributes;
+        for (int number = 0; number < 200000; ++number)
+            attributes += " a" + QByteArray::number(number) + "=\"\"";
+        QTest::newRow("200,000 attributes") << QByteArray("<ImageList><x" + attributes + "/></ImageList>");
+        const QByteArray entry = "<ImageSetting Imgname=\"lobby.png\" imgModifiedDate=\"d\" imgpath=\"/x/lobby.png\"/>";
+        QTest::newRow("50 MB of entries")
+            << QByteArray("<ImageList>" + entry.repeated(50 * 1024 * 1024 / entry.size()) + "</ImageList>");
+    }
+
+    void oversizedListsAreSetAside()
+    {
+        QFETCH(QByteArray, list);
+        QTemporaryDir home;
+        QTemporaryDir lock;
+        const QString folder = home.filePath(toolFolderName);
+        QVERIFY(QDir().mkpath(folder));
+        QFile file(folder + QStringLiteral("/ImageSetting.xml"));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(list) == list.size());
+        file.close();
+        QFile picture(folder + QStringLiteral("/lobby.png"));
+        QVERIFY(picture.open(QIODevice::WriteOnly));
+        picture.close();
+
+        QProcess process;
+        prepare(process, home.path());
+        QProcessEnvironment environment = process.processEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), lock.path());
+        process.setProcessEnvironment(environment);
+        QElapsedTimer started;
+        started.start();
+        process.start();
+        QVERIFY(process.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindow(process, false) != 0 || process.state() == QProcess::NotRunning,
+                                 60000);
+        std::printf("window after %lld ms\n", started.elapsed());
+        QCOMPARE(process.state(), QProcess::Running);
+        const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
+        process.kill();
+        process.waitForFinished(5000);
+        QCOMPARE(names.size(), 2);
+        QVERIFY2(names.at(0).startsWith(QStringLiteral("ImageSetting.xml.invalid-")), qPrintable(names.join(',')));
+        QCOMPARE(names.at(1), QStringLiteral("lobby.png"));
     }
 };
 

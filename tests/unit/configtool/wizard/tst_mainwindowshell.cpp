@@ -79,9 +79,12 @@ private Q_SLOTS:
         notice->show();
     }
 
-    // A heartbeat report of the discovery reaches the tray through the window, at once.
+    // A heartbeat report of the discovery reaches the tray through the window, at once,
+    // for players the discovery heard announcing themselves.
     void relaysHeartBeatsToTheTray()
     {
+        for (const char *key : {"A", "C"})
+            Q_EMIT multicast::MulticastMessageController::getInst()->notifyVYXInfoChanged(player(key));
         Q_EMIT window->signalRefreshSystrayList();
         Q_EMIT multicast::MulticastMessageController::getInst()->signalToSendHBData(
             vyxrecord::pairing(0x0A2B150C, "B", "A", HEARTBEAT_DOWN));

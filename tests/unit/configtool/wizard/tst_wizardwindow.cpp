@@ -16,6 +16,8 @@
 #include "wizard/primaryportwalk.h"
 
 #include <QCheckBox>
+#include <QStyle>
+#include <QPointer>
 #include <QTableView>
 #include <QLabel>
 #include <QPushButton>
@@ -53,8 +55,10 @@ private Q_SLOTS:
     void startOverWhileChoosing();
     void noticesOfThePrimaryWalk();
     void oneCheckPerTickAfterStartOvers();
+    void headersSitAboveTheirTexts();
     void wholeTickBoxTakesAClick_data();
     void wholeTickBoxTakesAClick();
+    void repeatedAnnouncementsRedrawNothing();
 
 private:
     template <class T>
@@ -227,6 +231,9 @@ void WizardWindowTest::noticesOfThePrimaryWalk()
     tick(0);
     tick(1);
     QVERIFY(screenshots::save(window.get(), QStringLiteral("discovery-topology-ticked.png")));
+    // Off the screen's middle, so that a notice over the screen's middle shows as such.
+    const QPoint place = window->pos();
+    window->move(331, 180);
     child<QPushButton>("pushButton_Next")->click();
     QCOMPARE(capture->take(), QStringList({addressOf(1) + " state 8", addressOf(2) + " state 8",
                                            addressOf(1) + " port 2", addressOf(1) + " state 1"}));
@@ -244,6 +251,12 @@ void WizardWindowTest::noticesOfThePrimaryWalk()
     QCOMPARE(capture->take(),
              QStringList({addressOf(1) + " state 0", addressOf(2) + " port 3", addressOf(2) + " state 2"}));
     QVERIFY(screenshots::saveScreen(QStringLiteral("notice-disable-emulation.png")));
+    // The notice belongs to the window: over its middle (centred when first shown, it
+    // keeps its place as its text changes), not over the screen's.
+    const QPoint offCentre = box->frameGeometry().center() - window->frameGeometry().center();
+    QVERIFY2(qAbs(offCentre.x()) <= window->width() / 20 && qAbs(offCentre.y()) <= window->height() / 15,
+             qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
+    window->move(place);
     // Frames of the growing line on the primary page.
     QVERIFY(screenshots::save(window.get(), QStringLiteral("primary-walk-player2.png")));
     QVERIFY(startOver());
@@ -276,6 +289,27 @@ void WizardWindowTest::oneCheckPerTickAfterStartOvers()
 }
 
 
+// Where a label draws its text: its contents, less what the text leaves free, placed
+// by the label's alignment.
+static QRect textRect(const QLabel *label)
+{
+    const QRect contents = label->contentsRect();
+    const int height = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+    return QStyle::alignedRect(Qt::LeftToRight, label->alignment(), QSize(contents.width(), qMin(height, contents.height())),
+                               contents)
+        .translated(label->mapTo(label->window(), QPoint(0, 0)));
+}
+
+// The discovery page's "Network Setup" heads its text as every header of the window does.
+void WizardWindowTest::headersSitAboveTheirTexts()
+{
+    QVERIFY(startOver());
+    const QRect header = textRect(child<QLabel>("labelNetoworkSetupHeader"));
+    const QRect text = textRect(child<QLabel>("networkSetupLabel"));
+    const int gap = text.top() - header.bottom();
+    QVERIFY2(gap >= 0 && gap <= 40, qPrintable(QString::number(gap)));
+}
+
 // A click on any part of a row's tick box ticks it; the caption starts clear of the box.
 void WizardWindowTest::wholeTickBoxTakesAClick_data()
 {
@@ -297,6 +331,66 @@ void WizardWindowTest::wholeTickBoxTakesAClick()
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(x, cell.center().y()));
     QCOMPARE(discoveryrows::tickedRows(*model), QList<int>{1});
     QVERIFY(table->visualRect(model->index(1, 1)).left() > 36);
+}
+
+// Players announce themselves every few seconds: an announcement that changes nothing
+// does not redraw the table. Each round ends with a redraw of the version label, which
+// comes in the same flush as anything else the round marked for redrawing.
+void WizardWindowTest::repeatedAnnouncementsRedrawNothing()
+{
+    auto *table = child<QTableView>("tableViewVYXDiscovery");
+    // The discovery page is set up anew, with new delegates, once the machine is there.
+    const QPointer<QAbstractItemDelegate> oldDelegate = table->itemDelegateForColumn(0);
+    QVERIFY(startOver());
+    QTRY_VERIFY(oldDelegate.isNull());
+    for (int number = 1; number <= 4; ++number)
+        announce(announced(number));
+    tick(0);
+
+    struct PaintCounter : QObject {
+        QTableView *table = nullptr;
+        QObject *label = nullptr;
+        bool *labelPainted = nullptr;
+        QStringList painted;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint && watched == label)
+                *labelPainted = true;
+            if (event->type() == QEvent::Paint && (watched == table || watched == table->viewport()))
+                painted << watched->objectName();
+            return false;
+        }
+    } counter;
+    counter.table = table;
+    auto *label = child<QLabel>("version");
+    bool labelPainted = false;
+    counter.label = label;
+    counter.labelPainted = &labelPainted;
+    const auto round = [&](const std::function<void()> &announcements) -> QStringList {
+        counter.painted.clear();
+        labelPainted = false;
+        announcements();
+        label->update();
+        if (!QTest::qWaitFor([&] { return labelPainted; }, 20000))
+            return {QStringLiteral("<the label was not redrawn>")};
+        QStringList painted = counter.painted;
+        painted.removeDuplicates();
+        painted.sort();
+        return painted;
+    };
+    qApp->installEventFilter(&counter);
+    // Whatever the set-up left to redraw (the view lays its rows out in steps) goes
+    // first: until ten rounds in a row redraw nothing of the table.
+    for (int quiet = 0, settle = 0; quiet < 10 && settle < 200; ++settle)
+        quiet = round([] {}).isEmpty() ? quiet + 1 : 0;
+    for (int repeat = 0; repeat < 10; ++repeat) {
+        const QStringList painted = round([this] {
+            for (int number = 1; number <= 4; ++number)
+                announce(announced(number));
+        });
+        QCOMPARE(QString::number(repeat) + painted.join(QLatin1Char(',')), QString::number(repeat));
+    }
+    qApp->removeEventFilter(&counter);
 }
 
 QTEST_MAIN(WizardWindowTest)
