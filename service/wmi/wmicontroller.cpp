@@ -684,7 +684,6 @@ int WmiController::init()
         return 1;
     setWMIDisplayEmulationBySW();
     setMavoControllerModeSW();
-    readConnectedPortsNow();
     ServiceStartInitializeSwitch(PRIORITY_URGENT);
     StartWmiCallThread();
     InitializeEDIDList();
@@ -769,20 +768,6 @@ void WmiController::SetDisplayEmulationMode()
         currentVyx.displayMode = output.bytes[1];
     }
     qInfo("Display Emulation Value on service start from BIOS: %d", output.bytes[1]);
-}
-
-void WmiController::readConnectedPortsNow()
-{
-    qint32 ports = 0;
-    for (const quint8 port : {firstPort, secondPort}) {
-        wmi_output_t output{};
-        if (callNow(GET_HPD_STATUS_ON_HDMI_PORT_ID, {port, 0, 0, 0}, output) == 0 && output.bytes[0] == 0
-            && (output.bytes[1] & hotPlugInBit))
-            ports |= port == firstPort ? 1 : 2;
-    }
-    qInfo("HDMI_IN Port Status at service start [%d]", ports);
-    const std::lock_guard lock(deviceMutex);
-    currentVyx.portsConnected = ports;
 }
 
 void WmiController::setMavoControllerModeSW()

@@ -149,9 +149,6 @@ private:
     // A call of the start-up, made at once rather than queued.
     unsigned char callNow(int methodId, g_wmi_args_t args, wmi_output_t &output);
     void queueServiceCall(int methodId, quint8 port, PriorityConstants priority);
-    // The connected ports read at once, so the first announcements carry them: the queued
-    // polls of the start-up take one worker period each.
-    void readConnectedPortsNow();
     void answerWithoutWorker(int methodId);
     void scheduleEdidReads();
     // The pause before the reads is over: the reads are queued, then a display-emulation

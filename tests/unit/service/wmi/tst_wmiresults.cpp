@@ -584,44 +584,13 @@ private Q_SLOTS:
         QCOMPARE(wmi.getCurrentVyx().configState, int(PRIMARY_EDID_STAGE));
         // The direct calls first, then the queue: the start-up polls and the switch,
         // which waits for a network.
-        QTRY_VERIFY(bench.firmware().calls().size() >= 8);
+        QTRY_VERIFY(bench.firmware().calls().size() >= 6);
         wmi.StopWMICallThread();
         const qint64 elapsed = clock.elapsed();
         const QStringList calls = bench.firmware().calls();
-        QCOMPARE(calls.mid(0, 8),
-                 QStringList({"505:1", "501:1", "604:1", "203:1", "203:2", "203:1", "203:1", "203:2"}));
-        // Never faster than one queued call per period (the five direct calls aside).
-        QVERIFY2(calls.size() - 5 <= elapsed / 100 + 1, qPrintable(QString::number(calls.size())));
-    }
-
-    // A player restarted in the middle of a configuration run is watched by the tool: its
-    // first announcements must carry its cabling, not "nothing connected" until the polls
-    // of the queue have run.
-    void theConnectedPortsAreKnownWhenInitReturns_data()
-    {
-        QTest::addColumn<bool>("first");
-        QTest::addColumn<bool>("second");
-        QTest::addColumn<int>("ports");
-        QTest::newRow("none") << false << false << 0;
-        QTest::newRow("first") << true << false << 1;
-        QTest::newRow("second") << false << true << 2;
-        QTest::newRow("both") << true << true << 3;
-    }
-
-    void theConnectedPortsAreKnownWhenInitReturns()
-    {
-        QFETCH(bool, first);
-        QFETCH(bool, second);
-        QFETCH(int, ports);
-        WmiC::WmiTiming timing = WmiTestBench::immediate();
-        timing.callInterval = std::chrono::minutes(1);
-        WmiTestBench bench({1, 1, 1, 1, 1, 0}, false, timing);
-        bench.firmware().setDisplay(1, first);
-        bench.firmware().setDisplay(2, second);
-        WmiController &wmi = bench.controller();
-        QCOMPARE(wmi.init(), 1);
-        QCOMPARE(wmi.getCurrentVyx().portsConnected, ports);
-        wmi.StopWMICallThread();
+        QCOMPARE(calls.mid(0, 6), QStringList({"505:1", "501:1", "604:1", "203:1", "203:1", "203:2"}));
+        // Never faster than one queued call per period (the three direct calls aside).
+        QVERIFY2(calls.size() - 3 <= elapsed / 100 + 1, qPrintable(QString::number(calls.size())));
     }
 
     void stoppingTheWorkerEndsItsPause()
