@@ -8,8 +8,8 @@ const QString otherSenders = QStringLiteral("other senders");
 
 } // namespace
 
-RateLimitedLog::RateLimitedLog(std::chrono::milliseconds interval, Clock clock, QString summary)
-    : interval(interval), clock(std::move(clock)), summary(std::move(summary)), lastSweep(this->clock())
+RateLimitedLog::RateLimitedLog(std::chrono::milliseconds interval, Clock clock, QString summary, int burst)
+    : interval(interval), clock(std::move(clock)), summary(std::move(summary)), burst(burst), lastSweep(this->clock())
 {
 }
 
@@ -25,21 +25,25 @@ bool RateLimitedLog::admit(const QString &sender)
         key = otherSenders;
     const auto found = windows.find(key);
     if (found == windows.end()) {
-        windows.insert(key, {now, 0});
+        windows.insert(key, {now, 1, 0});
         return true;
     }
     Window &window = *found;
     if (now - window.start < interval) {
+        if (window.logged < burst && window.counted == 0) {
+            ++window.logged;
+            return true;
+        }
         ++window.counted;
         return false;
     }
     if (window.counted == 0) { // quiet for a whole interval: logged as a first drop
-        window.start = now;
+        window = {now, 1, 0};
         return true;
     }
     ++window.counted;
     logSummary(key, window, now);
-    window = {now, 0};
+    window = {now, burst, 0}; // a flood goes on: counted only
     return false;
 }
 
@@ -63,7 +67,7 @@ void RateLimitedLog::sweep(std::chrono::steady_clock::time_point now)
             continue;
         }
         logSummary(it.key(), *it, now);
-        *it = {now, 0};
+        *it = {now, burst, 0};
         ++it;
     }
 }

@@ -25,9 +25,11 @@ public:
     static constexpr char droppedDatagrams[] = "Dropped %1 more datagrams from [%2] in the last %3 s";
 
     // summary: the summary line, with %1 the count, %2 the sender and %3 the seconds.
+    // burst: how many lines of one sender an interval logs in full before it counts them
+    // (a peer's real changes can come a few at a time: down, up and down again).
     explicit RateLimitedLog(std::chrono::milliseconds interval = defaultInterval,
                             Clock clock = &std::chrono::steady_clock::now,
-                            QString summary = QString::fromLatin1(droppedDatagrams));
+                            QString summary = QString::fromLatin1(droppedDatagrams), int burst = 1);
 
     // Counts one drop from the sender. True when the caller is to log it in full;
     // false when it was only counted (the summary, when due, is logged here).
@@ -36,6 +38,7 @@ public:
 private:
     struct Window {
         std::chrono::steady_clock::time_point start;
+        int logged = 1;     // lines logged in full since the start
         qint64 counted = 0; // drops since the start that were not logged
     };
 
@@ -47,6 +50,7 @@ private:
     const std::chrono::milliseconds interval;
     const Clock clock;
     const QString summary;
+    const int burst;
 
     QMutex mutex; // guards everything below
     QHash<QString, Window> windows;

@@ -68,7 +68,10 @@ private:
     QList<VYXData> listUnderConfig;
     QHash<QString, QAction *> downActions; // by selfKey: the menu entry of each down player
     DiscoveryRoster announcedPlayers;      // keys heard announcing themselves
-    RateLimitedLog reportLog;              // per address: a LAN host can report at any rate
+    // Per address: a LAN host can report at any rate, while a real partner goes down, up
+    // and down again a few times at most within the interval.
+    RateLimitedLog reportLog{RateLimitedLog::defaultInterval, &std::chrono::steady_clock::now,
+                             QStringLiteral("Left out %1 more tray lines about [%2] in the last %3 s"), 4};
 };
 
 } // namespace view

@@ -132,7 +132,7 @@ private Q_SLOTS:
             return;
         const qulonglong window = tool.window();
         // New players pass the primary walk; confirm and go on to the ring walk.
-        const QPoint confirm(70, 729);
+        const QPoint confirm(70, 679);
         QTRY_VERIFY_WITH_TIMEOUT(lightAt(window, confirm), 60000);
         QVERIFY(xdotool::click(window, confirm, 1));
         QTest::qWait(500);

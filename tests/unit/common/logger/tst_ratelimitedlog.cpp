@@ -58,6 +58,23 @@ private Q_SLOTS:
                               "Dropped 15000 more datagrams from [10.0.0.9] in the last 10 s"}));
     }
 
+    // A burst lets a peer's few real changes through in full; a flood still gets the burst
+    // and then one summary per interval.
+    void aBurstIsLoggedInFullThenCounted()
+    {
+        ManualClock clock;
+        RateLimitedLog lines(10s, clock.clock(), QStringLiteral("Left out %1 lines of [%2] in %3 s"), 3);
+        MessageCapture log;
+
+        QCOMPARE(admitted(lines, QStringLiteral("10.0.0.7"), 3), 3);
+        clock.advance(11s);
+        QCOMPARE(admitted(lines, QStringLiteral("10.0.0.7"), 2), 2);
+        QCOMPARE(admitted(lines, QStringLiteral("10.0.0.9"), 1000), 3);
+        clock.advance(10s);
+        QCOMPARE(admitted(lines, QStringLiteral("10.0.0.9"), 1), 0);
+        QCOMPARE(log.messages(QtWarningMsg), QStringList{"Left out 997 lines of [10.0.0.9] in 10 s"});
+    }
+
     void eachSenderIsLoggedOnItsOwn()
     {
         ManualClock clock;
