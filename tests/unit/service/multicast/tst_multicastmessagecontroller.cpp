@@ -301,9 +301,11 @@ private Q_SLOTS:
         QVERIFY(rebuild.elapsed() >= MulticastMessageController::receiverRebuildPause.count());
         // The list is kept, and the new receiver hears.
         QCOMPARE(describe(controller->getVyxList()), describe({own, peerRecord}));
+        // Announced again until heard, as a player does every second: the receiver logs its
+        // join a moment before the group is joined, and a datagram between the two is lost.
         const ConfigVYXDetail bothPorts = record(peerKey, multicastlink::secondAddress, {"A", "B"}, 3);
-        announce(bothPorts);
-        QTRY_COMPARE(describe(controller->getVyxList()), describe({own, bothPorts}));
+        QTRY_COMPARE_WITH_TIMEOUT((announce(bothPorts), describe(controller->getVyxList())), describe({own, bothPorts}),
+                                  15000);
         // Having heard, it is not rebuilt at the next tick.
         controller->refreshConnection();
         QCOMPARE(log.messages().count(QStringLiteral("Refreshing Multicast Connection")), 1);
