@@ -8,6 +8,7 @@
 #include "core/wdtmain.h"
 #include "failover/appplayerfailovercontroller.h"
 #include "failover/vyxdetail.h"
+#include "failoverpagewidgets.h"
 #include "fakeservicepeer.h"
 #include "interfacefeed.h"
 #include "networkmonitor/networkmonitor.h"
@@ -62,15 +63,9 @@ private:
     std::unique_ptr<FakeServicePeer> peer;
     std::unique_ptr<view::MainWindow> window;
 
-    QWidget *page() const { return window->findChild<QWidget *>(QStringLiteral("playerFailoverPage")); }
-    QStackedWidget *stack() const { return window->findChild<QStackedWidget *>(QStringLiteral("stackedWidget")); }
-    int countOf(const char *className) const
-    {
-        int count = 0;
-        for (QObject *child : page()->findChildren<QObject *>())
-            count += child->inherits(className) ? 1 : 0;
-        return count;
-    }
+    QWidget *page() const { return failoverpagewidgets::page(window.get()); }
+    QStackedWidget *stack() const { return failoverpagewidgets::stack(window.get()); }
+    int countOf(const char *className) const { return failoverpagewidgets::countOf(window.get(), className); }
     // The player captions, left to right.
     QStringList captions() const
     {

@@ -8,6 +8,7 @@
 #include "core/wdtmain.h"
 #include "failover/appplayerfailovercontroller.h"
 #include "failover/vyxdetail.h"
+#include "failoverpagewidgets.h"
 #include "fakeservicepeer.h"
 #include "programdirectory.h"
 #include "settings/xmlfiletype.h"
@@ -38,16 +39,9 @@ private:
     std::unique_ptr<FakeServicePeer> peer;
     std::unique_ptr<view::MainWindow> window;
 
-    QWidget *page() const { return window->findChild<QWidget *>(QStringLiteral("playerFailoverPage")); }
-    QStackedWidget *stack() const { return window->findChild<QStackedWidget *>(QStringLiteral("stackedWidget")); }
-
-    int formsDrawn() const
-    {
-        int count = 0;
-        for (QObject *child : page()->findChildren<QObject *>())
-            count += child->inherits("Form") ? 1 : 0;
-        return count;
-    }
+    QWidget *page() const { return failoverpagewidgets::page(window.get()); }
+    QStackedWidget *stack() const { return failoverpagewidgets::stack(window.get()); }
+    int formsDrawn() const { return failoverpagewidgets::countOf(window.get(), "Form"); }
 
 private Q_SLOTS:
     void initTestCase()
