@@ -138,14 +138,15 @@ private Q_SLOTS:
     {
         // New players: the first port cabled, normal emulation; both walks pass.
         auto *confirm = child<QCheckBox>("checkBoxConfirmPrimaryConnections");
+        // The person confirms as soon as the box shows; what the players stored is checked after.
         QTRY_VERIFY_WITH_TIMEOUT(confirm->isVisible(), 60000);
-        for (const SimLanNode &player : players())
-            QTRY_COMPARE(deviceState(player, QStringLiteral("ConfigStatus")), QStringLiteral("1"));
         QVERIFY(screenshots::save(window.get(), QStringLiteral("toolrun-primary-passed.png")));
         QTest::mouseClick(confirm, Qt::LeftButton);
         QVERIFY(confirm->isChecked());
         QTest::mouseClick(child<QPushButton>("pushButtonNextOnPrimaryConfig"), Qt::LeftButton);
         QCOMPARE(page(), QStringLiteral("pageFailOverConfigure"));
+        for (const SimLanNode &player : players())
+            QTRY_COMPARE(deviceState(player, QStringLiteral("ConfigStatus")), QStringLiteral("1"));
     }
 
     void ringWalkCablesEachSecondPort()
