@@ -17,7 +17,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QtTest>
+#include <QTest>
 
 using namespace simlanplayer;
 

@@ -10,7 +10,7 @@
 #include "xdotool.h"
 
 #include <QScopeGuard>
-#include <QtTest>
+#include <QTest>
 
 #include <csignal>
 

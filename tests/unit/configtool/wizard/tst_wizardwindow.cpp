@@ -16,13 +16,13 @@
 #include "wizard/primaryportwalk.h"
 
 #include <QCheckBox>
-#include <QStyle>
-#include <QPointer>
-#include <QTableView>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QtTest>
+#include <QStyle>
+#include <QTableView>
+#include <QTest>
 
 namespace {
 
