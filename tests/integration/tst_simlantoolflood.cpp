@@ -1,0 +1,210 @@
+// The configuration tool, as a program of its own on a bare node of a simulated LAN
+// beside a configured pair and on an X server with a tray host, while another bare node
+// floods it from its own address: "partner down" reports under keys never heard before
+// (announced first, or not), announcements with tens of thousands of new keys,
+// configuration-channel replies naming the flooding host, announcements carrying eight
+// display strings. Throughout, the window answers the pings an X window manager sends;
+// the tool's memory and its log grow by a fixed allowance at most; afterwards its tray
+// menu lists at most as many players as the discovery table holds, and only players
+// heard announcing themselves, the real pair's report among them, and the real players
+// are still listed and answer the run a person starts with them. Root only.
+
+#include "screenshots.h"
+#include "simlan.h"
+#include "simlanplayer.h"
+#include "simlantool.h"
+#include "trayhost.h"
+#include "windowping.h"
+#include "xdotool.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QtTest>
+
+using namespace simlanplayer;
+
+namespace {
+
+const QString probe = QStringLiteral(VESK_MULTICAST_PROBE);
+
+// The discovery table holds 26 players, and the tray lists no more.
+constexpr int tableRows = 26;
+// Pings answered after the flood ended: the tool has caught up with what it had queued.
+constexpr int pingsAfterFlood = 50;
+// A person expects an answer within 100 ms; on a loaded machine the middle ping holds it,
+// a single one may take ten times as long.
+constexpr double medianAnswerMs = 100;
+constexpr double slowestAnswerMs = 1000;
+// What the flood may add, for good, to the tool's resident memory and to its log.
+constexpr qint64 memoryAllowanceKiB = 6 * 1024;
+constexpr qint64 logAllowanceBytes = 64 * 1024;
+
+// The resident memory of a process, from /proc.
+qint64 residentKiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// The menu's entries with the red "down" indicator: runs of rows that show its red.
+int downEntries(const QImage &menu)
+{
+    int entries = 0;
+    bool inEntry = false;
+    for (int y = 0; y < menu.height(); ++y) {
+        bool red = false;
+        for (int x = 0; x < menu.width() && !red; ++x) {
+            const QRgb pixel = menu.pixel(x, y);
+            red = qRed(pixel) > 180 && qGreen(pixel) < 110 && qBlue(pixel) < 110;
+        }
+        entries += red && !inEntry ? 1 : 0;
+        inEntry = red;
+    }
+    return entries;
+}
+
+} // namespace
+
+class TestSimLanToolFlood : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { VESK_SKIP_UNLESS_ROOT_FOR_SIMLAN(); }
+
+    void toolHoldsUpAgainstAFlood_data()
+    {
+        QTest::addColumn<QString>("kind");    // of vesk-multicast-probe storm
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<QString>("heard");   // a line of the tool's log that shows the flood reached it (%1 the host)
+        QTest::addColumn<int>("fewestDown");  // tray entries afterwards, the real partner's included
+        QTest::addColumn<int>("mostDown");
+
+        QTest::newRow("partner-down reports under new keys")
+            << "reports" << 1000 << 2 << "at [%1] dropped: the player was not heard announcing itself" << 1 << 1;
+        QTest::newRow("announced keys reported down")
+            << "announced-reports" << 1000 << 2 << "SystemTrayWidget:: New HB info added [3]" << 2 << tableRows;
+        QTest::newRow("announcements with new keys")
+            << "keys" << 40000 << 40 << "at [%1] not listed: the table holds at most 26 players" << 1 << 1;
+        QTest::newRow("replies naming the host")
+            << "replies" << 10000 << 10 << "Received P2P Message from [%1]" << 1 << 1;
+        QTest::newRow("announcements with eight display strings")
+            << "displays" << 10000 << 10 << "Announcement of vyx ip[%1] carries 8 display strings" << 1 << 1;
+    }
+
+    void toolHoldsUpAgainstAFlood()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, count);
+        QFETCH(int, seconds);
+        QFETCH(QString, heard);
+        QFETCH(int, fewestDown);
+        QFETCH(int, mostDown);
+
+        TrayHost trayHost;
+        QString error;
+        QVERIFY2(trayHost.start(&error), qPrintable(error));
+        SimLan lan(2, 2, {QStringLiteral("--configured")});
+        QVERIFY2(lan.isUp(), qPrintable(lan.error()));
+        const SimLanNode &toolNode = lan.bareNodes().at(0);
+        const SimLanNode &flooder = lan.bareNodes().at(1);
+        const SimLanNode &first = lan.players().at(0);
+        const SimLanNode &second = lan.players().at(1);
+        heard.replace(QStringLiteral("%1"), flooder.address);
+
+        SimLanTool tool(lan, toolNode);
+        QVERIFY2(tool.start(), "the tool shows its window");
+        const qint64 pid = tool.process().processId();
+        const qulonglong window = tool.window();
+        // Both players are listed, rows A and B, and their heartbeat reports taken.
+        const QList<QPoint> ticks{SimLanTool::tickBox(0), SimLanTool::tickBox(1)};
+        for (const QPoint &tick : ticks)
+            QTRY_VERIFY_WITH_TIMEOUT(tool.lightAt(tick), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(tool.log().contains(QStringLiteral("SystemTrayWidget:: New HB info added [2]")),
+                                 60000);
+
+        const qint64 memoryBefore = residentKiB(pid);
+        const qint64 logBefore = tool.logBytes();
+        WindowPing ping;
+        QVERIFY2(ping.start(window, &error), qPrintable(error));
+        QTRY_VERIFY_WITH_TIMEOUT(ping.answered() >= 10, 30000);
+
+        QElapsedTimer flooding;
+        flooding.start();
+        const auto storm = lan.startAsNode(flooder, probe,
+                                           {QStringLiteral("storm"), QString::number(seconds), kind,
+                                            QString::number(count), toolNode.address});
+        QVERIFY(storm->waitForFinished((seconds + 120) * 1000));
+        QCOMPARE(storm->readAllStandardOutput().trimmed(), QStringLiteral("sent %1").arg(count).toUtf8());
+        const qint64 floodMs = flooding.elapsed();
+        const int answeredByThen = ping.answered();
+        const bool caughtUp = QTest::qWaitFor([&] { return ping.answered() >= answeredByThen + pingsAfterFlood; },
+                                              300000);
+        const WindowPing::Record answers = ping.stop();
+        const qint64 memoryAfter = residentKiB(pid);
+        const qint64 logAfter = tool.logBytes();
+        qInfo("%d datagrams (%s) sent in %lld ms; the window: %s; resident memory %lld KiB before, %lld KiB after "
+              "(%+lld KiB); log %lld bytes before, %lld after (%+lld bytes)",
+              count, qPrintable(kind), floodMs, qPrintable(answers.summary()), memoryBefore, memoryAfter,
+              memoryAfter - memoryBefore, logBefore, logAfter, logAfter - logBefore);
+        QVERIFY2(caughtUp, "the window stopped answering");
+        QVERIFY2(answers.median() <= medianAnswerMs && answers.max() <= slowestAnswerMs,
+                 qPrintable(answers.summary()));
+        QVERIFY(memoryBefore > 0);
+        QVERIFY2(memoryAfter - memoryBefore <= memoryAllowanceKiB, qPrintable(QString::number(memoryAfter)));
+        QVERIFY2(logAfter - logBefore <= logAllowanceBytes, qPrintable(QString::number(logAfter)));
+        QVERIFY2(tool.log().contains(heard), qPrintable(heard));
+        QVERIFY(screenshots::saveScreen(QStringLiteral("%1-window-after-flood.png").arg(kind)));
+
+        // Into the tray: while the window shows it is modal and the tray icon takes no clicks.
+        QVERIFY(xdotool::click(window, tool.trayButton(), 1));
+        QTRY_VERIFY_WITH_TIMEOUT(TrayHost::visibleWindow(pid, false) == 0, 10000);
+        // The real pair loses its first player: the second reports it down, and the tray lists it.
+        {
+            const qsizetype seen = tool.log().size();
+            Silenced silent(first);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                tool.log().indexOf(QStringLiteral("update systray for VYX IP :: ") + second.address, seen) >= 0,
+                60000);
+            const qulonglong menu = TrayHost::openMenu(pid, 0);
+            QVERIFY(menu != 0);
+            QTest::qWait(500);
+            const QRect menuFrame = xdotool::geometry(menu);
+            const int down = downEntries(QGuiApplication::primaryScreen()
+                                             ->grabWindow(0, menuFrame.x(), menuFrame.y(), menuFrame.width(),
+                                                          menuFrame.height())
+                                             .toImage());
+            QVERIFY(screenshots::saveScreen(QStringLiteral("%1-tray-menu.png").arg(kind)));
+            QVERIFY(xdotool::key({QStringLiteral("Escape")}));
+            qInfo("the tray menu lists %d players as down", down);
+            QVERIFY2(down >= fewestDown && down <= mostDown, qPrintable(QString::number(down)));
+        }
+
+        // Back to the window from the tray's title entry: the real players are still rows A
+        // and B, and they acknowledge the run a person starts with them.
+        QVERIFY(TrayHost::openMenu(pid, 0));
+        QVERIFY(xdotool::key({QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Return")}));
+        QVERIFY(xdotool::waitForWindow(pid, QStringLiteral("Vesk VYX Tarsel Suite – Configuration Tool"), 30000));
+        for (const QPoint &tick : ticks)
+            QTRY_VERIFY_WITH_TIMEOUT(tool.lightAt(tick), 30000);
+        for (const QPoint &tick : ticks)
+            QVERIFY(xdotool::click(window, tick, 1));
+        QVERIFY(xdotool::click(window, tool.nextButton(), 1));
+        for (const SimLanNode &player : lan.players())
+            QTRY_VERIFY_WITH_TIMEOUT(
+                tool.log().contains(QStringLiteral("Received P2P Message from [%1]").arg(player.address)), 60000);
+        QVERIFY(screenshots::saveScreen(QStringLiteral("%1-run-started.png").arg(kind)));
+        QVERIFY(lan.stop());
+    }
+};
+
+QTEST_MAIN(TestSimLanToolFlood)
+#include "tst_simlantoolflood.moc"
