@@ -38,13 +38,13 @@ double millisecondsSince(Clock::time_point start)
 
 } // namespace
 
-double WindowPing::Record::median() const
+double WindowPing::Record::percentile(double share) const
 {
     if (answeredMs.isEmpty())
         return unansweredMs;
     QList<double> sorted = answeredMs;
     std::sort(sorted.begin(), sorted.end());
-    return sorted.at(sorted.size() / 2);
+    return sorted.at(std::min(sorted.size() - 1, qsizetype(share * sorted.size())));
 }
 
 double WindowPing::Record::max() const
@@ -55,9 +55,10 @@ double WindowPing::Record::max() const
 
 QString WindowPing::Record::summary() const
 {
-    return QStringLiteral("%1 pings answered, median %2 ms, max %3 ms%4")
+    return QStringLiteral("%1 pings answered, median %2 ms, 99th percentile %3 ms, max %4 ms%5")
         .arg(answeredMs.size())
         .arg(median(), 0, 'f', 1)
+        .arg(percentile(0.99), 0, 'f', 1)
         .arg(max(), 0, 'f', 1)
         .arg(unansweredMs > 0 ? QStringLiteral(", one unanswered after %1 ms").arg(unansweredMs, 0, 'f', 1)
                               : QString());

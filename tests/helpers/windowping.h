@@ -23,7 +23,9 @@ public:
         QList<double> answeredMs;
         double unansweredMs = 0; // the age of a ping still in flight when stopped; 0 when none
 
-        double median() const;
+        // The answer time that the share of answered pings took at most (0.5 the median).
+        double percentile(double share) const;
+        double median() const { return percentile(0.5); }
         double max() const; // the unanswered one included
         QString summary() const;
     };

@@ -3,11 +3,12 @@
 // floods it from its own address: "partner down" reports under keys never heard before
 // (announced first, or not), announcements with tens of thousands of new keys,
 // configuration-channel replies naming the flooding host, announcements carrying eight
-// display strings. Throughout, the window answers the pings an X window manager sends;
-// the tool's memory and its log grow by a fixed allowance at most; afterwards its tray
-// menu lists at most as many players as the discovery table holds, and only players
-// heard announcing themselves, the real pair's report among them, and the real players
-// are still listed and answer the run a person starts with them. Root only.
+// display strings. Throughout, the window answers the pings of a window manager; the
+// tool's memory and its log grow by a fixed allowance at most; afterwards its tray menu
+// lists the players heard announcing themselves that report their partner down, as many
+// as the discovery table holds and no more, the real pair's report among them, and the
+// real players are still listed and acknowledge the run a person starts with them.
+// Root only.
 
 #include "screenshots.h"
 #include "simlan.h"
@@ -32,9 +33,9 @@ const QString probe = QStringLiteral(VESK_MULTICAST_PROBE);
 constexpr int tableRows = 26;
 // Pings answered after the flood ended: the tool has caught up with what it had queued.
 constexpr int pingsAfterFlood = 50;
-// A person expects an answer within 100 ms; on a loaded machine the middle ping holds it,
-// a single one may take ten times as long.
-constexpr double medianAnswerMs = 100;
+// A person expects an answer within 100 ms: 99 pings in 100 get it. A loaded machine may
+// hold a single one up for a while, never for a second.
+constexpr double answerMs = 100;
 constexpr double slowestAnswerMs = 1000;
 // What the flood may add, for good, to the tool's resident memory and to its log.
 constexpr qint64 memoryAllowanceKiB = 6 * 1024;
@@ -54,8 +55,11 @@ qint64 residentKiB(qint64 pid)
 }
 
 // The menu's entries with the red "down" indicator: runs of rows that show its red.
-int downEntries(const QImage &menu)
+int downEntries(qulonglong menuWindow)
 {
+    const QRect frame = xdotool::geometry(menuWindow);
+    const QImage menu =
+        QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
     int entries = 0;
     bool inEntry = false;
     for (int y = 0; y < menu.height(); ++y) {
@@ -90,8 +94,10 @@ private Q_SLOTS:
 
         QTest::newRow("partner-down reports under new keys")
             << "reports" << 1000 << 2 << "at [%1] dropped: the player was not heard announcing itself" << 1 << 1;
+        // Every row of the table but that of player 1, which reports nothing while it is stopped.
         QTest::newRow("announced keys reported down")
-            << "announced-reports" << 1000 << 2 << "SystemTrayWidget:: New HB info added [3]" << 2 << tableRows;
+            << "announced-reports" << 1000 << 2 << "SystemTrayWidget:: New HB info added [3]" << tableRows - 1
+            << tableRows - 1;
         QTest::newRow("announcements with new keys")
             << "keys" << 40000 << 40 << "at [%1] not listed: the table holds at most 26 players" << 1 << 1;
         QTest::newRow("replies naming the host")
@@ -156,7 +162,7 @@ private Q_SLOTS:
               count, qPrintable(kind), floodMs, qPrintable(answers.summary()), memoryBefore, memoryAfter,
               memoryAfter - memoryBefore, logBefore, logAfter, logAfter - logBefore);
         QVERIFY2(caughtUp, "the window stopped answering");
-        QVERIFY2(answers.median() <= medianAnswerMs && answers.max() <= slowestAnswerMs,
+        QVERIFY2(answers.percentile(0.99) <= answerMs && answers.max() <= slowestAnswerMs,
                  qPrintable(answers.summary()));
         QVERIFY(memoryBefore > 0);
         QVERIFY2(memoryAfter - memoryBefore <= memoryAllowanceKiB, qPrintable(QString::number(memoryAfter)));
@@ -176,12 +182,9 @@ private Q_SLOTS:
                 60000);
             const qulonglong menu = TrayHost::openMenu(pid, 0);
             QVERIFY(menu != 0);
-            QTest::qWait(500);
-            const QRect menuFrame = xdotool::geometry(menu);
-            const int down = downEntries(QGuiApplication::primaryScreen()
-                                             ->grabWindow(0, menuFrame.x(), menuFrame.y(), menuFrame.width(),
-                                                          menuFrame.height())
-                                             .toImage());
+            // The menu is painted at once, all entries together.
+            int down = 0;
+            QTRY_VERIFY_WITH_TIMEOUT((down = downEntries(menu)) >= fewestDown, 10000);
             QVERIFY(screenshots::saveScreen(QStringLiteral("%1-tray-menu.png").arg(kind)));
             QVERIFY(xdotool::key({QStringLiteral("Escape")}));
             qInfo("the tray menu lists %d players as down", down);
