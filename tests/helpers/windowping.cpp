@@ -3,10 +3,10 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
-#include <utility>
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
+#include <utility>
 
 struct WindowPing::Connection {
     xcb_connection_t *connection = nullptr;
@@ -157,8 +157,7 @@ bool WindowPing::Connection::handle(const xcb_generic_event_t *event, uint32_t s
     switch (event->response_type & 0x7f) {
     case XCB_CLIENT_MESSAGE: {
         const auto *message = reinterpret_cast<const xcb_client_message_event_t *>(event);
-        return message->type == protocols && message->data.data32[0] == ping
-               && message->data.data32[1] == sequence;
+        return message->type == protocols && message->data.data32[0] == ping && message->data.data32[1] == sequence;
     }
     case XCB_MAP_REQUEST:
         xcb_map_window(connection, reinterpret_cast<const xcb_map_request_event_t *>(event)->window);
@@ -189,8 +188,7 @@ bool WindowPing::Connection::handle(const xcb_generic_event_t *event, uint32_t s
         xcb_circulate_window(connection, request->place, request->window);
         break;
     }
-    default:
-        break;
+    default: break;
     }
     xcb_flush(connection);
     return false;

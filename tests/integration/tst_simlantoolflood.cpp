@@ -85,33 +85,39 @@ private Q_SLOTS:
 
     void toolHoldsUpAgainstAFlood_data()
     {
-        QTest::addColumn<QString>("kind");    // of vesk-multicast-probe storm
-        QTest::addColumn<int>("count");
+        QTest::addColumn<QStringList>("kinds"); // of vesk-multicast-probe storm, sent side by side
+        QTest::addColumn<int>("count");         // of each kind
         QTest::addColumn<int>("seconds");
-        QTest::addColumn<QString>("heard");   // a line of the tool's log that shows the flood reached it (%1 the host)
-        QTest::addColumn<int>("fewestDown");  // tray entries afterwards, the real partner's included
+        QTest::addColumn<QStringList>("heard"); // lines of the tool's log that show the flood reached it (%1 the host)
+        QTest::addColumn<int>("fewestDown");    // tray entries afterwards, the real partner's included
         QTest::addColumn<int>("mostDown");
 
+        const QString unannounced = QStringLiteral("at [%1] dropped: the player was not heard announcing itself");
+        const QString unlisted = QStringLiteral("at [%1] not listed: the table holds at most 26 players");
+        const QString reply = QStringLiteral("Received P2P Message from [%1]");
+        const QString displays = QStringLiteral("Announcement of vyx ip[%1] carries 8 display strings");
         QTest::newRow("partner-down reports under new keys")
-            << "reports" << 1000 << 2 << "at [%1] dropped: the player was not heard announcing itself" << 1 << 1;
+            << QStringList{"reports"} << 1000 << 2 << QStringList{unannounced} << 1 << 1;
         // Every row of the table but that of player 1, which reports nothing while it is stopped.
         QTest::newRow("announced keys reported down")
-            << "announced-reports" << 1000 << 2 << "SystemTrayWidget:: New HB info added [3]" << tableRows - 1
-            << tableRows - 1;
+            << QStringList{"announced-reports"} << 1000 << 2 << QStringList{"SystemTrayWidget:: New HB info added [3]"}
+            << tableRows - 1 << tableRows - 1;
         QTest::newRow("announcements with new keys")
-            << "keys" << 40000 << 40 << "at [%1] not listed: the table holds at most 26 players" << 1 << 1;
+            << QStringList{"keys"} << 40000 << 40 << QStringList{unlisted} << 1 << 1;
         QTest::newRow("replies naming the host")
-            << "replies" << 10000 << 10 << "Received P2P Message from [%1]" << 1 << 1;
+            << QStringList{"replies"} << 10000 << 10 << QStringList{reply} << 1 << 1;
         QTest::newRow("announcements with eight display strings")
-            << "displays" << 10000 << 10 << "Announcement of vyx ip[%1] carries 8 display strings" << 1 << 1;
+            << QStringList{"displays"} << 10000 << 10 << QStringList{displays} << 1 << 1;
+        QTest::newRow("all of them at once") << QStringList{"reports", "keys", "replies", "displays"} << 10000 << 10
+                                             << QStringList{unannounced, unlisted, reply, displays} << 1 << 1;
     }
 
     void toolHoldsUpAgainstAFlood()
     {
-        QFETCH(QString, kind);
+        QFETCH(QStringList, kinds);
         QFETCH(int, count);
         QFETCH(int, seconds);
-        QFETCH(QString, heard);
+        QFETCH(QStringList, heard);
         QFETCH(int, fewestDown);
         QFETCH(int, mostDown);
 
@@ -124,7 +130,8 @@ private Q_SLOTS:
         const SimLanNode &flooder = lan.bareNodes().at(1);
         const SimLanNode &first = lan.players().at(0);
         const SimLanNode &second = lan.players().at(1);
-        heard.replace(QStringLiteral("%1"), flooder.address);
+        heard.replaceInStrings(QStringLiteral("%1"), flooder.address);
+        const QString shot = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
 
         SimLanTool tool(lan, toolNode);
         QVERIFY2(tool.start(), "the tool shows its window");
@@ -145,11 +152,15 @@ private Q_SLOTS:
 
         QElapsedTimer flooding;
         flooding.start();
-        const auto storm = lan.startAsNode(flooder, probe,
-                                           {QStringLiteral("storm"), QString::number(seconds), kind,
-                                            QString::number(count), toolNode.address});
-        QVERIFY(storm->waitForFinished((seconds + 120) * 1000));
-        QCOMPARE(storm->readAllStandardOutput().trimmed(), QStringLiteral("sent %1").arg(count).toUtf8());
+        std::vector<std::unique_ptr<QProcess>> storms;
+        for (const QString &kind : std::as_const(kinds))
+            storms.push_back(lan.startAsNode(
+                flooder, probe,
+                {QStringLiteral("storm"), QString::number(seconds), kind, QString::number(count), toolNode.address}));
+        for (const std::unique_ptr<QProcess> &storm : storms) {
+            QVERIFY(storm->waitForFinished((seconds + 120) * 1000));
+            QCOMPARE(storm->readAllStandardOutput().trimmed(), QStringLiteral("sent %1").arg(count).toUtf8());
+        }
         const qint64 floodMs = flooding.elapsed();
         const int answeredByThen = ping.answered();
         const bool caughtUp = QTest::qWaitFor([&] { return ping.answered() >= answeredByThen + pingsAfterFlood; },
@@ -157,18 +168,20 @@ private Q_SLOTS:
         const WindowPing::Record answers = ping.stop();
         const qint64 memoryAfter = residentKiB(pid);
         const qint64 logAfter = tool.logBytes();
-        qInfo("%d datagrams (%s) sent in %lld ms; the window: %s; resident memory %lld KiB before, %lld KiB after "
-              "(%+lld KiB); log %lld bytes before, %lld after (%+lld bytes)",
-              count, qPrintable(kind), floodMs, qPrintable(answers.summary()), memoryBefore, memoryAfter,
-              memoryAfter - memoryBefore, logBefore, logAfter, logAfter - logBefore);
+        qInfo("%d datagrams of each kind (%s) sent in %lld ms; the window: %s; resident memory %lld KiB before, "
+              "%lld KiB after (%+lld KiB); log %lld bytes before, %lld after (%+lld bytes)",
+              count, qPrintable(kinds.join(QStringLiteral(", "))), floodMs, qPrintable(answers.summary()), memoryBefore,
+              memoryAfter, memoryAfter - memoryBefore, logBefore, logAfter, logAfter - logBefore);
         QVERIFY2(caughtUp, "the window stopped answering");
         QVERIFY2(answers.percentile(0.99) <= answerMs && answers.max() <= slowestAnswerMs,
                  qPrintable(answers.summary()));
         QVERIFY(memoryBefore > 0);
         QVERIFY2(memoryAfter - memoryBefore <= memoryAllowanceKiB, qPrintable(QString::number(memoryAfter)));
         QVERIFY2(logAfter - logBefore <= logAllowanceBytes, qPrintable(QString::number(logAfter)));
-        QVERIFY2(tool.log().contains(heard), qPrintable(heard));
-        QVERIFY(screenshots::saveScreen(QStringLiteral("%1-window-after-flood.png").arg(kind)));
+        const QString log = tool.log();
+        for (const QString &line : std::as_const(heard))
+            QVERIFY2(log.contains(line), qPrintable(line));
+        QVERIFY(screenshots::saveScreen(QStringLiteral("%1-window-after-flood.png").arg(shot)));
 
         // Into the tray: while the window shows it is modal and the tray icon takes no clicks.
         QVERIFY(xdotool::click(window, tool.trayButton(), 1));
@@ -178,14 +191,13 @@ private Q_SLOTS:
             const qsizetype seen = tool.log().size();
             Silenced silent(first);
             QTRY_VERIFY_WITH_TIMEOUT(
-                tool.log().indexOf(QStringLiteral("update systray for VYX IP :: ") + second.address, seen) >= 0,
-                60000);
+                tool.log().indexOf(QStringLiteral("update systray for VYX IP :: ") + second.address, seen) >= 0, 60000);
             const qulonglong menu = TrayHost::openMenu(pid, 0);
             QVERIFY(menu != 0);
             // The menu is painted at once, all entries together.
             int down = 0;
             QTRY_VERIFY_WITH_TIMEOUT((down = downEntries(menu)) >= fewestDown, 10000);
-            QVERIFY(screenshots::saveScreen(QStringLiteral("%1-tray-menu.png").arg(kind)));
+            QVERIFY(screenshots::saveScreen(QStringLiteral("%1-tray-menu.png").arg(shot)));
             QVERIFY(xdotool::key({QStringLiteral("Escape")}));
             qInfo("the tray menu lists %d players as down", down);
             QVERIFY2(down >= fewestDown && down <= mostDown, qPrintable(QString::number(down)));
@@ -204,7 +216,7 @@ private Q_SLOTS:
         for (const SimLanNode &player : lan.players())
             QTRY_VERIFY_WITH_TIMEOUT(
                 tool.log().contains(QStringLiteral("Received P2P Message from [%1]").arg(player.address)), 60000);
-        QVERIFY(screenshots::saveScreen(QStringLiteral("%1-run-started.png").arg(kind)));
+        QVERIFY(screenshots::saveScreen(QStringLiteral("%1-run-started.png").arg(shot)));
         QVERIFY(lan.stop());
     }
 };
