@@ -74,6 +74,22 @@ int downEntries(qulonglong menuWindow)
     return entries;
 }
 
+// Opens the tool's tray menu, again and again until it lists at least `fewest` players as
+// down, and leaves it open; *down is the last count (the menu is painted at once, all
+// entries together). False when it never listed that many.
+bool openTrayMenuListing(qint64 pid, int fewest, int *down)
+{
+    return QTest::qWaitFor(
+        [&] {
+            const qulonglong menu = TrayHost::openMenu(pid, 0);
+            *down = menu ? downEntries(menu) : 0;
+            if (menu && *down < fewest)
+                xdotool::key({QStringLiteral("Escape")});
+            return *down >= fewest;
+        },
+        60000);
+}
+
 } // namespace
 
 class TestSimLanToolFlood : public QObject
@@ -186,21 +202,17 @@ private Q_SLOTS:
         // Into the tray: while the window shows it is modal and the tray icon takes no clicks.
         QVERIFY(xdotool::click(window, tool.trayButton(), 1));
         QTRY_VERIFY_WITH_TIMEOUT(TrayHost::visibleWindow(pid, false) == 0, 10000);
-        // The real pair loses its first player: the second reports it down, and the tray lists it.
+        // The real pair loses its first player: the second reports it down, and the tray lists
+        // it among the rest, as a person finds who looks at the menu now and then.
         {
-            const qsizetype seen = tool.log().size();
             Silenced silent(first);
-            QTRY_VERIFY_WITH_TIMEOUT(
-                tool.log().indexOf(QStringLiteral("update systray for VYX IP :: ") + second.address, seen) >= 0, 60000);
-            const qulonglong menu = TrayHost::openMenu(pid, 0);
-            QVERIFY(menu != 0);
-            // The menu is painted at once, all entries together.
             int down = 0;
-            QTRY_VERIFY_WITH_TIMEOUT((down = downEntries(menu)) >= fewestDown, 10000);
+            QVERIFY2(openTrayMenuListing(pid, fewestDown, &down), qPrintable(QString::number(down)));
             QVERIFY(screenshots::saveScreen(QStringLiteral("%1-tray-menu.png").arg(shot)));
             QVERIFY(xdotool::key({QStringLiteral("Escape")}));
             qInfo("the tray menu lists %d players as down", down);
-            QVERIFY2(down >= fewestDown && down <= mostDown, qPrintable(QString::number(down)));
+            QVERIFY2(down <= mostDown, qPrintable(QString::number(down)));
+            QVERIFY(tool.log().contains(QStringLiteral("update systray for VYX IP :: ") + second.address));
         }
 
         // Back to the window from the tray's title entry: the real players are still rows A
