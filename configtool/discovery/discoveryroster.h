@@ -17,7 +17,8 @@ class DiscoveryRoster
 {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
-    // Players announce themselves every 20 s: three missed announcements.
+    // Players announce themselves every 1 to 1.5 s: a minute of silence is a player gone,
+    // not a few lost datagrams.
     static constexpr std::chrono::seconds silentAfter{60};
 
     enum class Placement {

@@ -5,6 +5,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
 
 SimLanTool::SimLanTool(const SimLan &lan, const SimLanNode &node) : lan(lan), node(node) {}
 
@@ -35,14 +39,50 @@ bool SimLanTool::start(int timeoutMs)
     return id != 0;
 }
 
+QPoint SimLanTool::tickBox(int row)
+{
+    return QPoint(574, 200 + 49 * row);
+}
+
+QPoint SimLanTool::nextButton() const
+{
+    const QRect frame = xdotool::geometry(id);
+    return QPoint(frame.width() - 71, frame.height() - 39);
+}
+
+QPoint SimLanTool::trayButton() const
+{
+    return QPoint(xdotool::geometry(id).width() - 71, 17);
+}
+
+bool SimLanTool::lightAt(const QPoint &at) const
+{
+    const QRect frame = xdotool::geometry(id);
+    const QImage pixel =
+        QGuiApplication::primaryScreen()->grabWindow(0, frame.x() + at.x(), frame.y() + at.y(), 1, 1).toImage();
+    return !pixel.isNull() && qGray(pixel.pixel(0, 0)) > 200;
+}
+
+QDir SimLanTool::logFolder() const
+{
+    return QDir(userFolder.filePath(QStringLiteral("data/Vesk Vyx Tarsel Suite Configuration Tool/logs")));
+}
+
 QString SimLanTool::log() const
 {
     QString text;
-    const QDir logs(userFolder.filePath(QStringLiteral("data/Vesk Vyx Tarsel Suite Configuration Tool/logs")));
-    for (const QFileInfo &file : logs.entryInfoList(QDir::Files, QDir::Name)) {
+    for (const QFileInfo &file : logFolder().entryInfoList(QDir::Files, QDir::Name)) {
         QFile log(file.filePath());
         if (log.open(QIODevice::ReadOnly))
             text += QString::fromUtf8(log.readAll());
     }
     return text;
+}
+
+qint64 SimLanTool::logBytes() const
+{
+    qint64 bytes = 0;
+    for (const QFileInfo &file : logFolder().entryInfoList(QDir::Files))
+        bytes += file.size();
+    return bytes;
 }

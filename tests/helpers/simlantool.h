@@ -2,6 +2,8 @@
 
 #include "simlan.h"
 
+#include <QDir>
+#include <QPoint>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -26,10 +28,23 @@ public:
     QProcess &process() { return *tool; }
     // The window's X id (0 before start()).
     qulonglong window() const { return id; }
+
+    // Points of the window, as a person finds them: the tick box of a row of the discovery
+    // table (the first rows, without scrolling), Next (discovery and primary page), and the
+    // title bar's button that puts the window into the tray.
+    static QPoint tickBox(int row);
+    QPoint nextButton() const;
+    QPoint trayButton() const;
+    // The window shows something light there: a tick box of the discovery table, say.
+    bool lightAt(const QPoint &at) const;
     // Everything the tool has logged so far, its log files in name order.
     QString log() const;
+    // The size of its log files together, in bytes.
+    qint64 logBytes() const;
 
 private:
+    QDir logFolder() const;
+
     const SimLan &lan;
     const SimLanNode &node;
     QTemporaryDir userFolder;

@@ -28,15 +28,6 @@ int count(const SimLanNode &player, const QString &line)
     return serviceLog(player).count(line);
 }
 
-// The window shows something light there: a tick box of the discovery table, say.
-bool lightAt(qulonglong window, const QPoint &at)
-{
-    const QRect frame = xdotool::geometry(window);
-    const QImage pixel =
-        QGuiApplication::primaryScreen()->grabWindow(0, frame.x() + at.x(), frame.y() + at.y(), 1, 1).toImage();
-    return !pixel.isNull() && qGray(pixel.pixel(0, 0)) > 200;
-}
-
 const QString stopping = QStringLiteral("Setting VYX to Display state to [6]");
 const QString stopped = QStringLiteral("Config tool is stopped");
 
@@ -52,24 +43,17 @@ class TestSimLanToolClose : public QObject
         QVERIFY2(tool.start(), "the tool shows its window");
         const qulonglong window = tool.window();
         // The discovery page lists both players.
-        const QList<QPoint> ticks{{574, 200}, {574, 249}};
+        const QList<QPoint> ticks{SimLanTool::tickBox(0), SimLanTool::tickBox(1)};
         for (const QPoint &tick : ticks)
-            QTRY_VERIFY_WITH_TIMEOUT(lightAt(window, tick), 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(tool.lightAt(tick), 60000);
         for (const QPoint &tick : ticks)
             QVERIFY(xdotool::click(window, tick, 1));
         QTest::qWait(500);
         QVERIFY(screenshots::saveScreen(QStringLiteral("toolclose-ticked.png")));
-        QVERIFY(xdotool::click(window, nextButton(window), 1));
+        QVERIFY(xdotool::click(window, tool.nextButton(), 1));
         QTRY_VERIFY_WITH_TIMEOUT(tool.log().contains(QStringLiteral("VYX Discovery Next Button Pressed")), 10000);
         for (const SimLanNode &player : lan.players())
             QTRY_COMPARE_WITH_TIMEOUT(deviceState(player, QStringLiteral("ConfigStatus")), QStringLiteral("1"), 60000);
-    }
-
-    // Next (discovery and primary page) at the bottom right of the window.
-    static QPoint nextButton(qulonglong window)
-    {
-        const QRect frame = xdotool::geometry(window);
-        return QPoint(frame.width() - 71, frame.height() - 39);
     }
 
 private Q_SLOTS:
@@ -133,10 +117,10 @@ private Q_SLOTS:
         const qulonglong window = tool.window();
         // New players pass the primary walk; confirm and go on to the ring walk.
         const QPoint confirm(70, 679);
-        QTRY_VERIFY_WITH_TIMEOUT(lightAt(window, confirm), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(tool.lightAt(confirm), 60000);
         QVERIFY(xdotool::click(window, confirm, 1));
         QTest::qWait(500);
-        QVERIFY(xdotool::click(window, nextButton(window), 1));
+        QVERIFY(xdotool::click(window, tool.nextButton(), 1));
         const SimLanNode &first = lan.players().at(0);
         QTRY_VERIFY_WITH_TIMEOUT(count(first, QStringLiteral("Setting VYX to Display state to [1]")) >= 1, 60000);
         QVERIFY(screenshots::saveScreen(QStringLiteral("toolclose-ring-walk.png")));
@@ -150,7 +134,7 @@ private Q_SLOTS:
         QTest::qWait(700);
         QVERIFY(screenshots::saveScreen(QStringLiteral("toolclose-hot-plugged.png")));
         // Behind the box the wizard is back on discovery: its tick boxes show again.
-        QVERIFY(lightAt(window, QPoint(574, 200)));
+        QVERIFY(tool.lightAt(SimLanTool::tickBox(0)));
         QVERIFY(xdotool::focusAndKey(box, QStringLiteral("Return")));
         QTRY_VERIFY_WITH_TIMEOUT(
             xdotool::visibleWindows(tool.process().processId(), QStringLiteral("VYX HDMI Port HOT Plugged")).isEmpty(),

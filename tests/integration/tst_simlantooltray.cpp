@@ -48,8 +48,7 @@ private Q_SLOTS:
         QVERIFY(screenshots::saveScreen(QStringLiteral("window-at-start.png")));
 
         // Into the tray: while the window shows it is modal and the tray icon takes no clicks.
-        const QRect frame = xdotool::geometry(window);
-        QVERIFY(xdotool::click(window, QPoint(frame.width() - 71, 17), 1));
+        QVERIFY(xdotool::click(window, tool.trayButton(), 1));
         QTRY_VERIFY_WITH_TIMEOUT(TrayHost::visibleWindow(tool.process().processId(), false) == 0, 10000);
 
         QTRY_VERIFY_WITH_TIMEOUT(tool.log().contains(QStringLiteral("SystemTrayWidget:: New HB info added [2]")),
