@@ -12,10 +12,15 @@
 #include "discovery/multicastmessagecontroller.h"
 #include "discovery/vyxdiscoverymodel.h"
 #include "view/dialog.h"
+#include "view/form.h"
+#include "view/topologygeometry.h"
 #include "wizard/mainwindow.h"
 #include "wizard/primaryportwalk.h"
 
 #include <QCheckBox>
+#include <QGraphicsItem>
+#include <QGraphicsView>
+#include <QScrollBar>
 #include <QStyle>
 #include <QPointer>
 #include <QTableView>
@@ -59,6 +64,8 @@ private Q_SLOTS:
     void wholeTickBoxTakesAClick_data();
     void wholeTickBoxTakesAClick();
     void repeatedAnnouncementsRedrawNothing();
+    void drawingFitsItsView_data();
+    void drawingFitsItsView();
 
 private:
     template <class T>
@@ -391,6 +398,97 @@ void WizardWindowTest::repeatedAnnouncementsRedrawNothing()
         QCOMPARE(QString::number(repeat) + painted.join(QLatin1Char(',')), QString::number(repeat));
     }
     qApp->removeEventFilter(&counter);
+}
+
+namespace {
+
+// Waits until the widget is next painted, as a person waits to see a page.
+bool waitForPaint(QWidget *widget)
+{
+    struct PaintWatch : QObject {
+        bool painted = false;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            painted = painted || event->type() == QEvent::Paint;
+            return false;
+        }
+    } watch;
+    widget->installEventFilter(&watch);
+    const bool painted = QTest::qWaitFor([&] { return watch.painted; }, 20000);
+    widget->removeEventFilter(&watch);
+    return painted;
+}
+
+// What of the drawing in the view lies outside its viewport less the drawing's margin,
+// and the scroll bars shown: empty when the drawing fits.
+QStringList outsideTheMargin(QGraphicsView *view)
+{
+    QStringList outside;
+    if (view->horizontalScrollBar()->isVisible())
+        outside << QStringLiteral("horizontal scroll bar");
+    if (view->verticalScrollBar()->isVisible())
+        outside << QStringLiteral("vertical scroll bar");
+    const int m = TopologyGeometry::margin;
+    const QRect inside = view->viewport()->geometry().adjusted(m, m, -m, -m);
+    const auto describe = [](const QRect &r) {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    QList<QWidget *> widgets;
+    for (QLabel *label : view->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+        widgets << label;
+    for (Form *tile : view->findChildren<Form *>(Qt::FindDirectChildrenOnly))
+        widgets << tile;
+    for (QWidget *widget : std::as_const(widgets)) {
+        if (!inside.contains(widget->geometry()))
+            outside << widget->metaObject()->className() + QStringLiteral(" ") + describe(widget->geometry())
+                           + QStringLiteral(" in ") + describe(inside);
+    }
+    if (widgets.isEmpty())
+        outside << QStringLiteral("nothing drawn");
+    for (QGraphicsItem *item : view->scene()->items()) {
+        const QRect drawn = view->mapFromScene(item->sceneBoundingRect()).boundingRect().translated(view->viewport()->pos());
+        if (!inside.contains(drawn))
+            outside << QStringLiteral("line ") + describe(drawn) + QStringLiteral(" in ") + describe(inside);
+    }
+    return outside;
+}
+
+} // namespace
+
+// The primary and failover pages' drawings, as they first show after Next: no scroll
+// bar, everything within the margin of the view, however many players.
+void WizardWindowTest::drawingFitsItsView_data()
+{
+    QTest::addColumn<int>("players");
+    QTest::newRow("two") << 2;
+    QTest::newRow("three") << 3;
+}
+
+void WizardWindowTest::drawingFitsItsView()
+{
+    QFETCH(int, players);
+    PrimaryPortWalk::firsttimeconfigcheck = true;
+    QVERIFY(startOver());
+    for (int n = 1; n <= players; ++n)
+        announce(announced(n));
+    for (int row = 0; row < players; ++row)
+        tick(row);
+    auto *primary = child<QGraphicsView>("graphicsViewPrimaryAnnimation");
+    QTest::mouseClick(child<QPushButton>("pushButton_Next"), Qt::LeftButton);
+    QVERIFY(waitForPaint(primary->viewport()));
+    QCOMPARE(outsideTheMargin(primary), QStringList());
+    QVERIFY(screenshots::save(window.get(), QStringLiteral("primary-page-%1-players.png").arg(players)));
+
+    auto *confirm = child<QCheckBox>("checkBoxConfirmPrimaryConnections");
+    QVERIFY(confirm->isVisible());
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    auto *failover = child<QGraphicsView>("graphicsViewSecondaryAnnimation");
+    QTest::mouseClick(child<QPushButton>("pushButtonNextOnPrimaryConfig"), Qt::LeftButton);
+    QCOMPARE(page(), QStringLiteral("pageFailOverConfigure"));
+    QVERIFY(waitForPaint(failover->viewport()));
+    QCOMPARE(outsideTheMargin(failover), QStringList());
+    QVERIFY(screenshots::save(window.get(), QStringLiteral("failover-page-%1-players.png").arg(players)));
+    QVERIFY(startOver());
 }
 
 QTEST_MAIN(WizardWindowTest)
