@@ -6,6 +6,7 @@
 #include "commandqueuecapture.h"
 #include "discoveryrows.h"
 #include "logcapture.h"
+#include "paintwatch.h"
 #include "screenshots.h"
 
 #include "configuration/wizardcontroller.h"
@@ -402,23 +403,6 @@ void WizardWindowTest::repeatedAnnouncementsRedrawNothing()
 
 namespace {
 
-// Waits until the widget is next painted, as a person waits to see a page.
-bool waitForPaint(QWidget *widget)
-{
-    struct PaintWatch : QObject {
-        bool painted = false;
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            painted = painted || event->type() == QEvent::Paint;
-            return false;
-        }
-    } watch;
-    widget->installEventFilter(&watch);
-    const bool painted = QTest::qWaitFor([&] { return watch.painted; }, 20000);
-    widget->removeEventFilter(&watch);
-    return painted;
-}
-
 // What of the drawing in the view lies outside its viewport less the drawing's margin,
 // and the scroll bars shown: empty when the drawing fits.
 QStringList outsideTheMargin(QGraphicsView *view)
@@ -474,8 +458,9 @@ void WizardWindowTest::drawingFitsItsView()
     for (int row = 0; row < players; ++row)
         tick(row);
     auto *primary = child<QGraphicsView>("graphicsViewPrimaryAnnimation");
+    PaintWatch primaryShown(primary->viewport());
     QTest::mouseClick(child<QPushButton>("pushButton_Next"), Qt::LeftButton);
-    QVERIFY(waitForPaint(primary->viewport()));
+    QVERIFY(primaryShown.waitForPaint());
     QCOMPARE(outsideTheMargin(primary), QStringList());
     QVERIFY(screenshots::save(window.get(), QStringLiteral("primary-page-%1-players.png").arg(players)));
 
@@ -483,9 +468,10 @@ void WizardWindowTest::drawingFitsItsView()
     QVERIFY(confirm->isVisible());
     QTest::mouseClick(confirm, Qt::LeftButton);
     auto *failover = child<QGraphicsView>("graphicsViewSecondaryAnnimation");
+    PaintWatch failoverShown(failover->viewport());
     QTest::mouseClick(child<QPushButton>("pushButtonNextOnPrimaryConfig"), Qt::LeftButton);
     QCOMPARE(page(), QStringLiteral("pageFailOverConfigure"));
-    QVERIFY(waitForPaint(failover->viewport()));
+    QVERIFY(failoverShown.waitForPaint());
     QCOMPARE(outsideTheMargin(failover), QStringList());
     QVERIFY(screenshots::save(window.get(), QStringLiteral("failover-page-%1-players.png").arg(players)));
     QVERIFY(startOver());
