@@ -66,6 +66,7 @@ private Q_SLOTS:
     void wholeTickBoxTakesAClick();
     void repeatedAnnouncementsRedrawNothing();
     void drawingFitsItsView_data();
+    void pagesShareTheirColumns();
     void drawingFitsItsView();
 
 private:
@@ -474,6 +475,49 @@ void WizardWindowTest::drawingFitsItsView()
     QVERIFY(failoverShown.waitForPaint());
     QCOMPARE(outsideTheMargin(failover), QStringList());
     QVERIFY(screenshots::save(window.get(), QStringLiteral("failover-page-%1-players.png").arg(players)));
+    QVERIFY(startOver());
+}
+
+// Each left column reads from the top: the discovery page's picture and the primary
+// page's confirmation right under their texts. The primary and failover pages split
+// into the same two columns, a third for the text (the discovery page's left column is
+// as wide as its picture).
+void WizardWindowTest::pagesShareTheirColumns()
+{
+    PrimaryPortWalk::firsttimeconfigcheck = true;
+    QVERIFY(startOver());
+    // Where the column divider stands on its page.
+    const auto columnEdge = [this](const char *line) {
+        auto *divider = child<QFrame>(line);
+        return divider->mapTo(child<QStackedWidget>("stackedWidget"), divider->rect().center()).x();
+    };
+    const auto gapBelowText = [](QLabel *text, QWidget *next) {
+        return next->mapTo(next->window(), QPoint(0, 0)).y() - textRect(text).bottom();
+    };
+    const int pictureGap = gapBelowText(child<QLabel>("networkSetupLabel"), child<QLabel>("label_4"));
+    QVERIFY2(pictureGap >= 0 && pictureGap <= 40, qPrintable(QString::number(pictureGap)));
+    QVERIFY(screenshots::save(window.get(), QStringLiteral("discovery-empty.png")));
+
+    announce(announced(1));
+    announce(announced(2));
+    tick(0);
+    tick(1);
+    PaintWatch primaryShown(child<QWidget>("pagePrimaryConfigure"));
+    QTest::mouseClick(child<QPushButton>("pushButton_Next"), Qt::LeftButton);
+    QVERIFY(primaryShown.waitForPaint());
+    const int primaryEdge = columnEdge("line_8");
+    auto *confirm = child<QCheckBox>("checkBoxConfirmPrimaryConnections");
+    QVERIFY(confirm->isVisible());
+    const int confirmGap = gapBelowText(child<QLabel>("labelPrimaryConfiguration"), confirm);
+    QVERIFY2(confirmGap >= 0 && confirmGap <= 40, qPrintable(QString::number(confirmGap)));
+
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    PaintWatch failoverShown(child<QWidget>("pageFailOverConfigure"));
+    QTest::mouseClick(child<QPushButton>("pushButtonNextOnPrimaryConfig"), Qt::LeftButton);
+    QVERIFY(failoverShown.waitForPaint());
+    QCOMPARE(columnEdge("line_10"), primaryEdge);
+    const int width = child<QStackedWidget>("stackedWidget")->width();
+    QVERIFY2(qAbs(primaryEdge - width / 3) <= 20, qPrintable(QStringLiteral("%1 of %2").arg(primaryEdge).arg(width)));
     QVERIFY(startOver());
 }
 
