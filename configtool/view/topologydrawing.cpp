@@ -6,8 +6,8 @@
 #include "wizard/walknotice.h"
 #include "wizard/wizardwalk.h"
 
-#include <QGraphicsScene>
 #include <QEvent>
+#include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QLabel>
 #include <QPixmap>
