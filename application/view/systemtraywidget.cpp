@@ -1,5 +1,7 @@
 #include "systemtraywidget.h"
 
+#include "desktop/menuonscreen.h"
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -72,6 +74,9 @@ SystemTrayWidget::SystemTrayWidget(QObject *parent)
 
     trayMenu->setStyleSheet(menuStyle);
     aboutMenu->setStyleSheet(menuStyle);
+    // Entries come and go, and versions arrive, while a menu may be open.
+    new MenuOnScreen(trayMenu.get());
+    new MenuOnScreen(aboutMenu);
     trayIcon_->setContextMenu(trayMenu.get());
     trayIcon_->setVisible(true);
 

@@ -1,5 +1,6 @@
 #include "systemtraywidget.h"
 
+#include "desktop/menuonscreen.h"
 #include "discovery/vyxdiscoverymodel.h"
 
 #include <QAction>
@@ -17,9 +18,11 @@ const QString normalIconPath = imagePrefix + QStringLiteral("appicon/Application
 const QString bellIconPath = imagePrefix + QStringLiteral("appicon/TraylogowithBell_64x64.png");
 const QString downEntryIconPath = imagePrefix + QStringLiteral("statusindicator/red1.png");
 const QString title = QStringLiteral("VESK VYX Configuration Tool");
+// Entries are at least 250 px wide and as wide as their text: a fixed width cut the
+// end off a down entry with a long address.
 const QString menuStyle = QStringLiteral(
     "QMenu::separator{height:2px;background:lightgray;margin-left:2px;margin-right:1px;}QMenu::item{padding:6px 30px "
-    "6px 30px;spacing:6px;border: 1px solid transparent;font-size:16px;width:250px;}");
+    "6px 30px;spacing:6px;border: 1px solid transparent;font-size:16px;min-width:250px;}");
 
 int indexOfSelfKey(const QList<HeartBeatData> &list, const QString &selfKey)
 {
@@ -51,6 +54,7 @@ SystemTrayWidget::SystemTrayWidget(QObject *parent, DiscoveryRoster::Clock clock
     trayMenu->addAction(titleAction);
     trayMenu->addAction(exitAction);
     trayMenu->setStyleSheet(menuStyle);
+    new MenuOnScreen(trayMenu); // a down entry may come while the menu is open
     trayIcon->setContextMenu(trayMenu);
     trayIcon->show();
 

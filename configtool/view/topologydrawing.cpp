@@ -6,6 +6,7 @@
 #include "wizard/walknotice.h"
 #include "wizard/wizardwalk.h"
 
+#include <QEvent>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QLabel>
@@ -74,11 +75,12 @@ void TopologyDrawing::replaceScene(QGraphicsView *view)
     scene_ = new QGraphicsScene(view);
     view->setScene(scene_);
     delete previous;
-    // The drawing is laid out to fit the view: it never scrolls.
+    // The drawing is laid out to fit the view: it never scrolls, and a point of the scene
+    // is the same point of the viewport, where the labels and tiles lie.
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scene_->setSceneRect(0, 0, view->width(), view->height());
-    view->fitInView(scene_->sceneRect(), Qt::KeepAspectRatio);
+    view->resetTransform();
+    scene_->setSceneRect(QRectF(QPointF(0, 0), view->contentsRect().size()));
 }
 
 void TopologyDrawing::draw(QGraphicsView *view, Mode mode, const QList<VYXData> &players)
@@ -86,9 +88,15 @@ void TopologyDrawing::draw(QGraphicsView *view, Mode mode, const QList<VYXData> 
     const int n = int(players.size());
     if (n == 0)
         return;
-    const TopologyGeometry geometry(view->width(), view->height(), n);
+    // The viewport's place in the view, without scroll bars; unlike the viewport itself
+    // it has its size as soon as the view has.
+    const QSize area = view->contentsRect().size();
+    const TopologyGeometry geometry(area.width(), area.height(), n);
     clear();
     replaceScene(view);
+    // Laid out again when the view gets another size, as when its page is first shown.
+    last = {view, mode, players, area};
+    view->installEventFilter(this);
 
     for (int i = 0; i < n; ++i) {
         primaryCoordinates_.append(geometry.primaryLink(i));
@@ -110,22 +118,32 @@ void TopologyDrawing::draw(QGraphicsView *view, Mode mode, const QList<VYXData> 
     }
 }
 
-void TopologyDrawing::addPlayer(QWidget *view, const TopologyGeometry &geometry, int i, const VYXData &player)
+bool TopologyDrawing::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize && last.view && watched == last.view
+        && last.view->contentsRect().size() != last.area)
+        draw(last.view, last.mode, QList<VYXData>(last.players)); // a copy: the draw replaces `last`
+    return QObject::eventFilter(watched, event);
+}
+
+void TopologyDrawing::addPlayer(QGraphicsView *view, const TopologyGeometry &geometry, int i, const VYXData &player)
 {
     const int w = geometry.playerWidth();
     const int t = geometry.pictureHeight();
     const int x = geometry.columnX(i);
+    // The labels and tiles are the view's children, placed over its viewport.
+    const QPoint viewport = view->contentsRect().topLeft();
 
     VYXLabel label;
     label.caption = new QLabel(view);
     label.caption->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
     label.caption->setText(player.topologyLabel);
-    label.caption->setGeometry(x, 0, w, t);
+    label.caption->setGeometry(QRect(viewport + QPoint(x, geometry.captionY()), QSize(w, t)));
     label.caption->setStyleSheet(QStringLiteral("color:rgb(255,255,245);font: 8pt \"Segoe UI Reg\";"));
     label.caption->show();
 
     label.picture = new QLabel(view);
-    label.picture->setGeometry(x, t, w, t);
+    label.picture->setGeometry(QRect(viewport + QPoint(x, geometry.pictureY()), QSize(w, t)));
     if (w > 0 && t > 0)
         label.picture->setPixmap(QPixmap(playerPicture).scaled(w, t, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     label.picture->setStyleSheet(QStringLiteral("background-color:transparent;font: 8pt \"Segoe UI Reg\";"));
@@ -134,7 +152,8 @@ void TopologyDrawing::addPlayer(QWidget *view, const TopologyGeometry &geometry,
 
     DisplayLabel tile;
     tile.tile = new Form(view);
-    tile.tile->setGeometry(0, geometry.tileY(i), geometry.tileWidth(), geometry.tileHeight());
+    tile.tile->setGeometry(QRect(viewport + QPoint(geometry.tileX(), geometry.tileY(i)),
+                                 QSize(geometry.tileWidth(), geometry.tileHeight())));
     tile.tile->pubSetTVDisplayImage(player.topologyLabel, geometry.tileHeight(), geometry.tileWidth());
     tiles_.append(tile);
     tile.tile->show();

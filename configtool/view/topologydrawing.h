@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPen>
 #include <QPointer>
+#include <QSize>
 
 class QGraphicsView;
 class WalkNotice;
@@ -21,7 +22,9 @@ class WizardWalk;
 // player a solid primary link to its own display and a dotted secondary link from the
 // player before it in the ring. Every draw rebuilds the whole diagram in the view it is
 // given (deleting the previous one, whatever view it was in); on the primary and failover
-// pages the current player's link grows from the player to its display.
+// pages the current player's link grows from the player to its display. The last draw is
+// laid out again whenever its view gets another size: a page's view is drawn as the page
+// is switched to, before the page's layout gave the view its size.
 class TopologyDrawing : public QObject
 {
     Q_OBJECT
@@ -70,11 +73,22 @@ public Q_SLOTS:
     void priLineAnimationFinished();
     void secLineAnimationFinished();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // What the last draw drew, and the size of the viewport it was laid out for.
+    struct LastDraw {
+        QPointer<QGraphicsView> view;
+        Mode mode = Mode::Primary;
+        QList<VYXData> players;
+        QSize area;
+    };
+
     void clearContent();
     void clearAnimationObject();
     void replaceScene(QGraphicsView *view);
-    void addPlayer(QWidget *view, const TopologyGeometry &geometry, int i, const VYXData &player);
+    void addPlayer(QGraphicsView *view, const TopologyGeometry &geometry, int i, const VYXData &player);
     // The links of one mode: the current player's grows, the drawn ones stand.
     void drawLinks(const QList<VYXData> &players, const QList<AnimationCoordinates> &coordinates, QList<VYXData> &drawn,
                    QList<animationStruct> &animations, Qt::PenStyle style, void (TopologyDrawing::*finished)());
@@ -98,4 +112,5 @@ private:
     QList<animationStruct> secondaryAnimations;
     QList<VYXData> primaryDrawn_;
     QList<VYXData> secondaryDrawn_;
+    LastDraw last;
 };

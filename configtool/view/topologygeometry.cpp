@@ -2,9 +2,11 @@
 
 TopologyGeometry::TopologyGeometry(int viewWidth, int viewHeight, int players) : n(players)
 {
-    w = (viewWidth - gap * (n + 1)) / (n + 1);
+    const int width = viewWidth - 2 * margin;
+    const int height = viewHeight - 2 * margin;
+    w = (width - gap * (n + 1)) / (n + 1);
     t = w / 3;
-    const int d = (viewHeight - 2 * t - gap) / (n + 1);
+    const int d = (height - 2 * t - gap) / (n + 1);
     dw = 2 * d;
     dh = d;
     if (w < 2 * d) {
@@ -21,11 +23,13 @@ int TopologyGeometry::scaled(int value, double divisor, float factor)
 
 AnimationCoordinates TopologyGeometry::primaryLink(int i) const
 {
-    return {columnX(i) + scaled(w, 935.0, 320.0f), 2 * t, dw, tileY(i) + scaled(dh, 20.0, 15.0f)};
+    return {columnX(i) + scaled(w, 935.0, 320.0f), pictureY() + t, tileX() + dw,
+            tileY(i) + scaled(dh, 20.0, 15.0f)};
 }
 
 AnimationCoordinates TopologyGeometry::secondaryLink(int i) const
 {
     const int before = (i + n - 1) % n;
-    return {columnX(before) + scaled(w, 935.0, 720.0f), 2 * t, dw, tileY(i) + int(float(dh / 10) * 5.0f)};
+    return {columnX(before) + scaled(w, 935.0, 720.0f), pictureY() + t, tileX() + dw,
+            tileY(i) + int(float(dh / 10) * 5.0f)};
 }

@@ -13,12 +13,15 @@ struct AnimationCoordinates {
 
 // The layout of a topology drawing of n players in a view of width x height: a row of
 // player columns (caption above picture) along the top and a column of display tiles on
-// the left, with gaps of 10. Sizes follow integer division; a view too small for its
-// gaps gives zero or negative sizes, which the drawing shows as empty labels and tiles.
+// the left, with gaps of 10, all inside a margin from the view's edges. Sizes follow
+// integer division over the area inside the margin; a view too small for its gaps gives
+// zero or negative sizes, which the drawing shows as empty labels and tiles.
 class TopologyGeometry
 {
 public:
     static constexpr int gap = 10;
+    // Kept free along every edge of the view, so nothing drawn touches it.
+    static constexpr int margin = 10;
 
     TopologyGeometry(int viewWidth, int viewHeight, int players);
 
@@ -27,8 +30,11 @@ public:
     int tileWidth() const { return dw; }
     int tileHeight() const { return dh; }
 
-    int columnX(int player) const { return gap + dw + player * (w + gap); }
-    int tileY(int display) const { return 2 * t + gap + display * (dh + gap); }
+    int captionY() const { return margin; }
+    int pictureY() const { return margin + t; }
+    int tileX() const { return margin; }
+    int columnX(int player) const { return margin + gap + dw + player * (w + gap); }
+    int tileY(int display) const { return margin + 2 * t + gap + display * (dh + gap); }
 
     // Player i's solid link to its own display.
     AnimationCoordinates primaryLink(int i) const;

@@ -115,8 +115,9 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         const qulonglong window = tool.window();
-        // New players pass the primary walk; confirm and go on to the ring walk.
-        const QPoint confirm(70, 679);
+        // New players pass the primary walk; confirm (the box under the step's text) and go
+        // on to the ring walk.
+        const QPoint confirm(70, 322);
         QTRY_VERIFY_WITH_TIMEOUT(tool.lightAt(confirm), 60000);
         QVERIFY(xdotool::click(window, confirm, 1));
         QTest::qWait(500);

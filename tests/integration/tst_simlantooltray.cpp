@@ -1,7 +1,8 @@
 // The configuration tool on a bare node of a simulated LAN beside two configured
 // players, on an X server with a tray host: its tray lists the player whose partner
 // stops answering, with the bell on its icon, and drops the entry when the partner
-// is back. Exit from the tray sends the players nothing. Root only.
+// is back; the menu lies whole on the screen. Exit from the tray sends the players
+// nothing. Root only.
 
 #include "screenshots.h"
 #include "simlan.h"
@@ -9,7 +10,9 @@
 #include "trayhost.h"
 #include "xdotool.h"
 
+#include <QApplication>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QTest>
 
 #include <csignal>
@@ -19,13 +22,30 @@ class TestSimLanToolTray : public QObject
     Q_OBJECT
 
 private:
-    static bool saveTrayMenu(qint64 tool, const QString &fileName)
+    static bool saveTrayMenu(qint64 tool, const QString &fileName, const QString &longestEntry)
     {
-        if (!TrayHost::openMenu(tool, 0))
+        const qulonglong menu = TrayHost::openMenu(tool, 0);
+        if (!menu)
             return false;
         QTest::qWait(500);
         const bool saved = screenshots::saveScreen(fileName);
-        return xdotool::key({QStringLiteral("Escape")}) && saved;
+        const bool whole = wholeOnScreen(menu, longestEntry);
+        return xdotool::key({QStringLiteral("Escape")}) && saved && whole;
+    }
+
+    // The menu lies on the screen and is as wide as its longest entry's text (16 px, 30 px
+    // padding on either side) in the font this desktop gives both programs.
+    static bool wholeOnScreen(qulonglong menu, const QString &longestEntry)
+    {
+        const QRect shown = xdotool::geometry(menu);
+        QFont font = QApplication::font("QMenu");
+        font.setPixelSize(16);
+        const int needed = QFontMetrics(font).horizontalAdvance(longestEntry) + 60;
+        const bool whole = QGuiApplication::primaryScreen()->geometry().contains(shown) && shown.width() >= needed;
+        if (!whole)
+            qWarning("menu at %d,%d %dx%d, its longest entry needs %d", shown.x(), shown.y(), shown.width(),
+                     shown.height(), needed);
+        return whole;
     }
 
 private Q_SLOTS:
@@ -66,12 +86,14 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(loggedSince(QStringLiteral("update systray for VYX IP :: ") + second.address),
                                      60000);
             qInfo("Tray entry %lld ms after the first player stopped", silent.elapsed());
-            QVERIFY(saveTrayMenu(tool.process().processId(), QStringLiteral("tray-menu-partner-down.png")));
+            QVERIFY(saveTrayMenu(tool.process().processId(), QStringLiteral("tray-menu-partner-down.png"),
+                                 second.address + QStringLiteral("'s paired VYX is down")));
             seen = tool.log().size();
         }
         QTRY_VERIFY_WITH_TIMEOUT(loggedSince(QStringLiteral("SystemTrayWidget:: HB status changed from [0] to [1]")),
                                  60000);
-        QVERIFY(saveTrayMenu(tool.process().processId(), QStringLiteral("tray-menu-partner-back.png")));
+        QVERIFY(saveTrayMenu(tool.process().processId(), QStringLiteral("tray-menu-partner-back.png"),
+                             QStringLiteral("VESK VYX Configuration Tool")));
 
         // Exit: at once, status 0, and no command reaches the players.
         QVERIFY(TrayHost::openMenu(tool.process().processId(), 0));

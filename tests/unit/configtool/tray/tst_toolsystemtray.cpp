@@ -111,7 +111,11 @@ private Q_SLOTS:
         QCOMPARE(icon->toolTip(), QStringLiteral("VESK VYX Configuration Tool"));
         QCOMPARE(downEntries(tray), QStringList());
         QCOMPARE(imageOf(icon->icon()), picture(QStringLiteral("appicon/Application_64.png")));
-        QCOMPARE(icon->contextMenu()->styleSheet().size(), 191);
+        // Entries at least 250 px wide, wider for a longer text.
+        QCOMPARE(icon->contextMenu()->styleSheet(),
+                 QStringLiteral("QMenu::separator{height:2px;background:lightgray;margin-left:2px;margin-right:1px;}"
+                                "QMenu::item{padding:6px 30px 6px 30px;spacing:6px;border: 1px solid transparent;"
+                                "font-size:16px;min-width:250px;}"));
         QVERIFY(!icon->contextMenu()->parent());
     }
 

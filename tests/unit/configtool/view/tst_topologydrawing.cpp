@@ -54,6 +54,26 @@ QString rect(const QWidget *widget)
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
 
+// The worked example below is a 600 x 300 drawing area: the view is that area with the
+// drawing's margin around it, and every position moves by the margin.
+constexpr int m = TopologyGeometry::margin;
+const QSize exampleView(600 + 2 * m, 300 + 2 * m);
+
+// Lines described in the example area's coordinates, as they lie in the view.
+QStringList shifted(const QStringList &described)
+{
+    QStringList lines;
+    for (const QString &line : described) {
+        const int comma = int(line.indexOf(QLatin1Char(',')));
+        const int blank = int(line.indexOf(QLatin1Char(' ')));
+        lines << QStringLiteral("%1,%2%3")
+                     .arg(line.left(comma).toInt() + m)
+                     .arg(line.mid(comma + 1, blank - comma - 1).toInt() + m)
+                     .arg(line.mid(blank));
+    }
+    return lines;
+}
+
 } // namespace
 
 class TopologyDrawingTest : public QObject
@@ -65,6 +85,8 @@ private Q_SLOTS:
     void geometry_data();
     void geometry();
     void widgetsOfADraw();
+    void framedViewKeepsItsMargin();
+    void laidOutAgainForANewSize();
     void primaryLinkGrowsThenStands();
     void passedPlayerStandsWhileCurrent();
     void summaryDrawsEveryLinkStatic();
@@ -86,14 +108,18 @@ void TopologyDrawingTest::init()
     walk = std::make_unique<WizardWalk>();
     notice = RecordingNotice();
     view = std::make_unique<QGraphicsView>();
-    view->resize(600, 300);
+    view->setFrameShape(QFrame::NoFrame);
+    view->resize(exampleView);
     drawing = std::make_unique<TopologyDrawing>(*walk, notice);
     two = {player("A", 1), player("B", 2)};
 }
 
+// Each row gives the drawing area inside the margin and the figures of the layout in that
+// area's coordinates; the view is the area with the margin around it, so in the view every
+// size stays and every position moves by the margin.
 void TopologyDrawingTest::geometry_data()
 {
-    QTest::addColumn<QSize>("view");
+    QTest::addColumn<QSize>("area");
     QTest::addColumn<int>("players");
     QTest::addColumn<QList<int>>("sizes");   // w, t, dw, dh
     QTest::addColumn<QList<int>>("columns"); // x(i)
@@ -121,7 +147,7 @@ void TopologyDrawingTest::geometry_data()
 
 void TopologyDrawingTest::geometry()
 {
-    QFETCH(QSize, view);
+    QFETCH(QSize, area);
     QFETCH(int, players);
     QFETCH(QList<int>, sizes);
     QFETCH(QList<int>, columns);
@@ -129,17 +155,21 @@ void TopologyDrawingTest::geometry()
     QFETCH(QList<int>, primary0);
     QFETCH(QList<int>, secondary0);
 
-    const TopologyGeometry g(view.width(), view.height(), players);
+    const TopologyGeometry g(area.width() + 2 * m, area.height() + 2 * m, players);
     QCOMPARE((QList<int>{g.playerWidth(), g.pictureHeight(), g.tileWidth(), g.tileHeight()}), sizes);
+    const auto inArea = [](int position) { return position - m; };
+    QCOMPARE(inArea(g.captionY()), 0);
+    QCOMPARE(inArea(g.pictureY()), sizes.at(1));
+    QCOMPARE(inArea(g.tileX()), 0);
     QList<int> x, y;
     for (int i = 0; i < players; ++i) {
-        x << g.columnX(i);
-        y << g.tileY(i);
+        x << inArea(g.columnX(i));
+        y << inArea(g.tileY(i));
     }
     QCOMPARE(x, columns);
     QCOMPARE(y, rows);
-    const auto numbers = [](const AnimationCoordinates &c) {
-        return QList<int>{c.linkX, c.topY, c.tileEdgeX, c.linkY};
+    const auto numbers = [&](const AnimationCoordinates &c) {
+        return QList<int>{inArea(c.linkX), inArea(c.topY), inArea(c.tileEdgeX), inArea(c.linkY)};
     };
     QCOMPARE(numbers(g.primaryLink(0)), primary0);
     QCOMPARE(numbers(g.secondaryLink(0)), secondary0);
@@ -153,13 +183,13 @@ void TopologyDrawingTest::widgetsOfADraw()
     const TopologyDrawing::VYXLabel second = drawing->labels().at(1);
     QCOMPARE(second.caption->parent(), view.get());
     QCOMPARE(second.caption->text(), QStringLiteral("VYX-B\n10.0.0.2"));
-    QCOMPARE(rect(second.caption), QStringLiteral("318,0 190x63"));
-    QCOMPARE(rect(second.picture), QStringLiteral("318,63 190x63"));
+    QCOMPARE(rect(second.caption), QStringLiteral("%1,%2 190x63").arg(318 + m).arg(m));
+    QCOMPARE(rect(second.picture), QStringLiteral("%1,%2 190x63").arg(318 + m).arg(63 + m));
     QCOMPARE(second.picture->pixmap().size(), QSize(190, 63));
-    QCOMPARE(rect(drawing->tiles().at(1).tile), QStringLiteral("0,200 108x54"));
+    QCOMPARE(rect(drawing->tiles().at(1).tile), QStringLiteral("%1,%2 108x54").arg(m).arg(200 + m));
     QCOMPARE(drawing->tiles().at(1).tile->findChild<QLabel *>("displaylabel")->pixmap().size(), QSize(108, 54));
     QCOMPARE(view->scene(), drawing->scene());
-    QCOMPARE(drawing->scene()->sceneRect(), QRectF(0, 0, 600, 300));
+    QCOMPARE(drawing->scene()->sceneRect(), QRectF(QPointF(0, 0), exampleView));
 
     // The next draw, in any view, replaces everything of this one.
     QPointer<QLabel> oldCaption = second.caption;
@@ -177,6 +207,71 @@ void TopologyDrawingTest::widgetsOfADraw()
     QCOMPARE(drawing->labels().size(), 1);
 }
 
+// In a view with a frame the drawing lies in the viewport, the margin inside it, and the
+// links start at the bottom of their player pictures and end at the tiles' edge.
+void TopologyDrawingTest::framedViewKeepsItsMargin()
+{
+    QGraphicsView framed;
+    framed.setFrameShape(QFrame::Box);
+    framed.setLineWidth(3);
+    framed.resize(exampleView);
+    framed.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&framed));
+    drawing->draw(&framed, TopologyDrawing::Mode::Summary, two);
+
+    const QRect inside = framed.viewport()->geometry().adjusted(m, m, -m, -m);
+    for (const TopologyDrawing::VYXLabel &label : drawing->labels()) {
+        QVERIFY2(inside.contains(label.caption->geometry()), qPrintable(rect(label.caption)));
+        QVERIFY2(inside.contains(label.picture->geometry()), qPrintable(rect(label.picture)));
+    }
+    for (const TopologyDrawing::DisplayLabel &tile : drawing->tiles())
+        QVERIFY2(inside.contains(tile.tile->geometry()), qPrintable(rect(tile.tile)));
+
+    const auto inView = [&](const QPointF &scenePoint) {
+        return framed.mapFromScene(scenePoint) + framed.viewport()->pos();
+    };
+    const int pictureBottom = drawing->labels().at(0).picture->geometry().bottom() + 1;
+    const int tileEdge = drawing->tiles().at(0).tile->geometry().right() + 1;
+    QList<QGraphicsItem *> items = drawing->scene()->items(Qt::AscendingOrder);
+    QCOMPARE(items.size(), 8);
+    for (QGraphicsItem *item : items) {
+        auto *line = dynamic_cast<LineItem *>(item);
+        QVERIFY(line);
+        const QRectF bounds = line->sceneBoundingRect();
+        QVERIFY(inside.contains(QRect(inView(bounds.topLeft()), inView(bounds.bottomRight()))));
+        const QPoint start = inView(line->mapToScene(line->line().p1()));
+        const QPoint end = inView(line->mapToScene(line->line().p2()));
+        if (start.x() == end.x())
+            QCOMPARE(start.y(), pictureBottom); // down from the picture
+        else
+            QCOMPARE(qMin(start.x(), end.x()), tileEdge); // across to the tile
+    }
+}
+
+// A page's view is drawn as the page is switched to, before its layout gave it its size:
+// the drawing follows the view's next size. Another view's size is no concern of it.
+void TopologyDrawingTest::laidOutAgainForANewSize()
+{
+    view->resize(300, 200);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    drawing->draw(view.get(), TopologyDrawing::Mode::Summary, two);
+    QCOMPARE(drawing->scene()->sceneRect(), QRectF(0, 0, 300, 200));
+
+    view->resize(exampleView);
+    QCOMPARE(drawing->scene()->sceneRect(), QRectF(QPointF(0, 0), exampleView));
+    QCOMPARE(rect(drawing->tiles().at(1).tile), QStringLiteral("%1,%2 108x54").arg(m).arg(200 + m));
+    QCOMPARE(lines(drawing->scene()).mid(0, 2), shifted({"183,126 0,0>0,50 solid", "108,176 0,0>75,0 solid"}));
+
+    QGraphicsView other;
+    other.resize(exampleView);
+    other.show();
+    drawing->draw(&other, TopologyDrawing::Mode::Summary, two);
+    view->resize(400, 200);
+    QCOMPARE(drawing->labels().at(0).caption->parent(), &other);
+    QCOMPARE(drawing->scene(), other.scene());
+}
+
 void TopologyDrawingTest::primaryLinkGrowsThenStands()
 {
     walk->setCurrentPlayer(two.at(0));
@@ -185,13 +280,13 @@ void TopologyDrawingTest::primaryLinkGrowsThenStands()
     // The vertical part grows from the player down, then the horizontal part to the tile.
     QCOMPARE(lines(drawing->scene()).size(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(lines(drawing->scene()),
-                              QStringList({"183,126 0,0>0,50 solid", "183,176 -75,0>0,0 solid"}), 10000);
+                              shifted({"183,126 0,0>0,50 solid", "183,176 -75,0>0,0 solid"}), 10000);
 
     // B becomes current: A stands, B grows; C was never current and is not drawn.
     walk->setCurrentPlayer(two.at(1));
     drawing->draw(view.get(), TopologyDrawing::Mode::Primary, two);
     QCOMPARE(lines(drawing->scene()),
-             QStringList({"183,126 0,0>0,50 solid", "108,176 0,0>75,0 solid", "383,126 0,0>0,0 solid"}));
+             shifted({"183,126 0,0>0,50 solid", "108,176 0,0>75,0 solid", "383,126 0,0>0,0 solid"}));
 }
 
 void TopologyDrawingTest::passedPlayerStandsWhileCurrent()
@@ -201,7 +296,7 @@ void TopologyDrawingTest::passedPlayerStandsWhileCurrent()
     two[0].setPortsconfigured(true);
     drawing->draw(view.get(), TopologyDrawing::Mode::Secondary, two);
     // A's secondary link comes from B's column and stands, dotted.
-    QCOMPARE(lines(drawing->scene()), QStringList({"464,126 0,0>0,35 dotted", "108,161 0,0>356,0 dotted"}));
+    QCOMPARE(lines(drawing->scene()), shifted({"464,126 0,0>0,35 dotted", "108,161 0,0>356,0 dotted"}));
     QCOMPARE(drawing->secondaryDrawn(), QList<VYXData>{two.at(0)});
     QVERIFY(drawing->primaryDrawn().isEmpty());
 
@@ -216,9 +311,9 @@ void TopologyDrawingTest::summaryDrawsEveryLinkStatic()
     walk->setCurrentPlayer(two.at(0));
     drawing->draw(view.get(), TopologyDrawing::Mode::Summary, two);
     QCOMPARE(lines(drawing->scene()),
-             QStringList({"183,126 0,0>0,50 solid", "108,176 0,0>75,0 solid", "383,126 0,0>0,114 solid",
-                          "108,240 0,0>275,0 solid", "464,126 0,0>0,35 dotted", "108,161 0,0>356,0 dotted",
-                          "264,126 0,0>0,99 dotted", "108,225 0,0>156,0 dotted"}));
+             shifted({"183,126 0,0>0,50 solid", "108,176 0,0>75,0 solid", "383,126 0,0>0,114 solid",
+                      "108,240 0,0>275,0 solid", "464,126 0,0>0,35 dotted", "108,161 0,0>356,0 dotted",
+                      "264,126 0,0>0,99 dotted", "108,225 0,0>156,0 dotted"}));
     QVERIFY(drawing->primaryDrawn().isEmpty());
 }
 

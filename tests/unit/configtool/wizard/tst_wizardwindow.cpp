@@ -6,19 +6,25 @@
 #include "commandqueuecapture.h"
 #include "discoveryrows.h"
 #include "logcapture.h"
+#include "paintwatch.h"
 #include "screenshots.h"
 
 #include "configuration/wizardcontroller.h"
 #include "discovery/multicastmessagecontroller.h"
 #include "discovery/vyxdiscoverymodel.h"
 #include "view/dialog.h"
+#include "view/form.h"
+#include "view/topologygeometry.h"
 #include "wizard/mainwindow.h"
 #include "wizard/primaryportwalk.h"
 
 #include <QCheckBox>
+#include <QGraphicsItem>
+#include <QGraphicsView>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTableView>
@@ -59,6 +65,9 @@ private Q_SLOTS:
     void wholeTickBoxTakesAClick_data();
     void wholeTickBoxTakesAClick();
     void repeatedAnnouncementsRedrawNothing();
+    void drawingFitsItsView_data();
+    void pagesShareTheirColumns();
+    void drawingFitsItsView();
 
 private:
     template <class T>
@@ -391,6 +400,125 @@ void WizardWindowTest::repeatedAnnouncementsRedrawNothing()
         QCOMPARE(QString::number(repeat) + painted.join(QLatin1Char(',')), QString::number(repeat));
     }
     qApp->removeEventFilter(&counter);
+}
+
+namespace {
+
+// What of the drawing in the view lies outside its viewport less the drawing's margin,
+// and the scroll bars shown: empty when the drawing fits.
+QStringList outsideTheMargin(QGraphicsView *view)
+{
+    QStringList outside;
+    if (view->horizontalScrollBar()->isVisible())
+        outside << QStringLiteral("horizontal scroll bar");
+    if (view->verticalScrollBar()->isVisible())
+        outside << QStringLiteral("vertical scroll bar");
+    const int m = TopologyGeometry::margin;
+    const QRect inside = view->viewport()->geometry().adjusted(m, m, -m, -m);
+    const auto describe = [](const QRect &r) {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    QList<QWidget *> widgets;
+    for (QLabel *label : view->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+        widgets << label;
+    for (Form *tile : view->findChildren<Form *>(Qt::FindDirectChildrenOnly))
+        widgets << tile;
+    for (QWidget *widget : std::as_const(widgets)) {
+        if (!inside.contains(widget->geometry()))
+            outside << widget->metaObject()->className() + QStringLiteral(" ") + describe(widget->geometry())
+                           + QStringLiteral(" in ") + describe(inside);
+    }
+    if (widgets.isEmpty())
+        outside << QStringLiteral("nothing drawn");
+    for (QGraphicsItem *item : view->scene()->items()) {
+        const QRect drawn = view->mapFromScene(item->sceneBoundingRect()).boundingRect().translated(view->viewport()->pos());
+        if (!inside.contains(drawn))
+            outside << QStringLiteral("line ") + describe(drawn) + QStringLiteral(" in ") + describe(inside);
+    }
+    return outside;
+}
+
+} // namespace
+
+// The primary and failover pages' drawings, as they first show after Next: no scroll
+// bar, everything within the margin of the view, however many players.
+void WizardWindowTest::drawingFitsItsView_data()
+{
+    QTest::addColumn<int>("players");
+    QTest::newRow("two") << 2;
+    QTest::newRow("three") << 3;
+}
+
+void WizardWindowTest::drawingFitsItsView()
+{
+    QFETCH(int, players);
+    PrimaryPortWalk::firsttimeconfigcheck = true;
+    QVERIFY(startOver());
+    for (int n = 1; n <= players; ++n)
+        announce(announced(n));
+    for (int row = 0; row < players; ++row)
+        tick(row);
+    auto *primary = child<QGraphicsView>("graphicsViewPrimaryAnnimation");
+    PaintWatch primaryShown(primary->viewport());
+    QTest::mouseClick(child<QPushButton>("pushButton_Next"), Qt::LeftButton);
+    QVERIFY(primaryShown.waitForPaint());
+    QCOMPARE(outsideTheMargin(primary), QStringList());
+    QVERIFY(screenshots::save(window.get(), QStringLiteral("primary-page-%1-players.png").arg(players)));
+
+    auto *confirm = child<QCheckBox>("checkBoxConfirmPrimaryConnections");
+    QVERIFY(confirm->isVisible());
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    auto *failover = child<QGraphicsView>("graphicsViewSecondaryAnnimation");
+    PaintWatch failoverShown(failover->viewport());
+    QTest::mouseClick(child<QPushButton>("pushButtonNextOnPrimaryConfig"), Qt::LeftButton);
+    QCOMPARE(page(), QStringLiteral("pageFailOverConfigure"));
+    QVERIFY(failoverShown.waitForPaint());
+    QCOMPARE(outsideTheMargin(failover), QStringList());
+    QVERIFY(screenshots::save(window.get(), QStringLiteral("failover-page-%1-players.png").arg(players)));
+    QVERIFY(startOver());
+}
+
+// Each left column reads from the top: the discovery page's picture and the primary
+// page's confirmation right under their texts. The primary and failover pages split
+// into the same two columns, a third for the text (the discovery page's left column is
+// as wide as its picture).
+void WizardWindowTest::pagesShareTheirColumns()
+{
+    PrimaryPortWalk::firsttimeconfigcheck = true;
+    QVERIFY(startOver());
+    // Where the column divider stands on its page.
+    const auto columnEdge = [this](const char *line) {
+        auto *divider = child<QFrame>(line);
+        return divider->mapTo(child<QStackedWidget>("stackedWidget"), divider->rect().center()).x();
+    };
+    const auto gapBelowText = [](QLabel *text, QWidget *next) {
+        return next->mapTo(next->window(), QPoint(0, 0)).y() - textRect(text).bottom();
+    };
+    const int pictureGap = gapBelowText(child<QLabel>("networkSetupLabel"), child<QLabel>("label_4"));
+    QVERIFY2(pictureGap >= 0 && pictureGap <= 40, qPrintable(QString::number(pictureGap)));
+    QVERIFY(screenshots::save(window.get(), QStringLiteral("discovery-empty.png")));
+
+    announce(announced(1));
+    announce(announced(2));
+    tick(0);
+    tick(1);
+    PaintWatch primaryShown(child<QWidget>("pagePrimaryConfigure"));
+    QTest::mouseClick(child<QPushButton>("pushButton_Next"), Qt::LeftButton);
+    QVERIFY(primaryShown.waitForPaint());
+    const int primaryEdge = columnEdge("line_8");
+    auto *confirm = child<QCheckBox>("checkBoxConfirmPrimaryConnections");
+    QVERIFY(confirm->isVisible());
+    const int confirmGap = gapBelowText(child<QLabel>("labelPrimaryConfiguration"), confirm);
+    QVERIFY2(confirmGap >= 0 && confirmGap <= 40, qPrintable(QString::number(confirmGap)));
+
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    PaintWatch failoverShown(child<QWidget>("pageFailOverConfigure"));
+    QTest::mouseClick(child<QPushButton>("pushButtonNextOnPrimaryConfig"), Qt::LeftButton);
+    QVERIFY(failoverShown.waitForPaint());
+    QCOMPARE(columnEdge("line_10"), primaryEdge);
+    const int width = child<QStackedWidget>("stackedWidget")->width();
+    QVERIFY2(qAbs(primaryEdge - width / 3) <= 20, qPrintable(QStringLiteral("%1 of %2").arg(primaryEdge).arg(width)));
+    QVERIFY(startOver());
 }
 
 QTEST_MAIN(WizardWindowTest)
