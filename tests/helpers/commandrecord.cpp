@@ -3,8 +3,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QTest>
 #include <QThread>
-#include <QtTest>
 
 QString CommandRecord::path()
 {

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QString>
 #include <QStringList>
-#include <QtTest>
+#include <QTest>
 
 #include <cstdio>
 

@@ -3,7 +3,7 @@
 #include "commandrecord.h"
 #include "settings/schemavalidator.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace recoverytable {
 

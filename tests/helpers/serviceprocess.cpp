@@ -6,8 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTest>
 #include <QThread>
-#include <QtTest>
 
 #include <csignal>
 

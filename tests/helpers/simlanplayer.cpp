@@ -5,7 +5,7 @@
 #include <QCryptographicHash>
 #include <QDomDocument>
 #include <QFile>
-#include <QtTest>
+#include <QTest>
 
 #include <csignal>
 #include <ctime>

@@ -5,7 +5,7 @@
 #include "xdotool.h"
 
 #include <QFile>
-#include <QtTest>
+#include <QTest>
 
 SimLanWindow::SimLanWindow(const SimLan &lan, const SimLanNode &player) : lan(lan), player(player) {}
 

@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QtTest>
+#include <QTest>
 
 ToolDataFolder::ToolDataFolder() : previousDataHome_(qgetenv("XDG_DATA_HOME"))
 {

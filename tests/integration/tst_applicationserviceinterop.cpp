@@ -8,7 +8,7 @@
 #include "veskversion.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 class TestApplicationServiceInterop : public QObject
 {

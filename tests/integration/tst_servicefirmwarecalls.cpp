@@ -12,7 +12,7 @@
 #include "protocol/ledrecords.h"
 #include "protocol/socketmessageformat.h"
 
-#include <QtTest>
+#include <QTest>
 
 using wirebytes::le;
 

@@ -12,7 +12,7 @@
 
 #include <QDomDocument>
 #include <QElapsedTimer>
-#include <QtTest>
+#include <QTest>
 
 using wirebytes::le;
 

@@ -17,9 +17,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QScopeGuard>
+#include <QTest>
 #include <QThread>
 #include <QUdpSocket>
-#include <QtTest>
 
 #include <atomic>
 #include <chrono>

@@ -6,7 +6,7 @@
 
 #include <QDomDocument>
 #include <QFile>
-#include <QtTest>
+#include <QTest>
 
 #include <sys/stat.h>
 

@@ -22,7 +22,7 @@
 
 #include <QDomDocument>
 #include <QFile>
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 #include <memory>

@@ -18,7 +18,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTableView>
-#include <QtTest>
+#include <QTest>
 
 #include <csignal>
 

@@ -9,7 +9,7 @@
 #include "protocol/ipcmessageid.h"
 #include "protocol/ledrecords.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace simlanplayer;
 

@@ -15,7 +15,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 #include <memory>

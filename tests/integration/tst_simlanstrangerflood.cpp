@@ -9,7 +9,7 @@
 #include "simlanplayer.h"
 
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTest>
 
 using namespace simlanplayer;
 

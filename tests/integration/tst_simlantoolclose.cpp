@@ -15,7 +15,9 @@
 #include "xdotool.h"
 
 #include <QElapsedTimer>
-#include <QtTest>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
 
 using namespace simlanplayer;
 

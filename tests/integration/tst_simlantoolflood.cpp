@@ -21,7 +21,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QtTest>
+#include <QTest>
 
 using namespace simlanplayer;
 

@@ -13,7 +13,7 @@
 #include <QApplication>
 #include <QScopeGuard>
 #include <QScreen>
-#include <QtTest>
+#include <QTest>
 
 #include <csignal>
 

@@ -11,7 +11,7 @@
 #include "settingssamples.h"
 
 #include <QDomDocument>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -3,7 +3,7 @@
 
 #include "appmonitortesting.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace appmonitortesting;
 

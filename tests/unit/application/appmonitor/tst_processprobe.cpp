@@ -6,7 +6,7 @@
 #include "monitoredprogram.h"
 
 #include <QProcess>
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 #include <csignal>

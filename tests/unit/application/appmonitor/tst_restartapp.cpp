@@ -4,7 +4,7 @@
 #include "appmonitor/wdtapplicationdata.h"
 
 #include <QElapsedTimer>
-#include <QtTest>
+#include <QTest>
 
 using appMonitor::RestartApp;
 using appMonitor::WDTApplicationData;

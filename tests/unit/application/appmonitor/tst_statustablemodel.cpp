@@ -9,7 +9,7 @@
 #include "settings/xmlfiletype.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <csignal>
 

@@ -2,7 +2,7 @@
 
 #include "appmonitor/wdtapplicationdata.h"
 
-#include <QtTest>
+#include <QTest>
 
 using appMonitor::WDTApplicationData;
 

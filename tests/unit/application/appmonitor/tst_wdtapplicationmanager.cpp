@@ -7,7 +7,7 @@
 
 #include <QDomDocument>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace appmonitortesting;
 using appMonitor::WDTApplicationData;

@@ -23,7 +23,7 @@
 
 #include <QDomDocument>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -12,7 +12,7 @@
 #include "settings/xmlreadwritecontroller.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

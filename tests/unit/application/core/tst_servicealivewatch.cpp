@@ -2,7 +2,7 @@
 
 #include "core/servicealivewatch.h"
 
-#include <QtTest>
+#include <QTest>
 
 using wdt::ServiceAliveWatch;
 

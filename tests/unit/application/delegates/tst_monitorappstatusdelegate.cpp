@@ -15,7 +15,7 @@
 #include <QPointer>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -10,7 +10,7 @@
 #include "vyxrecord.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 
 #include "failoverpage/failovergeometry.h"
 
-#include <QtTest>
+#include <QTest>
 
 using failoverpage::FailoverGeometry;
 

@@ -3,7 +3,7 @@
 #include "failoverpage/failoverlinkstates.h"
 #include "protocol/failoverrecords.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace failoverpage;
 

@@ -4,7 +4,7 @@
 #include "failoverpage/failoverpagedata.h"
 #include "pagerecords.h"
 
-#include <QtTest>
+#include <QTest>
 
 using pagerecords::device;
 using pagerecords::keyOwn;

@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTableWidget>
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 

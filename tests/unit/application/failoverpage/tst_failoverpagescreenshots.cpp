@@ -9,7 +9,7 @@
 
 #include <QMainWindow>
 #include <QStackedWidget>
-#include <QtTest>
+#include <QTest>
 
 using namespace failoverpage;
 using view::FailoverPageDrawing;

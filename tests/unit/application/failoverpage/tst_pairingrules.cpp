@@ -3,7 +3,7 @@
 #include "failoverpage/pairingrules.h"
 #include "pagerecords.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cstring>
 

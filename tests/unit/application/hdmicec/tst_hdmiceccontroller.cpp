@@ -5,7 +5,7 @@
 #include "logcapture.h"
 #include "wirebytes.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 

@@ -12,7 +12,7 @@
 #include <QHostAddress>
 #include <QNetworkInterface>
 #include <QProcess>
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 #include <memory>

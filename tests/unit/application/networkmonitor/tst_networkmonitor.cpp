@@ -5,7 +5,7 @@
 #include "networkmonitor/networkadapters.h"
 #include "networkmonitor/networkmonitor.h"
 
-#include <QtTest>
+#include <QTest>
 
 using networkmonitor::NetworkMonitor;
 using namespace interfacefeed;

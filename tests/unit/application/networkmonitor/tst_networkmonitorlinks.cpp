@@ -5,7 +5,7 @@
 #include "networkmonitor/networkmonitor.h"
 #include "privatenetwork.h"
 
-#include <QtTest>
+#include <QTest>
 
 using networkmonitor::NetworkMonitor;
 

@@ -6,7 +6,7 @@
 #include "servermonitor/serveraddress.h"
 #include "servermonitor/servercheck.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace serverMonitor;
 using interfacefeed::Interfaces;

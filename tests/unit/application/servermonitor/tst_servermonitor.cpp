@@ -8,7 +8,7 @@
 #include "servermonitor/servermonitormanager.h"
 #include "servermonitorfixture.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace serverMonitor;
 

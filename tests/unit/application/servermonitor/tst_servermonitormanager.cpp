@@ -8,7 +8,7 @@
 
 #include <QDomDocument>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace serverMonitor;
 

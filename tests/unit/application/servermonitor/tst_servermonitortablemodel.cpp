@@ -7,7 +7,7 @@
 #include "servermonitorfixture.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace serverMonitor;
 using serverMonitorModel::ServerMonitorTableModel;

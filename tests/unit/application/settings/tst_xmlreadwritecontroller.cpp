@@ -12,8 +12,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDomDocument>
+#include <QTest>
 #include <QThread>
-#include <QtTest>
 
 #include <sys/stat.h>
 

@@ -31,9 +31,10 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTest>
 #include <QTextEdit>
 #include <QWindow>
-#include <QtTest>
+#include <QtEndian>
 
 #include <cstring>
 #include <memory>

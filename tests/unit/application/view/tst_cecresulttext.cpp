@@ -2,7 +2,7 @@
 
 #include "view/cecresulttext.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestCecResultText : public QObject
 {

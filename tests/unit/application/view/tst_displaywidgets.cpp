@@ -6,7 +6,7 @@
 
 #include <QLabel>
 #include <QLayout>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

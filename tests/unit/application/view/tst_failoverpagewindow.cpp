@@ -22,7 +22,7 @@
 
 #include <QLabel>
 #include <QStackedWidget>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -21,7 +21,7 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -8,7 +8,7 @@
 
 #include <QMainWindow>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

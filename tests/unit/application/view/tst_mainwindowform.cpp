@@ -6,7 +6,8 @@
 #include "ui_pfodialog.h"
 
 #include <QMainWindow>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 #include <vector>

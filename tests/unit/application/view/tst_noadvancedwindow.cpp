@@ -19,7 +19,7 @@
 
 #include <QStackedWidget>
 #include <QTabWidget>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -20,7 +20,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
-#include <QtTest>
+#include <QTest>
 
 using modalboxes::Answer;
 using BoxSeen = modalboxes::Seen;

@@ -14,7 +14,7 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
-#include <QtTest>
+#include <QTest>
 
 #include <cstring>
 

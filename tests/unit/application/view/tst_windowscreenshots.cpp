@@ -12,7 +12,7 @@
 #include <QIcon>
 #include <QMainWindow>
 #include <QPainter>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "view/systemtraywidget.h"
 
 #include <QMetaMethod>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

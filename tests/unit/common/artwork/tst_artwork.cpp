@@ -5,7 +5,7 @@
 #include <QImageReader>
 #include <QMovie>
 #include <QSvgRenderer>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QMovie>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "desktop/desktopinfo.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QScreen>
-#include <QtTest>
+#include <QTest>
 
 class TestMenuOnScreen : public QObject
 {

@@ -4,8 +4,8 @@
 
 #include "desktop/windowsizing.h"
 
+#include <QTest>
 #include <QWidget>
-#include <QtTest>
 
 class TestWindowSizing : public QObject
 {

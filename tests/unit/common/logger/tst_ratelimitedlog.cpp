@@ -4,7 +4,7 @@
 
 #include "logger/ratelimitedlog.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <chrono>
 #include <memory>

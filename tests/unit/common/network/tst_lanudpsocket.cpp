@@ -7,7 +7,7 @@
 #include "unreachableproxy.h"
 
 #include <QNetworkDatagram>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "interfacefeed.h"
 #include "network/vyxipaddress.h"
 
-#include <QtTest>
+#include <QTest>
 
 using playerfailover::VYXIPAddress;
 

@@ -7,7 +7,7 @@
 #include "logger/ratelimitedlog.h"
 #include "protocol/announcementacceptance.h"
 
-#include <QtTest>
+#include <QTest>
 
 using vyxrecord::keyA;
 using vyxrecord::keyB;

@@ -7,7 +7,7 @@
 #include "vyxrecord.h"
 #include "wirebytes.h"
 
-#include <QtTest>
+#include <QTest>
 
 using wirebytes::le;
 using wirebytes::zeros;

@@ -7,7 +7,7 @@
 
 #include <QCryptographicHash>
 #include <QSysInfo>
-#include <QtTest>
+#include <QTest>
 
 class TestVyxUid : public QObject
 {

@@ -8,7 +8,7 @@
 #include "protocol/socketmessageformat.h"
 #include "wirebytes.h"
 
-#include <QtTest>
+#include <QTest>
 
 using wirebytes::le;
 using wirebytes::zeros;

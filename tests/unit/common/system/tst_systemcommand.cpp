@@ -4,7 +4,7 @@
 #include "system/systemcommand.h"
 
 #include <QStandardPaths>
-#include <QtTest>
+#include <QTest>
 
 class TestSystemCommand : public QObject
 {

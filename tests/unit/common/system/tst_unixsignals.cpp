@@ -2,7 +2,7 @@
 
 #include "system/unixsignals.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <csignal>
 

@@ -15,8 +15,8 @@
 #include "ipc/ipchandler.h"
 #include "protocol/ipcmessageid.h"
 
+#include <QTest>
 #include <QTimer>
-#include <QtTest>
 
 #include <cstring>
 #include <functional>

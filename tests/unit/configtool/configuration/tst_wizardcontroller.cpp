@@ -4,7 +4,7 @@
 #include "discovery/vyxdiscoverymodel.h"
 #include "privatenetwork.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestWizardController : public QObject
 {

@@ -12,7 +12,7 @@
 #include "protocol/configurationstates.h"
 #include "protocol/multicastannouncement.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "tooldatafolder.h"
 
 #include <QFile>
-#include <QtTest>
+#include <QTest>
 
 using picturename::Verdict;
 

@@ -8,7 +8,7 @@
 #include "tooldatafolder.h"
 
 #include <QFile>
-#include <QtTest>
+#include <QTest>
 
 #include <sys/stat.h>
 

@@ -5,7 +5,7 @@
 #include "data/vyxdata.h"
 #include "vyxrecord.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cstring>
 

@@ -14,8 +14,8 @@
 #include "protocol/vyxuid.h"
 
 #include <QSignalSpy>
+#include <QTest>
 #include <QThread>
-#include <QtTest>
 
 #include <atomic>
 #include <thread>

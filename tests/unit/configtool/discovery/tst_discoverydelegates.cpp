@@ -8,8 +8,9 @@
 #include "discovery/vyxdiscoverymodel.h"
 #include "discovery/vyxnamedelegate.h"
 
+#include <QSignalSpy>
 #include <QTableView>
-#include <QtTest>
+#include <QTest>
 
 using discoveryrows::tickedRows;
 

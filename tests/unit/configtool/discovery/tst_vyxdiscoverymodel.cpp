@@ -7,7 +7,7 @@
 #include "discovery/vyxdiscoverymodel.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using discoveryrows::player;
 using discoveryrows::tickedRows;

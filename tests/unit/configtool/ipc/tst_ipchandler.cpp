@@ -17,9 +17,9 @@
 
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 #include <QUdpSocket>
-#include <QtTest>
 
 #include <memory>
 

@@ -9,7 +9,7 @@
 #include "ipc/ipchandler.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 #include <cstdio>

@@ -14,7 +14,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

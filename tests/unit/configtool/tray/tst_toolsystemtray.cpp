@@ -9,7 +9,7 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

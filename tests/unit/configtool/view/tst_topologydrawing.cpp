@@ -12,7 +12,7 @@
 
 #include <QGraphicsView>
 #include <QLabel>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

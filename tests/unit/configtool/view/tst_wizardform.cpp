@@ -7,7 +7,7 @@
 #include "view/dialog.h"
 
 #include <QMainWindow>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

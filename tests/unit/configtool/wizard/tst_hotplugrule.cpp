@@ -5,7 +5,7 @@
 
 #include "wizard/hotplugrule.h"
 
-#include <QtTest>
+#include <QTest>
 
 using hotplugrule::Phase;
 

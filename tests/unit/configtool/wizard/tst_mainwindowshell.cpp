@@ -16,7 +16,7 @@
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

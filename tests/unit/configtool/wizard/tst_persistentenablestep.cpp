@@ -10,7 +10,7 @@
 #include "wizard/persistentenablestep.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -8,7 +8,7 @@
 
 #include "data/datametatypes.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "wizard/ringpairing.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cstring>
 

@@ -13,7 +13,7 @@
 #include "wizard/runabandonment.h"
 #include "wizard/secondaryportwalk.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

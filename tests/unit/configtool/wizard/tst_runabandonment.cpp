@@ -14,7 +14,7 @@
 #include "wizard/runabandonment.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

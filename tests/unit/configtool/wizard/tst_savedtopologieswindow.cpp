@@ -22,7 +22,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QtTest>
+#include <QTest>
 
 #include <sys/stat.h>
 

@@ -9,7 +9,7 @@
 #include "wizard/secondaryportwalk.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -15,8 +15,9 @@
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
-#include <QtTest>
 
 #include <sys/stat.h>
 

@@ -7,7 +7,7 @@
 #include "wizard/wizardmachine.h"
 
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

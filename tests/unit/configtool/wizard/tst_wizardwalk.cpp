@@ -5,8 +5,8 @@
 
 #include "wizard/wizardwalk.h"
 
+#include <QTest>
 #include <QThread>
-#include <QtTest>
 
 #include <atomic>
 

@@ -21,14 +21,14 @@
 #include <QCheckBox>
 #include <QGraphicsItem>
 #include <QGraphicsView>
-#include <QScrollBar>
-#include <QStyle>
-#include <QPointer>
-#include <QTableView>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
-#include <QtTest>
+#include <QStyle>
+#include <QTableView>
+#include <QTest>
 
 namespace {
 

@@ -10,8 +10,9 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryFile>
+#include <QTest>
 #include <QThread>
-#include <QtTest>
 
 #include <ctime>
 #include <dlfcn.h>

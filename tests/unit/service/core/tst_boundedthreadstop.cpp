@@ -5,8 +5,8 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QSemaphore>
+#include <QTest>
 #include <QThread>
-#include <QtTest>
 
 class TestBoundedThreadStop : public QObject
 {

@@ -36,7 +36,7 @@
 #include <QDomDocument>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -4,7 +4,7 @@
 #include "protocol/failoverrecords.h"
 
 #include <QSysInfo>
-#include <QtTest>
+#include <QTest>
 
 using namespace playerfailover;
 

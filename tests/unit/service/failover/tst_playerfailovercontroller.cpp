@@ -15,8 +15,8 @@
 #include "protocol/multicastannouncement.h"
 #include "settings/xmlreadwritecontrollerbase.h"
 
+#include <QTest>
 #include <QUdpSocket>
-#include <QtTest>
 
 using playerfailover::PlayerFailoverController;
 using vyxrecord::ipv4;

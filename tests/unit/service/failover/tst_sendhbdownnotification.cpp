@@ -6,7 +6,7 @@
 
 #include "failover/sendhbdownnotification.h"
 
-#include <QtTest>
+#include <QTest>
 
 using playerfailover::SendHBDownNotification;
 

@@ -13,7 +13,7 @@
 #include "settings/xmlreadwritecontrollerbase.h"
 
 #include <QHostAddress>
-#include <QtTest>
+#include <QTest>
 
 using playerfailover::VYXEDIDInfo;
 

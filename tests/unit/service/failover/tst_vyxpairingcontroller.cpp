@@ -10,7 +10,7 @@
 #include "settings/xmlreadwritecontrollerbase.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using vyxrecord::ipv4;
 using vyxrecord::statuses;

@@ -15,7 +15,7 @@
 
 #include <QDomDocument>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -12,7 +12,8 @@
 #include "settings/xmlreadwritecontrollerbase.h"
 
 #include <QMutex>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace std::chrono_literals;
 using vyxrecord::ipv4;

@@ -19,9 +19,10 @@
 #include <QElapsedTimer>
 #include <QNetworkDatagram>
 #include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
 #include <QThread>
 #include <QUdpSocket>
-#include <QtTest>
 
 using namespace std::chrono_literals;
 using heartbeat::HeartBeatMessageReceiver;

@@ -4,8 +4,8 @@
 #include "messagecapture.h"
 #include "protocol/metatypes.h"
 
+#include <QTest>
 #include <QThread>
-#include <QtTest>
 
 using ipc::ConfigCommandBacklog;
 

@@ -23,9 +23,9 @@
 #include "protocol/metatypes.h"
 
 #include <QPointer>
+#include <QTest>
 #include <QThread>
 #include <QUdpSocket>
-#include <QtTest>
 
 #include <functional>
 #include <memory>

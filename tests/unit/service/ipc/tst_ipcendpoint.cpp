@@ -21,9 +21,9 @@
 
 #include <QElapsedTimer>
 #include <QNetworkDatagram>
+#include <QTest>
 #include <QThread>
 #include <QUdpSocket>
-#include <QtTest>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

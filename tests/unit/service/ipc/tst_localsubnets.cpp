@@ -4,7 +4,7 @@
 
 #include "ipc/localsubnets.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

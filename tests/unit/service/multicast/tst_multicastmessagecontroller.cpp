@@ -14,8 +14,9 @@
 
 #include <QElapsedTimer>
 #include <QMutex>
+#include <QSignalSpy>
+#include <QTest>
 #include <QUdpSocket>
-#include <QtTest>
 
 #include <atomic>
 #include <memory>

@@ -13,9 +13,9 @@
 
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTest>
 #include <QThread>
 #include <QUdpSocket>
-#include <QtTest>
 
 #include <atomic>
 #include <memory>

@@ -13,8 +13,8 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QTest>
 #include <QThread>
-#include <QtTest>
 
 #include <atomic>
 #include <memory>

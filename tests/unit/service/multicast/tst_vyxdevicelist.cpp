@@ -5,7 +5,7 @@
 
 #include "multicast/vyxdevicelist.h"
 
-#include <QtTest>
+#include <QTest>
 
 using multicast::MergeOutcome;
 using multicast::VyxDeviceList;

@@ -4,7 +4,7 @@
 
 #include "multicast/vyxlistmerge.h"
 
-#include <QtTest>
+#include <QTest>
 
 using multicast::mergeAnnouncement;
 using multicast::MergeOutcome;

@@ -13,8 +13,8 @@
 #include "settings/xmlreadwritecontrollerbase.h"
 
 #include <QSignalSpy>
+#include <QTest>
 #include <QThread>
-#include <QtTest>
 
 #include <chrono>
 #include <memory>

@@ -2,8 +2,8 @@
 
 #include "serviceheartbeat/serviceheartbeatcontroller.h"
 
+#include <QTest>
 #include <QThread>
-#include <QtTest>
 
 #include <chrono>
 #include <memory>

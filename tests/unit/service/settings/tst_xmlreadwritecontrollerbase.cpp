@@ -12,8 +12,8 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QFileInfo>
+#include <QTest>
 #include <QThread>
-#include <QtTest>
 
 #include <sys/stat.h>
 

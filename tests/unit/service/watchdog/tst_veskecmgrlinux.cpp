@@ -10,7 +10,7 @@
 #include "watchdog/watchdogdevice.h"
 #include "watchdog/watchdogtimercontroller.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 

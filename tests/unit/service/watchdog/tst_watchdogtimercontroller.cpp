@@ -7,7 +7,7 @@
 #include "simdevice.h"
 #include "watchdog/watchdogtimercontroller.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -5,7 +5,7 @@
 #include "wmi/leddata.h"
 #include "wmitestbench.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 

@@ -5,7 +5,7 @@
 #include "vesk_ledgroup.h"
 #include "wmi/vyxwmimethods.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <dlfcn.h>
 

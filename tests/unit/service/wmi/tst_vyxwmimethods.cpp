@@ -13,7 +13,7 @@
 #include "wmi/vyxwmimethods.h"
 #include "zentu_mavo_wmi.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -6,7 +6,7 @@
 #include "settings/xmlreadwritecontrollerbase.h"
 #include "wmitestbench.h"
 
-#include <QtTest>
+#include <QTest>
 
 using WmiC::PriorityConstants;
 

@@ -9,7 +9,7 @@
 #include "wmi/wmicontroller.h"
 #include "zentu_mavo_wmi.h"
 
-#include <QtTest>
+#include <QTest>
 
 using WmiC::WmiController;
 
