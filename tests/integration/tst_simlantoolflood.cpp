@@ -213,13 +213,16 @@ private Q_SLOTS:
             qInfo("the tray menu lists %d players as down", down);
             QVERIFY2(down <= mostDown, qPrintable(QString::number(down)));
             QVERIFY(tool.log().contains(QStringLiteral("update systray for VYX IP :: ") + second.address));
+            // Back to the window from the tray's title entry, while the menu holds still: once
+            // the first player is back the tray drops its entry, and a menu rebuilt between two
+            // key presses loses its selection.
+            QVERIFY(TrayHost::openMenu(pid, 0));
+            QVERIFY(xdotool::key({QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Return")}));
+            QVERIFY(xdotool::waitForWindow(pid, QStringLiteral("Vesk VYX Tarsel Suite – Configuration Tool"), 30000));
         }
 
-        // Back to the window from the tray's title entry: the real players are still rows A
-        // and B, and they acknowledge the run a person starts with them.
-        QVERIFY(TrayHost::openMenu(pid, 0));
-        QVERIFY(xdotool::key({QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Return")}));
-        QVERIFY(xdotool::waitForWindow(pid, QStringLiteral("Vesk VYX Tarsel Suite – Configuration Tool"), 30000));
+        // The real players are still rows A and B, and they acknowledge the run a person
+        // starts with them.
         for (const QPoint &tick : ticks)
             QTRY_VERIFY_WITH_TIMEOUT(tool.lightAt(tick), 30000);
         for (const QPoint &tick : ticks)
