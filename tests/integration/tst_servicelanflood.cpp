@@ -6,6 +6,7 @@
 #include "applicationpeer.h"
 #include "configtoolclient.h"
 #include "privatenetwork.h"
+#include "processmemory.h"
 #include "serviceprocess.h"
 #include "simdevice.h"
 #include "wirebytes.h"
@@ -15,7 +16,6 @@
 #include "protocol/socketmessageformat.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QScopeGuard>
 #include <QTest>
 #include <QThread>
@@ -39,17 +39,6 @@ qint64 monotonicNs()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-qint64 residentKb(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
 }
 
 // The commands a busy tool would send, over and over: each pair of identifiers asks for
@@ -83,7 +72,7 @@ private Q_SLOTS:
         service.start();
         QVERIFY(service.waitForLogMessage(QStringLiteral("End"), 60000));
         QTRY_VERIFY_WITH_TIMEOUT(privatenetwork::udpPortBound(vesk::ports::configToolCommand), 30000);
-        const qint64 rssBefore = residentKb(service.pid());
+        const qint64 rssBefore = processmemory::residentKiB(service.pid());
 
         std::atomic<bool> flooding{true};
         std::atomic<qint64> sent{0};
@@ -131,7 +120,7 @@ private Q_SLOTS:
         QVERIFY(tool->wait(30000));
         const qint64 floodEndNs = monotonicNs();
         const qint64 floodMs = (floodEndNs - floodStartNs) / 1000000;
-        const qint64 rssAfter = residentKb(service.pid());
+        const qint64 rssAfter = processmemory::residentKiB(service.pid());
 
         // The watchdog never ran out, and each re-arm came on time.
         QCOMPARE(sim.state().value(QStringLiteral("wdt.expired")), QStringLiteral("0"));

@@ -10,6 +10,7 @@
 // real players are still listed and acknowledge the run a person starts with them.
 // Root only.
 
+#include "processmemory.h"
 #include "screenshots.h"
 #include "simlan.h"
 #include "simlanplayer.h"
@@ -18,7 +19,6 @@
 #include "windowping.h"
 #include "xdotool.h"
 
-#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -40,19 +40,6 @@ constexpr double slowestAnswerMs = 1000;
 // What the flood may add, for good, to the tool's resident memory and to its log.
 constexpr qint64 memoryAllowanceKiB = 6 * 1024;
 constexpr qint64 logAllowanceBytes = 64 * 1024;
-
-// The resident memory of a process, from /proc.
-qint64 residentKiB(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
 
 // The menu's entries with the red "down" indicator: runs of rows that show its red.
 int downEntries(qulonglong menuWindow)
@@ -160,7 +147,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(tool.log().contains(QStringLiteral("SystemTrayWidget:: New HB info added [2]")),
                                  60000);
 
-        const qint64 memoryBefore = residentKiB(pid);
+        const qint64 memoryBefore = processmemory::residentKiB(pid);
         const qint64 logBefore = tool.logBytes();
         WindowPing ping;
         QVERIFY2(ping.start(window, &error), qPrintable(error));
@@ -182,7 +169,7 @@ private Q_SLOTS:
         const bool caughtUp = QTest::qWaitFor([&] { return ping.answered() >= answeredByThen + pingsAfterFlood; },
                                               300000);
         const WindowPing::Record answers = ping.stop();
-        const qint64 memoryAfter = residentKiB(pid);
+        const qint64 memoryAfter = processmemory::residentKiB(pid);
         const qint64 logAfter = tool.logBytes();
         qInfo("%d datagrams of each kind (%s) sent in %lld ms; the window: %s; resident memory %lld KiB before, "
               "%lld KiB after (%+lld KiB); log %lld bytes before, %lld after (%+lld bytes)",
