@@ -150,7 +150,10 @@ void MulticastMessageController::UpdateVYXInfo()
     if (!sender)
         return;
     const ConfigVYXDetail own = sources.ownRecord();
-    sender->SetVYXInfo(own);
+    // Until the first hot-plug poll has run, the record says no port is connected: announced,
+    // a configuration tool would take a restarted player for one unplugged.
+    if (wmiReady)
+        sender->SetVYXInfo(own);
     const auto now = sources.clock();
     QList<ConfigVYXDetail> list;
     {

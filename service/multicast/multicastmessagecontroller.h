@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 
@@ -115,7 +116,8 @@ private:
 
     QTimer refreshTimer;
     std::chrono::milliseconds nextReceiverPause{0}; // before the next receiver opens its socket
-    bool wmiReady = false;
+    // Set in the main thread; read also by updates coming from the WMI worker.
+    std::atomic<bool> wmiReady{false};
     bool initMulticastControllerFlag = false;
     QMutex refreshMutex; // two refreshes never stop the receiver at the same time
 };

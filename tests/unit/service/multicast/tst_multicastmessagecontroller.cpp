@@ -203,6 +203,42 @@ private Q_SLOTS:
         QCOMPARE(announced->edidList, own.edidList);
     }
 
+    // A restarted player hears the tool's state messages before its first hot-plug poll: the
+    // updates they cause must not announce it as unplugged.
+    void firstAnnouncementCarriesThePortsAsRead()
+    {
+        MessageCapture log;
+        MulticastListener listener;
+        auto controller = makeController();
+        controller->init(false);
+        QVERIFY(waitForReceiver(log));
+        const auto fromThisDevice = [&listener] {
+            QList<HeardDatagram> heard = listener.heard();
+            heard.removeIf(
+                [](const HeardDatagram &d) { return d.sender != QHostAddress(multicastlink::firstAddress); });
+            return heard;
+        };
+
+        own.portsConnected = 0;
+        controller->UpdateVYXInfo();
+        QTest::qWait(3 * multicast::MulticastSender::stepMs);
+        QCOMPARE(fromThisDevice().size(), 0);
+
+        own.portsConnected = 1;
+        controller->onWMICallExecutedForVYXInfo();
+        const auto devices = [&fromThisDevice] {
+            QList<HeardDatagram> heard = fromThisDevice();
+            heard.removeIf([](const HeardDatagram &d) { return d.type() != 2; });
+            return heard;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!devices().isEmpty(), 10000);
+        for (const HeardDatagram &datagram : devices()) {
+            const auto announced = announcement::decodeDevice(datagram.data);
+            QVERIFY(announced);
+            QCOMPARE(announced->portsConnected, 1);
+        }
+    }
+
     void mergesEachChangeOnceAndReportsSharedDisplays()
     {
         MessageCapture log;
