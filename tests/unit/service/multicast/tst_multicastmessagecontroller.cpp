@@ -39,7 +39,7 @@ ConfigVYXDetail record(const QByteArray &key, const QString &ip, const QList<QBy
 class Emitted : public QObject
 {
 public:
-    explicit Emitted(MulticastMessageController &controller)
+    explicit Emitted(MulticastMessageController &controller) : controller(controller)
     {
         connect(
             &controller, &MulticastMessageController::notifyVYXListChanged, this, [this] { add("changed"); },
@@ -54,6 +54,8 @@ public:
             &controller, &MulticastMessageController::IncorrectConnection, this, [this] { add("incorrect"); },
             Qt::DirectConnection);
     }
+    // The controller's threads call into this object directly: they end before it goes.
+    ~Emitted() override { controller.stop(); }
     QStringList take()
     {
         QMutexLocker lock(&mutex);
@@ -76,6 +78,7 @@ private:
         QMutexLocker lock(&mutex);
         events << event;
     }
+    MulticastMessageController &controller;
     mutable QMutex mutex;
     QStringList events; // guarded by mutex
 };
