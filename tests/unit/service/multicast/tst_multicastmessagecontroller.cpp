@@ -88,6 +88,16 @@ QString listEvent(const QList<ConfigVYXDetail> &list)
     return QStringLiteral("list:%1").arg(describe(list).join(QLatin1Char('|')));
 }
 
+// What the controller under test sent (of one type, or all), of what the listener heard.
+QList<HeardDatagram> fromThisDevice(const MulticastListener &listener, int type = 0)
+{
+    QList<HeardDatagram> heard = listener.heard();
+    heard.removeIf([type](const HeardDatagram &d) {
+        return d.sender != QHostAddress(multicastlink::firstAddress) || (type != 0 && d.type() != type);
+    });
+    return heard;
+}
+
 } // namespace
 
 class TestMulticastMessageController : public QObject
@@ -181,15 +191,9 @@ private Q_SLOTS:
         // Announced by the receiver thread after it stored the list.
         QTRY_COMPARE(emitted.size(), 2);
         QCOMPARE(emitted.take(), (QStringList{"changed", listEvent({peerRecord})}));
-        const auto fromThisDevice = [&listener] {
-            QList<HeardDatagram> heard = listener.heard();
-            heard.removeIf(
-                [](const HeardDatagram &d) { return d.sender != QHostAddress(multicastlink::firstAddress); });
-            return heard;
-        };
         QTRY_VERIFY(!listener.heard().isEmpty());
         QTest::qWait(600);
-        QCOMPARE(fromThisDevice().size(), 0);
+        QCOMPARE(fromThisDevice(listener).size(), 0);
 
         // The own record goes over index 0, whatever it held; the player returns with its next announcement.
         controller->onWMICallExecutedForVYXInfo();
@@ -198,9 +202,9 @@ private Q_SLOTS:
         QCOMPARE(ownRecordUpdates, 1);
         announce(peerRecord);
         QTRY_COMPARE(describe(controller->getVyxList()), describe({own, peerRecord}));
-        QTRY_VERIFY_WITH_TIMEOUT(!fromThisDevice().isEmpty(), 10000);
-        QCOMPARE(fromThisDevice().first().type(), 2);
-        const auto announced = announcement::decodeDevice(fromThisDevice().first().data);
+        QTRY_VERIFY_WITH_TIMEOUT(!fromThisDevice(listener).isEmpty(), 10000);
+        QCOMPARE(fromThisDevice(listener).first().type(), 2);
+        const auto announced = announcement::decodeDevice(fromThisDevice(listener).first().data);
         QVERIFY(announced);
         QCOMPARE(announced->keyText(), ownKey);
         QCOMPARE(announced->edidList, own.edidList);
@@ -215,25 +219,15 @@ private Q_SLOTS:
         auto controller = makeController();
         controller->init(false);
         QVERIFY(waitForReceiver(log));
-        const auto fromThisDevice = [&listener] {
-            QList<HeardDatagram> heard = listener.heard();
-            heard.removeIf(
-                [](const HeardDatagram &d) { return d.sender != QHostAddress(multicastlink::firstAddress); });
-            return heard;
-        };
 
         own.portsConnected = 0;
         controller->UpdateVYXInfo();
         QTest::qWait(3 * multicast::MulticastSender::stepMs);
-        QCOMPARE(fromThisDevice().size(), 0);
+        QCOMPARE(fromThisDevice(listener).size(), 0);
 
         own.portsConnected = 1;
         controller->onWMICallExecutedForVYXInfo();
-        const auto devices = [&fromThisDevice] {
-            QList<HeardDatagram> heard = fromThisDevice();
-            heard.removeIf([](const HeardDatagram &d) { return d.type() != 2; });
-            return heard;
-        };
+        const auto devices = [&listener] { return fromThisDevice(listener, 2); };
         QTRY_VERIFY_WITH_TIMEOUT(!devices().isEmpty(), 10000);
         for (const HeardDatagram &datagram : devices()) {
             const auto announced = announcement::decodeDevice(datagram.data);
