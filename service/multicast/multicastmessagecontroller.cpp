@@ -79,10 +79,9 @@ void MulticastMessageController::init(bool reset)
 
     connect(&refreshTimer, &QTimer::timeout, this, &MulticastMessageController::refreshConnection,
             Qt::UniqueConnection);
-    if (wmiReady) {
-        sender->SetVYXInfo(sources.ownRecord());
+    announceOwnRecord(sources.ownRecord());
+    if (wmiReady)
         refreshTimer.start(refreshIntervalMs);
-    }
     if (reset)
         emitListChanged(getVyxList());
     initMulticastControllerFlag = true;
@@ -135,13 +134,20 @@ void MulticastMessageController::stopReceiver()
     receiver = nullptr;
 }
 
+void MulticastMessageController::announceOwnRecord(const ConfigVYXDetail &own)
+{
+    // Until the firmware has reported the ports, the record says none is connected: announced,
+    // a configuration tool would take a restarted player for one unplugged.
+    if (wmiReady)
+        sender->SetVYXInfo(own);
+}
+
 void MulticastMessageController::refreshMulticastSender()
 {
     if (!sender)
         return;
     // The record first: no announcement may leave from the new address carrying the old one.
-    if (wmiReady)
-        sender->SetVYXInfo(sources.ownRecord());
+    announceOwnRecord(sources.ownRecord());
     sender->pubBindIPOnNetworkChange();
 }
 
@@ -150,10 +156,7 @@ void MulticastMessageController::UpdateVYXInfo()
     if (!sender)
         return;
     const ConfigVYXDetail own = sources.ownRecord();
-    // Until the first hot-plug poll has run, the record says no port is connected: announced,
-    // a configuration tool would take a restarted player for one unplugged.
-    if (wmiReady)
-        sender->SetVYXInfo(own);
+    announceOwnRecord(own);
     const auto now = sources.clock();
     QList<ConfigVYXDetail> list;
     {

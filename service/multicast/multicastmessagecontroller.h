@@ -96,6 +96,8 @@ public Q_SLOTS:
 
 private:
     void startSender();
+    // Hands this player's record to the sender, once it is worth announcing.
+    void announceOwnRecord(const ConfigVYXDetail &own);
     void stopReceiver();
     void replaceList(const QList<ConfigVYXDetail> &list);
     void emitListChanged(const QList<ConfigVYXDetail> &list);
