@@ -28,8 +28,8 @@ bool TrayHost::start(QString *error)
         *error = QStringLiteral("trayer runs, but no system tray appeared");
         return false;
     }
-    // It takes the tray's selection before its panel is up; an icon docked in between can stay
-    // unshown. A person sees the panel before anything is put into it.
+    // It takes the tray's selection before its panel is up; a person sees the panel before
+    // anything is put into it.
     const qint64 pid = trayer.processId();
     if (!QTest::qWaitFor([pid] { return !xdotool::visibleWindows(pid).isEmpty(); }, 20000)) {
         *error = QStringLiteral("trayer's panel did not show");

@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -57,14 +58,16 @@ QStringList hidden(QMenu *menu)
     return problems;
 }
 
-// The widget Qt shows for a tray icon where the desktop's tray embeds windows.
-QWidget *iconWidget()
+// Whether the tray shows the icon: Qt's own widget for it, where the desktop's tray embeds
+// windows, is exposed on the X server. Looked up anew each time: Qt replaces that widget
+// when the tray announces itself, which can come after the icon was first docked.
+bool iconShown()
 {
     for (QWidget *widget : QApplication::topLevelWidgets()) {
         if (qstrcmp(widget->metaObject()->className(), "QSystemTrayIconSys") == 0)
-            return widget;
+            return widget->windowHandle() && widget->windowHandle()->isExposed();
     }
-    return nullptr;
+    return false;
 }
 
 } // namespace
@@ -90,11 +93,8 @@ private Q_SLOTS:
         announce(tray, keyA);
         announce(tray, keyB);
         tray.updateHeartBeatMonitorInfo(vyxrecord::pairing(vyxrecord::ipv4("10.43.21.12"), keyA, keyB, 0));
-        // The person sees the icon in the tray host before clicking it: its window shows
-        // (Qt's own widget for the icon, on the X server).
-        QWidget *shownIcon = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT(shownIcon = iconWidget(), 20000);
-        QVERIFY(QTest::qWaitForWindowExposed(shownIcon, 20000));
+        // The person sees the icon in the tray host before clicking it.
+        QTRY_VERIFY_WITH_TIMEOUT(iconShown(), 20000);
 
         PaintWatch menuShown(menu);
         QVERIFY2(TrayHost::openMenu(QCoreApplication::applicationPid(), 0), "the tray menu did not open");
