@@ -97,7 +97,10 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(iconShown(), 20000);
 
         PaintWatch menuShown(menu);
-        QVERIFY2(TrayHost::openMenu(QCoreApplication::applicationPid(), 0), "the tray menu did not open");
+        // Clicked again if nothing opened, as a person would: the icon shown may be the one
+        // Qt is about to replace.
+        QVERIFY2(QTest::qWaitFor([] { return TrayHost::openMenu(QCoreApplication::applicationPid(), 0) != 0; }, 40000),
+                 "the tray menu did not open");
         QVERIFY(menuShown.waitForPaint());
         QCOMPARE(hidden(menu).join(QStringLiteral("; ")), QString());
         QVERIFY(screenshots::saveScreen(QStringLiteral("tray-menu-one-down.png")));
