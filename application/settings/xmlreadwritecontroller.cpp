@@ -73,9 +73,9 @@ void XMLReadWriteController::readSettingsFiles()
 {
     values = Values();
     // What killed writes of the files this program writes left behind.
-    settingsfiles::removeStaleTemporaries(programDirectory(), {XMLFileType::MONITORED_APPLICATIONS,
-                                                               XMLFileType::ADVANCED_SETTINGS,
-                                                               XMLFileType::MONITORED_SERVERS});
+    settingsfiles::removeStaleTemporaries(
+        programDirectory(),
+        {XMLFileType::MONITORED_APPLICATIONS, XMLFileType::ADVANCED_SETTINGS, XMLFileType::MONITORED_SERVERS});
     for (XML_FILE_TYPE type : {XMLFileType::PLATFORM_CAPABILITY, XMLFileType::ADVANCED_SETTINGS,
                                XMLFileType::EDID_SETTINGS, XMLFileType::MONITORED_APPLICATIONS,
                                XMLFileType::DEVICE_STATE, XMLFileType::PAIRING, XMLFileType::MONITORED_SERVERS})

@@ -23,7 +23,7 @@ Line::Line(QWidget *parent, bool endDots, bool captionVisible)
     lower();
 }
 
-template<typename T>
+template <typename T>
 bool Line::changes(T &field, const T &value)
 {
     if (field == value)

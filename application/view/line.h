@@ -40,7 +40,7 @@ protected:
 
 private:
     // Sets `field` and tells whether that changed it.
-    template<typename T>
+    template <typename T>
     static bool changes(T &field, const T &value);
     // After a change of the drawing's extent: moves a widget that keeps to its drawing, and
     // schedules the paint.

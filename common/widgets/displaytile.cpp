@@ -4,8 +4,8 @@
 #include <QFont>
 #include <QIcon>
 #include <QLabel>
-#include <QPixmap>
 #include <QPainter>
+#include <QPixmap>
 
 namespace widgets {
 

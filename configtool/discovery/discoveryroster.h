@@ -48,7 +48,7 @@ private:
 
     const int capacity;
     const Clock clock;
-    QList<QString> keys;                                 // per row
+    QList<QString> keys;                                // per row
     QList<std::chrono::steady_clock::time_point> heard; // per row: the last announcement
     QHash<QString, int> rowOfKey;
 };

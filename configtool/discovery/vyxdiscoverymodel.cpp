@@ -141,8 +141,7 @@ void VYXDiscoveryModel::updateVyxInfo(VYXData vyxdetail)
         playerList[slot.row] = vyxdetail;
         emitRowChanged(slot.row);
         return;
-    case DiscoveryRoster::Placement::Known:
-        break;
+    case DiscoveryRoster::Placement::Known: break;
     }
     const VYXData &known = playerList.at(slot.row);
     // A nameless record is replaced once by the first one with a name; it keeps the

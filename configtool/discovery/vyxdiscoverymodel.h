@@ -47,7 +47,7 @@ private:
     void emitRowChanged(int row);
 
     QList<VYXData> playerList;
-    DiscoveryRoster roster; // the rows of playerList by key
+    DiscoveryRoster roster;    // the rows of playerList by key
     RateLimitedLog refusalLog; // a LAN host can announce any number of keys
     qint32 tickCount = 0;
     bool unnamedTicked = false; // a ticked player had no name at the last tick change

@@ -23,8 +23,7 @@ int TopologyGeometry::scaled(int value, double divisor, float factor)
 
 AnimationCoordinates TopologyGeometry::primaryLink(int i) const
 {
-    return {columnX(i) + scaled(w, 935.0, 320.0f), pictureY() + t, tileX() + dw,
-            tileY(i) + scaled(dh, 20.0, 15.0f)};
+    return {columnX(i) + scaled(w, 935.0, 320.0f), pictureY() + t, tileX() + dw, tileY(i) + scaled(dh, 20.0, 15.0f)};
 }
 
 AnimationCoordinates TopologyGeometry::secondaryLink(int i) const

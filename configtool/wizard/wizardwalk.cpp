@@ -110,8 +110,7 @@ WizardWalk::Refresh WizardWalk::mergeAnnouncement(const VYXData &fresh)
         refresh.merged = entry;
         break;
     }
-    case DiscoveryRoster::Placement::Refused:
-        break;
+    case DiscoveryRoster::Placement::Refused: break;
     }
 
     const qsizetype configured = configurationList_.indexOf(fresh);

@@ -83,7 +83,7 @@ public:
 private:
     mutable QMutex listMutex; // guards configurationList_, discoveryList_ and discoveryRoster_
     QList<VYXData> configurationList_;
-    QList<VYXData> discoveryList_; // the discovery table's players, row for row
+    QList<VYXData> discoveryList_;    // the discovery table's players, row for row
     DiscoveryRoster discoveryRoster_; // the rows of discoveryList_ by key
 
     int currentIndex_ = 0;

@@ -10,8 +10,8 @@
 
 #include <QList>
 #include <QMutex>
-#include <QSet>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 
 #include <atomic>

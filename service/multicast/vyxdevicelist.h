@@ -26,8 +26,8 @@ public:
 
     struct MergeResult {
         MergeOutcome outcome;
-        int agedOut = 0;  // strangers that left for silence
-        int givenUp = 0;  // a stranger that made room for a partner
+        int agedOut = 0; // strangers that left for silence
+        int givenUp = 0; // a stranger that made room for a partner
         bool changed() const { return outcome.listChanged() || agedOut > 0 || givenUp > 0; }
     };
 

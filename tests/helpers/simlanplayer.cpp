@@ -33,8 +33,7 @@ QList<SimCallRecord> calls(const SimLanNode &player)
 
 namespace {
 
-QList<qint64> callTimes(const SimLanNode &player, const QString &function, int port, qint64 afterNs,
-                        bool successOnly)
+QList<qint64> callTimes(const SimLanNode &player, const QString &function, int port, qint64 afterNs, bool successOnly)
 {
     QList<qint64> times;
     for (const SimCallRecord &call : calls(player))

@@ -225,9 +225,8 @@ private Q_SLOTS:
     void oversizedListsAreSetAside_data()
     {
         QTest::addColumn<QByteArray>("list");
-        QTest::newRow("200,000 nested elements")
-            << QByteArray("<ImageList>" + QByteArray("<x>").repeated(200000) + QByteArray("</x>").repeated(200000)
-                          + "</ImageList>");
+        QTest::newRow("200,000 nested elements") << QByteArray("<ImageList>" + QByteArray("<x>").repeated(200000)
+                                                               + QByteArray("</x>").repeated(200000) + "</ImageList>");
         QByteArray attributes;
         for (int number = 0; number < 200000; ++number)
             attributes += " a" + QByteArray::number(number) + "=\"\"";
@@ -260,8 +259,7 @@ private Q_SLOTS:
         started.start();
         process.start();
         QVERIFY(process.waitForStarted(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(visibleWindow(process, false) != 0 || process.state() == QProcess::NotRunning,
-                                 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindow(process, false) != 0 || process.state() == QProcess::NotRunning, 60000);
         std::printf("window after %lld ms\n", started.elapsed());
         QCOMPARE(process.state(), QProcess::Running);
         const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);

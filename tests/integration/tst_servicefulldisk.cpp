@@ -155,9 +155,9 @@ private Q_SLOTS:
         QVERIFY(log.contains(
             QStringLiteral("Advanced Setting change not stored: the watchdog keeps WdtEnabled 1 timeoutvalue 60")));
         // No temporary file was left on the full disk either.
-        QCOMPARE(QDir(folder.path()).entryList({QStringLiteral(".Advanced.settings.xml.*")},
-                                               QDir::Files | QDir::Hidden),
-                 QStringList());
+        QCOMPARE(
+            QDir(folder.path()).entryList({QStringLiteral(".Advanced.settings.xml.*")}, QDir::Files | QDir::Hidden),
+            QStringList());
 
         // Room again: the same change is stored and run.
         QVERIFY(QDir(filler).removeRecursively());

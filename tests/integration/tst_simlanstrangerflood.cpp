@@ -63,9 +63,9 @@ private Q_SLOTS:
         const SimLanNode &partner = lan.players().at(1);
         const QString stranger = lan.bareNodes().at(0).address;
 
-        const auto flood = lan.startAsNode(lan.bareNodes().at(0), probe,
-                                           {QStringLiteral("flood"), QStringLiteral("600"),
-                                            QString::number(floodPerSecond)});
+        const auto flood = lan.startAsNode(
+            lan.bareNodes().at(0), probe,
+            {QStringLiteral("flood"), QStringLiteral("600"), QString::number(floodPerSecond)});
         QVERIFY(flood->waitForStarted());
         const qint64 restartNs = monotonicNs();
         QVERIFY(lan.rebootPlayer(1));
@@ -114,7 +114,8 @@ private Q_SLOTS:
 
         // Tens of thousands of announcements were left out; the log holds a line per
         // sender and interval of 10 s (with its count), in both runs of the service.
-        const qsizetype leftOut = log.count(QStringLiteral("vyx list holds 64 players; vyx ip[%1] is not listed").arg(stranger));
+        const qsizetype leftOut = log.count(
+            QStringLiteral("vyx list holds 64 players; vyx ip[%1] is not listed").arg(stranger));
         QVERIFY2(leftOut >= 1 && leftOut <= 20, qPrintable(QString::number(leftOut)));
 
         flood->kill();

@@ -275,9 +275,9 @@ private Q_SLOTS:
             // firmware calls are drained, before its idle poll of the second port.
             const qint64 judgedNs = resumedNs + 6000000000LL;
             QTRY_VERIFY_WITH_TIMEOUT(!hotPlugReadsOf(stopped, 2, judgedNs).isEmpty(), 60000);
-            QVERIFY2(switchesTo(stopped, 2, resumedNs).isEmpty(),
-                     qPrintable(QStringLiteral("player %1 took its partner's display after its resume")
-                                    .arg(stopped.index)));
+            QVERIFY2(
+                switchesTo(stopped, 2, resumedNs).isEmpty(),
+                qPrintable(QStringLiteral("player %1 took its partner's display after its resume").arg(stopped.index)));
             QTRY_COMPARE_WITH_TIMEOUT(heartbeatLed(stopped), int(LED_NORMAL), 30000);
             QTRY_COMPARE_WITH_TIMEOUT(heartbeatLed(backup), int(LED_NORMAL), 30000);
         }

@@ -103,8 +103,9 @@ private Q_SLOTS:
     {
         QVERIFY(serviceDone("read", XMLFileType::ADVANCED_SETTINGS)); // as at the service's start
         QVERIFY(service.done("advance 1 240"));
-        QVERIFY(service.done("apppath " + ServiceStorePeer::text(QStringLiteral("/opt/Vesk Mävo/\x01"
-                                                                                  "bin"))));
+        QVERIFY(service.done("apppath "
+                             + ServiceStorePeer::text(QStringLiteral("/opt/Vesk Mävo/\x01"
+                                                                     "bin"))));
         for (const char *command :
              {"set playerfailovervalue 1", "set pltdependency 1", "set drvdependency 1", "set playerfailover 1",
               "set hardwareled 1", "set servermonitor 1", "set advancedsettingcapable 0", "set alwayswdt 1",

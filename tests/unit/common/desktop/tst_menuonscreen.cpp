@@ -45,8 +45,9 @@ private Q_SLOTS:
             menu.addAction(text);
         QTRY_COMPARE(menu.size(), menu.sizeHint());
         QVERIFY(menu.width() > size.width() || menu.height() > size.height());
-        QVERIFY2(screen.contains(menu.geometry()),
-                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(menu.x()).arg(menu.y()).arg(menu.width()).arg(menu.height())));
+        QVERIFY2(
+            screen.contains(menu.geometry()),
+            qPrintable(QStringLiteral("%1,%2 %3x%4").arg(menu.x()).arg(menu.y()).arg(menu.width()).arg(menu.height())));
         // Against the edges it opened at.
         if (corner.contains(QLatin1String("right")))
             QCOMPARE(menu.geometry().right(), screen.right());

@@ -124,8 +124,8 @@ private Q_SLOTS:
             writeFile(path, "<AdvancedSetting");
             QFile file(path);
             QVERIFY(file.open(QIODevice::ReadWrite));
-            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds),
-                                     QFileDevice::FileModificationTime));
+            QVERIFY(
+                file.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
         };
         make(QStringLiteral("Advanced.settings.xml"), 3600);
         make(QStringLiteral(".Advanced.settings.xml.Ab12Cd"), 3600);
@@ -135,11 +135,12 @@ private Q_SLOTS:
         make(QStringLiteral(".ServerMontoringDataFile.xml.Ab12Cd"), 3600); // not one of the files named
         make(QStringLiteral(".Advanced.settings.xml.toolong"), 3600);      // not a temporary's name
         make(QStringLiteral("victim"), 3600);
-        QVERIFY(QFile::link(dir.filePath(QStringLiteral("victim")), dir.filePath(QStringLiteral(".PairedInfoDetails.xml.Zz9Zz9"))));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("victim")),
+                            dir.filePath(QStringLiteral(".PairedInfoDetails.xml.Zz9Zz9"))));
 
         MessageCapture log;
-        settingsfiles::removeStaleTemporaries(dir.path(), {XMLFileType::ADVANCED_SETTINGS, XMLFileType::DEVICE_STATE,
-                                                           XMLFileType::PAIRING});
+        settingsfiles::removeStaleTemporaries(
+            dir.path(), {XMLFileType::ADVANCED_SETTINGS, XMLFileType::DEVICE_STATE, XMLFileType::PAIRING});
         QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
         left.sort();
         QCOMPARE(left, (QStringList{".Advanced.settings.xml.fresh1", ".Advanced.settings.xml.toolong",

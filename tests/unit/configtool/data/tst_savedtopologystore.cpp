@@ -168,8 +168,8 @@ void SavedTopologyStoreTest::damagedFileIsSetAsideAndPicturesKept_data()
     QByteArray attributes;
     for (int number = 0; number <= 16; ++number)
         attributes += " a" + QByteArray::number(number) + "=\"\"";
-    QTest::newRow("17 attributes on one element") << QByteArray("<ImageList><x" + attributes + "/></ImageList>")
-                                                  << false;
+    QTest::newRow("17 attributes on one element")
+        << QByteArray("<ImageList><x" + attributes + "/></ImageList>") << false;
     QTest::newRow("a tag of more than 16 KiB")
         << QByteArray("<ImageList><ImageSetting Imgname=\"" + QByteArray(16 * 1024, 'a') + "\"/></ImageList>") << false;
     QTest::newRow("20,001 elements") << QByteArray("<ImageList>" + QByteArray("<ImageSetting/>").repeated(20000)

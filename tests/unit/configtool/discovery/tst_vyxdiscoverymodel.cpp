@@ -282,11 +282,15 @@ private Q_SLOTS:
         fill(model, {player(1, "vesk-p1"), player(2, "vesk-p2"), player(3, QString()), player(4, "vesk-p4")});
         QStringList heard;
         connect(&model, &QAbstractItemModel::dataChanged, this, [&](const QModelIndex &from, const QModelIndex &to) {
-            heard << QStringLiteral("changed %1,%2-%3,%4").arg(from.row()).arg(from.column()).arg(to.row()).arg(
-                         to.column());
+            heard << QStringLiteral("changed %1,%2-%3,%4")
+                         .arg(from.row())
+                         .arg(from.column())
+                         .arg(to.row())
+                         .arg(to.column());
         });
-        connect(&model, &QAbstractItemModel::rowsInserted, this,
-                [&](const QModelIndex &, int first, int last) { heard << QStringLiteral("inserted %1-%2").arg(first).arg(last); });
+        connect(&model, &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex &, int first, int last) {
+            heard << QStringLiteral("inserted %1-%2").arg(first).arg(last);
+        });
         connect(&model, &QAbstractItemModel::rowsRemoved, this, [&] { heard << QStringLiteral("removed"); });
         connect(&model, &QAbstractItemModel::layoutChanged, this, [&] { heard << QStringLiteral("layout"); });
         connect(&model, &QAbstractItemModel::modelReset, this, [&] { heard << QStringLiteral("reset"); });

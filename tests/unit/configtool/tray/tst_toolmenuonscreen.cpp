@@ -5,8 +5,8 @@
 
 #include "paintwatch.h"
 #include "screenshots.h"
-#include "trayhost.h"
 #include "tray/systemtraywidget.h"
+#include "trayhost.h"
 #include "vyxrecord.h"
 #include "xdotool.h"
 

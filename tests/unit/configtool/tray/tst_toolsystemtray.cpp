@@ -261,7 +261,8 @@ private Q_SLOTS:
         QCOMPARE(tray.heartBeats().size(), listed);
         QCOMPARE(downEntries(tray).size(), listed);
         // Per address, a burst of four lines in full, then a count.
-        QVERIFY2(LogCapture::messages().size() <= 2 * listed + 4, qPrintable(QString::number(LogCapture::messages().size())));
+        QVERIFY2(LogCapture::messages().size() <= 2 * listed + 4,
+                 qPrintable(QString::number(LogCapture::messages().size())));
     }
 
     // A player silent for a minute gives its place to a newcomer, and its entry goes.

@@ -279,8 +279,8 @@ void TopologyDrawingTest::primaryLinkGrowsThenStands()
     QCOMPARE(drawing->primaryDrawn(), QList<VYXData>{two.at(0)});
     // The vertical part grows from the player down, then the horizontal part to the tile.
     QCOMPARE(lines(drawing->scene()).size(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(lines(drawing->scene()),
-                              shifted({"183,126 0,0>0,50 solid", "183,176 -75,0>0,0 solid"}), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(lines(drawing->scene()), shifted({"183,126 0,0>0,50 solid", "183,176 -75,0>0,0 solid"}),
+                              10000);
 
     // B becomes current: A stands, B grows; C was never current and is not drawn.
     walk->setCurrentPlayer(two.at(1));

@@ -77,8 +77,8 @@ private Q_SLOTS:
         QTest::newRow("not yet fully configured")
             << Ring{announcing(0, done, {0, 1}), announcing(1, PERSISTENT_MODE_ENABLE, {1, 0})}
             << QStringList{nameOf(1)};
-        QTest::newRow("every player")
-            << Ring{announcing(0, NOT_CONFIGURED, {}), announcing(1, done, {})} << QStringList{nameOf(0), nameOf(1)};
+        QTest::newRow("every player") << Ring{announcing(0, NOT_CONFIGURED, {}), announcing(1, done, {})}
+                                      << QStringList{nameOf(0), nameOf(1)};
     }
 
     void playersNotStored()

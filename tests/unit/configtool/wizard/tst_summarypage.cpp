@@ -200,7 +200,6 @@ void SummaryPageTest::failedSaveIsSaidOnThePage()
     QCOMPARE(message->text(), savedText);
 }
 
-
 // A run some player did not store is not called complete; the picture is still saved.
 void SummaryPageTest::playersThatDidNotStoreTheRunAreNamed()
 {

@@ -297,15 +297,14 @@ void WizardWindowTest::oneCheckPerTickAfterStartOvers()
     QVERIFY(startOver());
 }
 
-
 // Where a label draws its text: its contents, less what the text leaves free, placed
 // by the label's alignment.
 static QRect textRect(const QLabel *label)
 {
     const QRect contents = label->contentsRect();
     const int height = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
-    return QStyle::alignedRect(Qt::LeftToRight, label->alignment(), QSize(contents.width(), qMin(height, contents.height())),
-                               contents)
+    return QStyle::alignedRect(Qt::LeftToRight, label->alignment(),
+                               QSize(contents.width(), qMin(height, contents.height())), contents)
         .translated(label->mapTo(label->window(), QPoint(0, 0)));
 }
 
@@ -431,7 +430,8 @@ QStringList outsideTheMargin(QGraphicsView *view)
     if (widgets.isEmpty())
         outside << QStringLiteral("nothing drawn");
     for (QGraphicsItem *item : view->scene()->items()) {
-        const QRect drawn = view->mapFromScene(item->sceneBoundingRect()).boundingRect().translated(view->viewport()->pos());
+        const QRect drawn =
+            view->mapFromScene(item->sceneBoundingRect()).boundingRect().translated(view->viewport()->pos());
         if (!inside.contains(drawn))
             outside << QStringLiteral("line ") + describe(drawn) + QStringLiteral(" in ") + describe(inside);
     }

@@ -252,8 +252,8 @@ private Q_SLOTS:
         bench->heartbeat().checkVYXLive();
         QCOMPARE(events.take(), QStringList());
         QCOMPARE(partnerStatus(*bench), int(HEARTBEAT_ALIVE));
-        QVERIFY(log.contains(QStringLiteral(
-            "Heartbeat checks resumed after 15000 ms: no player is judged down for the next 2000 ms")));
+        QVERIFY(log.contains(
+            QStringLiteral("Heartbeat checks resumed after 15000 ms: no player is judged down for the next 2000 ms")));
         if (heardAfterResume)
             heartbeatFromPartner(*bench);
         check(*bench); // exactly one period after the resume: still the receiver's

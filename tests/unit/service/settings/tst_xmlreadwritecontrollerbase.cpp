@@ -143,8 +143,8 @@ private Q_SLOTS:
         // Valid for the schema, but no time-out a watchdog can be programmed with: "0" and a
         // word would arm the shortest one, 1 s.
         for (const char *timeout : {"0", "abc", "-300", "65536"})
-            QTest::addRow("time-out \"%s\"", timeout) << QStringLiteral("time-out %1").arg(timeout)
-                                                       << "time-out out of range";
+            QTest::addRow("time-out \"%s\"", timeout)
+                << QStringLiteral("time-out %1").arg(timeout) << "time-out out of range";
     }
 
     void unreadableAdvancedSettingsKeepTheWatchdogOn()
