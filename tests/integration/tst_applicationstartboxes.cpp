@@ -157,7 +157,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "needs an X server (the test runs under xvfb-run)");
+        QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "needs an X server (the test runs on its own Xvfb)");
         QVERIFY(lockFolder.isValid());
         peer = std::make_unique<FakeServicePeer>();
         QVERIFY2(peer->isListening(), "binds the suite's fixed ports: run in a private network namespace");

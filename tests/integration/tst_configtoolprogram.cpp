@@ -93,7 +93,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "needs an X server (the test runs under xvfb-run)");
+        QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "needs an X server (the test runs on its own Xvfb)");
         QVERIFY(lockFolder.isValid() && dataHome.isValid());
         QString error;
         QVERIFY2(trayHost.start(&error), qPrintable(error));

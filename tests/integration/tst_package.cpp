@@ -338,7 +338,7 @@ private Q_SLOTS:
         if (!simulatedFirmware)
             QSKIP(noFirmware);
         QVERIFY(service.state() == QProcess::Running);
-        QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "needs an X server (the test runs under xvfb-run)");
+        QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "needs an X server (the test runs on its own Xvfb)");
         QString error;
         QVERIFY2(trayHost.start(&error), qPrintable(error));
         // The desktop session's user, not root: a home of its own with the X server's cookie.

@@ -97,7 +97,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         VESK_SKIP_UNLESS_ROOT_FOR_SIMLAN();
-        QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "needs an X server (the test runs under xvfb-run)");
+        QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "needs an X server (the test runs on its own Xvfb)");
         lan = std::make_unique<SimLan>(3, 0, QStringList{QStringLiteral("--configured")});
         QVERIFY2(lan->isUp(), qPrintable(lan->error()));
         QVERIFY(settled(*lan, {1, 2, 3}));

@@ -81,7 +81,7 @@ class TestToolMenuOnScreen : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "needs an X server (the test runs under xvfb-run)");
+        QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "needs an X server (the test runs on its own Xvfb)");
         QString error;
         QVERIFY2(trayHost.start(&error), qPrintable(error));
     }
