@@ -275,6 +275,8 @@ private Q_SLOTS:
         QVERIFY(visibleTopLevels(text).isEmpty());
         tabs()->setCurrentWidget(child<QWidget>("playerFailover"));
         QTRY_COMPARE_WITH_TIMEOUT(visibleTopLevels(text).size(), 1, 10000);
+        QVERIFY(QTest::qWaitForWindowExposed(visibleTopLevels(text).at(0)));
+        QTest::qWait(300); // drawn on the X server
         QVERIFY(screenshots::saveScreen(QStringLiteral("incorrect-connection.png")));
         QTest::mouseClick(qobject_cast<QMessageBox *>(visibleTopLevels(text).at(0))->button(QMessageBox::Ok),
                           Qt::LeftButton);
