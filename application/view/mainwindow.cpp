@@ -199,6 +199,7 @@ void MainWindow::showApplicationEvent()
 {
     isWindowShown = true;
     showNormal();
+    showReportedIncorrectConnection();
 }
 
 void MainWindow::onSystrayExit()
@@ -382,6 +383,7 @@ void MainWindow::on_tabWidget_currentChanged(int index)
     Q_UNUSED(index)
     // By page, not by index: hidden tabs shift the indices on some platforms.
     isFailoverTabCurrent = ui->tabWidget->currentWidget() == ui->playerFailover;
+    showReportedIncorrectConnection();
 }
 
 void MainWindow::screenChanged(const QRect &geometry)
@@ -470,9 +472,18 @@ void MainWindow::showDisplayMessage()
 
 void MainWindow::OnIncorrectConnection()
 {
-    // Only while the user looks at the Player Failover tab of a visible window.
-    if (failoverTab && isApplicationOk && isFailoverTabCurrent && isWindowShown)
-        failoverTab->showIncorrectConnection();
+    isIncorrectConnectionReported = true;
+    showReportedIncorrectConnection();
+}
+
+void MainWindow::showReportedIncorrectConnection()
+{
+    // Only while the user looks at the Player Failover tab of a visible window; a warning the
+    // person closed comes back only with the service's next report.
+    if (!isIncorrectConnectionReported || !failoverTab || !isApplicationOk || !isFailoverTabCurrent || !isWindowShown)
+        return;
+    isIncorrectConnectionReported = false;
+    failoverTab->showIncorrectConnection();
 }
 
 void MainWindow::bringToFront()
