@@ -622,7 +622,7 @@ void MainWindow::setLabelWithoutLink()
         "<html><ul><li>Ensure MAVO install on all VYXs participating in Player Failover.<br></li><li>"
         "Ensure <u>Host PC</u> and VYX participants are connected through the same network.</li></html>"));
     ui->labelFailoverConfigurationLeft->setText(
-        QStringLiteral("<html>Choose which VYXs act as Player Failover by connecting them to their <br>secondary "
+        QStringLiteral("<html>Choose which VYXs act as Player Failover by connecting them to their secondary "
                        "display, via <u>HDMI Port 2</u>.</html>"));
     ui->labelPrimaryConfiguration->setText(
         QStringLiteral("<html>Choose which VYX display content, and<br>connect them to primary displays, via <u>HDMI "

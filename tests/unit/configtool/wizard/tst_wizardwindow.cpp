@@ -32,6 +32,9 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include <chrono>
 
@@ -515,10 +518,44 @@ void WizardWindowTest::drawingFitsItsView()
     QVERIFY(startOver());
 }
 
+namespace {
+
+// The lines of a word-wrapped label's text, laid out at the label's width, that end although
+// the next word would still have fitted: a line break written into the text.
+QStringList linesEndingEarly(QLabel *label)
+{
+    label->ensurePolished();
+    const int width = label->contentsRect().width() - 2 * label->margin();
+    QTextDocument document;
+    document.setDefaultFont(label->font());
+    document.setDocumentMargin(0);
+    document.setHtml(label->text());
+    document.setTextWidth(width);
+    document.size(); // lays the text out
+    QStringList lines;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (int i = 0; i < block.layout()->lineCount(); ++i) {
+            const QTextLine line = block.layout()->lineAt(i);
+            lines << block.text().mid(line.textStart(), line.textLength()).trimmed();
+        }
+    }
+    QStringList early;
+    const QFontMetrics metrics(label->font());
+    for (int i = 0; i + 1 < lines.size(); ++i) {
+        const QString nextWord = lines.at(i + 1).section(QLatin1Char(' '), 0, 0);
+        if (!lines.at(i).isEmpty() && !nextWord.isEmpty()
+            && metrics.horizontalAdvance(lines.at(i) + QLatin1Char(' ') + nextWord) <= width)
+            early << lines.at(i);
+    }
+    return early;
+}
+
+} // namespace
+
 // Each left column reads from the top: the discovery page's picture and the primary
 // page's confirmation right under their texts. The primary and failover pages split
 // into the same two columns, a third for the text (the discovery page's left column is
-// as wide as its picture).
+// as wide as its picture), where the failover page's text wraps by itself.
 void WizardWindowTest::pagesShareTheirColumns()
 {
     PrimaryPortWalk::firsttimeconfigcheck = true;
@@ -553,6 +590,8 @@ void WizardWindowTest::pagesShareTheirColumns()
     QTest::mouseClick(child<QPushButton>("pushButtonNextOnPrimaryConfig"), Qt::LeftButton);
     QVERIFY(failoverShown.waitForPaint());
     QCOMPARE(columnEdge("line_10"), primaryEdge);
+    // The failover page's text wraps itself in its column.
+    QCOMPARE(linesEndingEarly(child<QLabel>("labelFailoverConfigurationLeft")), QStringList());
     const int width = child<QStackedWidget>("stackedWidget")->width();
     QVERIFY2(qAbs(primaryEdge - width / 3) <= 20, qPrintable(QStringLiteral("%1 of %2").arg(primaryEdge).arg(width)));
     QVERIFY(startOver());
