@@ -2,6 +2,7 @@
 
 #include "advancedsettings/advancedtabcontroller.h"
 #include "core/wdtmain.h"
+#include "desktop/desktopopening.h"
 #include "desktop/trayhiding.h"
 #include "desktop/windowsizing.h"
 #include "failover/appplayerfailovercontroller.h"
@@ -26,7 +27,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -34,7 +34,6 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QUrl>
 
 #include <cstdlib>
 
@@ -406,7 +405,7 @@ void MainWindow::on_viewLogs_pressed()
     if (!isWindowShown)
         showNormal();
     if (!file.isEmpty())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+        openWithDesktop(file, QStringLiteral("The log file"), this);
     if (!isWindowShown)
         close();
 }
