@@ -101,7 +101,6 @@ private:
     Slot place(const QString &key, quint32 address, TimePoint now, const QString &addressLost);
     int silentRow(TimePoint now) const;
     void setRow(int row, const QString &key, quint32 address, TimePoint now);
-    void unbind(const QString &key);
 
     const int capacity;
     const Clock clock;
