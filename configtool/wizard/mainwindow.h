@@ -5,7 +5,9 @@
 #include "storedringcheck.h"
 #include "wizardwalk.h"
 
+#include "configuration/wizardcontroller.h"
 #include "desktop/framelessdrag.h"
+#include "discovery/vyxdiscoverymodel.h"
 #include "protocol/failoverrecords.h"
 
 #include <QList>
@@ -137,8 +139,9 @@ private:
     void showSummary(const QStringList &notStored);
 
     Ui::MainWindow *ui;
-    // The run's lists, current player, state and timer; the lists under its mutex.
-    WizardWalk walk;
+    // The run's lists, current player, state and timer; the lists under its mutex. Its
+    // discovery list is the discovery table's rows: they share one roster.
+    WizardWalk walk{WizardController::getInst()->getVyxdiscoverymodel()->roster()};
     std::unique_ptr<WizardMachine> machine;
     Dialog *dialog;
     std::unique_ptr<DialogNotice> notice;
