@@ -83,6 +83,19 @@ bool writeExistingInPlace(const QString &path, const QByteArray &content, QStrin
     return true;
 }
 
+// The file that is replaced keeps its group: a file shared with the suite's group stays
+// writable by it after the service rewrote it. Where this process may not give the
+// group, the new file has the process's own. Returns whether the groups match.
+bool keepGroupOf(const QString &path, int fd)
+{
+    struct stat replaced;
+    struct stat written;
+    if (::lstat(QFile::encodeName(path).constData(), &replaced) != 0 || !S_ISREG(replaced.st_mode)
+        || ::fstat(fd, &written) != 0)
+        return false;
+    return written.st_gid == replaced.st_gid || ::fchown(fd, uid_t(-1), replaced.st_gid) == 0;
+}
+
 } // namespace
 
 bool write(const QString &path, const QByteArray &content, int mode, QString *reason)
@@ -99,6 +112,7 @@ bool write(const QString &path, const QByteArray &content, int mode, QString *re
     const int fd = temporary.handle();
     if (temporary.write(content) != content.size() || !temporary.flush())
         return fail(reason, QStringLiteral("temporary file not written: ") + temporary.errorString());
+    keepGroupOf(path, fd);
     if (::fchmod(fd, mode_t(mode)) != 0 || ::fsync(fd) != 0)
         return fail(reason, QStringLiteral("temporary file not synced: ") + systemError(errno));
     if (::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(path).constData()) != 0)

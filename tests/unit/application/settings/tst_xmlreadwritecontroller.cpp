@@ -537,10 +537,99 @@ private Q_SLOTS:
         struct stat info;
         QCOMPARE(::stat(QFile::encodeName(dir.filePath(QStringLiteral("Advanced.settings.xml"))).constData(), &info),
                  0);
-        QCOMPARE(info.st_mode & 0777, mode_t(0666)); // the service rewrites it too
+        QCOMPARE(info.st_mode & 0777, mode_t(0664)); // the service (root) rewrites it too, by the group's leave
         QCOMPARE(::stat(QFile::encodeName(dir.filePath(QStringLiteral("WatchDogTimer.data.xml"))).constData(), &info),
                  0);
         QCOMPARE(info.st_mode & 0777, mode_t(0644));
+    }
+
+    // A file that another account may write (one an older release left open to all, or
+    // another user's) is not acted on: nothing is read from it (no planted program is
+    // monitored, the watchdog keeps its factory values), nothing restored or rebooted for
+    // garbage in it, nothing written over it; one line names it.
+    void filesOthersMayWriteAreNotActedOn_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QString>("opening");
+        QTest::addColumn<bool>("garbage");
+        for (const char *opening : {"open to all", "another owner's"}) {
+            for (bool garbage : {false, true}) {
+                const char *content = garbage ? "garbage" : "valid";
+                QTest::addRow("applications, %s, %s", opening, content)
+                    << int(XMLFileType::MONITORED_APPLICATIONS) << "data" << opening << garbage;
+                QTest::addRow("applications' template, %s, %s", opening, content)
+                    << int(XMLFileType::MONITORED_APPLICATIONS) << "template" << opening << garbage;
+                QTest::addRow("servers, %s, %s", opening, content)
+                    << int(XMLFileType::MONITORED_SERVERS) << "data" << opening << garbage;
+                QTest::addRow("advanced settings, %s, %s", opening, content)
+                    << int(XMLFileType::ADVANCED_SETTINGS) << "data" << opening << garbage;
+                QTest::addRow("pairing, %s, %s", opening, content)
+                    << int(XMLFileType::PAIRING) << "data" << opening << garbage;
+            }
+        }
+    }
+
+    void filesOthersMayWriteAreNotActedOn()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, part);
+        QFETCH(QString, opening);
+        QFETCH(bool, garbage);
+        if (opening == QLatin1String("another owner's") && ::geteuid() != 0)
+            QSKIP("only root gives a file to another owner");
+        const auto fileType = XML_FILE_TYPE(type);
+        ProgramDirectory dir;
+        use(dir);
+        dir.write(QStringLiteral("Advanced.settings.xml"), settingssamples::of(XMLFileType::ADVANCED_SETTINGS).valid);
+        dir.write(QStringLiteral("PairedInfoDetails.xml"), settingssamples::of(XMLFileType::PAIRING).valid);
+        // A planted program that the monitor would start, a watchdog switched off.
+        const QByteArray planted =
+            fileType == XMLFileType::MONITORED_APPLICATIONS && part == QLatin1String("data")
+                ? QByteArray("<ArrayOfWdtApplication><WdtApplication><Name>planted</Name><Path>/tmp</Path>"
+                             "</WdtApplication></ArrayOfWdtApplication>\n")
+            : fileType == XMLFileType::ADVANCED_SETTINGS
+                ? QByteArray("<AdvancedSetting AlwaysShow=\"1\" EnableWDT=\"0\" TimeOutValue=\"120\" "
+                             "ApplicationPath=\"\" PlayerFailOverValue=\"0\"/>\n")
+                : dir.read(part == QLatin1String("data") ? settingsfiles::fileName(fileType)
+                                                         : settingsfiles::templateName(fileType));
+        const QString name = part == QLatin1String("data") ? settingsfiles::fileName(fileType)
+                                                           : settingsfiles::templateName(fileType);
+        const QByteArray content = garbage ? QByteArray("garbage") : planted;
+        dir.write(name, content);
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        if (opening == QLatin1String("open to all"))
+            QCOMPARE(::chmod(path.constData(), 0666), 0);
+        else
+            QCOMPARE(::chown(path.constData(), 65534, 65534), 0);
+
+        MessageCapture log;
+        CommandRecord::clear();
+        store->readSettingsFiles();
+        QVERIFY(!store->readXML(fileType));
+        fillStore();
+        store->setAdvanceSetting(1, 300);
+        QVERIFY(!store->writeXML(fileType));
+        QCOMPARE(dir.read(name), content);
+        QVERIFY(rebootsSettleAt(0));
+        const QString refusal = QStringLiteral("Settings file [%1] not used: others than root and its group may "
+                                               "write it (owner %2, mode %3)")
+                                    .arg(dir.filePath(name))
+                                    .arg(opening == QLatin1String("open to all") ? ::geteuid() : 65534)
+                                    .arg(opening == QLatin1String("open to all") ? QStringLiteral("0666")
+                                                                                 : QStringLiteral("0644"));
+        QVERIFY2(log.messages(QtWarningMsg).contains(refusal), qPrintable(log.messages(QtWarningMsg).join('\n')));
+
+        // What the refused file said was not taken.
+        store->readSettingsFiles();
+        if (fileType == XMLFileType::MONITORED_APPLICATIONS)
+            QVERIFY(store->getXMLAppData().isEmpty());
+        if (fileType == XMLFileType::ADVANCED_SETTINGS) {
+            QCOMPARE(store->getAdvanceSetting()[1], 1);
+            QCOMPARE(store->getAdvanceSetting()[2], 300);
+        }
+        if (fileType == XMLFileType::PAIRING)
+            QVERIFY(store->getConfiguredPairedInfoSaved().isEmpty());
     }
 
     void applicationFileReading_data()

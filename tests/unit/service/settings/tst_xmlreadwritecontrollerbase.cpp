@@ -289,16 +289,109 @@ private Q_SLOTS:
             const QByteArray path = QFile::encodeName(dir.filePath(settingsfiles::fileName(type)));
             return ::stat(path.constData(), &info) == 0 ? info.st_mode & 07777 : mode_t(-1);
         };
-        QCOMPARE(modeOf(XMLFileType::ADVANCED_SETTINGS), mode_t(0666));
+        QCOMPARE(modeOf(XMLFileType::ADVANCED_SETTINGS), mode_t(0664));
         for (XML_FILE_TYPE type : {XMLFileType::PLATFORM_CAPABILITY, XMLFileType::EDID_SETTINGS,
                                    XMLFileType::DEVICE_STATE, XMLFileType::PAIRING, XMLFileType::FAILOVER_PLATFORMS})
             QVERIFY2(modeOf(type) == mode_t(0644), qPrintable(settingsfiles::fileName(type)));
 
-        // A file of the service's that an older version left open to all is closed at the next read.
-        QCOMPARE(::chmod(QFile::encodeName(dir.filePath(QStringLiteral("PairedInfoDetails.xml"))).constData(), 0666),
+        // A file of the service's that its owner alone could write, but others could read
+        // less than its mode says, gets its mode at the next read.
+        QCOMPARE(::chmod(QFile::encodeName(dir.filePath(QStringLiteral("PairedInfoDetails.xml"))).constData(), 0600),
                  0);
         QVERIFY(store->readXML(XMLFileType::PAIRING));
         QCOMPARE(modeOf(XMLFileType::PAIRING), mode_t(0644));
+    }
+
+    // Rewritten by root, the shared file keeps the group it has, so the desktop users of
+    // that group may still write it.
+    void rewriteKeepsTheGroupOfTheFile()
+    {
+        if (::geteuid() != 0)
+            QSKIP("only root gives a file to another group");
+        ProgramDirectory dir;
+        store->setProgramDirectory(dir.path());
+        dir.write(QStringLiteral("Advanced.settings.xml"), dir.read(QStringLiteral("config/Advanced.settings.xml")));
+        const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("Advanced.settings.xml")));
+        QCOMPARE(::chown(path.constData(), 0, 65534), 0);
+        QCOMPARE(::chmod(path.constData(), 0664), 0);
+        QVERIFY(store->readXML(XMLFileType::ADVANCED_SETTINGS));
+        store->setAdvanceSetting(1, 240);
+        QVERIFY(store->writeXML(XMLFileType::ADVANCED_SETTINGS));
+        struct stat info;
+        QCOMPARE(::stat(path.constData(), &info), 0);
+        QCOMPARE(info.st_gid, gid_t(65534));
+        QCOMPARE(info.st_uid, uid_t(0));
+        QCOMPARE(info.st_mode & 07777, mode_t(0664));
+        QVERIFY(dir.read(QStringLiteral("Advanced.settings.xml")).contains("TimeOutValue=\"240\""));
+    }
+
+    // A file another account may write (left open to all by an older release, or another
+    // user's) is not acted on: a watchdog switched off there stays on, garbage there is
+    // neither restored nor rebooted for, a planted pairing is not taken, and nothing is
+    // written over it; one line names it.
+    void filesOthersMayWriteAreNotActedOn_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("opening");
+        QTest::addColumn<bool>("garbage");
+        for (const char *opening : {"open to all", "another owner's"}) {
+            for (bool garbage : {false, true}) {
+                const char *content = garbage ? "garbage" : "valid";
+                QTest::addRow("advanced settings, %s, %s", opening, content)
+                    << int(XMLFileType::ADVANCED_SETTINGS) << opening << garbage;
+                QTest::addRow("failover platforms, %s, %s", opening, content)
+                    << int(XMLFileType::FAILOVER_PLATFORMS) << opening << garbage;
+                QTest::addRow("pairing, %s, %s", opening, content) << int(XMLFileType::PAIRING) << opening << garbage;
+                QTest::addRow("device state, %s, %s", opening, content)
+                    << int(XMLFileType::DEVICE_STATE) << opening << garbage;
+            }
+        }
+    }
+
+    void filesOthersMayWriteAreNotActedOn()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, opening);
+        QFETCH(bool, garbage);
+        if (opening == QLatin1String("another owner's") && ::geteuid() != 0)
+            QSKIP("only root gives a file to another owner");
+        const auto fileType = XML_FILE_TYPE(type);
+        ProgramDirectory dir;
+        store->setProgramDirectory(dir.path());
+        const QString name = settingsfiles::fileName(fileType);
+        const QByteArray content = garbage ? QByteArray("garbage")
+                                   : fileType == XMLFileType::ADVANCED_SETTINGS
+                                       ? advancedSettings(QStringLiteral("120"))
+                                       : settingssamples::of(fileType).valid;
+        dir.write(name, content);
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        if (opening == QLatin1String("open to all"))
+            QCOMPARE(::chmod(path.constData(), 0666), 0);
+        else
+            QCOMPARE(::chown(path.constData(), 65534, 65534), 0);
+        store->setConfiguredVYXKeysInfoList({});
+        store->setAdvanceSetting(0, 0);
+
+        MessageCapture log;
+        CommandRecord::clear();
+        QVERIFY(!store->readXML(fileType));
+        if (fileType == XMLFileType::ADVANCED_SETTINGS) {
+            QCOMPARE(store->getAdvanceSettingCopy().enableWdt, 1);
+            QCOMPARE(store->getAdvanceSettingCopy().timeout, 300);
+        }
+        QVERIFY(store->getConfiguredPairedInfoSaved().isEmpty());
+        fillStore();
+        if (fileType != XMLFileType::FAILOVER_PLATFORMS)
+            QVERIFY(!store->writeXML(fileType));
+        QCOMPARE(dir.read(name), content);
+        QVERIFY(!CommandRecord::recordedOnceDone(rebootLine));
+        const QString refusal = QStringLiteral("Settings file [%1] not used: others than root and its group may "
+                                               "write it (owner %2, mode %3)")
+                                    .arg(dir.filePath(name))
+                                    .arg(opening == QLatin1String("open to all") ? ::geteuid() : 65534)
+                                    .arg(opening == QLatin1String("open to all") ? QStringLiteral("0666")
+                                                                                 : QStringLiteral("0644"));
+        QVERIFY2(log.messages(QtWarningMsg).contains(refusal), qPrintable(log.messages(QtWarningMsg).join('\n')));
     }
 
     // A settings file that names a DTD is a crafted one: invalid, so the usual recovery
