@@ -66,6 +66,9 @@ bool writeAll(int fd, const QByteArray &content)
 bool writeExistingInPlace(const QString &path, const QByteArray &content, QString *reason)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES)
+        return fail(reason, QStringLiteral("this account may write neither the file nor its folder (it is not of "
+                                           "the file's owner or group)"));
     if (fd < 0)
         return fail(reason, QStringLiteral("no temporary file, folder not writable: ") + systemError(errno));
     struct stat info;
