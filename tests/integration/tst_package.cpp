@@ -274,7 +274,7 @@ private:
         QByteArray output;
         QStringList calls;
     };
-    PlayerRun runOnPlayer(const QStringList &command)
+    PlayerRun runOnPlayer(const QStringList &command, const QString &script = QString())
     {
         QFile::remove(calls);
         const QString setup = QStringLiteral("set -e; mount --bind \"$VESK_ROOT/opt\" /opt"
@@ -288,6 +288,11 @@ private:
         environment.insert(QStringLiteral("VESK_ROOT"), root);
         environment.insert(QStringLiteral("VESK_SYSTEM"), system);
         environment.insert(QStringLiteral("VESK_FAKES"), work.filePath(QStringLiteral("fakes")));
+        if (!script.isEmpty()) {
+            // As dpkg calls a maintainer script (deb-systemd-helper masks and purges only then).
+            environment.insert(QStringLiteral("DPKG_MAINTSCRIPT_PACKAGE"), QStringLiteral("vesk-mavo"));
+            environment.insert(QStringLiteral("DPKG_MAINTSCRIPT_NAME"), script);
+        }
         PlayerRun result;
         result.status = run(QStringLiteral("unshare"),
                             QStringList{QStringLiteral("--mount"), QStringLiteral("--propagation"),
@@ -299,11 +304,15 @@ private:
         return result;
     }
 
-    // A maintainer script as dpkg runs it: it must succeed and print nothing.
+    // A maintainer script as dpkg runs it: it must succeed and print nothing but what
+    // systemctl says when deb-systemd-helper enables a unit on a first install.
     QStringList runScript(const QString &script, const QStringList &arguments)
     {
-        const PlayerRun result = runOnPlayer(QStringList{control + QLatin1Char('/') + script} + arguments);
-        if (result.status == 0 && result.output.isEmpty())
+        const PlayerRun result = runOnPlayer(QStringList{control + QLatin1Char('/') + script} + arguments, script);
+        const QString output = QString::fromUtf8(result.output)
+                                   .remove(QRegularExpression(QStringLiteral("^Created symlink [^\n]*\n"),
+                                                              QRegularExpression::MultilineOption));
+        if (result.status == 0 && output.isEmpty())
             return result.calls;
         qWarning("%s %s: status %d: %s", qPrintable(script), qPrintable(arguments.join(QLatin1Char(' '))),
                  result.status, result.output.constData());

@@ -16,6 +16,7 @@
 #include <QThread>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using dataB::XMLReadWriteControllerbase;
 using settingssamples::keyA;
