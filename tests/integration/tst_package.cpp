@@ -266,7 +266,7 @@ private:
     }
 
     // Runs a command as on the booted player: in a mount namespace where the unpacked
-    // root's /opt and /lib/systemd/system, the copies of /etc and /var/lib/systemd, and a
+    // root's /opt, copies of /etc, /var/lib/systemd and /lib/systemd/system, and a
     // /run/systemd/system stand in for the machine's, with the fakes first on PATH. The
     // calls are what the fakes were asked meanwhile.
     struct PlayerRun {
@@ -278,7 +278,7 @@ private:
     {
         QFile::remove(calls);
         const QString setup = QStringLiteral("set -e; mount --bind \"$VESK_ROOT/opt\" /opt"
-                                             " && mount --bind \"$VESK_ROOT/lib/systemd/system\" /lib/systemd/system"
+                                             " && mount --bind \"$VESK_SYSTEM/units\" /lib/systemd/system"
                                              " && mount --bind \"$VESK_SYSTEM/etc\" /etc"
                                              " && mount --bind \"$VESK_SYSTEM/var-lib-systemd\" /var/lib/systemd"
                                              " && mount -t tmpfs vesk-run /run && mkdir -p /run/systemd/system"
@@ -309,13 +309,12 @@ private:
     QStringList runScript(const QString &script, const QStringList &arguments)
     {
         const PlayerRun result = runOnPlayer(QStringList{control + QLatin1Char('/') + script} + arguments, script);
-        const QString output = QString::fromUtf8(result.output)
-                                   .remove(QRegularExpression(QStringLiteral("^Created symlink [^\n]*\n"),
-                                                              QRegularExpression::MultilineOption));
+        QStringList output = QString::fromUtf8(result.output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        output.removeIf([](const QString &line) { return line.startsWith(QLatin1String("Created symlink ")); });
         if (result.status == 0 && output.isEmpty())
             return result.calls;
         qWarning("%s %s: status %d: %s", qPrintable(script), qPrintable(arguments.join(QLatin1Char(' '))),
-                 result.status, result.output.constData());
+                 result.status, qPrintable(output.join(QLatin1Char('\n'))));
         return {QStringLiteral("failed")};
     }
 
@@ -334,6 +333,15 @@ private:
         return invoked;
     }
 
+    // What dpkg does when it unpacks the package: its files in place, the unit beside the
+    // machine's units.
+    void unpack()
+    {
+        QCOMPARE(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), package, root}), 0);
+        QFile::remove(system + QStringLiteral("/units/vesk-mavo.service"));
+        QVERIFY(QFile::copy(root + unitPath, system + QStringLiteral("/units/vesk-mavo.service")));
+    }
+
     // What dpkg does between prerm and postrm on remove: the package's files go, and its
     // folders in the program folder where they are empty (the system's folders stay).
     void removePackageFiles()
@@ -347,6 +355,7 @@ private:
             else if (path.startsWith(installRoot))
                 QDir().rmdir(where);
         }
+        QVERIFY(QFile::remove(system + QStringLiteral("/units/vesk-mavo.service")));
     }
 
     void remove()
@@ -364,7 +373,7 @@ private:
     // names the version last configured).
     void installAgain()
     {
-        QCOMPARE(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), package, root}), 0);
+        unpack();
         QCOMPARE(invocations(
                      runScript(QStringLiteral("postinst"), {QStringLiteral("configure"), QLatin1String(VESK_VERSION)})),
                  QStringList{QStringLiteral("deb-systemd-invoke restart vesk-mavo.service")});
@@ -403,16 +412,19 @@ private Q_SLOTS:
 
         root = work.filePath(QStringLiteral("root"));
         control = work.filePath(QStringLiteral("control"));
-        QCOMPARE(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), package, root}), 0);
-        QCOMPARE(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-e"), package, control}), 0);
-        unpacked = treeEntries(root);
-
-        // The player's /etc and /var/lib/systemd: this machine's copied, without a unit of ours.
+        // The player's /etc, /var/lib/systemd and units: this machine's copied, without ours.
         system = work.filePath(QStringLiteral("system"));
         QVERIFY(QDir().mkpath(system + QStringLiteral("/var-lib-systemd")));
         QCOMPARE(run(QStringLiteral("cp"), {QStringLiteral("-a"), QStringLiteral("/etc"), system}), 0);
-        for (const QString &path : treeEntries(system + QStringLiteral("/etc")))
+        QCOMPARE(run(QStringLiteral("cp"),
+                     {QStringLiteral("-a"), QStringLiteral("/lib/systemd/system"), system + QStringLiteral("/units")}),
+                 0);
+        for (const QString &path : treeEntries(system))
             QVERIFY2(!path.contains(QLatin1String("vesk-mavo")), qPrintable(path));
+
+        unpack();
+        QCOMPARE(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-e"), package, control}), 0);
+        unpacked = treeEntries(root);
         calls = work.filePath(QStringLiteral("calls"));
         const QString fakes = work.filePath(QStringLiteral("fakes"));
         QVERIFY(QDir().mkpath(fakes));
@@ -754,7 +766,7 @@ private Q_SLOTS:
                  (QSet<QString>{QStringLiteral("/bin"), QStringLiteral("/bin/firewall.sh")}));
 
         QVERIFY(QFile::remove(siteFile));
-        QCOMPARE(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), package, root}), 0);
+        unpack();
         QCOMPARE(invocations(runScript(QStringLiteral("postinst"), {QStringLiteral("configure")})).size(), 1);
         remove();
         QCOMPARE(invocations(runScript(QStringLiteral("postrm"), {QStringLiteral("purge")})), QStringList());

@@ -3,6 +3,7 @@
 #include "commandrecord.h"
 #include "concurrentreader.h"
 #include "messagecapture.h"
+#include "otherswritable.h"
 #include "programdirectory.h"
 #include "recoverytable.h"
 #include "settings/schemavalidator.h"
@@ -552,20 +553,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("part");
-        QTest::addColumn<QString>("opening");
+        QTest::addColumn<otherswritable::Opening>("opening");
         QTest::addColumn<bool>("garbage");
-        for (const char *opening : {"open to all", "another owner's"}) {
+        for (const otherswritable::Opening opening : otherswritable::openings()) {
             for (bool garbage : {false, true}) {
                 const char *content = garbage ? "garbage" : "valid";
-                QTest::addRow("applications, %s, %s", opening, content)
+                QTest::addRow("applications, %s, %s", otherswritable::name(opening), content)
                     << int(XMLFileType::MONITORED_APPLICATIONS) << "data" << opening << garbage;
-                QTest::addRow("applications' template, %s, %s", opening, content)
+                QTest::addRow("applications' template, %s, %s", otherswritable::name(opening), content)
                     << int(XMLFileType::MONITORED_APPLICATIONS) << "template" << opening << garbage;
-                QTest::addRow("servers, %s, %s", opening, content)
+                QTest::addRow("servers, %s, %s", otherswritable::name(opening), content)
                     << int(XMLFileType::MONITORED_SERVERS) << "data" << opening << garbage;
-                QTest::addRow("advanced settings, %s, %s", opening, content)
+                QTest::addRow("advanced settings, %s, %s", otherswritable::name(opening), content)
                     << int(XMLFileType::ADVANCED_SETTINGS) << "data" << opening << garbage;
-                QTest::addRow("pairing, %s, %s", opening, content)
+                QTest::addRow("pairing, %s, %s", otherswritable::name(opening), content)
                     << int(XMLFileType::PAIRING) << "data" << opening << garbage;
             }
         }
@@ -575,9 +576,9 @@ private Q_SLOTS:
     {
         QFETCH(int, type);
         QFETCH(QString, part);
-        QFETCH(QString, opening);
+        QFETCH(otherswritable::Opening, opening);
         QFETCH(bool, garbage);
-        if (opening == QLatin1String("another owner's") && ::geteuid() != 0)
+        if (!otherswritable::possible(opening))
             QSKIP("only root gives a file to another owner");
         const auto fileType = XML_FILE_TYPE(type);
         ProgramDirectory dir;
@@ -598,11 +599,7 @@ private Q_SLOTS:
                                                            : settingsfiles::templateName(fileType);
         const QByteArray content = garbage ? QByteArray("garbage") : planted;
         dir.write(name, content);
-        const QByteArray path = QFile::encodeName(dir.filePath(name));
-        if (opening == QLatin1String("open to all"))
-            QCOMPARE(::chmod(path.constData(), 0666), 0);
-        else
-            QCOMPARE(::chown(path.constData(), 65534, 65534), 0);
+        QVERIFY(otherswritable::apply(dir.filePath(name), opening));
 
         MessageCapture log;
         CommandRecord::clear();
@@ -613,12 +610,7 @@ private Q_SLOTS:
         QVERIFY(!store->writeXML(fileType));
         QCOMPARE(dir.read(name), content);
         QVERIFY(rebootsSettleAt(0));
-        const QString refusal = QStringLiteral("Settings file [%1] not used: others than root and its group may "
-                                               "write it (owner %2, mode %3)")
-                                    .arg(dir.filePath(name))
-                                    .arg(opening == QLatin1String("open to all") ? ::geteuid() : 65534)
-                                    .arg(opening == QLatin1String("open to all") ? QStringLiteral("0666")
-                                                                                 : QStringLiteral("0644"));
+        const QString refusal = otherswritable::refusalLine(dir.filePath(name), opening);
         QVERIFY2(log.messages(QtWarningMsg).contains(refusal), qPrintable(log.messages(QtWarningMsg).join('\n')));
 
         // What the refused file said was not taken.

@@ -3,6 +3,7 @@
 #include "commandrecord.h"
 #include "concurrentreader.h"
 #include "messagecapture.h"
+#include "otherswritable.h"
 #include "programdirectory.h"
 #include "recoverytable.h"
 #include "settings/schemavalidator.h"
@@ -333,17 +334,18 @@ private Q_SLOTS:
     void filesOthersMayWriteAreNotActedOn_data()
     {
         QTest::addColumn<int>("type");
-        QTest::addColumn<QString>("opening");
+        QTest::addColumn<otherswritable::Opening>("opening");
         QTest::addColumn<bool>("garbage");
-        for (const char *opening : {"open to all", "another owner's"}) {
+        for (const otherswritable::Opening opening : otherswritable::openings()) {
             for (bool garbage : {false, true}) {
                 const char *content = garbage ? "garbage" : "valid";
-                QTest::addRow("advanced settings, %s, %s", opening, content)
+                QTest::addRow("advanced settings, %s, %s", otherswritable::name(opening), content)
                     << int(XMLFileType::ADVANCED_SETTINGS) << opening << garbage;
-                QTest::addRow("failover platforms, %s, %s", opening, content)
+                QTest::addRow("failover platforms, %s, %s", otherswritable::name(opening), content)
                     << int(XMLFileType::FAILOVER_PLATFORMS) << opening << garbage;
-                QTest::addRow("pairing, %s, %s", opening, content) << int(XMLFileType::PAIRING) << opening << garbage;
-                QTest::addRow("device state, %s, %s", opening, content)
+                QTest::addRow("pairing, %s, %s", otherswritable::name(opening), content)
+                    << int(XMLFileType::PAIRING) << opening << garbage;
+                QTest::addRow("device state, %s, %s", otherswritable::name(opening), content)
                     << int(XMLFileType::DEVICE_STATE) << opening << garbage;
             }
         }
@@ -352,9 +354,9 @@ private Q_SLOTS:
     void filesOthersMayWriteAreNotActedOn()
     {
         QFETCH(int, type);
-        QFETCH(QString, opening);
+        QFETCH(otherswritable::Opening, opening);
         QFETCH(bool, garbage);
-        if (opening == QLatin1String("another owner's") && ::geteuid() != 0)
+        if (!otherswritable::possible(opening))
             QSKIP("only root gives a file to another owner");
         const auto fileType = XML_FILE_TYPE(type);
         ProgramDirectory dir;
@@ -365,11 +367,7 @@ private Q_SLOTS:
                                        ? advancedSettings(QStringLiteral("120"))
                                        : settingssamples::of(fileType).valid;
         dir.write(name, content);
-        const QByteArray path = QFile::encodeName(dir.filePath(name));
-        if (opening == QLatin1String("open to all"))
-            QCOMPARE(::chmod(path.constData(), 0666), 0);
-        else
-            QCOMPARE(::chown(path.constData(), 65534, 65534), 0);
+        QVERIFY(otherswritable::apply(dir.filePath(name), opening));
         store->setConfiguredVYXKeysInfoList({});
         store->setAdvanceSetting(0, 0);
 
@@ -386,12 +384,7 @@ private Q_SLOTS:
             QVERIFY(!store->writeXML(fileType));
         QCOMPARE(dir.read(name), content);
         QVERIFY(!CommandRecord::recordedOnceDone(rebootLine));
-        const QString refusal = QStringLiteral("Settings file [%1] not used: others than root and its group may "
-                                               "write it (owner %2, mode %3)")
-                                    .arg(dir.filePath(name))
-                                    .arg(opening == QLatin1String("open to all") ? ::geteuid() : 65534)
-                                    .arg(opening == QLatin1String("open to all") ? QStringLiteral("0666")
-                                                                                 : QStringLiteral("0644"));
+        const QString refusal = otherswritable::refusalLine(dir.filePath(name), opening);
         QVERIFY2(log.messages(QtWarningMsg).contains(refusal), qPrintable(log.messages(QtWarningMsg).join('\n')));
     }
 
