@@ -12,7 +12,8 @@ inline constexpr qint64 maxLogFileSize = 1024 * 1024;
 inline constexpr int maxLogFiles = 1000;
 
 // Starts logging under the program name. Returns false only when the log folder
-// does not exist and cannot be created (messages then keep going to stderr).
+// does not exist and cannot be created, or cannot be opened (the shared folder is never
+// one reached through a symbolic link); messages then keep going to stderr.
 // sharedFolder names the program folder's logs/, which the service shares with the
 // desktop users of the suite's group: the folder (when this process owns it) is made
 // set-group-id, sticky and writable by its group, never by others, and the log files
