@@ -1,6 +1,7 @@
 #include "otherswritable.h"
 
 #include <QFile>
+#include <QTest>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +45,30 @@ QString refusalLine(const QString &path, Opening opening)
         .arg(path)
         .arg(openToAll ? ::geteuid() : nobody)
         .arg(openToAll ? QStringLiteral("0666") : QStringLiteral("0644"));
+}
+
+void addRows(const QList<File> &files)
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("isTemplate");
+    QTest::addColumn<Opening>("opening");
+    QTest::addColumn<bool>("garbage");
+    for (const Opening opening : openings()) {
+        for (bool garbage : {false, true}) {
+            for (const File &file : files)
+                QTest::addRow("%s, %s, %s", file.label, name(opening), garbage ? "garbage" : "valid")
+                    << int(file.type) << file.isTemplate << opening << garbage;
+        }
+    }
+}
+
+Row fetchRow()
+{
+    QFETCH(int, type);
+    QFETCH(bool, isTemplate);
+    QFETCH(Opening, opening);
+    QFETCH(bool, garbage);
+    return {XML_FILE_TYPE(type), isTemplate, opening, garbage};
 }
 
 } // namespace otherswritable

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/xmlfiletype.h"
+
 #include <QList>
 #include <QMetaType>
 #include <QString>
@@ -19,6 +21,25 @@ bool possible(Opening opening);
 bool apply(const QString &path, Opening opening);
 // The line a store logs when it refuses the file (its mode is 0644 before AnotherOwner).
 QString refusalLine(const QString &path, Opening opening);
+
+// One settings file of a refusal table: the data file of the type, or its template.
+struct File {
+    const char *label;
+    XML_FILE_TYPE type;
+    bool isTemplate = false;
+};
+// The columns "type" (int), "isTemplate" (bool), "opening" and "garbage" (bool), and one row
+// per file, opening and content (what the file may hold, or garbage).
+void addRows(const QList<File> &files);
+
+// The current row of such a table.
+struct Row {
+    XML_FILE_TYPE type;
+    bool isTemplate;
+    Opening opening;
+    bool garbage;
+};
+Row fetchRow();
 
 } // namespace otherswritable
 

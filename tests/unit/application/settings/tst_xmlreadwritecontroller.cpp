@@ -551,52 +551,31 @@ private Q_SLOTS:
     // garbage in it, nothing written over it; one line names it.
     void filesOthersMayWriteAreNotActedOn_data()
     {
-        QTest::addColumn<int>("type");
-        QTest::addColumn<QString>("part");
-        QTest::addColumn<otherswritable::Opening>("opening");
-        QTest::addColumn<bool>("garbage");
-        for (const otherswritable::Opening opening : otherswritable::openings()) {
-            for (bool garbage : {false, true}) {
-                const char *content = garbage ? "garbage" : "valid";
-                QTest::addRow("applications, %s, %s", otherswritable::name(opening), content)
-                    << int(XMLFileType::MONITORED_APPLICATIONS) << "data" << opening << garbage;
-                QTest::addRow("applications' template, %s, %s", otherswritable::name(opening), content)
-                    << int(XMLFileType::MONITORED_APPLICATIONS) << "template" << opening << garbage;
-                QTest::addRow("servers, %s, %s", otherswritable::name(opening), content)
-                    << int(XMLFileType::MONITORED_SERVERS) << "data" << opening << garbage;
-                QTest::addRow("advanced settings, %s, %s", otherswritable::name(opening), content)
-                    << int(XMLFileType::ADVANCED_SETTINGS) << "data" << opening << garbage;
-                QTest::addRow("pairing, %s, %s", otherswritable::name(opening), content)
-                    << int(XMLFileType::PAIRING) << "data" << opening << garbage;
-            }
-        }
+        otherswritable::addRows({{"applications", XMLFileType::MONITORED_APPLICATIONS},
+                                 {"applications' template", XMLFileType::MONITORED_APPLICATIONS, true},
+                                 {"servers", XMLFileType::MONITORED_SERVERS},
+                                 {"advanced settings", XMLFileType::ADVANCED_SETTINGS},
+                                 {"pairing", XMLFileType::PAIRING}});
     }
 
     void filesOthersMayWriteAreNotActedOn()
     {
-        QFETCH(int, type);
-        QFETCH(QString, part);
-        QFETCH(otherswritable::Opening, opening);
-        QFETCH(bool, garbage);
+        const auto [fileType, isTemplate, opening, garbage] = otherswritable::fetchRow();
         if (!otherswritable::possible(opening))
             QSKIP("only root gives a file to another owner");
-        const auto fileType = XML_FILE_TYPE(type);
         ProgramDirectory dir;
         use(dir);
         dir.write(QStringLiteral("Advanced.settings.xml"), settingssamples::of(XMLFileType::ADVANCED_SETTINGS).valid);
         dir.write(QStringLiteral("PairedInfoDetails.xml"), settingssamples::of(XMLFileType::PAIRING).valid);
         // A planted program that the monitor would start, a watchdog switched off.
-        const QByteArray planted =
-            fileType == XMLFileType::MONITORED_APPLICATIONS && part == QLatin1String("data")
-                ? QByteArray("<ArrayOfWdtApplication><WdtApplication><Name>planted</Name><Path>/tmp</Path>"
-                             "</WdtApplication></ArrayOfWdtApplication>\n")
-            : fileType == XMLFileType::ADVANCED_SETTINGS
-                ? QByteArray("<AdvancedSetting AlwaysShow=\"1\" EnableWDT=\"0\" TimeOutValue=\"120\" "
-                             "ApplicationPath=\"\" PlayerFailOverValue=\"0\"/>\n")
-                : dir.read(part == QLatin1String("data") ? settingsfiles::fileName(fileType)
-                                                         : settingsfiles::templateName(fileType));
-        const QString name = part == QLatin1String("data") ? settingsfiles::fileName(fileType)
-                                                           : settingsfiles::templateName(fileType);
+        const QString name = partName(fileType, isTemplate ? Part::Template : Part::Data);
+        const QByteArray planted = fileType == XMLFileType::MONITORED_APPLICATIONS && !isTemplate ? QByteArray(
+                                       "<ArrayOfWdtApplication><WdtApplication><Name>planted</Name><Path>/tmp</Path>"
+                                       "</WdtApplication></ArrayOfWdtApplication>\n")
+                                   : fileType == XMLFileType::ADVANCED_SETTINGS ? QByteArray(
+                                         "<AdvancedSetting AlwaysShow=\"1\" EnableWDT=\"0\" TimeOutValue=\"120\" "
+                                         "ApplicationPath=\"\" PlayerFailOverValue=\"0\"/>\n")
+                                                                                : dir.read(name);
         const QByteArray content = garbage ? QByteArray("garbage") : planted;
         dir.write(name, content);
         QVERIFY(otherswritable::apply(dir.filePath(name), opening));

@@ -333,32 +333,18 @@ private Q_SLOTS:
     // written over it; one line names it.
     void filesOthersMayWriteAreNotActedOn_data()
     {
-        QTest::addColumn<int>("type");
-        QTest::addColumn<otherswritable::Opening>("opening");
-        QTest::addColumn<bool>("garbage");
-        for (const otherswritable::Opening opening : otherswritable::openings()) {
-            for (bool garbage : {false, true}) {
-                const char *content = garbage ? "garbage" : "valid";
-                QTest::addRow("advanced settings, %s, %s", otherswritable::name(opening), content)
-                    << int(XMLFileType::ADVANCED_SETTINGS) << opening << garbage;
-                QTest::addRow("failover platforms, %s, %s", otherswritable::name(opening), content)
-                    << int(XMLFileType::FAILOVER_PLATFORMS) << opening << garbage;
-                QTest::addRow("pairing, %s, %s", otherswritable::name(opening), content)
-                    << int(XMLFileType::PAIRING) << opening << garbage;
-                QTest::addRow("device state, %s, %s", otherswritable::name(opening), content)
-                    << int(XMLFileType::DEVICE_STATE) << opening << garbage;
-            }
-        }
+        otherswritable::addRows({{"advanced settings", XMLFileType::ADVANCED_SETTINGS},
+                                 {"failover platforms", XMLFileType::FAILOVER_PLATFORMS},
+                                 {"pairing", XMLFileType::PAIRING},
+                                 {"device state", XMLFileType::DEVICE_STATE}});
     }
 
     void filesOthersMayWriteAreNotActedOn()
     {
-        QFETCH(int, type);
-        QFETCH(otherswritable::Opening, opening);
-        QFETCH(bool, garbage);
+        const auto [fileType, isTemplate, opening, garbage] = otherswritable::fetchRow();
+        Q_UNUSED(isTemplate) // the service has no templates
         if (!otherswritable::possible(opening))
             QSKIP("only root gives a file to another owner");
-        const auto fileType = XML_FILE_TYPE(type);
         ProgramDirectory dir;
         store->setProgramDirectory(dir.path());
         const QString name = settingsfiles::fileName(fileType);
