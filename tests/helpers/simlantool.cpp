@@ -1,6 +1,7 @@
 #include "simlantool.h"
 
 #include "anyhostcookie.h"
+#include "trayhost.h"
 #include "xdotool.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QTest>
 
 SimLanTool::SimLanTool(const SimLan &lan, const SimLanNode &node) : lan(lan), node(node) {}
 
@@ -61,6 +63,38 @@ bool SimLanTool::lightAt(const QPoint &at) const
     const QImage pixel =
         QGuiApplication::primaryScreen()->grabWindow(0, frame.x() + at.x(), frame.y() + at.y(), 1, 1).toImage();
     return !pixel.isNull() && qGray(pixel.pixel(0, 0)) > 200;
+}
+
+int SimLanTool::downEntries(qulonglong menuWindow)
+{
+    const QRect frame = xdotool::geometry(menuWindow);
+    const QImage menu =
+        QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
+    int entries = 0;
+    bool inEntry = false;
+    for (int y = 0; y < menu.height(); ++y) {
+        bool red = false;
+        for (int x = 0; x < menu.width() && !red; ++x) {
+            const QRgb pixel = menu.pixel(x, y);
+            red = qRed(pixel) > 180 && qGreen(pixel) < 110 && qBlue(pixel) < 110;
+        }
+        entries += red && !inEntry ? 1 : 0;
+        inEntry = red;
+    }
+    return entries;
+}
+
+bool SimLanTool::openTrayMenuListing(int fewest, int *down, int timeoutMs) const
+{
+    return QTest::qWaitFor(
+        [&] {
+            const qulonglong menu = TrayHost::openMenu(tool->processId(), 0);
+            *down = menu ? downEntries(menu) : 0;
+            if (menu && *down < fewest)
+                xdotool::key({QStringLiteral("Escape")});
+            return *down >= fewest;
+        },
+        timeoutMs);
 }
 
 QDir SimLanTool::logFolder() const
