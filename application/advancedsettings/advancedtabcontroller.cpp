@@ -57,7 +57,16 @@ void AdvancedTabController::SaveButtonPressed(bool isShowWDT, bool isStart)
     qInfo("Save button is pressed, Show Wdt : %d, Enable WDT : %d", int(isShowWDT), int(isStart));
     // EnableWDT reaches the file with the service's answer.
     store()->setShowStartup(isShowWDT);
-    store()->writeXML(XMLFileType::ADVANCED_SETTINGS);
+    if (!store()->writeXML(XMLFileType::ADVANCED_SETTINGS)) {
+        // Not stored (an account outside the suite's group may not write the file; the log
+        // says why): said as a refused change is, and the window shows what holds.
+        store()->setShowStartup(showWdt);
+        Q_EMIT notifyShowMessageBox(0);
+        Q_EMIT notifyShowWDTSettingsChanged(showWdt);
+        Q_EMIT notifyEnableHardwareWDTChanged(enableWdt);
+        return;
+    }
+    showWdt = isShowWDT;
     int setting[settingCount] = {isShowWDT, isStart, timeout};
     sendSetting(setting);
 }

@@ -89,6 +89,8 @@ bool XMLReadWriteController::readXML(XML_FILE_TYPE type)
     switch (type) {
     case XMLFileType::MONITORED_APPLICATIONS:
     case XMLFileType::MONITORED_SERVERS: {
+        if (refusedAsWritableByOthers(type))
+            return false;
         if (!fileExist(type)) {
             recoverFile(type);
             return false;
@@ -107,7 +109,8 @@ bool XMLReadWriteController::readXML(XML_FILE_TYPE type)
     case XMLFileType::ADVANCED_SETTINGS:
         return settingslayout::readAdvancedSettingsFile(
             settingsfiles::schemaPath(programDirectory(), type),
-            {[this, type] {
+            {[this, type] { return !refusedAsWritableByOthers(type); },
+             [this, type] {
                  if (!fileExist(type))
                      return false;
                  if (IsSchemaValid(type))
@@ -126,6 +129,8 @@ bool XMLReadWriteController::readXML(XML_FILE_TYPE type)
     case XMLFileType::EDID_SETTINGS:
     case XMLFileType::DEVICE_STATE:
     case XMLFileType::PAIRING:
+        if (refusedAsWritableByOthers(type))
+            return false;
         if (!fileExist(type)) {
             // A missing file of the service's has nothing to restore and no reboot to ask for.
             recoverFile(type);
@@ -152,6 +157,8 @@ bool XMLReadWriteController::writeXML(XML_FILE_TYPE type)
             qCritical("Advanced settings not written: their schema is missing");
             return false;
         }
+        if (refusedAsWritableByOthers(type))
+            return false;
         // For the applications file this checks the template, which the writer clones.
         if (!fileExist(type) || !IsSchemaValid(type)) {
             recoverFile(type);
@@ -166,12 +173,22 @@ bool XMLReadWriteController::writeXML(XML_FILE_TYPE type)
     case XMLFileType::DEVICE_STATE:
     case XMLFileType::PAIRING:
         // The service writes these; the application only clears away a broken one.
-        if (fileExist(type) && !IsSchemaValid(type))
+        if (!refusedAsWritableByOthers(type) && fileExist(type) && !IsSchemaValid(type))
             recoverFile(type);
         return false;
-    case XMLFileType::MONITORED_SERVERS: return writeServerMonitorXML(type);
+    case XMLFileType::MONITORED_SERVERS: return !refusedAsWritableByOthers(type) && writeServerMonitorXML(type);
     default: return false;
     }
+}
+
+bool XMLReadWriteController::refusedAsWritableByOthers(XML_FILE_TYPE type)
+{
+    // The monitored-applications and monitored-servers files go with their templates: either
+    // one open to others refuses the pair.
+    const QString directory = programDirectory();
+    const bool fileRefused = settingsfiles::refusedAsWritableByOthers(settingsfiles::filePath(directory, type));
+    const bool templateRefused = settingsfiles::refusedAsWritableByOthers(settingsfiles::templatePath(directory, type));
+    return fileRefused || templateRefused;
 }
 
 void XMLReadWriteController::recoverFile(XML_FILE_TYPE type)

@@ -128,6 +128,8 @@ private:
         QList<ServerMonitorStruct> servers;
     };
 
+    // A file others than root and its group may write is neither read, restored nor rewritten.
+    bool refusedAsWritableByOthers(XML_FILE_TYPE type);
     void recoverFile(XML_FILE_TYPE type);
     bool writeDocument(XML_FILE_TYPE type, const QDomDocument &document, int mode);
 

@@ -6,9 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QThread>
 
-#include <cstring>
+#include <algorithm>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,13 +24,21 @@ struct LogState {
     QString application;
     QString logFolderName;
     QString logFileName;
-    mode_t fileMode = 0600; // 0666 only for a folder opened to every user
+    mode_t fileMode = 0600; // 0640 in the program folder's shared logs/
+    int folderFd = -1;      // the log folder, opened once: files are opened and removed through it
     QFile *outFile = nullptr;
 };
 
 // Serialises every handler call and every change of file.
 QMutex handlerMutex;
 LogState state; // guarded by handlerMutex once the handler is installed
+
+// The program folder's logs/ is shared by the service and the desktop users of the
+// suite's group: set-group-id, so every file in it gets the folder's group; sticky, so
+// nobody removes or renames another's files; writable by the group, never by others.
+constexpr mode_t sharedFolderMode = S_ISGID | S_ISVTX | 0775;
+constexpr mode_t sharedFileMode = 0640;
+constexpr mode_t privateFileMode = 0600;
 
 struct LevelFormat {
     const char *format;
@@ -62,6 +72,14 @@ QString formatLine(QtMsgType type, const QMessageLogContext &context, const QStr
                       QString::number(context.line), message);
 }
 
+// A file this program may append to and prune: a regular file of this process's user
+// with no other name. Another owner's file, a pipe, a device or a hard link to a file
+// elsewhere is none of its own, whatever its name.
+bool isOwnLogFile(const struct stat &info)
+{
+    return S_ISREG(info.st_mode) && info.st_nlink == 1 && info.st_uid == ::geteuid();
+}
+
 void closeLogFileLocked()
 {
     if (!state.outFile)
@@ -71,18 +89,35 @@ void closeLogFileLocked()
     state.outFile = nullptr;
 }
 
-// Opens (or continues) the file without following a symbolic link planted in its place.
+// Opens (or continues) the file through the folder's descriptor. A symbolic link in its
+// place is not followed, and O_NONBLOCK keeps a pipe from blocking the open; whatever
+// is not a file of this program's own is closed again untouched.
 void openLogFileLocked(const QString &path)
 {
-    const QByteArray nativePath = QFile::encodeName(path);
-    const int fd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC,
-                          state.fileMode);
-    if (fd < 0)
+    const QByteArray name = QFile::encodeName(QFileInfo(path).fileName());
+    const int fd = ::openat(state.folderFd, name.constData(),
+                            O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                            state.fileMode);
+    struct stat info;
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !isOwnLogFile(info)) {
+        if (fd >= 0)
+            ::close(fd);
+        // Straight to stderr (the journal, for the service): with no file open the handler drops
+        // messages, and this runs under its lock.
+        std::fprintf(stderr, "Log file %s not opened: not a regular file of this program's own\n",
+                     qUtf8Printable(path));
         return; // no file open: the messages of this file are lost
+    }
+    ::fcntl(fd, F_SETFL, O_APPEND);
     state.outFile = new QFile;
     if (::fchmod(fd, state.fileMode) != 0)
         qWarning("Unable to set Prmission to log file %d %s", __LINE__, qUtf8Printable(path));
     state.outFile->open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle);
+}
+
+QString logFileNamePattern(const QString &name)
+{
+    return QRegularExpression::escape(name) + QStringLiteral("_Log_\\d{4}_\\d\\d_\\d\\d__\\d\\d_\\d\\d_\\d\\d\\.txt");
 }
 
 void initLogFileNameLocked(const QString &name)
@@ -97,90 +132,71 @@ void initLogFileNameLocked(const QString &name)
     openLogFileLocked(state.logFileName);
 }
 
-void deleteOldLogsLocked()
+// Names of this program's own log files in the folder, oldest first: their names carry
+// the start time in a fixed-width form, so they sort as their times do. File times are
+// not used (anyone who may write a file may set them), and what others put in the
+// folder, under any name, never counts.
+QList<QByteArray> ownLogFilesLocked()
 {
-    QDir folder(state.logFolderName);
-    const QFileInfoList files = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks,
-                                                     QDir::Time | QDir::Reversed);
-    for (qsizetype i = 0; i < files.size() - maxLogFiles; ++i)
-        QFile::remove(files.at(i).absoluteFilePath());
-}
-
-// How deep the walk goes below the log folder; the programs make no folders there.
-constexpr int maxFolderDepth = 8;
-
-// An entry of dirFd gets the mode through a descriptor opened without following a
-// symbolic link, so an entry swapped for a link after it was looked at is never
-// followed; only regular files and folders are touched (a pipe, a socket or a
-// device is left alone, and not even opened).
-int openEntry(int dirFd, const char *name, bool *isFolder)
-{
-    struct stat info;
-    if (::fstatat(dirFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)))
-        return -1;
-    const int fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    if (::fstat(fd, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode))) {
-        ::close(fd);
-        return -1;
-    }
-    *isFolder = S_ISDIR(info.st_mode);
-    return fd;
-}
-
-// Walks the folder by descriptors (never by path, so no folder on the way can be a
-// link either) and opens every entry to all users.
-void openUpEntries(int folderFd, int depth)
-{
-    if (depth > maxFolderDepth)
-        return;
-    const int listFd = ::dup(folderFd);
+    const QRegularExpression pattern(QRegularExpression::anchoredPattern(logFileNamePattern(state.application)));
+    QList<QByteArray> names;
+    const int listFd = ::dup(state.folderFd);
     DIR *listing = listFd < 0 ? nullptr : ::fdopendir(listFd);
     if (!listing) {
         if (listFd >= 0)
             ::close(listFd);
-        return;
+        return names;
     }
+    ::rewinddir(listing);
     while (const dirent *entry = ::readdir(listing)) {
-        if (::strcmp(entry->d_name, ".") == 0 || ::strcmp(entry->d_name, "..") == 0)
-            continue;
-        bool isFolder = false;
-        const int fd = openEntry(folderFd, entry->d_name, &isFolder);
-        if (fd < 0)
-            continue;
-        ::fchmod(fd, 0777);
-        if (isFolder)
-            openUpEntries(fd, depth + 1);
-        ::close(fd);
+        struct stat info;
+        if (pattern.match(QFile::decodeName(entry->d_name)).hasMatch()
+            && ::fstatat(state.folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && isOwnLogFile(info))
+            names.append(QByteArray(entry->d_name));
     }
     ::closedir(listing);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
-// Gives every user full access to the folder and everything below it, like
-// "chmod -R 777" but without a shell and never through a symbolic link.
-void openFolderToAllUsers(const QString &folder)
+void deleteOldLogsLocked()
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    if (state.folderFd < 0)
         return;
-    ::fchmod(fd, 0777);
-    openUpEntries(fd, 0);
-    ::close(fd);
+    const QList<QByteArray> names = ownLogFilesLocked();
+    for (qsizetype i = 0; i < names.size() - maxLogFiles; ++i)
+        ::unlinkat(state.folderFd, names.at(i).constData(), 0);
+}
+
+// The folder's descriptor; the shared folder is never reached through a symbolic link
+// and, when this process owns it, gets its mode.
+int openFolder(const QString &folder, bool shared)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC | (shared ? O_NOFOLLOW : 0));
+    struct stat info;
+    if (fd >= 0 && shared && ::fstat(fd, &info) == 0 && info.st_uid == ::geteuid())
+        ::fchmod(fd, sharedFolderMode);
+    return fd;
 }
 
 } // namespace
 
-bool initLogging(const QString &name, const QString &logFolder, bool openToAllUsers)
+bool initLogging(const QString &name, const QString &logFolder, bool sharedFolder)
 {
     QMutexLocker lock(&handlerMutex);
+    closeLogFileLocked();
+    if (state.folderFd >= 0)
+        ::close(state.folderFd);
+    state.folderFd = -1;
     state.application = name;
     state.logFolderName = logFolder;
-    state.fileMode = openToAllUsers ? 0666 : 0600;
+    state.fileMode = sharedFolder ? sharedFileMode : privateFileMode;
     if (!QDir(logFolder).exists() && !QDir().mkpath(logFolder))
         return false;
-    if (openToAllUsers)
-        openFolderToAllUsers(logFolder);
+    state.folderFd = openFolder(logFolder, sharedFolder);
+    if (state.folderFd < 0)
+        return false;
     deleteOldLogsLocked();
     initLogFileNameLocked(name);
     qInstallMessageHandler(myMessageHandler);

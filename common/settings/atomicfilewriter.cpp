@@ -66,6 +66,9 @@ bool writeAll(int fd, const QByteArray &content)
 bool writeExistingInPlace(const QString &path, const QByteArray &content, QString *reason)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES)
+        return fail(reason, QStringLiteral("this account may write neither the file nor its folder (it is not of "
+                                           "the file's owner or group)"));
     if (fd < 0)
         return fail(reason, QStringLiteral("no temporary file, folder not writable: ") + systemError(errno));
     struct stat info;
@@ -81,6 +84,19 @@ bool writeExistingInPlace(const QString &path, const QByteArray &content, QStrin
     if (::close(fd) != 0 || !ok)
         return fail(reason, QStringLiteral("not rewritten: ") + systemError(error));
     return true;
+}
+
+// The file that is replaced keeps its group: a file shared with the suite's group stays
+// writable by it after the service rewrote it. Where this process may not give the
+// group, the new file has the process's own. Returns whether the groups match.
+bool keepGroupOf(const QString &path, int fd)
+{
+    struct stat replaced;
+    struct stat written;
+    if (::lstat(QFile::encodeName(path).constData(), &replaced) != 0 || !S_ISREG(replaced.st_mode)
+        || ::fstat(fd, &written) != 0)
+        return false;
+    return written.st_gid == replaced.st_gid || ::fchown(fd, uid_t(-1), replaced.st_gid) == 0;
 }
 
 } // namespace
@@ -99,6 +115,7 @@ bool write(const QString &path, const QByteArray &content, int mode, QString *re
     const int fd = temporary.handle();
     if (temporary.write(content) != content.size() || !temporary.flush())
         return fail(reason, QStringLiteral("temporary file not written: ") + temporary.errorString());
+    keepGroupOf(path, fd);
     if (::fchmod(fd, mode_t(mode)) != 0 || ::fsync(fd) != 0)
         return fail(reason, QStringLiteral("temporary file not synced: ") + systemError(errno));
     if (::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(path).constData()) != 0)

@@ -7,8 +7,9 @@
 
 // Replaces a whole file so that a reader in another process sees either the old
 // or the new content, never half a file. The content goes to a temporary file
-// ".<name>.XXXXXX" in the same folder, gets its mode, and is renamed over the
-// target; a symbolic link in the target's place is replaced, never followed.
+// ".<name>.XXXXXX" in the same folder, gets its mode (and the group of the file it
+// replaces), and is renamed over the target; a symbolic link in the target's place is
+// replaced, never followed.
 namespace atomicfilewriter {
 
 // Returns whether the file now holds the content. When no temporary file can be made

@@ -29,6 +29,8 @@ bool readAdvancedSettingsFile(const QString &schemaPath, const AdvancedSettingsS
     const char *reason = nullptr;
     if (!schemaReadable(schemaPath)) {
         reason = "schema missing";
+    } else if (!steps.trusted()) {
+        reason = "file writable by others";
     } else if (!steps.fileValid()) {
         steps.recover();
         reason = "file missing or invalid";

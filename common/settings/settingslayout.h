@@ -26,6 +26,7 @@ struct AdvancedSettings {
 
 // The steps of reading the advanced-settings file, as each program's store takes them.
 struct AdvancedSettingsSteps {
+    std::function<bool()> trusted;   // none but root and its group may write it (else it is left alone)
     std::function<bool()> fileValid; // present and valid against its schema
     std::function<void()> recover;   // puts the factory copy in place (and reboots if that changed the file)
     std::function<bool()> parse;     // reads the file into the store
@@ -39,7 +40,8 @@ inline constexpr int minimumWatchdogTimeout = 1;
 inline constexpr int maximumWatchdogTimeout = 65535;
 
 // Reads the advanced settings through the steps. A file whose schema is missing cannot
-// be judged and is kept as it is; an invalid one is recovered. Whenever nothing valid
+// be judged and is kept as it is, and so is one that others may write; an invalid one
+// is recovered. Whenever nothing valid
 // was read, the factory values stand in memory (the watchdog on with its 300 s), logged
 // at critical level: a broken file must not leave the watchdog off. A time-out out of
 // range counts as unreadable (the file is left as it is). Returns whether the file was

@@ -3,6 +3,10 @@
 #include "atomicfilewriter.h"
 
 #include <QDebug>
+#include <QFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace settingsfiles {
 
@@ -90,6 +94,18 @@ QString templateSchemaPath(const QString &programDirectory, XML_FILE_TYPE type)
 int fileMode(XML_FILE_TYPE type)
 {
     return type == XMLFileType::ADVANCED_SETTINGS ? sharedFileMode : singleWriterFileMode;
+}
+
+bool refusedAsWritableByOthers(const QString &path)
+{
+    struct stat info;
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    if ((info.st_uid == 0 || info.st_uid == ::geteuid()) && !(info.st_mode & S_IWOTH))
+        return false;
+    qWarning("Settings file [%s] not used: others than root and its group may write it (owner %u, mode %04o)",
+             qUtf8Printable(path), unsigned(info.st_uid), unsigned(info.st_mode & 07777));
+    return true;
 }
 
 void removeStaleTemporaries(const QString &programDirectory, const QList<XML_FILE_TYPE> &types)

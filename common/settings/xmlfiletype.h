@@ -39,12 +39,19 @@ QString templateSchemaName(XML_FILE_TYPE type);
 QString templatePath(const QString &programDirectory, XML_FILE_TYPE type);
 QString templateSchemaPath(const QString &programDirectory, XML_FILE_TYPE type);
 
-// Advanced.settings.xml is rewritten by the monitoring application (the desktop
-// user) as well as by the root service, so every user may write it. Every other
-// file has one writer: readable by all, writable by its owner alone, so no local
-// user can re-pair the player or change the platform list the service trusts.
-inline constexpr int sharedFileMode = 0666;
+// Advanced.settings.xml is rewritten by the monitoring application (a desktop user of
+// the suite's group) as well as by the root service, so its group may write it; a
+// rewrite keeps the group the file has. Every other file has one writer: readable by
+// all, writable by its owner alone, so no local user can re-pair the player or change
+// the platform list the service trusts.
+inline constexpr int sharedFileMode = 0664;
 inline constexpr int singleWriterFileMode = 0644;
+
+// Whether a settings file may be written by others than root, this process's user and
+// the file's group (which only root or the file's owner chooses). Such a file is not
+// acted on: neither read, nor restored, nor rewritten; one line says why. A missing
+// file, or anything but a regular file, is not judged here.
+bool refusedAsWritableByOthers(const QString &path);
 
 // The mode a settings file of the type is written with.
 int fileMode(XML_FILE_TYPE type);

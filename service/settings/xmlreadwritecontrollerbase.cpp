@@ -249,6 +249,11 @@ bool XMLReadWriteControllerbase::copyDefaultXmls(XML_FILE_TYPE type)
     }
 }
 
+bool XMLReadWriteControllerbase::refusedAsWritableByOthers(XML_FILE_TYPE type) const
+{
+    return settingsfiles::refusedAsWritableByOthers(settingsfiles::filePath(programDirectory(), type));
+}
+
 void XMLReadWriteControllerbase::restartSystem()
 {
     systemcommand::scheduleReboot();
@@ -281,7 +286,8 @@ bool XMLReadWriteControllerbase::readXML(XML_FILE_TYPE type)
     case XMLFileType::ADVANCED_SETTINGS:
         return settingslayout::readAdvancedSettingsFile(
             settingsfiles::schemaPath(programDirectory(), type),
-            {[this, type] { return fileExist(type) && IsSchemaValid(type); }, [this, type] { recoverFile(type); },
+            {[this, type] { return !refusedAsWritableByOthers(type); },
+             [this, type] { return fileExist(type) && IsSchemaValid(type); }, [this, type] { recoverFile(type); },
              [this, type] { return parseXMLFile(type); }, [this] { return advanceSetting[2]; },
              [this](const settingslayout::AdvancedSettings &factory) {
                  advanceSetting[0] = factory.alwaysShow;
@@ -289,6 +295,8 @@ bool XMLReadWriteControllerbase::readXML(XML_FILE_TYPE type)
                  advanceSetting[2] = factory.timeOutValue;
              }});
     case XMLFileType::FAILOVER_PLATFORMS:
+        if (refusedAsWritableByOthers(type))
+            return false;
         if (!fileExist(type) || !IsSchemaValid(type)) {
             recoverFile(type);
             return false;
@@ -297,7 +305,7 @@ bool XMLReadWriteControllerbase::readXML(XML_FILE_TYPE type)
     case XMLFileType::EDID_SETTINGS:
     case XMLFileType::DEVICE_STATE:
     case XMLFileType::PAIRING:
-        if (!fileExist(type))
+        if (!fileExist(type) || refusedAsWritableByOthers(type))
             return false;
         if (!IsSchemaValid(type)) {
             recoverFile(type);
@@ -414,6 +422,8 @@ bool XMLReadWriteControllerbase::writeXML(XML_FILE_TYPE type)
             qCritical("Advanced settings not written: their schema is missing");
             return false;
         }
+        if (refusedAsWritableByOthers(type))
+            return false;
         if (!fileExist(type) || !IsSchemaValid(type)) {
             recoverFile(type);
             return false;
@@ -422,6 +432,8 @@ bool XMLReadWriteControllerbase::writeXML(XML_FILE_TYPE type)
     case XMLFileType::EDID_SETTINGS:
     case XMLFileType::DEVICE_STATE:
     case XMLFileType::PAIRING:
+        if (refusedAsWritableByOthers(type))
+            return false;
         if (fileExist(type) && !IsSchemaValid(type)) {
             recoverFile(type);
             return false;

@@ -1,9 +1,13 @@
 // The Debian package as a player gets it: made by cpack from this build tree, unpacked
-// with dpkg-deb into a temporary root, its maintainer scripts run against that root
-// (DPKG_ROOT), then the installed service and monitoring application run from there on
-// the simulated firmware, under the unit's own environment and working folder. What
-// the package and the programs put where, with which modes, is the README's table.
-// Needs root (real root, not the root of a user namespace): exit status 77 otherwise.
+// with dpkg-deb into a temporary root, its maintainer scripts run as dpkg runs them on a
+// booted system, in a mount namespace of their own where that root's /opt is /opt and
+// copies of /etc and /var/lib/systemd stand in for the machine's (Debian's real
+// deb-systemd-helper keeps its state there; systemctl and deb-systemd-invoke are fakes
+// that record what they were asked). Then the installed service and monitoring
+// application run from there on the simulated firmware, under the unit's own environment
+// and working folder, and another local account tries what the modes must refuse. What
+// the package and the programs put where, with which owners and modes, is the README's
+// table. Needs root (real root, not the root of a user namespace): exit status 77 otherwise.
 
 #include "screenshots.h"
 #include "trayhost.h"
@@ -18,6 +22,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <functional>
 
 #include <cstdio>
 #include <grp.h>
@@ -48,9 +55,11 @@ bool realRoot()
 }
 
 // One row of the README's table of installed files: a path pattern (`*` within one
-// name; a trailing slash names a folder), its mode ("0644", or "link") and who puts it there.
+// name; a trailing slash names a folder), its owner ("root:vesk-mavo"; "desktop user" for
+// the account of the desktop session), its mode ("0644", or "link") and who puts it there.
 struct FileRow {
     QString pattern;
+    QString owner;
     QString mode;
     QString from;
     QRegularExpression expression;
@@ -68,11 +77,11 @@ QList<FileRow> readmeTable()
     const QString text = QString::fromUtf8(readme.readAll());
     const qsizetype start = text.indexOf(QLatin1String("\n## Install on a player\n"));
     const qsizetype end = text.indexOf(QLatin1String("\n## "), start + 1);
-    static const QRegularExpression row(QStringLiteral("^\\| `([^`]+)` \\| (\\S+) \\| (.+) \\|$"),
+    static const QRegularExpression row(QStringLiteral("^\\| `([^`]+)` \\| ([^|]+) \\| (\\S+) \\| (.+) \\|$"),
                                         QRegularExpression::MultilineOption);
     QList<FileRow> rows;
     for (const QRegularExpressionMatch &match : row.globalMatch(text.mid(start, end - start))) {
-        FileRow entry{match.captured(1), match.captured(2), match.captured(3), {}};
+        FileRow entry{match.captured(1), match.captured(2), match.captured(3), match.captured(4), {}};
         QString pattern = entry.pattern;
         if (pattern.endsWith(QLatin1Char('/')))
             pattern.chop(1);
@@ -89,13 +98,25 @@ QString modeText(const QString &path)
         return QStringLiteral("missing");
     if (S_ISLNK(info.st_mode))
         return QStringLiteral("link");
-    return QStringLiteral("0%1").arg(info.st_mode & 07777, 3, 8, QLatin1Char('0'));
+    return QStringLiteral("%1").arg(info.st_mode & 07777, 4, 8, QLatin1Char('0'));
 }
 
 uid_t ownerOf(const QString &path)
 {
     struct stat info {};
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_uid : uid_t(-1);
+}
+
+gid_t groupOf(const QString &path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_gid : gid_t(-1);
+}
+
+QString readText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 // Every file, link and folder below root, as paths on the player ("/opt/...").
@@ -134,17 +155,27 @@ class TestPackage : public QObject
 
 private:
     QTemporaryDir work;
-    QString root;    // the unpacked package: the player's "/"
+    QString package;
+    QString root;    // the unpacked package: the player's "/opt" and the package's other files
     QString control; // its maintainer scripts
+    QString system;  // the player's /etc and /var/lib/systemd, copies of this machine's
+    QString calls;   // what the fake systemctl and deb-systemd-invoke were asked
     QList<FileRow> table;
     QSet<QString> unpacked;
     QSet<QString> afterPostinst;
     QProcessEnvironment unitEnvironment;
+    gid_t suiteGroup = gid_t(-1);
     TrayHost trayHost;
     QProcess service;
     QProcess application;
 
-    QString onPlayer(const QString &path) const { return root + path; }
+    // Where a path of the player is: the unit's state in the copy of /etc, the rest unpacked.
+    QString onPlayer(const QString &path) const
+    {
+        if (path.startsWith(QLatin1String("/etc/systemd/")))
+            return system + path;
+        return root + path;
+    }
 
     // The first row of the table that names the path decides.
     const FileRow *rowFor(const QString &path) const
@@ -157,8 +188,30 @@ private:
 
     static bool rowExpected(const FileRow &row) { return simulatedFirmware || !row.simulatedOnly(); }
 
-    // New entries must each be named by an expected row of the right kind, with its mode;
-    // with `complete`, every such row must name one of them.
+    QString ownerText(const QString &path) const
+    {
+        const auto name = [this](uint id, bool group) {
+            if (id == 0)
+                return QStringLiteral("root");
+            if (group && id == suiteGroup)
+                return QStringLiteral("vesk-mavo");
+            if (id == desktopUser)
+                return QStringLiteral("desktop user");
+            return QString::number(id);
+        };
+        return name(ownerOf(path), false) + QLatin1Char(':') + name(groupOf(path), true);
+    }
+
+    void compareRow(const QString &path, const FileRow &row) const
+    {
+        const QString where = onPlayer(path);
+        QVERIFY2(modeText(where) == row.mode, qPrintable(path + QStringLiteral(": mode ") + modeText(where)));
+        if (row.mode != QLatin1String("link"))
+            QVERIFY2(ownerText(where) == row.owner, qPrintable(path + QStringLiteral(": owner ") + ownerText(where)));
+    }
+
+    // New entries must each be named by an expected row of the right kind, with its owner
+    // and mode; with `complete`, every such row must name one of them.
     void compareWithTable(const QSet<QString> &entries, bool (FileRow::*kind)() const, bool complete) const
     {
         QSet<const FileRow *> used;
@@ -166,15 +219,14 @@ private:
             const QString where = onPlayer(path);
             if (QFileInfo(where).isDir() && !QFileInfo(where).isSymLink() && !rowFor(path)) {
                 QCOMPARE(modeText(where), QStringLiteral("0755"));
+                QCOMPARE(ownerText(where), QStringLiteral("root:root"));
                 continue;
             }
             const FileRow *row = rowFor(path);
             QVERIFY2(row, qPrintable(path + QStringLiteral(": not in the README's table")));
             QVERIFY2(kind == nullptr || (row->*kind)(), qPrintable(path + QStringLiteral(" comes from ") + row->from));
             QVERIFY2(rowExpected(*row), qPrintable(path + QStringLiteral(": only in the simulated package")));
-            QVERIFY2(modeText(where) == row->mode, qPrintable(path + QStringLiteral(": mode ") + modeText(where)));
-            if (kind)
-                QCOMPARE(ownerOf(where), uid_t(0));
+            compareRow(path, *row);
             used.insert(row);
         }
         if (!complete)
@@ -182,6 +234,15 @@ private:
         for (const FileRow &row : table)
             if (kind && (row.*kind)() && rowExpected(row))
                 QVERIFY2(used.contains(&row), qPrintable(row.pattern + QStringLiteral(": no such file")));
+    }
+
+    // Every file, link and folder of the player that the package or its scripts may make.
+    QSet<QString> playerEntries() const
+    {
+        QSet<QString> entries = treeEntries(root);
+        for (const QString &path : treeEntries(system + QStringLiteral("/etc/systemd")))
+            entries.insert(QStringLiteral("/etc/systemd") + path);
+        return entries;
     }
 
     QString simctlWatchdog() const
@@ -199,21 +260,137 @@ private:
         QDir logs(onPlayer(programFolder + QStringLiteral("/logs")));
         QString text;
         for (const QString &name :
-             logs.entryList({QStringLiteral("VeskMavoApplications_Phase3_Log_*")}, QDir::Files, QDir::Name)) {
-            QFile file(logs.filePath(name));
-            if (file.open(QIODevice::ReadOnly))
-                text += QString::fromUtf8(file.readAll());
-        }
+             logs.entryList({QStringLiteral("VeskMavoApplications_Phase3_Log_*")}, QDir::Files, QDir::Name))
+            text += readText(logs.filePath(name));
         return text;
     }
 
-    void runScript(const QString &script, const QString &argument)
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DPKG_ROOT"), root);
+    // Runs a command as on the booted player: in a mount namespace where the unpacked
+    // root's /opt, copies of /etc, /var/lib/systemd and /lib/systemd/system, and a
+    // /run/systemd/system stand in for the machine's, with the fakes first on PATH. The
+    // calls are what the fakes were asked meanwhile.
+    struct PlayerRun {
+        int status = -1;
         QByteArray output;
-        QCOMPARE(run(control + QLatin1Char('/') + script, {argument}, &output, environment), 0);
-        QVERIFY2(output.isEmpty(), output.constData());
+        QStringList calls;
+    };
+    PlayerRun runOnPlayer(const QStringList &command, const QString &script = QString())
+    {
+        QFile::remove(calls);
+        const QString setup = QStringLiteral("set -e; mount --bind \"$VESK_ROOT/opt\" /opt"
+                                             " && mount --bind \"$VESK_SYSTEM/units\" /lib/systemd/system"
+                                             " && mount --bind \"$VESK_SYSTEM/etc\" /etc"
+                                             " && mount --bind \"$VESK_SYSTEM/var-lib-systemd\" /var/lib/systemd"
+                                             " && mount -t tmpfs vesk-run /run && mkdir -p /run/systemd/system"
+                                             " && PATH=\"$VESK_FAKES:$PATH\" exec \"$@\"");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DPKG_ROOT"));
+        environment.insert(QStringLiteral("VESK_ROOT"), root);
+        environment.insert(QStringLiteral("VESK_SYSTEM"), system);
+        environment.insert(QStringLiteral("VESK_FAKES"), work.filePath(QStringLiteral("fakes")));
+        if (!script.isEmpty()) {
+            // As dpkg calls a maintainer script (deb-systemd-helper masks and purges only then).
+            environment.insert(QStringLiteral("DPKG_MAINTSCRIPT_PACKAGE"), QStringLiteral("vesk-mavo"));
+            environment.insert(QStringLiteral("DPKG_MAINTSCRIPT_NAME"), script);
+        }
+        PlayerRun result;
+        result.status = run(QStringLiteral("unshare"),
+                            QStringList{QStringLiteral("--mount"), QStringLiteral("--propagation"),
+                                        QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"), setup,
+                                        QStringLiteral("sh")}
+                                + command,
+                            &result.output, environment);
+        result.calls = readText(calls).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return result;
+    }
+
+    // A maintainer script as dpkg runs it: it must succeed and print nothing but what
+    // systemctl says when deb-systemd-helper enables a unit on a first install.
+    QStringList runScript(const QString &script, const QStringList &arguments)
+    {
+        const PlayerRun result = runOnPlayer(QStringList{control + QLatin1Char('/') + script} + arguments, script);
+        QStringList output = QString::fromUtf8(result.output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        output.removeIf([](const QString &line) { return line.startsWith(QLatin1String("Created symlink ")); });
+        if (result.status == 0 && output.isEmpty())
+            return result.calls;
+        qWarning("%s %s: status %d: %s", qPrintable(script), qPrintable(arguments.join(QLatin1Char(' '))),
+                 result.status, qPrintable(output.join(QLatin1Char('\n'))));
+        return {QStringLiteral("failed")};
+    }
+
+    // The services started or stopped, in order, once systemd has reloaded its units.
+    static QStringList invocations(const QStringList &calls)
+    {
+        QStringList invoked;
+        bool reloaded = false;
+        for (const QString &call : calls) {
+            reloaded = reloaded || call == QLatin1String("systemctl --system daemon-reload");
+            if (call.startsWith(QLatin1String("deb-systemd-invoke ")))
+                invoked.append(reloaded ? call : QStringLiteral("before daemon-reload: ") + call);
+            if (call == QLatin1String("failed"))
+                invoked.append(call);
+        }
+        return invoked;
+    }
+
+    // What dpkg does when it unpacks the package: its files in place, the unit beside the
+    // machine's units.
+    void unpack()
+    {
+        QCOMPARE(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), package, root}), 0);
+        QFile::remove(system + QStringLiteral("/units/vesk-mavo.service"));
+        QVERIFY(QFile::copy(root + unitPath, system + QStringLiteral("/units/vesk-mavo.service")));
+    }
+
+    // What dpkg does between prerm and postrm on remove: the package's files go, and its
+    // folders in the program folder where they are empty (the system's folders stay).
+    void removePackageFiles()
+    {
+        QStringList paths = unpacked.values();
+        std::sort(paths.begin(), paths.end(), std::greater<QString>());
+        for (const QString &path : std::as_const(paths)) {
+            const QString where = root + path;
+            if (!QFileInfo(where).isDir() || QFileInfo(where).isSymLink())
+                QFile::remove(where);
+            else if (path.startsWith(installRoot))
+                QDir().rmdir(where);
+        }
+        QVERIFY(QFile::remove(system + QStringLiteral("/units/vesk-mavo.service")));
+    }
+
+    void remove()
+    {
+        QCOMPARE(runScript(QStringLiteral("prerm"), {QStringLiteral("remove")}),
+                 QStringList{QStringLiteral("deb-systemd-invoke stop vesk-mavo.service")});
+        removePackageFiles();
+        const QStringList postrmCalls = runScript(QStringLiteral("postrm"), {QStringLiteral("remove")});
+        QVERIFY2(postrmCalls.contains(QStringLiteral("systemctl --system daemon-reload")),
+                 qPrintable(postrmCalls.join(QLatin1Char('\n'))));
+        QCOMPARE(invocations(postrmCalls), QStringList());
+    }
+
+    // The package installed again over what a remove left: unpacked, then configured (dpkg
+    // names the version last configured).
+    void installAgain()
+    {
+        unpack();
+        QCOMPARE(invocations(
+                     runScript(QStringLiteral("postinst"), {QStringLiteral("configure"), QLatin1String(VESK_VERSION)})),
+                 QStringList{QStringLiteral("deb-systemd-invoke restart vesk-mavo.service")});
+    }
+
+    QString unitLink() const { return QFileInfo(onPlayer(enabledLink)).symLinkTarget(); }
+    QString maskLink() const
+    {
+        return QFileInfo(system + QStringLiteral("/etc/systemd/system/vesk-mavo.service")).symLinkTarget();
+    }
+
+    // systemctl itself, as an admin runs it on the player.
+    void admin(const QString &verb)
+    {
+        const PlayerRun result = runOnPlayer({QStringLiteral("/usr/bin/systemctl"), QStringLiteral("--root=/"), verb,
+                                              QStringLiteral("vesk-mavo.service")});
+        QVERIFY2(result.status == 0, result.output.constData());
     }
 
 private Q_SLOTS:
@@ -229,16 +406,41 @@ private Q_SLOTS:
                       QStringLiteral("DEB"), QStringLiteral("-B"), work.filePath(QStringLiteral("out"))},
                      &output, QProcessEnvironment::systemEnvironment(), 600000),
                  0);
-        const QString package = work.filePath(
-            QStringLiteral("out/vesk-mavo_%1_amd64.deb").arg(QLatin1String(VESK_VERSION)));
+        package = work.filePath(QStringLiteral("out/vesk-mavo_%1_amd64.deb").arg(QLatin1String(VESK_VERSION)));
         QVERIFY2(QFile::exists(package), output.constData());
         qInfo("package: %lld bytes", QFileInfo(package).size());
 
         root = work.filePath(QStringLiteral("root"));
         control = work.filePath(QStringLiteral("control"));
-        QCOMPARE(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), package, root}), 0);
+        // The player's /etc, /var/lib/systemd and units: this machine's copied, without ours.
+        system = work.filePath(QStringLiteral("system"));
+        QVERIFY(QDir().mkpath(system + QStringLiteral("/var-lib-systemd")));
+        QCOMPARE(run(QStringLiteral("cp"), {QStringLiteral("-a"), QStringLiteral("/etc"), system}), 0);
+        QCOMPARE(run(QStringLiteral("cp"),
+                     {QStringLiteral("-a"), QStringLiteral("/lib/systemd/system"), system + QStringLiteral("/units")}),
+                 0);
+        for (const QString &path : treeEntries(system))
+            QVERIFY2(!path.contains(QLatin1String("vesk-mavo")), qPrintable(path));
+
+        unpack();
         QCOMPARE(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-e"), package, control}), 0);
         unpacked = treeEntries(root);
+        calls = work.filePath(QStringLiteral("calls"));
+        const QString fakes = work.filePath(QStringLiteral("fakes"));
+        QVERIFY(QDir().mkpath(fakes));
+        for (const QString &name : {QStringLiteral("systemctl"), QStringLiteral("deb-systemd-invoke")}) {
+            QFile fake(fakes + QLatin1Char('/') + name);
+            QVERIFY(fake.open(QIODevice::WriteOnly));
+            // systemctl works on files alone with --root (deb-systemd-helper's preset): that
+            // is passed on; whatever would reach a running systemd is recorded.
+            fake.write(QStringLiteral("#!/bin/sh\n"
+                                      "case \"$*\" in *--root=*) exec /usr/bin/systemctl \"$@\" ;; esac\n"
+                                      "echo \"%1 $*\" >>'%2'\n")
+                           .arg(name, calls)
+                           .toUtf8());
+            fake.close();
+            QVERIFY(fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
 
         // The service's environment as the unit sets it, moved into the unpacked root;
         // the simulated BIOS of the package first on PATH, then the test's recording fakes.
@@ -275,23 +477,61 @@ private Q_SLOTS:
     {
         compareWithTable(unpacked, &FileRow::fromPackage, true);
         QVERIFY(!unpacked.contains(QStringLiteral("/opt/vesk-mavo/bin/logs")));
+        // /opt is the base system's: a package that lists it makes dpkg delete it, empty, on purge.
+        QByteArray contents;
+        QCOMPARE(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-c"), package}, &contents), 0);
+        QVERIFY(contents.contains(" ./opt/vesk-mavo/\n"));
+        QVERIFY2(!contents.contains(" ./opt/\n"), contents.constData());
+    }
+
+    void controlFilesOfATrustedPackage()
+    {
+        // An admin's Hidden=true in the autostart entry survives upgrades.
+        QCOMPARE(readText(control + QStringLiteral("/conffiles")),
+                 QStringLiteral("/etc/xdg/autostart/vesk-mavo-application.desktop\n"));
+        QByteArray field;
+        QCOMPARE(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), package, QStringLiteral("Maintainer")}, &field),
+                 0);
+        QVERIFY2(!field.contains("@localhost") && field.contains('@'), field.constData());
+        QByteArray changelog;
+        QCOMPARE(run(QStringLiteral("dpkg-parsechangelog"),
+                     {QStringLiteral("-l"), onPlayer(QStringLiteral("/usr/share/doc/vesk-mavo/changelog.gz")),
+                      QStringLiteral("-S"), QStringLiteral("Version")},
+                     &changelog),
+                 0);
+        QCOMPARE(changelog.trimmed(), QByteArray(VESK_VERSION));
+        // Built with Debian's hardening: full RELRO with BIND_NOW, a position-independent
+        // executable, the stack protector and _FORTIFY_SOURCE's checked functions.
+        for (const QString &program : {QStringLiteral("VeskMavoService"), QStringLiteral("VeskMavoApplication"),
+                                       QStringLiteral("VeskMavoConfigurationTool")}) {
+            const QString path = onPlayer(programFolder + QLatin1Char('/') + program);
+            QByteArray headers;
+            QCOMPARE(run(QStringLiteral("readelf"), {QStringLiteral("-hdlW"), path}, &headers), 0);
+            QVERIFY2(headers.contains("GNU_RELRO") && headers.contains("BIND_NOW"), qPrintable(program));
+            QVERIFY2(headers.contains("DYN (Position-Independent Executable file)"), qPrintable(program));
+            QByteArray symbols;
+            QCOMPARE(
+                run(QStringLiteral("readelf"), {QStringLiteral("--dyn-syms"), QStringLiteral("-W"), path}, &symbols),
+                0);
+            QVERIFY2(symbols.contains("__stack_chk_fail"), qPrintable(program));
+            QVERIFY2(QRegularExpression(QStringLiteral("__\\w+_chk@")).match(QString::fromLatin1(symbols)).hasMatch(),
+                     qPrintable(program));
+        }
     }
 
     void unitAndDesktopEntriesValidate()
     {
         QByteArray output;
         const QStringList entries{
-            onPlayer(QStringLiteral("/etc/xdg/autostart/vesk-mavo-application.desktop")),
-            onPlayer(QStringLiteral("/usr/share/applications/vesk-mavo-configuration-tool.desktop"))};
+            onPlayer(QStringLiteral("/usr/share/applications/vesk-mavo-configuration-tool.desktop")),
+            onPlayer(QStringLiteral("/etc/xdg/autostart/vesk-mavo-application.desktop"))};
         QCOMPARE(run(QStringLiteral("desktop-file-validate"), entries, &output), 0);
         QVERIFY2(output.isEmpty(), output.constData());
         // Each entry starts a program of the package.
         for (const QString &entry : entries) {
-            QFile file(entry);
-            QVERIFY(file.open(QIODevice::ReadOnly));
             const QRegularExpressionMatch exec = QRegularExpression(QStringLiteral("^Exec=(\\S+)$"),
                                                                     QRegularExpression::MultilineOption)
-                                                     .match(QString::fromUtf8(file.readAll()));
+                                                     .match(readText(entry));
             QVERIFY(exec.hasMatch());
             QVERIFY2(QFileInfo(onPlayer(exec.captured(1))).isExecutable(), qPrintable(exec.captured(1)));
         }
@@ -310,23 +550,93 @@ private Q_SLOTS:
         QVERIFY2(output.isEmpty(), output.constData());
     }
 
-    void postinstSeedsTheSettingsAndEnablesTheUnit()
+    void postinstMakesTheGroupSeedsTheSettingsAndStartsTheService()
     {
-        runScript(QStringLiteral("postinst"), QStringLiteral("configure"));
-        afterPostinst = treeEntries(root);
-        compareWithTable(afterPostinst - unpacked, &FileRow::fromPostinst, true);
-        QCOMPARE(QFileInfo(onPlayer(enabledLink)).symLinkTarget(), unitPath);
+        const QSet<QString> before = playerEntries();
+        QCOMPARE(invocations(runScript(QStringLiteral("postinst"), {QStringLiteral("configure")})),
+                 QStringList{QStringLiteral("deb-systemd-invoke start vesk-mavo.service")});
+        const QRegularExpressionMatch group = QRegularExpression(QStringLiteral("^vesk-mavo:x:(\\d+):$"),
+                                                                 QRegularExpression::MultilineOption)
+                                                  .match(readText(system + QStringLiteral("/etc/group")));
+        QVERIFY(group.hasMatch());
+        suiteGroup = gid_t(group.captured(1).toUInt());
+        QVERIFY(suiteGroup > 0 && suiteGroup < 1000);
+        afterPostinst = playerEntries();
+        compareWithTable(afterPostinst - before, &FileRow::fromPostinst, true);
+        QCOMPARE(unitLink(), unitPath);
 
-        // An upgrade keeps what the user set.
-        QFile file(onPlayer(programFolder + QStringLiteral("/Advanced.settings.xml")));
+        // An upgrade keeps what the user set, and closes what an older release left open to
+        // every account: settings files 0666, logs/ and its files 0777.
+        const QString advanced = onPlayer(programFolder + QStringLiteral("/Advanced.settings.xml"));
+        QFile file(advanced);
         QVERIFY(file.open(QIODevice::ReadWrite));
         const QByteArray changed = file.readAll().replace("TimeOutValue=\"300\"", "TimeOutValue=\"120\"");
         QVERIFY(changed.contains("TimeOutValue=\"120\""));
         QVERIFY(file.resize(0) && file.write(changed) == changed.size());
         file.close();
-        runScript(QStringLiteral("postinst"), QStringLiteral("configure"));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), changed);
+        const QString logs = onPlayer(programFolder + QStringLiteral("/logs"));
+        const QString oldLog = logs + QStringLiteral("/VeskMavoServices_Log_2025_01_01__00_00_00.txt");
+        QFile(oldLog).open(QIODevice::WriteOnly);
+        for (const QString &path :
+             {advanced, onPlayer(programFolder + QStringLiteral("/WatchDogTimer.data.xml")), oldLog})
+            QCOMPARE(::chown(QFile::encodeName(path).constData(), 0, 0) == 0
+                         && ::chmod(QFile::encodeName(path).constData(), path == oldLog ? 0777 : 0666) == 0,
+                     true);
+        QCOMPARE(::chmod(QFile::encodeName(logs).constData(), 0777), 0);
+        QCOMPARE(invocations(
+                     runScript(QStringLiteral("postinst"), {QStringLiteral("configure"), QStringLiteral("4.0.0.5")})),
+                 QStringList{QStringLiteral("deb-systemd-invoke restart vesk-mavo.service")});
+        QCOMPARE(readText(advanced).toUtf8(), changed);
+        compareWithTable(afterPostinst - before, &FileRow::fromPostinst, true);
+        QCOMPARE(modeText(oldLog), QStringLiteral("0640"));
+        QVERIFY(QFile::remove(oldLog));
+    }
+
+    // Another local account, outside the group, can neither change what the programs act
+    // on nor plant anything where the service or the desktop session write.
+    void anotherAccountCannotWriteWhatTheProgramsActOn()
+    {
+        const QString logs = onPlayer(programFolder + QStringLiteral("/logs"));
+        QProcess attacker;
+        attacker.setChildProcessModifier([] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(desktopUser) != 0 || ::setuid(desktopUser) != 0)
+                ::_exit(126);
+        });
+        attacker.setProcessChannelMode(QProcess::MergedChannels);
+        // Each step must fail; the script says which one did not.
+        const QString script = QStringLiteral(
+            "cd \"$1\" || exit 2\n"
+            "for file in Advanced.settings.xml WatchDogTimer.data.xml WatchDogApplicationXMLFormat.xml"
+            " ServerMontoringDataFile.xml ServerMonitoringDataFormatFile.xml VyxPlayerFailover.xml; do\n"
+            "    if (: >>\"$file\") 2>/dev/null; then echo \"wrote $file\"; fi\n"
+            "done\n"
+            "for name in VeskMavoServices_Log_2099_01_01__00_00_00.txt planted; do\n"
+            "    if mkfifo \"logs/$name\" 2>/dev/null; then echo \"made a pipe in logs/\"; fi\n"
+            "    if (: >\"logs/$name\") 2>/dev/null; then echo \"made a file in logs/\"; fi\n"
+            "    if ln -s /etc/shadow \"logs/$name\" 2>/dev/null; then echo \"made a link in logs/\"; fi\n"
+            "done\n"
+            "if (: >planted.xml) 2>/dev/null; then echo \"made a file in the program folder\"; fi\n"
+            "for log in logs/*; do\n"
+            "    if [ -e \"$log\" ] && (: >>\"$log\") 2>/dev/null; then echo \"wrote $log\"; fi\n"
+            "done\n"
+            "exit 0\n");
+        QFile(logs + QStringLiteral("/VeskMavoServices_Log_2024_01_01__00_00_00.txt")).open(QIODevice::WriteOnly);
+        QVERIFY(
+            ::chown(
+                QFile::encodeName(logs + QStringLiteral("/VeskMavoServices_Log_2024_01_01__00_00_00.txt")).constData(),
+                0, suiteGroup)
+            == 0);
+        QVERIFY(QFile::setPermissions(logs + QStringLiteral("/VeskMavoServices_Log_2024_01_01__00_00_00.txt"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        QVERIFY(QFile::setPermissions(work.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                       | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                                       | QFile::ExeOther));
+        attacker.start(QStringLiteral("sh"),
+                       {QStringLiteral("-c"), script, QStringLiteral("sh"), onPlayer(programFolder)});
+        QVERIFY(attacker.waitForFinished(30000));
+        QCOMPARE(attacker.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(attacker.readAll()), QString());
+        QVERIFY(QFile::remove(logs + QStringLiteral("/VeskMavoServices_Log_2024_01_01__00_00_00.txt")));
     }
 
     void installedServiceArmsTheWatchdog()
@@ -341,6 +651,10 @@ private Q_SLOTS:
         QTRY_VERIFY2_WITH_TIMEOUT(simctlWatchdog().contains(QLatin1String("armed:                yes")),
                                   qPrintable(simctlWatchdog()), 30000);
         QVERIFY(QFile::exists(onPlayer(programFolder + QStringLiteral("/Dependency.settings.xml"))));
+        // The control socket lives while the service runs.
+        const QString socket = programFolder + QStringLiteral("/.Vesk_WDT.control");
+        QVERIFY(rowFor(socket));
+        compareRow(socket, *rowFor(socket));
         // The platform came from the package's simulated BIOS.
         QFile commands(unitEnvironment.value(QStringLiteral("VESK_FAKEBIN_LOG")));
         QVERIFY(commands.open(QIODevice::ReadOnly));
@@ -355,10 +669,8 @@ private Q_SLOTS:
         QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "needs an X server (the test runs on its own Xvfb)");
         QString error;
         QVERIFY2(trayHost.start(&error), qPrintable(error));
-        // The desktop session's user, not root: a home of its own with the X server's cookie.
-        QVERIFY(QFile::setPermissions(work.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                       | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
-                                                       | QFile::ExeOther));
+        // The desktop session's user, a member of the suite's group, not root: a home of its
+        // own with the X server's cookie.
         const QString home = work.filePath(QStringLiteral("home"));
         QVERIFY(QDir().mkpath(home));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -374,8 +686,9 @@ private Q_SLOTS:
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         application.setProcessEnvironment(environment);
-        application.setChildProcessModifier([] {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(desktopUser) != 0 || ::setuid(desktopUser) != 0)
+        const gid_t group = suiteGroup;
+        application.setChildProcessModifier([group] {
+            if (::setgroups(1, &group) != 0 || ::setgid(desktopUser) != 0 || ::setuid(desktopUser) != 0)
                 ::_exit(126);
         });
         application.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -410,29 +723,69 @@ private Q_SLOTS:
         QCOMPARE(service.exitStatus(), QProcess::NormalExit);
         QVERIFY2(simctlWatchdog().contains(QLatin1String("armed:                no")), qPrintable(simctlWatchdog()));
 
-        const QSet<QString> made = treeEntries(root) - afterPostinst;
-        QVERIFY(made.contains(programFolder + QStringLiteral("/logs")));
+        const QSet<QString> made = playerEntries() - afterPostinst;
         compareWithTable(made, nullptr, false);
+        // The shared files were rewritten by both programs and kept their owners and modes.
+        compareWithTable(QSet<QString>{programFolder + QStringLiteral("/Advanced.settings.xml"),
+                                       programFolder + QStringLiteral("/logs")},
+                         nullptr, false);
         const QStringList applicationLogs = QDir(onPlayer(programFolder + QStringLiteral("/logs")))
                                                 .entryList({QStringLiteral("VeskMavoApplications_*")}, QDir::Files);
         QVERIFY(!applicationLogs.isEmpty());
-        for (const QString &name : applicationLogs)
-            QCOMPARE(ownerOf(onPlayer(programFolder + QStringLiteral("/logs/") + name)), desktopUser);
+        QVERIFY(!QDir(onPlayer(programFolder + QStringLiteral("/logs")))
+                     .entryList({QStringLiteral("VeskMavoServices_*")}, QDir::Files)
+                     .isEmpty());
     }
 
-    void removeKeepsTheSettingsAndPurgeDeletesThem()
+    // Debian's helpers' pattern: remove masks the unit instead of disabling it, so the next
+    // install finds it enabled and starts it again; what an admin chose (disable, mask) stays.
+    void removeThenInstallKeepsTheServiceEnabled()
     {
-        const QString advanced = onPlayer(programFolder + QStringLiteral("/Advanced.settings.xml"));
-        QVERIFY(QFile::exists(advanced));
-        runScript(QStringLiteral("prerm"), QStringLiteral("remove"));
-        runScript(QStringLiteral("postrm"), QStringLiteral("remove"));
-        const QFileInfo enabled(onPlayer(enabledLink));
-        QVERIFY(!enabled.exists() && !enabled.isSymLink());
-        QVERIFY(QFile::exists(advanced));
-        QVERIFY(QFileInfo(onPlayer(programFolder + QStringLiteral("/logs"))).isDir());
+        remove();
+        QCOMPARE(maskLink(), QStringLiteral("/dev/null"));
+        QVERIFY(QFileInfo(onPlayer(programFolder + QStringLiteral("/Advanced.settings.xml"))).isFile());
+        installAgain();
+        QCOMPARE(maskLink(), QString());
+        QCOMPARE(unitLink(), unitPath);
 
-        runScript(QStringLiteral("postrm"), QStringLiteral("purge"));
+        admin(QStringLiteral("disable"));
+        QCOMPARE(unitLink(), QString());
+        remove();
+        installAgain();
+        QCOMPARE(unitLink(), QString());
+        QCOMPARE(maskLink(), QString());
+
+        admin(QStringLiteral("enable"));
+        admin(QStringLiteral("mask"));
+        remove();
+        installAgain();
+        QCOMPARE(maskLink(), QStringLiteral("/dev/null"));
+        admin(QStringLiteral("unmask"));
+        QCOMPARE(unitLink(), unitPath);
+    }
+
+    // Purge takes what the package and its programs made, and its unit's state; a file the
+    // site put in the program folder stays, and so does /opt.
+    void purgeRemovesWhatThePackageMadeAndNothingElse()
+    {
+        const QString siteFile = onPlayer(programFolder + QStringLiteral("/firewall.sh"));
+        QFile(siteFile).open(QIODevice::WriteOnly);
+        remove();
+        QCOMPARE(invocations(runScript(QStringLiteral("postrm"), {QStringLiteral("purge")})), QStringList());
+        QCOMPARE(maskLink(), QString());
+        QCOMPARE(unitLink(), QString());
+        QVERIFY(!QFileInfo::exists(
+            system + QStringLiteral("/var-lib-systemd/deb-systemd-helper-enabled/vesk-mavo.service.dsh-also")));
+        QCOMPARE(treeEntries(onPlayer(installRoot)),
+                 (QSet<QString>{QStringLiteral("/bin"), QStringLiteral("/bin/firewall.sh")}));
+
+        QVERIFY(QFile::remove(siteFile));
+        unpack();
+        QCOMPARE(invocations(runScript(QStringLiteral("postinst"), {QStringLiteral("configure")})).size(), 1);
+        remove();
+        QCOMPARE(invocations(runScript(QStringLiteral("postrm"), {QStringLiteral("purge")})), QStringList());
         QVERIFY(!QFileInfo::exists(onPlayer(installRoot)));
+        QVERIFY(QFileInfo(root + QStringLiteral("/opt")).isDir());
     }
 
     void cleanupTestCase()

@@ -145,6 +145,24 @@ private Q_SLOTS:
         QCOMPARE(stored(QStringLiteral("EnableWDT")), QStringLiteral("1"));
     }
 
+    // A file the store may not use (here one every account may write; on a player, one the
+    // desktop user outside the suite's group may not write) stores nothing: the change is
+    // reported as a refused one, nothing is sent, and the window shows what holds.
+    void unstorableChangeIsReportedAndNotSent()
+    {
+        controller->init();
+        lines.clear();
+        const QByteArray before = directory.read(QStringLiteral("Advanced.settings.xml"));
+        QVERIFY(QFile::setPermissions(directory.filePath(QStringLiteral("Advanced.settings.xml")),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup
+                                          | QFile::ReadOther | QFile::WriteOther));
+        controller->SaveButtonPressed(false, false);
+        QCOMPARE(lines, (QStringList{"box 0", "show 1", "enable 1"}));
+        QCOMPARE(directory.read(QStringLiteral("Advanced.settings.xml")), before);
+        QVERIFY(QFile::setPermissions(directory.filePath(QStringLiteral("Advanced.settings.xml")),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    }
+
     void answersStoreTheConfirmedChoice_data()
     {
         QTest::addColumn<bool>("alwaysWdt");

@@ -3,6 +3,7 @@
 #include "commandrecord.h"
 #include "concurrentreader.h"
 #include "messagecapture.h"
+#include "otherswritable.h"
 #include "programdirectory.h"
 #include "recoverytable.h"
 #include "settings/schemavalidator.h"
@@ -16,6 +17,7 @@
 #include <QThread>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using appMonitor::WDTApplicationData;
 using data::XMLReadWriteController;
@@ -537,10 +539,69 @@ private Q_SLOTS:
         struct stat info;
         QCOMPARE(::stat(QFile::encodeName(dir.filePath(QStringLiteral("Advanced.settings.xml"))).constData(), &info),
                  0);
-        QCOMPARE(info.st_mode & 0777, mode_t(0666)); // the service rewrites it too
+        QCOMPARE(info.st_mode & 0777, mode_t(0664)); // the service (root) rewrites it too, by the group's leave
         QCOMPARE(::stat(QFile::encodeName(dir.filePath(QStringLiteral("WatchDogTimer.data.xml"))).constData(), &info),
                  0);
         QCOMPARE(info.st_mode & 0777, mode_t(0644));
+    }
+
+    // A file that another account may write (one an older release left open to all, or
+    // another user's) is not acted on: nothing is read from it (no planted program is
+    // monitored, the watchdog keeps its factory values), nothing restored or rebooted for
+    // garbage in it, nothing written over it; one line names it.
+    void filesOthersMayWriteAreNotActedOn_data()
+    {
+        otherswritable::addRows({{"applications", XMLFileType::MONITORED_APPLICATIONS},
+                                 {"applications' template", XMLFileType::MONITORED_APPLICATIONS, true},
+                                 {"servers", XMLFileType::MONITORED_SERVERS},
+                                 {"advanced settings", XMLFileType::ADVANCED_SETTINGS},
+                                 {"pairing", XMLFileType::PAIRING}});
+    }
+
+    void filesOthersMayWriteAreNotActedOn()
+    {
+        const auto [fileType, isTemplate, opening, garbage] = otherswritable::fetchRow();
+        if (!otherswritable::possible(opening))
+            QSKIP("only root gives a file to another owner");
+        ProgramDirectory dir;
+        use(dir);
+        dir.write(QStringLiteral("Advanced.settings.xml"), settingssamples::of(XMLFileType::ADVANCED_SETTINGS).valid);
+        dir.write(QStringLiteral("PairedInfoDetails.xml"), settingssamples::of(XMLFileType::PAIRING).valid);
+        // A planted program that the monitor would start, a watchdog switched off.
+        const QString name = partName(fileType, isTemplate ? Part::Template : Part::Data);
+        const QByteArray planted = fileType == XMLFileType::MONITORED_APPLICATIONS && !isTemplate ? QByteArray(
+                                       "<ArrayOfWdtApplication><WdtApplication><Name>planted</Name><Path>/tmp</Path>"
+                                       "</WdtApplication></ArrayOfWdtApplication>\n")
+                                   : fileType == XMLFileType::ADVANCED_SETTINGS ? QByteArray(
+                                         "<AdvancedSetting AlwaysShow=\"1\" EnableWDT=\"0\" TimeOutValue=\"120\" "
+                                         "ApplicationPath=\"\" PlayerFailOverValue=\"0\"/>\n")
+                                                                                : dir.read(name);
+        const QByteArray content = garbage ? QByteArray("garbage") : planted;
+        dir.write(name, content);
+        QVERIFY(otherswritable::apply(dir.filePath(name), opening));
+
+        MessageCapture log;
+        CommandRecord::clear();
+        store->readSettingsFiles();
+        QVERIFY(!store->readXML(fileType));
+        fillStore();
+        store->setAdvanceSetting(1, 300);
+        QVERIFY(!store->writeXML(fileType));
+        QCOMPARE(dir.read(name), content);
+        QVERIFY(rebootsSettleAt(0));
+        const QString refusal = otherswritable::refusalLine(dir.filePath(name), opening);
+        QVERIFY2(log.messages(QtWarningMsg).contains(refusal), qPrintable(log.messages(QtWarningMsg).join('\n')));
+
+        // What the refused file said was not taken.
+        store->readSettingsFiles();
+        if (fileType == XMLFileType::MONITORED_APPLICATIONS)
+            QVERIFY(store->getXMLAppData().isEmpty());
+        if (fileType == XMLFileType::ADVANCED_SETTINGS) {
+            QCOMPARE(store->getAdvanceSetting()[1], 1);
+            QCOMPARE(store->getAdvanceSetting()[2], 300);
+        }
+        if (fileType == XMLFileType::PAIRING)
+            QVERIFY(store->getConfiguredPairedInfoSaved().isEmpty());
     }
 
     void applicationFileReading_data()

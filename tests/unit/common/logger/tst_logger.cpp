@@ -7,8 +7,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 namespace {
@@ -17,6 +20,19 @@ QString readFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QString logFileName(const QString &folder, const QString &program, const QDateTime &time)
+{
+    return QStringLiteral("%1/%2_Log_%3__%4.txt")
+        .arg(folder, program, time.date().toString(QStringLiteral("yyyy_MM_dd")),
+             time.time().toString(QStringLiteral("hh_mm_ss")));
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : mode_t(-1);
 }
 
 void setModificationTime(const QString &path, qint64 secondsSinceEpoch)
@@ -88,19 +104,23 @@ private Q_SLOTS:
         QVERIFY(!content.contains(QStringLiteral("after finish")));
     }
 
-    void filesAreOpenToAllUsers()
+    // The program folder's logs/ is the group's, never everyone's: set-group-id and sticky,
+    // its files readable by the group. Nothing already in the folder is opened up.
+    void sharedFolderIsTheGroupsNotEveryones()
     {
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("logs"));
-        QDir().mkpath(folder + QStringLiteral("/sub"));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/sub")));
+        QFile old(folder + QStringLiteral("/old.txt"));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.close();
+        QCOMPARE(::chmod(QFile::encodeName(old.fileName()).constData(), 0600), 0);
+        QCOMPARE(::chmod(QFile::encodeName(folder + QStringLiteral("/sub")).constData(), 0700), 0);
         QVERIFY(logger::initLogging(QStringLiteral("Svc"), folder, true));
-        struct stat info;
-        QCOMPARE(::stat(QFile::encodeName(folder).constData(), &info), 0);
-        QCOMPARE(info.st_mode & 0777, mode_t(0777));
-        QCOMPARE(::stat(QFile::encodeName(folder + QStringLiteral("/sub")).constData(), &info), 0);
-        QCOMPARE(info.st_mode & 0777, mode_t(0777));
-        QCOMPARE(::stat(QFile::encodeName(logger::currentLogFileName()).constData(), &info), 0);
-        QCOMPARE(info.st_mode & 0777, mode_t(0666));
+        QCOMPARE(modeOf(folder), mode_t(S_ISGID | S_ISVTX | 0775));
+        QCOMPARE(modeOf(folder + QStringLiteral("/sub")), mode_t(0700));
+        QCOMPARE(modeOf(old.fileName()), mode_t(0600));
+        QCOMPARE(modeOf(logger::currentLogFileName()), mode_t(0640));
     }
 
     // A per-user log (a desktop program's own folder) is never writable by others.
@@ -108,71 +128,96 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         QVERIFY(logger::initLogging(QStringLiteral("Tool"), dir.path(), false));
-        struct stat info;
-        QCOMPARE(::stat(QFile::encodeName(logger::currentLogFileName()).constData(), &info), 0);
-        QCOMPARE(info.st_mode & 0777, mode_t(0600));
+        QCOMPARE(modeOf(logger::currentLogFileName()), mode_t(0600));
     }
 
-    // Opening the folder to all users touches regular files and folders only, through
-    // descriptors: a pipe keeps its mode, and a link (to a file or to a folder) is not
-    // followed, so its target keeps its mode too.
-    void openingToAllUsersLeavesOtherEntriesAlone()
+    // Whatever another account plants under the names of the next log files is not opened,
+    // written, nor has its mode changed: a pipe does not even block the start (nobody reads
+    // it), a hard link's file elsewhere stays as it was, and so does another owner's file.
+    void plantedEntriesAreNeverOpened_data()
     {
+        QTest::addColumn<QString>("kind");
+        for (const char *kind : {"pipe", "symbolic link", "hard link", "another owner's file", "folder"})
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+
+    void plantedEntriesAreNeverOpened()
+    {
+        QFETCH(QString, kind);
+        if (kind == QLatin1String("another owner's file") && ::geteuid() != 0)
+            QSKIP("only root gives a file to another owner");
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("logs"));
-        const QString outside = dir.filePath(QStringLiteral("outside"));
-        QVERIFY(QDir().mkpath(folder + QStringLiteral("/sub/deeper")));
-        QVERIFY(QDir().mkpath(outside));
-        const auto path = [](const QString &name) { return QFile::encodeName(name); };
-        const auto modeOf = [&path](const QString &name) {
-            struct stat info;
-            return ::lstat(path(name).constData(), &info) == 0 ? info.st_mode & 07777 : mode_t(-1);
-        };
-        QFile secret(outside + QStringLiteral("/secret"));
-        QVERIFY(secret.open(QIODevice::WriteOnly));
-        secret.close();
-        QCOMPARE(::chmod(path(outside + QStringLiteral("/secret")).constData(), 0600), 0);
-        QCOMPARE(::chmod(path(outside).constData(), 0700), 0);
-        QCOMPARE(::mkfifo(path(folder + QStringLiteral("/sub/pipe")).constData(), 0600), 0);
-        QVERIFY(QFile::link(outside + QStringLiteral("/secret"), folder + QStringLiteral("/secret-link")));
-        QVERIFY(QFile::link(outside, folder + QStringLiteral("/sub/deeper/outside-link")));
-        QFile old(folder + QStringLiteral("/sub/deeper/old.txt"));
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.close();
-        QCOMPARE(::chmod(path(old.fileName()).constData(), 0600), 0);
-
-        QVERIFY(logger::initLogging(QStringLiteral("Svc"), folder, true));
-        QCOMPARE(modeOf(folder + QStringLiteral("/sub/deeper")), mode_t(0777));
-        QCOMPARE(modeOf(old.fileName()), mode_t(0777));
-        QCOMPARE(modeOf(folder + QStringLiteral("/sub/pipe")), mode_t(0600));
-        QCOMPARE(modeOf(outside + QStringLiteral("/secret")), mode_t(0600));
-        QCOMPARE(modeOf(outside), mode_t(0700));
-    }
-
-    void plantedSymlinkIsNotFollowed()
-    {
-        QTemporaryDir dir;
+        QVERIFY(QDir().mkpath(folder));
         const QString victim = dir.filePath(QStringLiteral("victim"));
         {
             QFile file(victim);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("untouched");
         }
-        // The log file name is predictable to the second: plant links for the next few seconds.
-        const QString folder = dir.filePath(QStringLiteral("logs"));
-        QDir().mkpath(folder);
+        QCOMPARE(::chmod(QFile::encodeName(victim).constData(), 0600), 0);
+        // The name is predictable to the second: plant one for each of the next few seconds.
+        QStringList planted;
         const QDateTime now = QDateTime::currentDateTime();
-        for (int s = 0; s < 5; ++s) {
-            const QDateTime t = now.addSecs(s);
-            const QString name = QStringLiteral("%1/Svc_Log_%2__%3.txt")
-                                     .arg(folder, t.date().toString(QStringLiteral("yyyy_MM_dd")),
-                                          t.time().toString(QStringLiteral("hh_mm_ss")));
-            QVERIFY(QFile::link(victim, name));
+        for (int second = 0; second < 10; ++second) {
+            const QString path = logFileName(folder, QStringLiteral("Svc"), now.addSecs(second));
+            const QByteArray native = QFile::encodeName(path);
+            if (kind == QLatin1String("pipe")) {
+                QCOMPARE(::mkfifo(native.constData(), 0666), 0);
+            } else if (kind == QLatin1String("symbolic link")) {
+                QVERIFY(QFile::link(victim, path));
+            } else if (kind == QLatin1String("hard link")) {
+                QCOMPARE(::link(QFile::encodeName(victim).constData(), native.constData()), 0);
+            } else if (kind == QLatin1String("folder")) {
+                QVERIFY(QDir().mkdir(path));
+            } else {
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write("untouched");
+                file.close();
+                QCOMPARE(::chmod(native.constData(), 0644), 0);
+                QCOMPARE(::chown(native.constData(), 65534, 65534), 0);
+            }
+            planted.append(path);
         }
-        logger::initLogging(QStringLiteral("Svc"), folder, false);
-        qInfo("must not reach the victim");
-        logger::finishLogging();
+        const auto entryState = [](const QString &path) {
+            struct stat info;
+            if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+                return QStringLiteral("missing");
+            return QStringLiteral("mode %1 owner %2 size %3 links %4")
+                .arg(info.st_mode, 0, 8)
+                .arg(info.st_uid)
+                .arg(info.st_size)
+                .arg(info.st_nlink);
+        };
+        QStringList before;
+        for (const QString &path : std::as_const(planted))
+            before.append(entryState(path));
+        const QString victimBefore = entryState(victim);
+
+        // Started in a thread of its own: a start that blocks on the pipe is released by
+        // opening the pipe's other end, and then fails the test rather than hanging it.
+        QThread *start = QThread::create([folder] {
+            logger::initLogging(QStringLiteral("Svc"), folder, true);
+            qInfo("must reach no planted file");
+            logger::finishLogging();
+        });
+        start->start();
+        if (!start->wait(30000)) {
+            for (const QString &path : std::as_const(planted))
+                ::close(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK));
+            QVERIFY(start->wait(30000));
+            delete start;
+            QFAIL("the logger's start blocked on a planted pipe");
+        }
+        delete start;
+
         QCOMPARE(readFile(victim), QStringLiteral("untouched"));
+        QCOMPARE(entryState(victim), victimBefore);
+        QStringList after;
+        for (const QString &path : std::as_const(planted))
+            after.append(entryState(path));
+        QCOMPARE(after, before);
     }
 
     void rotatesJustPastOneMebibyte()
@@ -202,38 +247,57 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(current).size() < 1000);
     }
 
-    void prunesToThousandNewestFiles()
+    // Only the program's own log files count, ordered by the time in their names: the oldest
+    // name goes even when its file was touched last, and neither files of other programs,
+    // hidden files, sub-folders and links, nor files planted by another account under the
+    // program's names with future times (which would push every real log out) count or go.
+    void prunesOnlyItsOwnFilesByTheTimeInTheirNames()
     {
         QTemporaryDir dir;
         const QString folder = dir.path();
-        const qint64 base = QDateTime::currentSecsSinceEpoch() - 100000;
-        // 1003 countable files: 1001 of other programs, one hidden, and the oldest two named below.
+        const QDateTime base = QDateTime::currentDateTime().addDays(-30);
+        const qint64 recently = QDateTime::currentSecsSinceEpoch() - 100;
+        QStringList own;
         for (int i = 0; i < 1001; ++i) {
-            const QString path = QStringLiteral("%1/Other_Log_%2.txt").arg(folder).arg(i, 4, 10, QLatin1Char('0'));
+            own.append(logFileName(folder, QStringLiteral("Prune"), base.addSecs(60 * i)));
+            QFile file(own.last());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.close();
+            // Modification times the other way round: the oldest name was touched last.
+            setModificationTime(own.last(), recently - i);
+        }
+        QStringList others;
+        for (int i = 0; i < 5; ++i)
+            others.append(logFileName(folder, QStringLiteral("Other"), base.addSecs(-60 * i)));
+        others.append(folder + QStringLiteral("/.hidden-oldest"));
+        QStringList planted;
+        if (::geteuid() == 0) {
+            for (int i = 0; i < 20; ++i)
+                planted.append(logFileName(folder, QStringLiteral("Prune"), base.addYears(10).addSecs(i)));
+        }
+        for (const QString &path : others + planted) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.close();
-            setModificationTime(path, base + 10 + i);
+            setModificationTime(path, recently - 100000);
         }
-        const QString oldestHidden = folder + QStringLiteral("/.hidden-oldest");
-        QFile(oldestHidden).open(QIODevice::WriteOnly);
-        setModificationTime(oldestHidden, base);
-        const QString secondOldest = folder + QStringLiteral("/second-oldest.txt");
-        QFile(secondOldest).open(QIODevice::WriteOnly);
-        setModificationTime(secondOldest, base + 1);
+        for (const QString &path : std::as_const(planted))
+            QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
         QDir().mkpath(folder + QStringLiteral("/subfolder"));
-        QVERIFY(QFile::link(folder + QStringLiteral("/Other_Log_0000.txt"), folder + QStringLiteral("/link")));
+        QVERIFY(QFile::link(own.first(), folder + QStringLiteral("/link")));
 
         QVERIFY(logger::initLogging(QStringLiteral("Prune"), folder, false));
 
-        QVERIFY(!QFileInfo::exists(oldestHidden));
-        QVERIFY(!QFileInfo::exists(secondOldest));
-        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/Other_Log_0000.txt")));
-        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/Other_Log_0001.txt")));
+        QVERIFY(!QFileInfo::exists(own.first()));
+        for (qsizetype i = 1; i < own.size(); ++i)
+            QVERIFY2(QFileInfo::exists(own.at(i)), qPrintable(own.at(i)));
+        for (const QString &path : others + planted)
+            QVERIFY2(QFileInfo::exists(path), qPrintable(path));
         QVERIFY(QFileInfo(folder + QStringLiteral("/subfolder")).isDir());
         QVERIFY(QFileInfo(folder + QStringLiteral("/link")).isSymLink());
         // 1000 kept plus the new log file.
-        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks).size(), 1001);
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("Prune_Log_*")}, QDir::Files | QDir::NoSymLinks).size(),
+                 1001 + planted.size());
     }
 };
 

@@ -3,6 +3,7 @@
 #include "commandrecord.h"
 #include "concurrentreader.h"
 #include "messagecapture.h"
+#include "otherswritable.h"
 #include "programdirectory.h"
 #include "recoverytable.h"
 #include "settings/schemavalidator.h"
@@ -16,6 +17,7 @@
 #include <QThread>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using dataB::XMLReadWriteControllerbase;
 using settingssamples::keyA;
@@ -289,16 +291,87 @@ private Q_SLOTS:
             const QByteArray path = QFile::encodeName(dir.filePath(settingsfiles::fileName(type)));
             return ::stat(path.constData(), &info) == 0 ? info.st_mode & 07777 : mode_t(-1);
         };
-        QCOMPARE(modeOf(XMLFileType::ADVANCED_SETTINGS), mode_t(0666));
+        QCOMPARE(modeOf(XMLFileType::ADVANCED_SETTINGS), mode_t(0664));
         for (XML_FILE_TYPE type : {XMLFileType::PLATFORM_CAPABILITY, XMLFileType::EDID_SETTINGS,
                                    XMLFileType::DEVICE_STATE, XMLFileType::PAIRING, XMLFileType::FAILOVER_PLATFORMS})
             QVERIFY2(modeOf(type) == mode_t(0644), qPrintable(settingsfiles::fileName(type)));
 
-        // A file of the service's that an older version left open to all is closed at the next read.
-        QCOMPARE(::chmod(QFile::encodeName(dir.filePath(QStringLiteral("PairedInfoDetails.xml"))).constData(), 0666),
+        // A file of the service's that its owner alone could write, but others could read
+        // less than its mode says, gets its mode at the next read.
+        QCOMPARE(::chmod(QFile::encodeName(dir.filePath(QStringLiteral("PairedInfoDetails.xml"))).constData(), 0600),
                  0);
         QVERIFY(store->readXML(XMLFileType::PAIRING));
         QCOMPARE(modeOf(XMLFileType::PAIRING), mode_t(0644));
+    }
+
+    // Rewritten by root, the shared file keeps the group it has, so the desktop users of
+    // that group may still write it.
+    void rewriteKeepsTheGroupOfTheFile()
+    {
+        if (::geteuid() != 0)
+            QSKIP("only root gives a file to another group");
+        ProgramDirectory dir;
+        store->setProgramDirectory(dir.path());
+        dir.write(QStringLiteral("Advanced.settings.xml"), dir.read(QStringLiteral("config/Advanced.settings.xml")));
+        const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("Advanced.settings.xml")));
+        QCOMPARE(::chown(path.constData(), 0, 65534), 0);
+        QCOMPARE(::chmod(path.constData(), 0664), 0);
+        QVERIFY(store->readXML(XMLFileType::ADVANCED_SETTINGS));
+        store->setAdvanceSetting(1, 240);
+        QVERIFY(store->writeXML(XMLFileType::ADVANCED_SETTINGS));
+        struct stat info;
+        QCOMPARE(::stat(path.constData(), &info), 0);
+        QCOMPARE(info.st_gid, gid_t(65534));
+        QCOMPARE(info.st_uid, uid_t(0));
+        QCOMPARE(info.st_mode & 07777, mode_t(0664));
+        QVERIFY(dir.read(QStringLiteral("Advanced.settings.xml")).contains("TimeOutValue=\"240\""));
+    }
+
+    // A file another account may write (left open to all by an older release, or another
+    // user's) is not acted on: a watchdog switched off there stays on, garbage there is
+    // neither restored nor rebooted for, a planted pairing is not taken, and nothing is
+    // written over it; one line names it.
+    void filesOthersMayWriteAreNotActedOn_data()
+    {
+        otherswritable::addRows({{"advanced settings", XMLFileType::ADVANCED_SETTINGS},
+                                 {"failover platforms", XMLFileType::FAILOVER_PLATFORMS},
+                                 {"pairing", XMLFileType::PAIRING},
+                                 {"device state", XMLFileType::DEVICE_STATE}});
+    }
+
+    void filesOthersMayWriteAreNotActedOn()
+    {
+        const auto [fileType, isTemplate, opening, garbage] = otherswritable::fetchRow();
+        Q_UNUSED(isTemplate) // the service has no templates
+        if (!otherswritable::possible(opening))
+            QSKIP("only root gives a file to another owner");
+        ProgramDirectory dir;
+        store->setProgramDirectory(dir.path());
+        const QString name = settingsfiles::fileName(fileType);
+        const QByteArray content = garbage ? QByteArray("garbage")
+                                   : fileType == XMLFileType::ADVANCED_SETTINGS
+                                       ? advancedSettings(QStringLiteral("120"))
+                                       : settingssamples::of(fileType).valid;
+        dir.write(name, content);
+        QVERIFY(otherswritable::apply(dir.filePath(name), opening));
+        store->setConfiguredVYXKeysInfoList({});
+        store->setAdvanceSetting(0, 0);
+
+        MessageCapture log;
+        CommandRecord::clear();
+        QVERIFY(!store->readXML(fileType));
+        if (fileType == XMLFileType::ADVANCED_SETTINGS) {
+            QCOMPARE(store->getAdvanceSettingCopy().enableWdt, 1);
+            QCOMPARE(store->getAdvanceSettingCopy().timeout, 300);
+        }
+        QVERIFY(store->getConfiguredPairedInfoSaved().isEmpty());
+        fillStore();
+        if (fileType != XMLFileType::FAILOVER_PLATFORMS)
+            QVERIFY(!store->writeXML(fileType));
+        QCOMPARE(dir.read(name), content);
+        QVERIFY(!CommandRecord::recordedOnceDone(rebootLine));
+        const QString refusal = otherswritable::refusalLine(dir.filePath(name), opening);
+        QVERIFY2(log.messages(QtWarningMsg).contains(refusal), qPrintable(log.messages(QtWarningMsg).join('\n')));
     }
 
     // A settings file that names a DTD is a crafted one: invalid, so the usual recovery
