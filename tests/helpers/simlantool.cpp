@@ -1,6 +1,7 @@
 #include "simlantool.h"
 
 #include "anyhostcookie.h"
+#include "patience.h"
 #include "xdotool.h"
 
 #include <QDir>
@@ -31,7 +32,7 @@ bool SimLanTool::start(int timeoutMs)
                             QStringLiteral("XDG_DATA_HOME=") + userFolder.filePath(QStringLiteral("data")),
                             QStringLiteral("TMPDIR=") + userFolder.filePath(QStringLiteral("tmp")),
                             QStringLiteral(VESK_BIN_DIR "/VeskMavoConfigurationTool")});
-    if (!tool->waitForStarted(5000))
+    if (!tool->waitForStarted(patience::busyMachineMs))
         return false;
     // By its title: with a tray host the tool's tray icon is a window of its own too.
     id = xdotool::waitForWindow(tool->processId(), QStringLiteral("Vesk VYX Tarsel Suite – Configuration Tool"),
