@@ -56,12 +56,24 @@ QPoint SimLanTool::trayButton() const
     return QPoint(xdotool::geometry(id).width() - 71, 17);
 }
 
-bool SimLanTool::lightAt(const QPoint &at) const
+QRgb SimLanTool::pixelAt(const QPoint &at) const
 {
     const QRect frame = xdotool::geometry(id);
     const QImage pixel =
         QGuiApplication::primaryScreen()->grabWindow(0, frame.x() + at.x(), frame.y() + at.y(), 1, 1).toImage();
-    return !pixel.isNull() && qGray(pixel.pixel(0, 0)) > 200;
+    return pixel.isNull() ? 0 : pixel.pixel(0, 0);
+}
+
+bool SimLanTool::lightAt(const QPoint &at) const
+{
+    return qGray(pixelAt(at)) > 200;
+}
+
+bool SimLanTool::nextEnabled() const
+{
+    // Left of the button's text, on its face.
+    const QRgb face = pixelAt(nextButton() - QPoint(30, 0));
+    return qBlue(face) > 160 && qRed(face) < 80;
 }
 
 QDir SimLanTool::logFolder() const

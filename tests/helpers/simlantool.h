@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QPoint>
 #include <QProcess>
+#include <QRgb>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -37,6 +38,8 @@ public:
     QPoint trayButton() const;
     // The window shows something light there: a tick box of the discovery table, say.
     bool lightAt(const QPoint &at) const;
+    // Next is blue, not grey: the page takes it (a person clicks it once it looks so).
+    bool nextEnabled() const;
     // Everything the tool has logged so far, its log files in name order.
     QString log() const;
     // The size of its log files together, in bytes.
@@ -44,6 +47,8 @@ public:
 
 private:
     QDir logFolder() const;
+    // The colour the screen shows at a point of the window.
+    QRgb pixelAt(const QPoint &at) const;
 
     const SimLan &lan;
     const SimLanNode &node;

@@ -164,23 +164,28 @@ private Q_SLOTS:
         QVERIFY(forger->waitForFinished(patience::busyMachineMs));
 
         const QStringList heard = QString::fromUtf8(receiver->readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-        QVERIFY2(heard.size() >= 4, qPrintable(heard.join('\n')));
+        int announced = 0;
         int withHostName = 0;
         for (const QString &line : heard) {
             const auto record = fields(line);
             QCOMPARE(record.value("ip"), announcing.address);
             QCOMPARE(record.value("key"), simlanplayer::keyOf(announcing));
+            // The player's own service announces itself too once it is up: new, without displays.
+            if (record.value("displays").isEmpty() && record.value("mode") == QLatin1String("1"))
+                continue;
             QCOMPARE(record.value("displays"), hex("DEL-A1B2") + ',' + hex("SAM-0042"));
             QCOMPARE(record.value("ports"), QStringLiteral("1"));
             QCOMPARE(record.value("mode"), QStringLiteral("3"));
+            ++announced;
             if (!record.value("host").isEmpty()) {
                 QCOMPARE(record.value("host"), hex(announcing.hostName));
                 ++withHostName;
             }
         }
+        QVERIFY2(announced >= 4, qPrintable(heard.join('\n')));
         // Types 2 and 1 alternate.
         QVERIFY(withHostName >= 2);
-        QVERIFY(heard.size() - withHostName >= 2);
+        QVERIFY(announced - withHostName >= 2);
         QVERIFY(lan.stop());
     }
 

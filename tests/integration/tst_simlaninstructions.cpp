@@ -8,6 +8,7 @@
 #include "networknamespacescope.h"
 #include "patience.h"
 #include "simlan.h"
+#include "simlanplayer.h"
 #include "simlanwindow.h"
 #include "wirebytes.h"
 #include "xdotool.h"
@@ -127,8 +128,18 @@ private Q_SLOTS:
         QFETCH(QColor, colour);
         QFETCH(bool, doneAtOnce);
         QFETCH(bool, firstPortLate);
-        if (firstPortLate)
+        if (firstPortLate) {
+            // The tool asks for HDMI1 once the player announces it out: once the player has read
+            // the hot-plug state of its first port and then of its second since the unplug.
             cable(QStringLiteral("unplug"), 1);
+            const qint64 outNs = simlanplayer::monotonicNs();
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    const QList<qint64> first = simlanplayer::hotPlugReadsOf(player(), 1, outNs);
+                    return !first.isEmpty() && !simlanplayer::hotPlugReadsOf(player(), 2, first.first()).isEmpty();
+                },
+                patience::busyMachineMs));
+        }
         QVERIFY(send(MANAGE_HDMI_PORT, index));
         QVERIFY(logged(QStringLiteral("From HDMI PORT ::  hdmi port display message [%1]").arg(index)));
         // The page's picture is taken either way: it shows what came instead.

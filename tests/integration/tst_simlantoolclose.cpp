@@ -49,7 +49,7 @@ class TestSimLanToolClose : public QObject
             QTRY_VERIFY_WITH_TIMEOUT(tool.lightAt(tick), 60000);
         for (const QPoint &tick : ticks)
             QVERIFY(xdotool::click(window, tick, 1));
-        QTest::qWait(500);
+        QTRY_VERIFY_WITH_TIMEOUT(tool.nextEnabled(), patience::busyMachineMs);
         QVERIFY(screenshots::saveScreen(QStringLiteral("toolclose-ticked.png")));
         QVERIFY(xdotool::click(window, tool.nextButton(), 1));
         QTRY_VERIFY_WITH_TIMEOUT(tool.log().contains(QStringLiteral("VYX Discovery Next Button Pressed")),
@@ -124,7 +124,7 @@ private Q_SLOTS:
         const QPoint confirm(70, 322);
         QTRY_VERIFY_WITH_TIMEOUT(tool.lightAt(confirm), 60000);
         QVERIFY(xdotool::click(window, confirm, 1));
-        QTest::qWait(500);
+        QTRY_VERIFY_WITH_TIMEOUT(tool.nextEnabled(), patience::busyMachineMs);
         QVERIFY(xdotool::click(window, tool.nextButton(), 1));
         const SimLanNode &first = lan.players().at(0);
         QTRY_VERIFY_WITH_TIMEOUT(count(first, QStringLiteral("Setting VYX to Display state to [1]")) >= 1, 60000);

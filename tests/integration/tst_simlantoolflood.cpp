@@ -212,6 +212,7 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(tool.lightAt(tick), 30000);
         for (const QPoint &tick : ticks)
             QVERIFY(xdotool::click(window, tick, 1));
+        QTRY_VERIFY_WITH_TIMEOUT(tool.nextEnabled(), patience::busyMachineMs);
         QVERIFY(xdotool::click(window, tool.nextButton(), 1));
         for (const SimLanNode &player : lan.players())
             QTRY_VERIFY_WITH_TIMEOUT(
