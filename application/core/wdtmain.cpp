@@ -141,6 +141,8 @@ void WDTMain::makeConnection()
             &systray::SystrayController::updateServiceVersion, Qt::AutoConnection);
     connect(tray, &systray::SystrayController::notifyGetServiceVersionInfo, &sender,
             &ipc::IPCSocketSender::GetServiceVersion, Qt::AutoConnection);
+    connect(&receiver, &IPCMessageReceiver::notifyServiceHeartBeatReceived, tray,
+            &systray::SystrayController::onServiceAliveNotice, Qt::AutoConnection);
     connect(&receiver, &IPCMessageReceiver::notifyServiceHeartBeatReceived, this, &WDTMain::onServiceheartBeatReceived,
             Qt::AutoConnection);
     connect(&receiver, &IPCMessageReceiver::notifyIncorrectConnection, this, &WDTMain::ShowIncorrectConnection,

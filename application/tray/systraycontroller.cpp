@@ -27,12 +27,21 @@ void SystrayController::updateAppList()
 
 void SystrayController::updateServiceVersion(const QString &version)
 {
+    serviceVersionAnswered = true;
     Q_EMIT notifySetServiceVersionInfo(version);
 }
 
 void SystrayController::updateApplicationVersion(QString version)
 {
     Q_EMIT notifySetApplicationVersionInfo(version);
+}
+
+void SystrayController::onServiceAliveNotice(bool serviceStarted)
+{
+    if (serviceStarted)
+        serviceVersionAnswered = false;
+    if (!serviceVersionAnswered)
+        Q_EMIT notifyGetServiceVersionInfo();
 }
 
 void SystrayController::setHeartBeatMonitorList(const QList<HeartBeatMonitor> &value)

@@ -36,6 +36,13 @@ public Q_SLOTS:
     void updateServiceVersion(const QString &version);
     void updateApplicationVersion(QString version);
     void setHeartBeatMonitorList(const QList<HeartBeatMonitor> &value);
+    // A service-alive notice. The service is asked for its version again when it has just
+    // started (a service that starts after the application, or restarts, never saw the
+    // request of the application's start), and on every notice until it has answered.
+    void onServiceAliveNotice(bool serviceStarted);
+
+private:
+    bool serviceVersionAnswered = false; // since the service last started
 };
 
 } // namespace systray

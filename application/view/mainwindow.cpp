@@ -2,6 +2,7 @@
 
 #include "advancedsettings/advancedtabcontroller.h"
 #include "core/wdtmain.h"
+#include "desktop/desktopopening.h"
 #include "desktop/trayhiding.h"
 #include "desktop/windowsizing.h"
 #include "failover/appplayerfailovercontroller.h"
@@ -26,7 +27,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -34,7 +34,6 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QUrl>
 
 #include <cstdlib>
 
@@ -199,6 +198,7 @@ void MainWindow::showApplicationEvent()
 {
     isWindowShown = true;
     showNormal();
+    showReportedIncorrectConnection();
 }
 
 void MainWindow::onSystrayExit()
@@ -382,6 +382,7 @@ void MainWindow::on_tabWidget_currentChanged(int index)
     Q_UNUSED(index)
     // By page, not by index: hidden tabs shift the indices on some platforms.
     isFailoverTabCurrent = ui->tabWidget->currentWidget() == ui->playerFailover;
+    showReportedIncorrectConnection();
 }
 
 void MainWindow::screenChanged(const QRect &geometry)
@@ -404,7 +405,7 @@ void MainWindow::on_viewLogs_pressed()
     if (!isWindowShown)
         showNormal();
     if (!file.isEmpty())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+        openWithDesktop(file, QStringLiteral("The log file"), this);
     if (!isWindowShown)
         close();
 }
@@ -470,9 +471,18 @@ void MainWindow::showDisplayMessage()
 
 void MainWindow::OnIncorrectConnection()
 {
-    // Only while the user looks at the Player Failover tab of a visible window.
-    if (failoverTab && isApplicationOk && isFailoverTabCurrent && isWindowShown)
-        failoverTab->showIncorrectConnection();
+    isIncorrectConnectionReported = true;
+    showReportedIncorrectConnection();
+}
+
+void MainWindow::showReportedIncorrectConnection()
+{
+    // Only while the user looks at the Player Failover tab of a visible window; a warning the
+    // person closed comes back only with the service's next report.
+    if (!isIncorrectConnectionReported || !failoverTab || !isApplicationOk || !isFailoverTabCurrent || !isWindowShown)
+        return;
+    isIncorrectConnectionReported = false;
+    failoverTab->showIncorrectConnection();
 }
 
 void MainWindow::bringToFront()

@@ -156,6 +156,8 @@ private:
     QString ownKey() const;
     void initStatusTab();
     void initRemoteServerMonitor();
+    // The cross-wiring warning the service reported, once the person looks at the failover tab.
+    void showReportedIncorrectConnection();
 
     bool isExiting = false;
     FramelessDrag drag;
@@ -164,6 +166,8 @@ private:
     bool isWindowShown = true;
     bool isFailoverTabCurrent = false;
     bool isServiceMissingShown = false;
+    // The service reports wrong cabling once, when it begins: kept until the warning was shown.
+    bool isIncorrectConnectionReported = false;
 
     std::unique_ptr<Ui_MainWindow> ui;
     std::unique_ptr<Ui_Dialog> messageDialogUi;

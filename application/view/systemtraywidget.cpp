@@ -1,17 +1,16 @@
 #include "systemtraywidget.h"
 
+#include "desktop/desktopopening.h"
 #include "desktop/menuonscreen.h"
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QIcon>
 #include <QMenu>
 #include <QSet>
 #include <QSystemTrayIcon>
-#include <QUrl>
 
 namespace view {
 
@@ -150,7 +149,7 @@ void SystemTrayWidget::showLicenceInfo()
     const QString licence = QCoreApplication::applicationDirPath() + QStringLiteral("/../License/Linux_License.html");
     // A missing document would only have the desktop's handler report an error.
     if (QFileInfo::exists(licence))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(licence));
+        openWithDesktop(licence, QStringLiteral("The licence"));
 }
 
 } // namespace view

@@ -23,6 +23,8 @@ public:
 
     // The summary of datagrams that were dropped.
     static constexpr char droppedDatagrams[] = "Dropped %1 more datagrams from [%2] in the last %3 s";
+    // The summary of sends that failed.
+    static constexpr char failedSends[] = "Left out %1 more send errors to [%2] in the last %3 s";
 
     // summary: the summary line, with %1 the count, %2 the sender and %3 the seconds.
     // burst: how many lines of one sender an interval logs in full before it counts them

@@ -13,6 +13,14 @@ namespace listpayload {
 
 inline constexpr qsizetype EDID_FIELD_SIZE = 256;
 inline constexpr qsizetype DEVICE_RECORD_HEADER_SIZE = 41; // ip, EDID count, key
+// The most a UDP datagram over IPv4 carries.
+inline constexpr qsizetype MAX_DATAGRAM_PAYLOAD = 65507;
+
+// Bytes of a GET_VYX_LIST payload of that many devices with that many EDID strings each.
+constexpr qsizetype deviceListSize(qsizetype devices, qsizetype edidsEach)
+{
+    return 4 + devices * (DEVICE_RECORD_HEADER_SIZE + edidsEach * EDID_FIELD_SIZE);
+}
 
 // GET_VYX_LIST: count, then per device ip, EDID count n, key[33], n x char[256].
 // An EDID string longer than its field is not copied (the field stays zero).

@@ -1,41 +1,138 @@
 #include "discoveryroster.h"
 
+#include <QHostAddress>
+
+using announcement::AnnouncerBindings;
+
 DiscoveryRoster::DiscoveryRoster(int capacity, Clock clock) : capacity(capacity), clock(std::move(clock)) {}
 
-DiscoveryRoster::Slot DiscoveryRoster::hear(const QString &key, const std::function<bool(int row)> &held)
+DiscoveryRoster::Slot DiscoveryRoster::hear(const QString &key, quint32 address)
 {
-    const std::chrono::steady_clock::time_point now = clock();
-    const int known = rowOf(key);
-    if (known >= 0) {
-        heard[known] = now;
-        return {Placement::Known, known, {}};
+    const TimePoint now = clock();
+    const AnnouncerBindings::Hearing hearing = bindings.hear(key.toUtf8(), address, now);
+    if (hearing.verdict == AnnouncerBindings::Verdict::Refused) {
+        Slot slot;
+        slot.row = rowOf(key);
+        const quint32 bound = addressOf(key);
+        if (bound != address)
+            slot.keyAddress = bound;
+        const int addressRow = rowOfAddress.value(address, -1);
+        if (addressRow >= 0 && rows.at(addressRow).key != key)
+            slot.addressKey = rows.at(addressRow).key;
+        return slot;
     }
-    if (keys.size() < capacity) {
-        keys.append(key);
-        heard.append(now);
-        rowOfKey.insert(key, int(keys.size()) - 1);
-        return {Placement::Appended, int(keys.size()) - 1, {}};
+    const QString addressLost = QString::fromUtf8(hearing.displacedKey);
+    unlisted.remove(key);
+    unlisted.remove(addressLost);
+    return place(key, address, now, addressLost);
+}
+
+DiscoveryRoster::Slot DiscoveryRoster::place(const QString &key, quint32 address, TimePoint now,
+                                             const QString &addressLost)
+{
+    const int keyRow = rowOf(key);
+    const int addressRow = rowOfAddress.value(address, -1);
+    Slot slot;
+    slot.row = keyRow;
+    if (keyRow >= 0 && keyRow == addressRow) {
+        rows[keyRow].heard = now;
+        slot.placement = Placement::Known;
+        return slot;
     }
-    const int row = silentRow(now, held);
-    if (row < 0)
-        return {Placement::Refused, -1, {}};
-    const QString displaced = keys.at(row);
-    rowOfKey.remove(displaced);
-    keys[row] = key;
-    heard[row] = now;
+    slot.displaced = addressLost;
+    // The address's former key fell silent there: its row no longer speaks for the address.
+    if (addressRow >= 0)
+        rowOfAddress.remove(address);
+
+    if (keyRow >= 0) {
+        const quint32 from = rows.at(keyRow).address;
+        if (rowOfAddress.value(from, -1) == keyRow)
+            rowOfAddress.remove(from);
+        setRow(keyRow, key, address, now);
+        slot.placement = from == address ? Placement::Known : Placement::Moved;
+        return slot;
+    }
+    // One row per address: another key there takes over the row of the silent one, unless
+    // that one is held, which keeps its row while the newcomer looks for one of its own.
+    if (addressRow >= 0 && !held.contains(rows.at(addressRow).key)) {
+        rowOfKey.remove(rows.at(addressRow).key);
+        setRow(addressRow, key, address, now);
+        slot.placement = Placement::Replaced;
+        slot.row = addressRow;
+        return slot;
+    }
+    if (rows.size() < capacity) {
+        rows.append(Row{});
+        slot.placement = Placement::Appended;
+        slot.row = int(rows.size()) - 1;
+        setRow(slot.row, key, address, now);
+        return slot;
+    }
+    const int row = silentRow(now);
+    if (row < 0) {
+        // Not listed, so not bound: what a host that cannot get a row sends leaves nothing behind.
+        bindings.forget(key.toUtf8());
+        slot.placement = Placement::Refused;
+        slot.full = true;
+        return slot;
+    }
+    const Row &silent = rows.at(row);
+    slot.displaced = silent.key;
+    rowOfKey.remove(silent.key);
+    if (rowOfAddress.value(silent.address, -1) == row) {
+        rowOfAddress.remove(silent.address);
+        bindings.forget(silent.key.toUtf8());
+    }
+    setRow(row, key, address, now);
+    slot.placement = Placement::Replaced;
+    slot.row = row;
+    return slot;
+}
+
+void DiscoveryRoster::setRow(int row, const QString &key, quint32 address, TimePoint now)
+{
+    rows[row] = Row{key, address, now};
     rowOfKey.insert(key, row);
-    return {Placement::Replaced, row, displaced};
+    rowOfAddress.insert(address, row);
 }
 
 // Runs only when every row is taken, over at most `capacity` rows.
-int DiscoveryRoster::silentRow(std::chrono::steady_clock::time_point now,
-                               const std::function<bool(int row)> &held) const
+int DiscoveryRoster::silentRow(TimePoint now) const
 {
-    for (int row = 0; row < keys.size(); ++row) {
-        if (now - heard.at(row) >= silentAfter && !held(row))
+    for (int row = 0; row < rows.size(); ++row) {
+        if (now - rows.at(row).heard >= silentAfter && !held.contains(rows.at(row).key))
             return row;
     }
     return -1;
+}
+
+QString DiscoveryRoster::reasonOf(const Slot &slot) const
+{
+    if (slot.keyAddress != 0)
+        return QStringLiteral("its key is announced from [%1]").arg(QHostAddress(slot.keyAddress).toString());
+    if (!slot.addressKey.isEmpty())
+        return QStringLiteral("the address announces VYX [%1]").arg(slot.addressKey);
+    if (slot.full)
+        return QStringLiteral("the table holds at most %1 players").arg(capacity);
+    return QStringLiteral("the address announces another VYX");
+}
+
+void DiscoveryRoster::hold(const QString &key, bool isHeld)
+{
+    if (isHeld)
+        held.insert(key);
+    else
+        held.remove(key);
+}
+
+bool DiscoveryRoster::speaksFor(const QString &key, quint32 address) const
+{
+    return bindings.speaksFor(key.toUtf8(), address);
+}
+
+quint32 DiscoveryRoster::addressOf(const QString &key) const
+{
+    return bindings.addressOf(key.toUtf8());
 }
 
 int DiscoveryRoster::rowOf(const QString &key) const
@@ -45,7 +142,27 @@ int DiscoveryRoster::rowOf(const QString &key) const
 
 void DiscoveryRoster::clear()
 {
-    keys.clear();
-    heard.clear();
+    const TimePoint now = clock();
+    const auto spokeLately = [now](TimePoint heard) { return now - heard < AnnouncerBindings::moveAfter; };
+    for (auto it = unlisted.begin(); it != unlisted.end();) {
+        if (spokeLately(it.value())) {
+            ++it;
+        } else {
+            bindings.forget(it.key().toUtf8());
+            it = unlisted.erase(it);
+        }
+    }
+    for (int row = 0; row < rows.size(); ++row) {
+        const Row &player = rows.at(row);
+        if (rowOfAddress.value(player.address, -1) != row)
+            continue;
+        if (spokeLately(player.heard))
+            unlisted.insert(player.key, player.heard);
+        else
+            bindings.forget(player.key.toUtf8());
+    }
+    rows.clear();
     rowOfKey.clear();
+    rowOfAddress.clear();
+    held.clear();
 }

@@ -1,18 +1,31 @@
 #pragma once
 
+#include "protocol/announcerbindings.h"
+
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <chrono>
 #include <functional>
 
-// Which players hold a row of the discovery page: one row per key, in order of first
-// announcement, at most `capacity` rows, found by key in constant time. A LAN host can
-// announce any number of keys, so when every row is taken a newcomer may only take over
-// the row of a player that has been silent for silentAfter (on a monotonic clock) and
-// that the caller does not hold on to (ticked, or part of a run); otherwise it is
-// refused. A live player keeps its row, and with it its letter.
+// Which players hold a row of the discovery page, and from which address each speaks: one
+// row per key and one per address, in order of first announcement, at most `capacity`
+// rows. A key is heard only from the address it is bound to and an address only for its
+// one key (announcement::AnnouncerBindings): while the holder keeps announcing, the key
+// from another address, or another key from the address, is refused, so one host takes
+// one row however many keys it announces, and no host takes a listed player's row. A
+// player that fell silent at its address for AnnouncerBindings::moveAfter and announces
+// from a new one (a new lease) keeps its row, which moves with it; another key at a
+// silent player's address takes that player's row. When every row is taken a newcomer may
+// only take the row of a player silent for silentAfter (on a monotonic clock) that is not
+// held (ticked, and so part of a run); otherwise it is refused. A live or held player
+// keeps its row, and with it its letter.
+//
+// Every list kept row for row with a roster hears each announcement here and brings its
+// row in line with keyAt and addressAt: hearing the same announcement twice (two lists
+// sharing one roster) changes nothing the second time.
 class DiscoveryRoster
 {
 public:
@@ -22,33 +35,79 @@ public:
     static constexpr std::chrono::seconds silentAfter{60};
 
     enum class Placement {
-        Known,    // the key already holds the row
+        Known,    // the key holds its row and speaks from this address
         Appended, // a new last row
-        Replaced, // the row of a silent player, now the newcomer's
-        Refused,  // every row taken by a live or held player
+        Replaced, // the row of a silent player, now this key's
+        Moved,    // the key's row, now at this address
+        Refused,  // see Slot
     };
     struct Slot {
-        Placement placement;
+        Placement placement = Placement::Refused;
         int row = -1;
-        QString displaced; // Replaced: the silent player's key
+        QString displaced; // the key that lost its row, or else this address, to this key; may be empty
+        // Refused: where the key speaks from, or which key this address speaks for (empty
+        // when that key has no row), or that every row was taken.
+        quint32 keyAddress = 0;
+        QString addressKey;
+        bool full = false;
     };
+
+    // What a list kept row for row does with the record just heard, so that its row holds
+    // that record's player: nothing (refused, or rows placed while the list was not
+    // listening, which wait for its next start), a new last row, another player in the
+    // row, or the same player.
+    enum class RowEdit { Skip, Append, Replace, Update };
+    template <typename Records>
+    static RowEdit editOf(const Slot &slot, const Records &list, const QString &key)
+    {
+        if (slot.placement == Placement::Refused || slot.row > list.size())
+            return RowEdit::Skip;
+        if (slot.row == list.size())
+            return RowEdit::Append;
+        return list.at(slot.row).getKey() == key ? RowEdit::Update : RowEdit::Replace;
+    }
 
     explicit DiscoveryRoster(int capacity, Clock clock = &std::chrono::steady_clock::now);
 
-    // Notes that the key was heard now and gives its row. held(row) tells whether the
-    // player of that row must stay although it is silent.
-    Slot hear(const QString &key, const std::function<bool(int row)> &held);
+    // Notes that key was announced from address now and gives its row.
+    Slot hear(const QString &key, quint32 address);
+    // Why the hearing was refused, for the log: "its key is announced from [10.1.2.3]".
+    QString reasonOf(const Slot &slot) const;
+    // A held player keeps its row and its letter however long it is silent.
+    void hold(const QString &key, bool held);
+    // Whether address is where key is bound (where its heartbeat reports come from).
+    bool speaksFor(const QString &key, quint32 address) const;
+    // The address key is bound to, 0 when none.
+    quint32 addressOf(const QString &key) const;
+
     // The key's row, or -1.
     int rowOf(const QString &key) const;
-    int size() const { return int(keys.size()); }
+    const QString &keyAt(int row) const { return rows.at(row).key; }
+    // Where the player of the row last spoke from.
+    quint32 addressAt(int row) const { return rows.at(row).address; }
+    int size() const { return int(rows.size()); }
+    // Every row goes; a key that spoke within AnnouncerBindings::moveAfter stays bound to its
+    // address, so that another host cannot take it by announcing first after a start-over.
     void clear();
 
 private:
-    int silentRow(std::chrono::steady_clock::time_point now, const std::function<bool(int row)> &held) const;
+    struct Row {
+        QString key;
+        quint32 address = 0;
+        std::chrono::steady_clock::time_point heard;
+    };
+    using TimePoint = std::chrono::steady_clock::time_point;
+
+    Slot place(const QString &key, quint32 address, TimePoint now, const QString &addressLost);
+    int silentRow(TimePoint now) const;
+    void setRow(int row, const QString &key, quint32 address, TimePoint now);
 
     const int capacity;
     const Clock clock;
-    QList<QString> keys;                                // per row
-    QList<std::chrono::steady_clock::time_point> heard; // per row: the last announcement
+    QList<Row> rows;
     QHash<QString, int> rowOfKey;
+    QHash<quint32, int> rowOfAddress; // rows whose key is still bound to their address
+    QSet<QString> held;
+    announcement::AnnouncerBindings bindings;
+    QHash<QString, TimePoint> unlisted; // keys bound without a row since the last clear: their last hearing
 };

@@ -36,7 +36,7 @@ void buildLabels(int row, VYXData &player)
 } // namespace
 
 VYXDiscoveryModel::VYXDiscoveryModel(int rows, int columns, QObject *parent, DiscoveryRoster::Clock clock)
-    : QStandardItemModel(rows, columns, parent), roster(maxRows, std::move(clock))
+    : QStandardItemModel(rows, columns, parent), roster_(maxRows, std::move(clock))
 {
 }
 
@@ -44,9 +44,9 @@ void VYXDiscoveryModel::init(const QList<VYXData> &players)
 {
     tickCount = 0;
     playerList.clear();
-    roster.clear();
+    roster_.clear();
     for (const VYXData &player : players) {
-        if (roster.hear(player.getKey(), [](int) { return true; }).placement == DiscoveryRoster::Placement::Appended)
+        if (roster_.hear(player.getKey(), player.getIp()).placement == DiscoveryRoster::Placement::Appended)
             playerList << player;
     }
     resize();
@@ -93,6 +93,7 @@ bool VYXDiscoveryModel::setData(const QModelIndex &index, const QVariant &value,
         VYXData player = playerList.at(row);
         const bool ticked = value.toInt() != 0;
         player.setConfigenabled(ticked ? 1 : 0);
+        roster_.hold(player.getKey(), ticked);
         tickCount += ticked ? 1 : -1;
         buildLabels(row, player);
         playerList[row] = player;
@@ -125,29 +126,36 @@ void VYXDiscoveryModel::sendlistfortopologyupdate()
 // A repeated announcement of a known player changes nothing, and nothing is redrawn.
 void VYXDiscoveryModel::updateVyxInfo(VYXData vyxdetail)
 {
-    const DiscoveryRoster::Slot slot = roster.hear(
-        vyxdetail.getKey(), [this](int row) { return playerList.at(row).getConfigenabled() != 0; });
-    switch (slot.placement) {
-    case DiscoveryRoster::Placement::Refused:
+    const DiscoveryRoster::Slot slot = roster_.hear(vyxdetail.getKey(), vyxdetail.getIp());
+    if (slot.placement == DiscoveryRoster::Placement::Refused) {
         if (refusalLog.admit(addressOf(vyxdetail)))
-            qWarning("VYX [%s] at [%s] not listed: the table holds at most %d players",
-                     qUtf8Printable(vyxdetail.getKey()), qUtf8Printable(addressOf(vyxdetail)), maxRows);
+            qWarning("VYX [%s] at [%s] not listed: %s", qUtf8Printable(vyxdetail.getKey()),
+                     qUtf8Printable(addressOf(vyxdetail)), qUtf8Printable(roster_.reasonOf(slot)));
         return;
-    case DiscoveryRoster::Placement::Appended:
+    }
+    switch (DiscoveryRoster::editOf(slot, playerList, vyxdetail.getKey())) {
+    case DiscoveryRoster::RowEdit::Skip: return;
+    case DiscoveryRoster::RowEdit::Append:
         playerList << vyxdetail;
         resize();
         return;
-    case DiscoveryRoster::Placement::Replaced:
+    case DiscoveryRoster::RowEdit::Replace:
         playerList[slot.row] = vyxdetail;
         emitRowChanged(slot.row);
         return;
-    case DiscoveryRoster::Placement::Known: break;
+    case DiscoveryRoster::RowEdit::Update: break;
     }
-    const VYXData &known = playerList.at(slot.row);
+    VYXData &known = playerList[slot.row];
     // A nameless record is replaced once by the first one with a name; it keeps the
-    // tick and the wizard's marks. A named record no longer changes.
-    if (!known.getSystemName().trimmed().isEmpty() || vyxdetail.getSystemName().trimmed().isEmpty())
+    // tick and the wizard's marks. A named record no longer changes but for its address,
+    // which follows a player that moved.
+    if (!known.getSystemName().trimmed().isEmpty() || vyxdetail.getSystemName().trimmed().isEmpty()) {
+        if (known.getIp() == vyxdetail.getIp())
+            return;
+        known.setIp(vyxdetail.getIp());
+        emitRowChanged(slot.row);
         return;
+    }
     vyxdetail.setConfigenabled(known.getConfigenabled());
     vyxdetail.persistentDisableMessageSent = known.persistentDisableMessageSent;
     vyxdetail.disconnectSecondaryPortMessageSent = known.disconnectSecondaryPortMessageSent;
@@ -155,7 +163,7 @@ void VYXDiscoveryModel::updateVyxInfo(VYXData vyxdetail)
     vyxdetail.setPortsconfigured(known.portsconfigured());
     vyxdetail.configState = known.configState;
     vyxdetail.discoveryLabel = known.discoveryLabel;
-    playerList[slot.row] = vyxdetail;
+    known = vyxdetail;
     emitRowChanged(slot.row);
 }
 

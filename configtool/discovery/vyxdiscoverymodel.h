@@ -11,7 +11,10 @@
 // The players heard on the network, one row each in order of first announcement: a tick
 // box in column 0 and the player's caption in column 1. Counts the ticks and refuses
 // further ticks at four, or at two when a ticked player has no name; writes each ticked
-// or unticked player's captions into its record and hands the ticked players on.
+// or unticked player's captions into its record and hands the ticked players on. Which
+// player holds which row, and from which address, its roster decides (DiscoveryRoster); a
+// ticked player is held there. The wizard's walk keeps its discovery list by the same
+// roster, so the two are the same rows.
 class VYXDiscoveryModel : public QStandardItemModel
 {
     Q_OBJECT
@@ -31,6 +34,9 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
+    // Which player holds which row; GUI thread only.
+    DiscoveryRoster &roster() { return roster_; }
+
     // The ticked players, in row order.
     QList<VYXData> getVYXList() const;
     void sendlistfortopologyupdate();
@@ -47,7 +53,7 @@ private:
     void emitRowChanged(int row);
 
     QList<VYXData> playerList;
-    DiscoveryRoster roster;    // the rows of playerList by key
+    DiscoveryRoster roster_;   // the rows of playerList by key and address
     RateLimitedLog refusalLog; // a LAN host can announce any number of keys
     qint32 tickCount = 0;
     bool unnamedTicked = false; // a ticked player had no name at the last tick change

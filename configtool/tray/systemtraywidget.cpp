@@ -82,9 +82,10 @@ bool SystemTrayWidget::isUnderConfiguration(const HeartBeatData &entry) const
 
 void SystemTrayWidget::notePlayerAnnounced(VYXData player)
 {
-    // A player silent for a while gives its place to a newcomer, and its entry goes.
-    const DiscoveryRoster::Slot slot = announcedPlayers.hear(player.getKey(), [](int) { return false; });
-    if (slot.placement == DiscoveryRoster::Placement::Replaced) {
+    // A player silent for a while gives its place to a newcomer, or its address to another
+    // key, and its entry goes.
+    const DiscoveryRoster::Slot slot = announcedPlayers.hear(player.getKey(), player.getIp());
+    if (!slot.displaced.isEmpty()) {
         forget(slot.displaced);
         if (downActions.isEmpty())
             setNormalIcon();
@@ -104,10 +105,17 @@ void SystemTrayWidget::updateHeartBeatMonitorInfo(PairedInfoStruct pairedinfo)
 {
     HeartBeatData entry(pairedinfo);
     const QString address = addressOf(entry);
-    if (announcedPlayers.rowOf(entry.selfKey) < 0) {
-        if (reportLog.admit(address))
-            qInfo("Heartbeat report of VYX [%s] at [%s] dropped: the player was not heard announcing itself",
-                  qUtf8Printable(entry.selfKey), qUtf8Printable(address));
+    // Only from where the player announces itself: a report is no less easy to send from
+    // another address than an announcement.
+    if (!announcedPlayers.speaksFor(entry.selfKey, quint32(entry.ip))) {
+        if (reportLog.admit(address)) {
+            const quint32 bound = announcedPlayers.addressOf(entry.selfKey);
+            const QString reason = bound == 0 ? QStringLiteral("the player was not heard announcing itself")
+                                              : QStringLiteral("the player announces itself from [%1]")
+                                                    .arg(QHostAddress(bound).toString());
+            qInfo("Heartbeat report of VYX [%s] at [%s] dropped: %s", qUtf8Printable(entry.selfKey),
+                  qUtf8Printable(address), qUtf8Printable(reason));
+        }
         return;
     }
     const int known = indexOfSelfKey(heartBeatList, entry.selfKey);

@@ -20,10 +20,12 @@ namespace view {
 // The configuration tool's tray icon and menu. Configured players announce whether
 // their paired player still answers; the menu lists every player whose partner is
 // down, and the icon carries a bell while one is listed. Players the wizard is
-// configuring count as alive: their partner is being cabled. Only players heard
-// announcing themselves are listed, at most as many as the discovery table holds, so
-// a LAN host sending reports under ever new keys neither grows the list nor the menu;
-// each change touches the one menu entry it concerns. GUI thread only.
+// configuring count as alive: their partner is being cabled. A report is taken only
+// from the address its player is heard announcing itself from, by the discovery table's
+// rules (DiscoveryRoster): one player per address, at most as many as the table holds.
+// So a LAN host neither hides a player's entry nor makes one up, and one sending reports
+// under ever new keys grows neither the list nor the menu; each change touches the one
+// menu entry it concerns. GUI thread only.
 class SystemTrayWidget : public QObject
 {
     Q_OBJECT
@@ -67,7 +69,7 @@ private:
     QList<HeartBeatData> heartBeatList;
     QList<VYXData> listUnderConfig;
     QHash<QString, QAction *> downActions; // by selfKey: the menu entry of each down player
-    DiscoveryRoster announcedPlayers;      // keys heard announcing themselves
+    DiscoveryRoster announcedPlayers;      // keys heard announcing themselves, and from where
     // Per address: a LAN host can report at any rate, while a real partner goes down, up
     // and down again a few times at most within the interval.
     RateLimitedLog reportLog{RateLimitedLog::defaultInterval, &std::chrono::steady_clock::now,

@@ -2,12 +2,11 @@
 
 #include "data/picturefiles.h"
 #include "data/picturename.h"
+#include "desktop/desktopopening.h"
 #include "ui_form2.h"
 
-#include <QDesktopServices>
 #include <QFile>
 #include <QMessageBox>
-#include <QUrl>
 
 Form2::Form2(const ImageData &data, bool editable, QWidget *parent)
     : QWidget(parent), ui(new Ui::Form2), imageData(data)
@@ -61,7 +60,7 @@ std::optional<picturefiles::Location> Form2::locatePicture(const char *action)
 void Form2::on_pushButton_clicked()
 {
     if (const std::optional<picturefiles::Location> where = locatePicture("View"))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(where->path));
+        openWithDesktop(where->path, QStringLiteral("The picture"), this);
 }
 
 void Form2::on_rename_clicked()

@@ -77,7 +77,7 @@ MainWindow *MainWindow::getInst()
     return &instance;
 }
 
-MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWindow)
+MainWindow::MainWindow(QWidget *parent, StoredRingCheck::Clock clock) : QMainWindow(parent), ui(new Ui::MainWindow)
 {
     WizardController::getInst();
     ui->setupUi(this);
@@ -98,6 +98,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     ringWalk = new SecondaryPortWalk(walk, this);
     enableStep = new PersistentEnableStep(walk, *notice, this);
     abandonment = new RunAbandonment(walk, *notice, this);
+    storedCheck = new StoredRingCheck(walk, std::move(clock), StoredRingCheck::defaultBound, this);
     drawing = new TopologyDrawing(walk, *notice, this);
     trayWidget = new view::SystemTrayWidget(this);
     ui->stackedWidget->setCurrentWidget(ui->pageDiscover);
@@ -172,20 +173,10 @@ void MainWindow::setStateMachine()
     connect(ringWalk, &SecondaryPortWalk::signalEDID2Configured, this, &MainWindow::secondPortsConnected,
             Qt::DirectConnection);
     // The summary waits for the players to show they stored the run.
-    auto *storedCheck = new StoredRingCheck(walk, StoredRingCheck::defaultBoundMs, this);
     connect(enableStep, &PersistentEnableStep::summaryReady, storedCheck, &StoredRingCheck::start,
             Qt::DirectConnection);
     connect(this, &MainWindow::startOver, storedCheck, &StoredRingCheck::stop, Qt::DirectConnection);
-    connect(
-        storedCheck, &StoredRingCheck::finished, this,
-        [this](const QStringList &notStored) {
-            QStringList lines;
-            for (const QString &player : notStored)
-                lines << StoredRingCheck::notStoredLine(player);
-            summaryPage->setNotStored(lines);
-            showSummary();
-        },
-        Qt::DirectConnection);
+    connect(storedCheck, &StoredRingCheck::finished, this, &MainWindow::showSummary, Qt::DirectConnection);
     connect(enableStep, &PersistentEnableStep::configurationCompleted, this, &MainWindow::configurationCompleted,
             Qt::DirectConnection);
     connect(enableStep, &PersistentEnableStep::signalSetVYXListUnderConfig, this,
@@ -473,13 +464,19 @@ void MainWindow::initPersistentDisplayEnableCheck()
     enableStep->step();
 }
 
-void MainWindow::showSummary()
+void MainWindow::showSummary(const QStringList &notStored)
 {
+    QStringList lines;
+    for (const QString &player : notStored)
+        lines << StoredRingCheck::notStoredLine(player);
+    summaryPage->setNotStored(lines);
+
     disconnect(&walk.timer(), &QTimer::timeout, this, &MainWindow::animateSec);
     ui->stackedWidget->setCurrentWidget(ui->pageSummary);
     setStep(ui->configureFailoverLabel, stepCompleted);
     setStepLine(ui->failoverToSummaryLine, true);
-    setStep(ui->PairFailovericon, stepCompleted);
+    // The last step, the ring every player stores, is ticked only when each showed it did.
+    setStep(ui->PairFailovericon, notStored.isEmpty() ? stepCompleted : stepInProgress);
     setNormalfontsize(ui->configureFailoverStateLabel);
     drawLineAnimationWithVyxAndDisplay(ui->graphicsView, walk.configurationList());
     showTopologyData();
@@ -625,7 +622,7 @@ void MainWindow::setLabelWithoutLink()
         "<html><ul><li>Ensure MAVO install on all VYXs participating in Player Failover.<br></li><li>"
         "Ensure <u>Host PC</u> and VYX participants are connected through the same network.</li></html>"));
     ui->labelFailoverConfigurationLeft->setText(
-        QStringLiteral("<html>Choose which VYXs act as Player Failover by connecting them to their <br>secondary "
+        QStringLiteral("<html>Choose which VYXs act as Player Failover by connecting them to their secondary "
                        "display, via <u>HDMI Port 2</u>.</html>"));
     ui->labelPrimaryConfiguration->setText(
         QStringLiteral("<html>Choose which VYX display content, and<br>connect them to primary displays, via <u>HDMI "

@@ -2,9 +2,12 @@
 
 #include "data/vyxdata.h"
 
+#include "storedringcheck.h"
 #include "wizardwalk.h"
 
+#include "configuration/wizardcontroller.h"
 #include "desktop/framelessdrag.h"
+#include "discovery/vyxdiscoverymodel.h"
 #include "protocol/failoverrecords.h"
 
 #include <QList>
@@ -45,7 +48,8 @@ public:
     // The window of the process, built on the first call and destroyed at exit.
     static MainWindow *getInst();
 
-    explicit MainWindow(QWidget *parent = nullptr);
+    // The clock is the monotonic one that bounds the wait for the players' last announcements.
+    explicit MainWindow(QWidget *parent = nullptr, StoredRingCheck::Clock clock = &std::chrono::steady_clock::now);
     ~MainWindow() override;
 
     // The end of a run, in this order once the summary view is drawn: the pair table
@@ -130,12 +134,14 @@ private:
     void setNormalfontsize(QWidget *caption);
     // Every second port is cabled: the timer moves on to the display-emulation step.
     void secondPortsConnected();
-    // Every player is configured: the summary page with the final topology.
-    void showSummary();
+    // Every player is configured: the summary page with the final topology. The players
+    // named in notStored did not show that they stored the run: it is not called complete.
+    void showSummary(const QStringList &notStored);
 
     Ui::MainWindow *ui;
-    // The run's lists, current player, state and timer; the lists under its mutex.
-    WizardWalk walk;
+    // The run's lists, current player, state and timer; the lists under its mutex. Its
+    // discovery list is the discovery table's rows: they share one roster.
+    WizardWalk walk{WizardController::getInst()->getVyxdiscoverymodel()->roster()};
     std::unique_ptr<WizardMachine> machine;
     Dialog *dialog;
     std::unique_ptr<DialogNotice> notice;
@@ -143,6 +149,7 @@ private:
     SecondaryPortWalk *ringWalk;
     PersistentEnableStep *enableStep;
     RunAbandonment *abandonment;
+    StoredRingCheck *storedCheck;
     TopologyDrawing *drawing;
     QItemDelegate *selectDelegate = nullptr;
     QItemDelegate *nameDelegate = nullptr;

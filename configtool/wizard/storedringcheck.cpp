@@ -7,6 +7,8 @@
 
 #include <QHostAddress>
 
+#include <utility>
+
 namespace {
 
 QString nameOf(const VYXData &player)
@@ -36,8 +38,8 @@ const VYXData *backedUpBy(const QList<VYXData> &players, const QList<PairedInfoS
 
 } // namespace
 
-StoredRingCheck::StoredRingCheck(WizardWalk &walk, int boundMs, QObject *parent)
-    : QObject(parent), walk(walk), boundMs(boundMs)
+StoredRingCheck::StoredRingCheck(WizardWalk &walk, Clock clock, std::chrono::milliseconds bound, QObject *parent)
+    : QObject(parent), walk(walk), clock(std::move(clock)), bound(bound)
 {
     timer.setInterval(checkIntervalMs);
     connect(&timer, &QTimer::timeout, this, &StoredRingCheck::check, Qt::DirectConnection);
@@ -67,7 +69,7 @@ QString StoredRingCheck::notStoredLine(const QString &player)
 
 void StoredRingCheck::start()
 {
-    sinceStart.start();
+    startedAt = clock();
     timer.start();
     check();
 }
@@ -81,7 +83,7 @@ void StoredRingCheck::check()
 {
     const QList<VYXData> players = walk.configurationList();
     const QStringList notStored = playersNotStored(players);
-    if (!notStored.isEmpty() && sinceStart.elapsed() < boundMs)
+    if (!notStored.isEmpty() && clock() - startedAt < bound)
         return;
     timer.stop();
     if (notStored.isEmpty()) {

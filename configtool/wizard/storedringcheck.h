@@ -2,11 +2,13 @@
 
 #include "data/vyxdata.h"
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
+
+#include <chrono>
+#include <functional>
 
 class WizardWalk;
 
@@ -16,16 +18,19 @@ class WizardWalk;
 // configured state that follows its pair table. A player's reboot can lose what it had
 // not yet stored; the summary then names it instead of calling the run complete.
 // Reads the walk's configuration list (merged announcements) at once and every
-// checkIntervalMs until every player shows it all or the bound has passed. GUI thread.
+// checkIntervalMs until every player shows it all or the bound has passed on the
+// monotonic clock it is given. GUI thread.
 class StoredRingCheck : public QObject
 {
     Q_OBJECT
 
 public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
     static constexpr int checkIntervalMs = 1000;
-    static constexpr int defaultBoundMs = 30000;
+    static constexpr std::chrono::milliseconds defaultBound{30000};
 
-    explicit StoredRingCheck(WizardWalk &walk, int boundMs = defaultBoundMs, QObject *parent = nullptr);
+    explicit StoredRingCheck(WizardWalk &walk, Clock clock = &std::chrono::steady_clock::now,
+                             std::chrono::milliseconds bound = defaultBound, QObject *parent = nullptr);
 
     // The players of the ring (in run order) whose announcement lacks any of it, each as
     // "<name> <address>" ("VYX-A 10.1.2.3").
@@ -47,7 +52,8 @@ private:
     void check();
 
     WizardWalk &walk;
-    const int boundMs;
+    const Clock clock;
+    const std::chrono::milliseconds bound;
     QTimer timer;
-    QElapsedTimer sinceStart; // monotonic
+    std::chrono::steady_clock::time_point startedAt;
 };

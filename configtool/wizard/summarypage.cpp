@@ -21,6 +21,8 @@ constexpr int pictureFileMode = 0600;
 constexpr int pairTextPointSize = 11;
 
 const QString arrowIcon = QStringLiteral(":/Application_Phase3/resources/vesk-images/Arrow-forward-right.svg");
+// The colour of the tool's warning lines, as the saved-topology rows show a refused name.
+const QString warningColour = QStringLiteral("rgb(239, 41, 41)");
 const QString completeHeadline = QStringLiteral("Player Failover configuration is complete!");
 const QString notSavedMessage = QStringLiteral("<html><head/><body><p>") + completeHeadline
                                 + QStringLiteral("<br/>The reference image could not be saved.<br/></p></body></html>");
@@ -97,8 +99,10 @@ QString SummaryPage::withHeadline(const QString &message) const
     QStringList escaped;
     for (const QString &line : notStored)
         escaped << line.toHtmlEscaped();
+    const QString warning = QStringLiteral("<span style=\"color:%1;\">%2</span>")
+                                .arg(warningColour, escaped.join(QStringLiteral("<br/>")));
     QString text = message;
-    return text.replace(completeHeadline, escaped.join(QStringLiteral("<br/>")));
+    return text.replace(completeHeadline, warning);
 }
 
 void SummaryPage::layOut()

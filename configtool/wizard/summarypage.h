@@ -28,8 +28,9 @@ public:
     // same slot has its final size before it is drawn and grabbed.
     void layOut();
 
-    // The lines that name the players which did not store the run, shown in place of
-    // "configuration is complete" from the next saveToplogyImage on; empty: complete.
+    // The lines that name the players which did not store the run, shown in the warning
+    // colour in place of "configuration is complete" from the next saveToplogyImage on;
+    // empty: complete.
     void setNotStored(const QStringList &lines);
 
     // Writes the picture of the topology view (its labels and tiles included) as

@@ -4,6 +4,7 @@
 
 #include "discovery/vyxdiscoverymodel.h"
 
+#include <QHostAddress>
 #include <QMutexLocker>
 
 namespace {
@@ -30,7 +31,13 @@ void keepWizardFields(const VYXData &stored, VYXData &fresh)
 
 } // namespace
 
-WizardWalk::WizardWalk(DiscoveryRoster::Clock clock) : discoveryRoster_(VYXDiscoveryModel::maxRows, std::move(clock))
+WizardWalk::WizardWalk(DiscoveryRoster::Clock clock)
+    : ownRoster_(std::make_unique<DiscoveryRoster>(VYXDiscoveryModel::maxRows, std::move(clock))), roster_(*ownRoster_)
+{
+    timer_.setInterval(WizardTimerPlan::constructionIntervalMs);
+}
+
+WizardWalk::WizardWalk(DiscoveryRoster &tableRoster) : roster_(tableRoster)
 {
     timer_.setInterval(WizardTimerPlan::constructionIntervalMs);
 }
@@ -81,7 +88,7 @@ void WizardWalk::clearLists()
 {
     QMutexLocker lock(&listMutex);
     discoveryList_.clear();
-    discoveryRoster_.clear();
+    roster_.clear();
     configurationList_.clear();
     currentIndex_ = 0;
 }
@@ -92,28 +99,34 @@ WizardWalk::Refresh WizardWalk::mergeAnnouncement(const VYXData &fresh)
     refresh.merged = fresh;
     QMutexLocker lock(&listMutex);
 
-    const DiscoveryRoster::Slot slot = discoveryRoster_.hear(
-        fresh.getKey(), [this](int row) { return configurationList_.contains(discoveryList_.at(row)); });
-    switch (slot.placement) {
-    case DiscoveryRoster::Placement::Appended:
+    const DiscoveryRoster::Slot slot = roster_.hear(fresh.getKey(), fresh.getIp());
+    const qsizetype configured = configurationList_.indexOf(fresh);
+    if (slot.placement == DiscoveryRoster::Placement::Refused) {
+        const QString address = QHostAddress(fresh.getIp()).toString();
+        if (configured >= 0 && refusalLog.admit(address))
+            qWarning("VYX [%s] at [%s] not taken for the run: %s", qUtf8Printable(fresh.getKey()),
+                     qUtf8Printable(address), qUtf8Printable(roster_.reasonOf(slot)));
+        return refresh;
+    }
+    switch (DiscoveryRoster::editOf(slot, discoveryList_, fresh.getKey())) {
+    case DiscoveryRoster::RowEdit::Skip: break;
+    case DiscoveryRoster::RowEdit::Append:
         discoveryList_.append(fresh);
         refresh.newPlayer = true;
         break;
-    case DiscoveryRoster::Placement::Replaced:
+    case DiscoveryRoster::RowEdit::Replace:
         discoveryList_[slot.row] = fresh;
         refresh.newPlayer = true;
         break;
-    case DiscoveryRoster::Placement::Known: {
+    case DiscoveryRoster::RowEdit::Update: {
         VYXData entry = fresh;
         keepDiscoveryMarks(discoveryList_.at(slot.row), entry);
         discoveryList_[slot.row] = entry;
         refresh.merged = entry;
         break;
     }
-    case DiscoveryRoster::Placement::Refused: break;
     }
 
-    const qsizetype configured = configurationList_.indexOf(fresh);
     if (configured >= 0) {
         const VYXData &stored = configurationList_.at(configured);
         refresh.inConfiguration = true;

@@ -4,18 +4,27 @@
 
 #include "data/vyxdata.h"
 #include "discovery/discoveryroster.h"
+#include "logger/ratelimitedlog.h"
 
 #include <QList>
 #include <QMutex>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The variables of one configuration run, shared by every walk of the wizard. The two
 // player lists are read and written under listMutex (announcements may arrive from the
 // receiver's thread before the first idle entry); every other member belongs to the GUI
 // thread. No signal is emitted and no command callback may emit while listMutex is held.
+//
+// The discovery list is kept row for row by the discovery table's roster (DiscoveryRoster,
+// shared with VYXDiscoveryModel): the same players in the same rows, each at the address
+// the roster binds its key to. A configuration entry takes an announcement only from that
+// address, so a host announcing a run player's key elsewhere cannot divert its commands.
+// A shared roster belongs to the GUI thread, where the discovery controller hands every
+// announcement on; only a walk with a roster of its own may hear from another thread.
 //
 // Commands to a player go out through VyxConfigurationHandler::getInst() (its guarded
 // slots set their one-shot mark in the record they are given: pass the configuration-list
@@ -32,7 +41,10 @@ public:
         VYXData merged; // the fresh record with the wizard's own fields kept
     };
 
+    // With a roster of its own, for a walk without a discovery table.
     explicit WizardWalk(DiscoveryRoster::Clock clock = &std::chrono::steady_clock::now);
+    // With the discovery table's roster (VYXDiscoveryModel::roster()), which outlives the walk.
+    explicit WizardWalk(DiscoveryRoster &tableRoster);
 
     // Copies taken under the mutex.
     QList<VYXData> configurationList() const;
@@ -46,11 +58,10 @@ public:
     void chooseTicked(const QList<VYXData> &ticked);
     // Both lists emptied, current index 0.
     void clearLists();
-    // One announcement: the discovery entry of its key is replaced keeping the wizard's
-    // marks (or the record is appended, or takes the place of a silent player the run
-    // does not use, as the discovery table does; when the table is full of live players
-    // it is not kept), and the configuration entry of its key is replaced keeping every
-    // wizard-owned field.
+    // One announcement, as the roster places it: the discovery entry of its row is replaced
+    // keeping the wizard's marks (or the record is appended, or takes the row of a silent
+    // player), and the configuration entry of its key is replaced keeping every
+    // wizard-owned field. An announcement the roster refuses changes neither list.
     Refresh mergeAnnouncement(const VYXData &fresh);
 
     // Runs fn on the entry at index under the mutex; false (fn not run) when out of range.
@@ -81,10 +92,13 @@ public:
     int disableNoticeMode = 0;
 
 private:
-    mutable QMutex listMutex; // guards configurationList_, discoveryList_ and discoveryRoster_
+    std::unique_ptr<DiscoveryRoster> ownRoster_; // without a table only
+
+    mutable QMutex listMutex; // guards configurationList_, discoveryList_ and this walk's use of roster_
     QList<VYXData> configurationList_;
-    QList<VYXData> discoveryList_;    // the discovery table's players, row for row
-    DiscoveryRoster discoveryRoster_; // the rows of discoveryList_ by key
+    QList<VYXData> discoveryList_; // the discovery table's players, row for row
+    DiscoveryRoster &roster_;      // the rows of discoveryList_ by key and address
+    RateLimitedLog refusalLog;     // a LAN host can announce a run player's key at any rate
 
     int currentIndex_ = 0;
     VYXData currentPlayer_;

@@ -324,6 +324,9 @@ void WDTMain::makeConnection(bool failoverCapable)
               SLOT(onWMICallExecutedForVYXInfo()), Qt::QueuedConnection);
     // The application's device list is the pairing controller's copy of the multicast device list.
     m_receiver.setVyxListSource([pairing] { return pairing->getVyxInfoList(); });
+    // An application that asks for the list (it does at its start) also learns of wrong cabling that began before.
+    m_receiver.setIncorrectConnectionSource(
+        [] { return multicast::MulticastMessageController::getInst()->hasIncorrectConnection(); });
     // Not one of the numbered wiring: a reboot after a display-emulation change that
     // could not be started arms the watchdog again, which the WMI controller had disarmed.
     c.connect(restoreWatchdogConnection, m_wmi.get(), SIGNAL(notifyRestoreWatchdogSetting()), watchdog,

@@ -46,9 +46,11 @@ void ConfigToolSocket::receiveDataFromSocket()
             continue;
         }
         peerAddress = QHostAddress(sender.toIPv4Address());
-        qInfo("Receiving P2P Message ID[%x] Seq ID[%d] DataSize[%d]", command->messageId, command->seqId,
-              int(command->dataSize()));
-        qInfo("P2P Message ID[%x] Seq ID[%d] from [%s]", command->messageId, command->seqId, qUtf8Printable(from));
+        if (commandLog.admit(sender.toString())) {
+            qInfo("Receiving P2P Message ID[%x] Seq ID[%d] DataSize[%d]", command->messageId, command->seqId,
+                  int(command->dataSize()));
+            qInfo("P2P Message ID[%x] Seq ID[%d] from [%s]", command->messageId, command->seqId, qUtf8Printable(from));
+        }
         Q_EMIT notifyMessageReceived(*command);
     }
 }
@@ -70,7 +72,8 @@ void ConfigToolSocket::sendDataToSocket(ConfigSocketMessageFormatResponse respon
                      qUtf8Printable(sendSocket->errorString()));
     }
     const QByteArray datagram = response.toDatagram(own);
-    if (sendSocket->writeDatagram(datagram, peerAddress, vesk::ports::configToolReply) != datagram.size())
+    if (sendSocket->writeDatagram(datagram, peerAddress, vesk::ports::configToolReply) != datagram.size()
+        && sendFailureLog.admit(peerAddress.toString()))
         qCritical("Message Not send error");
 }
 

@@ -18,12 +18,18 @@ namespace ipc {
 // both sockets there, so they are used only in that thread.
 //
 // The channel carries no authentication: a command is taken only from an address
-// inside one of this player's own IPv4 subnets, and every sender is logged.
+// inside one of this player's own IPv4 subnets. Every sender is logged, at a bounded
+// rate per sender: any host of the subnet can send at will.
 class ConfigToolSocket : public QObject
 {
     Q_OBJECT
 
 public:
+    // The lines of a command are logged in full for this many commands per sender and
+    // interval, then counted: more than a configuration run sends, far less than a flood.
+    static constexpr int commandLinesInFull = 20;
+    static constexpr char commandLinesLeftOut[] = "Left out the lines of %1 more P2P messages of [%2] in the last %3 s";
+
     explicit ConfigToolSocket(LocalSubnets subnets = LocalSubnets(),
                               playerfailover::VYXIPAddress ownAddress = playerfailover::VYXIPAddress(),
                               QObject *parent = nullptr);
@@ -45,6 +51,10 @@ private:
     LanUdpSocket *sendSocket = nullptr;    // bound to the player's own address at the first reply
     QHostAddress peerAddress;              // sender of the command being handled; null before the first
     RateLimitedLog dropLog;
+    RateLimitedLog commandLog{RateLimitedLog::defaultInterval, &std::chrono::steady_clock::now,
+                              QString::fromLatin1(commandLinesLeftOut), commandLinesInFull};
+    RateLimitedLog sendFailureLog{RateLimitedLog::defaultInterval, &std::chrono::steady_clock::now,
+                                  QString::fromLatin1(RateLimitedLog::failedSends)};
 };
 
 } // namespace ipc

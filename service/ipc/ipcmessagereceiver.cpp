@@ -1,5 +1,7 @@
 #include "ipcmessagereceiver.h"
 
+#include "configtoolsocket.h"
+
 #include "protocol/fixedfield.h"
 #include "protocol/ipcmessageid.h"
 #include "protocol/listpayloads.h"
@@ -111,11 +113,21 @@ std::optional<AdvancedRequest> advancedRequest(const SocketMessageFormatCommand 
 
 } // namespace
 
-IPCMessageReceiver::IPCMessageReceiver(QObject *parent) : QObject(parent) {}
+IPCMessageReceiver::IPCMessageReceiver(QObject *parent)
+    : QObject(parent),
+      commandLog(RateLimitedLog::defaultInterval, &std::chrono::steady_clock::now,
+                 QString::fromLatin1(ConfigToolSocket::commandLinesLeftOut), ConfigToolSocket::commandLinesInFull)
+{
+}
 
 void IPCMessageReceiver::setVyxListSource(DeviceListSource source)
 {
     vyxListSource = std::move(source);
+}
+
+void IPCMessageReceiver::setIncorrectConnectionSource(std::function<bool()> source)
+{
+    incorrectConnectionSource = std::move(source);
 }
 
 void IPCMessageReceiver::onMessageReceived(SocketMessageFormatCommand message)
@@ -130,7 +142,13 @@ void IPCMessageReceiver::parseIPCMessage(SocketMessageFormatCommand message)
     case ADVANCED_SETTING_CHANGE: AdvancedSettingChange(message); break;
     case PLAYER_FAILOVER_SETTING_CHANGE: PlayerFailoverSettingChange(message); break;
     case DISABLE_WATCHDOG_TIMER: DisableWatchDogTimer(message); break;
-    case GET_VYX_LIST: setVYXListChanged(); break;
+    case GET_VYX_LIST:
+        setVYXListChanged();
+        // The notice goes out when the condition begins: one that began before the
+        // application asked would otherwise never reach it.
+        if (incorrectConnectionSource && incorrectConnectionSource())
+            setIncorrectvyxConnection();
+        break;
     case GET_HEARTBEAT_SENDER_LIST: GetheartBeatSenderIpList(); break;
     case GET_HEARTBEAT_MONITOR_LIST:
         // Accepted, not answered: the list goes out whenever the heartbeat controller publishes it.
@@ -241,14 +259,17 @@ void IPCMessageReceiver::hdmiPortManagerOperation(int id)
 
 void IPCMessageReceiver::parseConfigToolMessage(ConfigSocketMessageFormatCommand message)
 {
-    qInfo("Received P2P Message with Function ID[%x] Seq ID[%d]", message.messageId, message.seqId);
+    // The endpoint took the command from a host of the subnet, which may send without end.
+    const bool logged = commandLog.admit(configurationTool);
+    if (logged)
+        qInfo("Received P2P Message with Function ID[%x] Seq ID[%d]", message.messageId, message.seqId);
     switch (message.messageId) {
     case MANAGE_HDMI_PORT: ManageHDMIPortMessageReceived(message); break;
     case PRIMARY_EDID: ManagePrimaryEdidMessageReceived(message); break;
     case SECONDARY_EDID: ManageSecondaryEdidMessageReceived(message); break;
-    case CONFIGURATION_STATE: ManageStateMessageReceived(message); break;
-    case COMPATIBILITY_CHECK: CompatiblityCheckReceived(message); break;
-    case PAIRED_INFO: ManagePairedInfoReceived(message); break;
+    case CONFIGURATION_STATE: ManageStateMessageReceived(message, logged); break;
+    case COMPATIBILITY_CHECK: CompatiblityCheckReceived(message, logged); break;
+    case PAIRED_INFO: ManagePairedInfoReceived(message, logged); break;
     default: break;
     }
 }
@@ -280,32 +301,38 @@ void IPCMessageReceiver::ManageSecondaryEdidMessageReceived(const ConfigSocketMe
     Q_EMIT notifySecondaryEdidReceived(*text);
 }
 
-void IPCMessageReceiver::ManageStateMessageReceived(const ConfigSocketMessageFormatCommand &message)
+void IPCMessageReceiver::ManageStateMessageReceived(const ConfigSocketMessageFormatCommand &message, bool logged)
 {
     if (!configPayloadHolds(message, 4, dropLog))
         return;
     const qint32 state = *wire::fromBytes<qint32>(message.data);
     Q_EMIT sendAckMessageToConfigTool(acknowledgement(message, int32Payload(1)));
-    qInfo("State Received [%d]", state);
+    if (logged)
+        qInfo("State Received [%d]", state);
     Q_EMIT notifyStateMessageReceived(state);
 }
 
-void IPCMessageReceiver::CompatiblityCheckReceived(const ConfigSocketMessageFormatCommand &message)
+void IPCMessageReceiver::CompatiblityCheckReceived(const ConfigSocketMessageFormatCommand &message, bool logged)
 {
-    qInfo("START");
+    if (logged)
+        qInfo("START");
     Q_EMIT sendAckMessageToConfigTool(acknowledgement(message, int32Payload(1)));
     Q_EMIT signalCompatiblityToApplication({COMPATIBILITY_CHECK, message.data}, 1);
-    qInfo("END");
+    if (logged)
+        qInfo("END");
 }
 
-void IPCMessageReceiver::ManagePairedInfoReceived(const ConfigSocketMessageFormatCommand &message)
+void IPCMessageReceiver::ManagePairedInfoReceived(const ConfigSocketMessageFormatCommand &message, bool logged)
 {
-    qInfo("START");
+    if (logged)
+        qInfo("START");
     Q_EMIT sendAckMessageToConfigTool(acknowledgement(message, int32Payload(1)));
     Q_EMIT signalSetPairedInfoToApplication({PAIRED_INFO, message.data}, 1);
     // Keys are terminated inside their fields whatever the tool sent.
     const QList<PairedInfoStruct> pairs = listpayload::decodePairingList(message.data);
     Q_EMIT signalSetPairedInfoOnConfigurationEnd(pairs);
+    if (!logged)
+        return;
     qInfo("ManagePairedInfoReceived emit signal to hdmi port %d", int(pairs.size()));
     qInfo("END");
 }

@@ -35,6 +35,9 @@ public:
 
     // Without a source the device list is empty.
     void setVyxListSource(DeviceListSource source);
+    // Whether players show one another's displays now; asked when the application requests
+    // the device list, which is then followed by an INCORRECT_CONNECTION notice.
+    void setIncorrectConnectionSource(std::function<bool()> source);
 
     void parseIPCMessage(SocketMessageFormatCommand message);
 
@@ -102,14 +105,18 @@ private:
     void ManageHDMIPortMessageReceived(const ConfigSocketMessageFormatCommand &message);
     void ManagePrimaryEdidMessageReceived(const ConfigSocketMessageFormatCommand &message);
     void ManageSecondaryEdidMessageReceived(const ConfigSocketMessageFormatCommand &message);
-    void ManageStateMessageReceived(const ConfigSocketMessageFormatCommand &message);
-    void CompatiblityCheckReceived(const ConfigSocketMessageFormatCommand &message);
-    void ManagePairedInfoReceived(const ConfigSocketMessageFormatCommand &message);
+    // logged: whether this command's lines are logged (commandLog admitted it).
+    void ManageStateMessageReceived(const ConfigSocketMessageFormatCommand &message, bool logged);
+    void CompatiblityCheckReceived(const ConfigSocketMessageFormatCommand &message, bool logged);
+    void ManagePairedInfoReceived(const ConfigSocketMessageFormatCommand &message, bool logged);
 
     DeviceListSource vyxListSource;
+    std::function<bool()> incorrectConnectionSource;
     // The first service-alive notice after start carries 0, every later one 1.
     std::atomic<bool> firstHeartbeat{true};
     RateLimitedLog dropLog; // refused requests and commands
+    // Lines of the configuration commands, which any host of the subnet can send at will.
+    RateLimitedLog commandLog;
 };
 
 } // namespace ipc

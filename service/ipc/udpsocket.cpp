@@ -71,7 +71,8 @@ void UDPSocket::sendDataToSocket(QByteArray data)
                             reinterpret_cast<const sockaddr *>(&peer), sizeof(peer));
         } while (sent < 0 && errno == EINTR);
     }
-    if (sent != ssize_t(data.size()))
+    if (sent != ssize_t(data.size())
+        && sendFailureLog.admit(QStringLiteral("127.0.0.1:%1").arg(vesk::ports::applicationIpc)))
         qCritical("Message Not send error");
 }
 

@@ -35,6 +35,9 @@ private:
     QMutex sendMutex;    // guards sendSocket
     int sendSocket = -1; // never bound: the system picks the source port
     RateLimitedLog dropLog;
+    // A send that fails (no application listening, a full buffer) fails again with every message.
+    RateLimitedLog sendFailureLog{RateLimitedLog::defaultInterval, &std::chrono::steady_clock::now,
+                                  QString::fromLatin1(RateLimitedLog::failedSends)};
 };
 
 } // namespace ipc

@@ -5,12 +5,29 @@
 #include "core/boundedthreadstop.h"
 #include "failover/vyxedidinfo.h"
 #include "failover/vyxpairingcontroller.h"
+#include "protocol/listpayloads.h"
+#include "protocol/socketmessageformat.h"
 
 #include <QHostAddress>
 #include <QMutexLocker>
 #include <QThread>
 
 namespace multicast {
+
+// The whole list reaches the monitoring application in one local IPC datagram.
+static_assert(SocketMessageFormatResponse::HEADER_SIZE
+                  + listpayload::deviceListSize(MulticastMessageController::maxVyxListSize,
+                                                VyxDeviceList::maxDisplayStrings)
+              <= listpayload::MAX_DATAGRAM_PAYLOAD);
+
+namespace {
+
+QString dotted(quint32 ip)
+{
+    return QHostAddress(ip).toString();
+}
+
+} // namespace
 
 MulticastMessageController *MulticastMessageController::getInst()
 {
@@ -176,6 +193,13 @@ QList<ConfigVYXDetail> MulticastMessageController::getVyxList() const
     return deviceList.records();
 }
 
+bool MulticastMessageController::hasIncorrectConnection() const
+{
+    const auto now = sources.clock();
+    QMutexLocker lock(&listMutex);
+    return incorrectConnection.isActive(now);
+}
+
 void MulticastMessageController::setHeartBeatStatus(const PairedInfoStruct &status)
 {
     if (sender)
@@ -194,6 +218,7 @@ void MulticastMessageController::onVYXInfoRecived(ConfigVYXDetail vyxinfo)
 {
     const auto now = sources.clock();
     VyxDeviceList::MergeResult result;
+    bool incorrectConnectionBegins = false;
     QList<ConfigVYXDetail> list;
     {
         QMutexLocker lock(&listMutex);
@@ -205,14 +230,26 @@ void MulticastMessageController::onVYXInfoRecived(ConfigVYXDetail vyxinfo)
         deviceList = merged; // heard times change with every announcement
         if (result.changed())
             list = deviceList.records();
+        if (result.outcome.incorrectConnections > 0)
+            incorrectConnectionBegins = incorrectConnection.reportedAt(now);
     }
     const MergeOutcome &outcome = result.outcome;
-    const QString sender = QHostAddress(vyxinfo.ip).toString();
+    const QString sender = dotted(vyxinfo.ip);
+    if (result.refused && refusedLog.admit(sender)) {
+        if (result.keyHolder != 0)
+            qWarning("Announcement of [%s] came from [%s], while vyx ip[%s] announces it; refused",
+                     vyxinfo.keyText().constData(), qUtf8Printable(sender), qUtf8Printable(dotted(result.keyHolder)));
+        else
+            qWarning("Announcement of [%s] came from [%s], which announces [%s]; refused",
+                     vyxinfo.keyText().constData(), qUtf8Printable(sender), result.addressHolder.constData());
+    }
+    if (result.displaced > 0 && listChangeLog.admit(sender))
+        qInfo("vyx ip[%s] announces another player now; its silent one left the vyx list", qUtf8Printable(sender));
     if (outcome.kind == MergeOutcome::ReplacedSamePlayer && listChangeLog.admit(sender))
-        qInfo("vyx list is changed, vyx ip[%s]", qUtf8Printable(QHostAddress(outcome.replacedIp).toString()));
+        qInfo("vyx list is changed, vyx ip[%s]", qUtf8Printable(dotted(outcome.replacedIp)));
     if (outcome.kind == MergeOutcome::DroppedListFull && listFullLog.admit(sender))
         qWarning("vyx list holds %d players; vyx ip[%s] is not listed", maxVyxListSize, qUtf8Printable(sender));
-    for (int i = 0; i < outcome.incorrectConnections; ++i)
+    if (incorrectConnectionBegins)
         Q_EMIT IncorrectConnection();
     if (result.changed())
         emitListChanged(list);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "incorrectconnectionwatch.h"
 #include "multicastreceiver.h"
 #include "multicastsender.h"
 #include "vyxdevicelist.h"
@@ -23,10 +24,11 @@ class QThread;
 namespace multicast {
 
 // Keeper of the multicast device list: one record per player heard on the network,
-// this device's own at index 0; the players of the pair table always keep their place,
-// silent strangers leave it (VyxDeviceList). Owns the sender and receiver threads, keeps the
-// sender's announcement current, merges what the receiver hears, reports a player
-// that shows one of this device's displays, and rebuilds a receiver that fell silent.
+// this device's own at index 0; a player's key stays with the address that announces it,
+// the players of the pair table always keep their place, silent strangers leave it
+// (VyxDeviceList). Owns the sender and receiver threads, keeps the sender's announcement
+// current, merges what the receiver hears, reports when players begin to show one
+// another's displays, and rebuilds a receiver that fell silent.
 class MulticastMessageController : public QObject
 {
     Q_OBJECT
@@ -75,6 +77,8 @@ public:
     // Puts this device's fresh record into the sender and at index 0.
     void UpdateVYXInfo();
     QList<ConfigVYXDetail> getVyxList() const;
+    // Whether players show one another's displays now (IncorrectConnectionWatch).
+    bool hasIncorrectConnection() const;
     void setHeartBeatStatus(const PairedInfoStruct &status);
     // The keys of the players of this player's pair table, which never lose their place
     // in the list; from the pairing controller, in any thread.
@@ -82,6 +86,7 @@ public:
 
 Q_SIGNALS:
     void notifyVYXListChanged();
+    // Emitted when players begin to show one another's displays, not again while they do.
     void IncorrectConnection();
     void notifyMulticastVYXListChanged(QList<ConfigVYXDetail> list);
     void signalConfigState(int state);
@@ -109,10 +114,12 @@ private:
     QThread *senderThread = nullptr;
     MulticastSender *sender = nullptr; // lives in senderThread, deleted when it finishes
 
-    mutable QMutex listMutex; // guards deviceList (the receiver thread merges into it)
+    mutable QMutex listMutex; // guards deviceList and incorrectConnection (the receiver thread merges)
     VyxDeviceList deviceList{maxVyxListSize, strangerAgeLimit};
+    IncorrectConnectionWatch incorrectConnection;
     // Lines an announcing host can cause at will, per sender at a bounded rate; each has a lock of its own.
     RateLimitedLog listFullLog;
+    RateLimitedLog refusedLog;
     RateLimitedLog listChangeLog{RateLimitedLog::defaultInterval, &std::chrono::steady_clock::now,
                                  QStringLiteral("Left out %1 more vyx list changes of [%2] in the last %3 s")};
 

@@ -37,6 +37,7 @@ MulticastReceiver::~MulticastReceiver()
 void MulticastReceiver::SetVYXIp(const ConfigVYXDetail &own)
 {
     ownIp = own.ip;
+    ownKey = own.keyText();
 }
 
 qint64 MulticastReceiver::now() const
@@ -109,6 +110,13 @@ void MulticastReceiver::parseMulticastMessage(const QByteArray &datagram, const 
         return; // this device's own announcement, looped back
     if (!announcement::acceptDevice(*record, source, &dropLog))
         return;
+    // This device speaks for its key; another host announcing it is never taken for it.
+    if (!ownKey.isEmpty() && record->keyText() == ownKey) {
+        if (dropLog.admit(sender))
+            qWarning("Announcement of this device's key [%s] came from [%s]; refused", ownKey.constData(),
+                     qUtf8Printable(sender));
+        return;
+    }
     lastMessage = now();
     Q_EMIT notifyVYXInfoRecived(*record);
 }

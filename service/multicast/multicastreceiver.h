@@ -30,13 +30,14 @@ public:
     explicit MulticastReceiver(Clock clock = &std::chrono::steady_clock::now, QObject *parent = nullptr);
     ~MulticastReceiver() override;
 
-    // This device's record, before the thread starts; its address marks the device's own announcements.
+    // This device's record, before the thread starts; its address marks the device's own
+    // announcements, and its key is this device's alone.
     void SetVYXIp(const ConfigVYXDetail &own);
     // Whole seconds since the last accepted announcement, or since construction. Any thread.
     qint64 getLastMessageTimeStamp() const;
 
-    // Accepts a type-1 or type-2 announcement when it is not this device's own, its
-    // address is the datagram's source address and its key a VyxUid.
+    // Accepts a type-1 or type-2 announcement when it is not this device's own, does not
+    // carry this device's key, its address is the datagram's source address and its key a VyxUid.
     void parseMulticastMessage(const QByteArray &datagram, const QHostAddress &source);
 
 Q_SIGNALS:
@@ -54,6 +55,7 @@ private:
 
     const Clock clock;
     quint32 ownIp = 0;
+    QByteArray ownKey;
     std::atomic<qint64> lastMessage; // clock ticks; written in the receiver thread, read by the controller
     LanUdpSocket *socket = nullptr;  // child, made in the receiver thread
     RateLimitedLog dropLog;

@@ -1,6 +1,21 @@
 #include "vyxdevicelist.h"
 
+#include <algorithm>
+
 namespace multicast {
+
+namespace {
+
+using Verdict = announcement::AnnouncerBindings::Verdict;
+
+ConfigVYXDetail bounded(ConfigVYXDetail device)
+{
+    if (device.edidList.size() > VyxDeviceList::maxDisplayStrings)
+        device.edidList.resize(VyxDeviceList::maxDisplayStrings);
+    return device;
+}
+
+} // namespace
 
 VyxDeviceList::VyxDeviceList(int maxEntries, std::chrono::seconds strangerAgeLimit)
     : maxEntries(maxEntries), strangerAgeLimit(strangerAgeLimit)
@@ -9,18 +24,26 @@ VyxDeviceList::VyxDeviceList(int maxEntries, std::chrono::seconds strangerAgeLim
 
 void VyxDeviceList::replace(const QList<ConfigVYXDetail> &records, TimePoint now)
 {
-    list = records;
-    heardAt = QList<TimePoint>(records.size(), now);
+    list.clear();
+    bindings.clear();
+    for (const ConfigVYXDetail &record : records)
+        list.append(bounded(record));
+    heardAt = QList<TimePoint>(list.size(), now);
+    for (const ConfigVYXDetail &record : std::as_const(list))
+        bind(record, now);
 }
 
 void VyxDeviceList::setOwn(const ConfigVYXDetail &own, TimePoint now)
 {
     if (list.isEmpty()) {
-        list.append(own);
+        list.append(bounded(own));
         heardAt.append(now);
         return;
     }
-    list[0] = own;
+    // Whatever player held index 0 is no longer listed; it is appended again when heard.
+    if (list.at(0).keyText() != own.keyText())
+        bindings.forget(list.at(0).keyText());
+    list[0] = bounded(own);
     heardAt[0] = now;
 }
 
@@ -34,14 +57,33 @@ bool VyxDeviceList::isPartner(const ConfigVYXDetail &device) const
     return partnerKeys.contains(device.keyText());
 }
 
+int VyxDeviceList::indexOfKey(const QByteArray &key) const
+{
+    const auto found = std::find_if(list.cbegin(), list.cend(),
+                                    [&key](const ConfigVYXDetail &device) { return device.keyText() == key; });
+    return found == list.cend() ? -1 : int(found - list.cbegin());
+}
+
+void VyxDeviceList::removeAt(int index)
+{
+    bindings.forget(list.at(index).keyText());
+    list.removeAt(index);
+    heardAt.removeAt(index);
+}
+
+void VyxDeviceList::bind(const ConfigVYXDetail &device, TimePoint now)
+{
+    if (device.ip != 0)
+        bindings.hear(device.keyText(), device.ip, now);
+}
+
 int VyxDeviceList::ageOutStrangers(TimePoint now)
 {
     int removed = 0;
-    for (qsizetype i = list.size() - 1; i >= 1; --i) {
+    for (int i = int(list.size()) - 1; i >= 1; --i) {
         if (isPartner(list.at(i)) || now - heardAt.at(i) <= strangerAgeLimit)
             continue;
-        list.removeAt(i);
-        heardAt.removeAt(i);
+        removeAt(i);
         ++removed;
     }
     return removed;
@@ -57,18 +99,40 @@ int VyxDeviceList::strangerHeardLongestAgo() const
     return oldest;
 }
 
-VyxDeviceList::MergeResult VyxDeviceList::merge(const ConfigVYXDetail &announced, TimePoint now)
+VyxDeviceList::MergeResult VyxDeviceList::merge(const ConfigVYXDetail &heard, TimePoint now)
 {
     MergeResult result;
-    if (announced.ip == 0)
+    if (heard.ip == 0)
         return result; // ignored, and no reason to look at the list
+    const ConfigVYXDetail announced = bounded(heard);
+    const QByteArray key = announced.keyText();
     result.agedOut = ageOutStrangers(now);
+
+    const announcement::AnnouncerBindings::Hearing hearing = bindings.hear(key, announced.ip, now);
+    if (hearing.verdict == Verdict::Refused) {
+        result.refused = true;
+        result.keyHolder = bindings.addressOf(key);
+        const auto atAddress = std::find_if(list.cbegin(), list.cend(), [&](const ConfigVYXDetail &device) {
+            return device.ip == announced.ip && device.keyText() != key;
+        });
+        if (atAddress != list.cend())
+            result.addressHolder = atAddress->keyText();
+        return result;
+    }
+    if (!hearing.displacedKey.isEmpty()) {
+        // The address now speaks for another player: the silent one's row goes.
+        const int displaced = indexOfKey(hearing.displacedKey);
+        if (displaced > 0) {
+            removeAt(displaced);
+            result.displaced = 1;
+        }
+    }
+
     result.outcome = mergeAnnouncement(list, announced, maxEntries);
     if (result.outcome.kind == MergeOutcome::DroppedListFull && isPartner(announced)) {
         const int stranger = strangerHeardLongestAgo();
         if (stranger > 0) {
-            list.removeAt(stranger);
-            heardAt.removeAt(stranger);
+            removeAt(stranger);
             result.givenUp = 1;
             result.outcome = mergeAnnouncement(list, announced, maxEntries);
         }
@@ -78,7 +142,8 @@ VyxDeviceList::MergeResult VyxDeviceList::merge(const ConfigVYXDetail &announced
     case MergeOutcome::ReplacedSamePlayer:
     case MergeOutcome::ReplacedUnaddressed:
     case MergeOutcome::Unchanged: heardAt[result.outcome.index] = now; break;
-    default: break;
+    case MergeOutcome::DroppedListFull: bindings.forget(key); break; // not listed: nobody to speak for
+    case MergeOutcome::Ignored: break;
     }
     return result;
 }

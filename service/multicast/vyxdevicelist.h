@@ -2,6 +2,7 @@
 
 #include "vyxlistmerge.h"
 
+#include "protocol/announcerbindings.h"
 #include "protocol/failoverrecords.h"
 
 #include <QByteArray>
@@ -13,10 +14,15 @@
 namespace multicast {
 
 // The multicast device list with the time each player was last heard: this device's
-// own record at index 0, then the players heard, at most maxEntries in all. A player
-// named in this player's pair table (a partner) always keeps its place: when it finds
-// the list full it takes the place of the stranger heard longest ago. A stranger not
-// heard for strangerAgeLimit leaves the list. So a host announcing new keys cannot
+// own record at index 0, then the players heard, at most maxEntries in all, each with
+// at most maxDisplayStrings display strings. Who may speak for a player is decided by
+// announcement::AnnouncerBindings: a listed player's key stays with the address it
+// announces from, and an address holds one entry, until the holder has been silent for
+// a few announcement periods (a player that got a new address falls silent at the old
+// one); anything else is refused. A player named in this player's pair table (a partner)
+// always keeps its place: when it finds the list full it takes the place of the stranger
+// heard longest ago. A stranger not heard for strangerAgeLimit leaves the list. So a host
+// can neither move a listed player to its own address, nor take more than one row, nor
 // keep a partner out, and the list never grows past its bound. A value type: the
 // controller keeps it under its list mutex.
 class VyxDeviceList
@@ -24,24 +30,35 @@ class VyxDeviceList
 public:
     using TimePoint = std::chrono::steady_clock::time_point;
 
+    // A player has two HDMI ports and announces one display string for each: a list
+    // entry keeps no more, so the whole list always fits one local IPC datagram.
+    static constexpr int maxDisplayStrings = 2;
+
     struct MergeResult {
         MergeOutcome outcome;
-        int agedOut = 0; // strangers that left for silence
-        int givenUp = 0; // a stranger that made room for a partner
-        bool changed() const { return outcome.listChanged() || agedOut > 0 || givenUp > 0; }
+        int agedOut = 0;   // strangers that left for silence
+        int givenUp = 0;   // a stranger that made room for a partner
+        int displaced = 0; // the silent player whose address the announcing one took
+        // The announcement was refused: its key is announced from another address, or
+        // its address announces another key, by a player that still speaks.
+        bool refused = false;
+        quint32 keyHolder = 0;    // refused: the address that announces the key, 0 if none
+        QByteArray addressHolder; // refused: the key the address announces, empty if none
+        bool changed() const { return outcome.listChanged() || agedOut > 0 || givenUp > 0 || displaced > 0; }
     };
 
     VyxDeviceList(int maxEntries, std::chrono::seconds strangerAgeLimit);
 
     const QList<ConfigVYXDetail> &records() const { return list; }
-    // Every record counts as heard now.
+    // Every record counts as heard now, from its address.
     void replace(const QList<ConfigVYXDetail> &records, TimePoint now);
     // This device's record at index 0 (appended to an empty list).
     void setOwn(const ConfigVYXDetail &own, TimePoint now);
     // The keys (text up to the first NUL) of the players of the pair table.
     void setPartnerKeys(const QSet<QByteArray> &keys);
 
-    // Ages out silent strangers, then merges the announcement (mergeAnnouncement's rules).
+    // Ages out silent strangers, judges who speaks for the key and the address, then
+    // merges the announcement (mergeAnnouncement's rules).
     MergeResult merge(const ConfigVYXDetail &announced, TimePoint now);
 
 private:
@@ -49,12 +66,17 @@ private:
     int ageOutStrangers(TimePoint now);
     // Index of the stranger heard longest ago after index 0, -1 when there is none.
     int strangerHeardLongestAgo() const;
+    int indexOfKey(const QByteArray &key) const;
+    void removeAt(int index);
+    void bind(const ConfigVYXDetail &device, TimePoint now);
 
     int maxEntries;
     std::chrono::seconds strangerAgeLimit;
     QSet<QByteArray> partnerKeys;
     QList<ConfigVYXDetail> list;
     QList<TimePoint> heardAt; // heardAt[i] belongs to list[i]; only this class changes either
+    // The keys of the entries with an address, bound to it; nothing else.
+    announcement::AnnouncerBindings bindings;
 };
 
 } // namespace multicast

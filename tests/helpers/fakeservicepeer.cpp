@@ -89,7 +89,7 @@ void FakeServicePeer::readRequests()
 void FakeServicePeer::answer(const SocketMessageFormatCommand &request)
 {
     switch (request.command) {
-    case GET_SERVICE_VERSION: sendNotice({GET_SERVICE_VERSION, 1, QByteArray(SERVICE_VERSION)}); break;
+    case GET_SERVICE_VERSION: sendNotice({GET_SERVICE_VERSION, 1, serviceVersion}); break;
     case ADVANCED_SETTING_CHANGE:
         if (request.data.size() >= qsizetype(sizeof(AdvancedSettingPayload)))
             sendNotice({ADVANCED_SETTING_CHANGE, advancedStatus.result, wire::toBytes(advancedStatus)});

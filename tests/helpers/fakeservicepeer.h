@@ -3,6 +3,7 @@
 #include "patience.h"
 
 #include "protocol/failoverrecords.h"
+#include "protocol/ipcmessageid.h"
 #include "protocol/ipcpayloads.h"
 #include "protocol/socketmessageformat.h"
 #include "protocol/wmirecords.h"
@@ -26,6 +27,7 @@ public:
     bool isListening() const;
 
     // What the answers carry.
+    void setServiceVersion(const QByteArray &version) { serviceVersion = version; }
     void setDeviceList(const QList<ConfigVYXDetail> &devices);
     void setSenderList(const QList<int> &addresses);
     void setAdvancedStatus(const AdvancedStatus &status);
@@ -52,6 +54,7 @@ private:
 
     QUdpSocket socket;
     QList<QByteArray> received;
+    QByteArray serviceVersion = SERVICE_VERSION;
     QList<ConfigVYXDetail> deviceList;
     QList<int> senderList;
     AdvancedStatus advancedStatus{1, 1, 1};

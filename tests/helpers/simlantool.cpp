@@ -2,6 +2,7 @@
 
 #include "anyhostcookie.h"
 #include "patience.h"
+#include "trayhost.h"
 #include "xdotool.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QTest>
 
 SimLanTool::SimLanTool(const SimLan &lan, const SimLanNode &node) : lan(lan), node(node) {}
 
@@ -74,6 +76,38 @@ bool SimLanTool::nextEnabled() const
     // Left of the button's text, on its face.
     const QRgb face = pixelAt(nextButton() - QPoint(30, 0));
     return qBlue(face) > 160 && qRed(face) < 80;
+}
+
+int SimLanTool::downEntries(qulonglong menuWindow)
+{
+    const QRect frame = xdotool::geometry(menuWindow);
+    const QImage menu =
+        QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
+    int entries = 0;
+    bool inEntry = false;
+    for (int y = 0; y < menu.height(); ++y) {
+        bool red = false;
+        for (int x = 0; x < menu.width() && !red; ++x) {
+            const QRgb pixel = menu.pixel(x, y);
+            red = qRed(pixel) > 180 && qGreen(pixel) < 110 && qBlue(pixel) < 110;
+        }
+        entries += red && !inEntry ? 1 : 0;
+        inEntry = red;
+    }
+    return entries;
+}
+
+bool SimLanTool::openTrayMenuListing(int fewest, int *down, int timeoutMs) const
+{
+    return QTest::qWaitFor(
+        [&] {
+            const qulonglong menu = TrayHost::openMenu(tool->processId(), 0);
+            *down = menu ? downEntries(menu) : 0;
+            if (menu && *down < fewest)
+                xdotool::key({QStringLiteral("Escape")});
+            return *down >= fewest;
+        },
+        timeoutMs);
 }
 
 QDir SimLanTool::logFolder() const

@@ -40,6 +40,12 @@ public:
     bool lightAt(const QPoint &at) const;
     // Next is blue, not grey: the page takes it (a person clicks it once it looks so).
     bool nextEnabled() const;
+    // Opens the tray menu (a tray host runs), again and again until it lists at least
+    // `fewest` players as down, and leaves it open; *down is the last count (the menu is
+    // painted at once, all entries together). False when it never listed that many.
+    bool openTrayMenuListing(int fewest, int *down, int timeoutMs = 60000) const;
+    // The entries of an open tray menu with the red "down" indicator: runs of rows that show its red.
+    static int downEntries(qulonglong menuWindow);
     // Everything the tool has logged so far, its log files in name order.
     QString log() const;
     // The size of its log files together, in bytes.

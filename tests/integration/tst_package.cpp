@@ -258,6 +258,20 @@ private Q_SLOTS:
                                onPlayer(installRoot + QStringLiteral("/simulator:")) + qEnvironmentVariable("PATH"));
     }
 
+    // The desktop programs hand log files, the licence page and saved pictures to the
+    // desktop's opener: the package brings it.
+    void dependsOnTheDesktopsOpener()
+    {
+        QFile fields(control + QStringLiteral("/control"));
+        QVERIFY(fields.open(QIODevice::ReadOnly));
+        static const QRegularExpression depends(QStringLiteral("^Depends: (.*)$"), QRegularExpression::MultilineOption);
+        const QString line = depends.match(QString::fromUtf8(fields.readAll())).captured(1);
+        QStringList packages;
+        for (const QString &entry : line.split(QLatin1Char(',')))
+            packages << entry.trimmed().section(QLatin1Char(' '), 0, 0);
+        QVERIFY2(packages.contains(QStringLiteral("xdg-utils")), qPrintable(line));
+    }
+
     void filesAndModesAreTheReadmesTable()
     {
         compareWithTable(unpacked, &FileRow::fromPackage, true);

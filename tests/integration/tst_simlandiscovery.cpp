@@ -1,7 +1,7 @@
 // The configuration tool's discovery on the simulated LAN of scripts/simlan: the tool's
 // controller, model and table run on a bare node and list the real players, refuse a
-// stranger's forged announcements, and relay the heartbeat statuses of configured pairs.
-// Runs under Xvfb and writes screenshots of the table.
+// stranger's forged announcements, give a host announcing many keys one row, and relay the
+// heartbeat statuses of configured pairs. Runs under Xvfb and writes screenshots of the table.
 
 #include "discoveryrows.h"
 #include "discoverytablewindow.h"
@@ -13,6 +13,7 @@
 
 #include "discovery/multicastmessagecontroller.h"
 #include "discovery/vyxdiscoverymodel.h"
+#include "wizard/wizardwalk.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -121,6 +122,68 @@ private Q_SLOTS:
         QCOMPARE(tickedRows(model), (QList<int>{0, 1, 2, 3}));
         saveScreenshot(&window, QStringLiteral("discovery-table-limit"));
 
+        QVERIFY(lan.stop());
+    }
+
+    // A host announcing 26 keys from its own address, each every 30 s, holds one row; a
+    // player that starts announcing meanwhile is listed the moment the tool has handled
+    // its first announcement. The table and the walk beside it, as in the wizard's window.
+    void oneHostTakesOneRow()
+    {
+        SimLan lan(1, 2);
+        QVERIFY2(lan.isUp(), qPrintable(lan.error()));
+        const SimLanNode &flooder = lan.bareNodes().at(1);
+        const SimLanNode &late = lan.players().at(0);
+        simlanplayer::Silenced notYet(late);
+
+        MessageCapture log;
+        NetworkNamespaceScope inToolNode(QStringLiteral("/run/netns/") + lan.bareNodes().at(0).netns);
+        QVERIFY(inToolNode.isEntered());
+        VYXDiscoveryModel model(0, 4);
+        WizardWalk walk(model.roster());
+        MulticastMessageController *controller = MulticastMessageController::getInst();
+        controller->UpdateSocket();
+        QObject listening;
+        connect(
+            controller, &MulticastMessageController::notifyVYXInfoChanged, &listening,
+            [&walk](const VYXData &record) { walk.mergeAnnouncement(record); }, Qt::DirectConnection);
+        connect(controller, &MulticastMessageController::notifyVYXInfoChanged, &model,
+                &VYXDiscoveryModel::updateVyxInfo, Qt::DirectConnection);
+        // After the table: what it lists once it has handled the player's first announcement.
+        QStringList listedWhenHandled;
+        QElapsedTimer sinceStart;
+        qint64 handledAfterMs = -1;
+        connect(
+            controller, &MulticastMessageController::notifyVYXInfoChanged, &listening,
+            [&](const VYXData &record) {
+                if (record.getKey() == simlanplayer::keyOf(late) && handledAfterMs < 0) {
+                    handledAfterMs = sinceStart.elapsed();
+                    listedWhenHandled = captions(model);
+                }
+            },
+            Qt::DirectConnection);
+        DiscoveryTableWindow window(&model);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        const auto firstRound = lan.startAsNode(flooder, probe, {"storm", "30", "26-keys", "26"});
+        QTRY_COMPARE_WITH_TIMEOUT(firstRound->state(), QProcess::NotRunning, 120000);
+        QCOMPARE(firstRound->readAllStandardOutput().trimmed(), QByteArray("sent 26"));
+        const auto rounds = lan.startAsNode(flooder, probe, {"storm", "300", "26-keys", "260"});
+        sinceStart.start();
+        notYet.resume();
+        // The time-out only guards against a hang.
+        QTRY_VERIFY_WITH_TIMEOUT(handledAfterMs >= 0, 60000);
+        qInfo("The player's first announcement was handled %lld ms after it started announcing", handledAfterMs);
+        QCOMPARE(listedWhenHandled, (QStringList{QStringLiteral("VYX-A:  (%1)").arg(flooder.address),
+                                                 captionOf(QStringLiteral("B"), late)}));
+        QCOMPARE(walk.discoveryList().size(), 2);
+        QCOMPARE(walk.discoveryList().at(1).getKey(), simlanplayer::keyOf(late));
+        saveScreenshot(&window, QStringLiteral("discovery-table-one-row-per-host"));
+        QVERIFY(!log.messages()
+                     .filter(QStringLiteral("at [%1] not listed: the address announces VYX [").arg(flooder.address))
+                     .isEmpty());
+        QVERIFY(rounds->state() != QProcess::NotRunning);
         QVERIFY(lan.stop());
     }
 

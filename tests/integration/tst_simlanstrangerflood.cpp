@@ -1,15 +1,18 @@
-// A host of the simulated LAN, forging nothing, announces itself from its own address
-// with a key never heard before, 500 times a second, while player 1 of a configured pair
-// restarts. Player 1's device list fills with the host's keys before its partner is heard
-// again; the partner still gets its place with its next announcement, player 1 sends it
-// heartbeats again, so the partner does not keep player 1's display, and the host's flood
-// gives the log a bounded number of lines.
+// A host of the simulated LAN with many addresses of its own, forging nothing, announces
+// itself from each of them in turn with a key never heard before, 500 times a second, while
+// player 1 of a configured pair restarts. Player 1's device list fills with the host's keys,
+// one row per address, before its partner is heard again; the partner still gets its place
+// with its next announcement, player 1 sends it heartbeats again, so the partner does not
+// keep player 1's display, and the host's flood gives the log a bounded number of lines.
 
 #include "simlan.h"
 #include "simlanplayer.h"
 
 #include <QRegularExpression>
+#include <QTemporaryFile>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace simlanplayer;
 
@@ -18,9 +21,16 @@ namespace {
 const QString probe = QStringLiteral(VESK_MULTICAST_PROBE);
 constexpr int floodPerSecond = 500;
 constexpr int listSize = 64;
+// The host's addresses: more than the list has places.
+constexpr int strangerAddressCount = listSize + 8;
+
+QString strangerAddress(int n)
+{
+    return QStringLiteral("10.43.21.%1").arg(100 + n);
+}
 // Players announce themselves every 1 to 1.5 s: the partner gets its place with one of its
-// next announcements, on a busy machine too long before the host's keys would age out of the
-// list (after 60 s) and make room. How soon on an idle machine is for bench/responsiveness.
+// next announcements, on a busy machine too, long before the host's keys would age out of
+// the list (after 60 s) and make room. How soon on an idle machine is for bench/responsiveness.
 constexpr qint64 beforeStrangersAgeOutMs = 30000;
 
 // Player 1's device list as its local application gets it: the addresses, in order.
@@ -61,11 +71,20 @@ private Q_SLOTS:
         QVERIFY2(lan.isUp(), qPrintable(lan.error()));
         QVERIFY(settled(lan, {1, 2}));
         const SimLanNode &partner = lan.players().at(1);
-        const QString stranger = lan.bareNodes().at(0).address;
+        const SimLanNode &stranger = lan.bareNodes().at(0);
+        QTemporaryFile batch;
+        QVERIFY(batch.open());
+        QStringList strangerAddresses{stranger.address};
+        for (int n = 0; n < strangerAddressCount; ++n) {
+            strangerAddresses << strangerAddress(n);
+            batch.write(QStringLiteral("addr add %1/24 dev enp1s0\n").arg(strangerAddress(n)).toUtf8());
+        }
+        batch.close();
+        lan.runAsNode(stranger, QStringLiteral("ip"), {QStringLiteral("-batch"), batch.fileName()});
 
         const auto flood = lan.startAsNode(
-            lan.bareNodes().at(0), probe,
-            {QStringLiteral("flood"), QStringLiteral("600"), QString::number(floodPerSecond)});
+            stranger, probe,
+            {QStringLiteral("flood-addresses"), QStringLiteral("600"), QString::number(floodPerSecond)});
         QVERIFY(flood->waitForStarted());
         const qint64 restartNs = monotonicNs();
         QVERIFY(lan.rebootPlayer(1));
@@ -79,9 +98,14 @@ private Q_SLOTS:
         qint64 partnerListedMs = -1;
         int mostStrangers = 0;
         while (partnerListedMs < 0 && clock.elapsed() < 120000) {
-            const QStringList addresses = deviceAddresses(lan, player);
+            QStringList addresses = deviceAddresses(lan, player);
             const qint64 now = clock.elapsed();
-            mostStrangers = std::max(mostStrangers, int(addresses.count(stranger)));
+            mostStrangers = std::max(
+                mostStrangers, int(std::count_if(addresses.cbegin(), addresses.cend(), [&](const QString &address) {
+                    return strangerAddresses.contains(address);
+                })));
+            // One row per address, whatever an address announces.
+            QCOMPARE(addresses.removeDuplicates(), qsizetype(0));
             if (addresses.contains(partner.address))
                 partnerListedMs = now;
             else if (addresses.size() >= listSize && seenFullWithoutPartnerMs < 0)
@@ -114,9 +138,14 @@ private Q_SLOTS:
 
         // Tens of thousands of announcements were left out; the log holds a line per
         // sender and interval of 10 s (with its count), in both runs of the service.
-        const qsizetype leftOut = log.count(
-            QStringLiteral("vyx list holds 64 players; vyx ip[%1] is not listed").arg(stranger));
-        QVERIFY2(leftOut >= 1 && leftOut <= 20, qPrintable(QString::number(leftOut)));
+        qsizetype leftOut = 0;
+        for (const QString &address : std::as_const(strangerAddresses)) {
+            const qsizetype lines = log.count(
+                QStringLiteral("vyx list holds 64 players; vyx ip[%1] is not listed").arg(address));
+            QVERIFY2(lines <= 20, qPrintable(QStringLiteral("%1: %2").arg(address).arg(lines)));
+            leftOut += lines;
+        }
+        QVERIFY(leftOut >= 1);
 
         flood->kill();
         flood->waitForFinished();

@@ -5,8 +5,8 @@
 // configuration-channel replies naming the flooding host, announcements carrying eight
 // display strings. Throughout, the window answers the pings of a window manager; the
 // tool's memory and its log grow by a fixed allowance at most; afterwards its tray menu
-// lists the players heard announcing themselves that report their partner down, as many
-// as the discovery table holds and no more, the real pair's report among them, and the
+// lists the players heard announcing themselves that report their partner down, one per
+// address however many keys a host announces, the real pair's report among them, and the
 // real players are still listed and acknowledge the run a person starts with them.
 // Root only.
 
@@ -30,49 +30,11 @@ namespace {
 
 const QString probe = QStringLiteral(VESK_MULTICAST_PROBE);
 
-// The discovery table holds 26 players, and the tray lists no more.
-constexpr int tableRows = 26;
 // Pings answered after the flood ended: the tool has caught up with what it had queued.
 constexpr int pingsAfterFlood = 50;
 // What the flood may add, for good, to the tool's resident memory and to its log.
 constexpr qint64 memoryAllowanceKiB = 6 * 1024;
 constexpr qint64 logAllowanceBytes = 64 * 1024;
-
-// The menu's entries with the red "down" indicator: runs of rows that show its red.
-int downEntries(qulonglong menuWindow)
-{
-    const QRect frame = xdotool::geometry(menuWindow);
-    const QImage menu =
-        QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
-    int entries = 0;
-    bool inEntry = false;
-    for (int y = 0; y < menu.height(); ++y) {
-        bool red = false;
-        for (int x = 0; x < menu.width() && !red; ++x) {
-            const QRgb pixel = menu.pixel(x, y);
-            red = qRed(pixel) > 180 && qGreen(pixel) < 110 && qBlue(pixel) < 110;
-        }
-        entries += red && !inEntry ? 1 : 0;
-        inEntry = red;
-    }
-    return entries;
-}
-
-// Opens the tool's tray menu, again and again until it lists at least `fewest` players as
-// down, and leaves it open; *down is the last count (the menu is painted at once, all
-// entries together). False when it never listed that many.
-bool openTrayMenuListing(qint64 pid, int fewest, int *down)
-{
-    return QTest::qWaitFor(
-        [&] {
-            const qulonglong menu = TrayHost::openMenu(pid, 0);
-            *down = menu ? downEntries(menu) : 0;
-            if (menu && *down < fewest)
-                xdotool::key({QStringLiteral("Escape")});
-            return *down >= fewest;
-        },
-        60000);
-}
 
 } // namespace
 
@@ -93,15 +55,16 @@ private Q_SLOTS:
         QTest::addColumn<int>("mostDown");
 
         const QString unannounced = QStringLiteral("at [%1] dropped: the player was not heard announcing itself");
-        const QString unlisted = QStringLiteral("at [%1] not listed: the table holds at most 26 players");
+        const QString unlisted = QStringLiteral("at [%1] not listed: the address announces VYX [");
         const QString reply = QStringLiteral("Received P2P Message from [%1]");
         const QString displays = QStringLiteral("Announcement of vyx ip[%1] carries 8 display strings");
         QTest::newRow("partner-down reports under new keys")
             << QStringList{"reports"} << 1000 << 2 << QStringList{unannounced} << 1 << 1;
-        // Every row of the table but that of player 1, which reports nothing while it is stopped.
+        // The host's one key that was taken (one player per address), and player 2 reporting
+        // player 1, which reports nothing while it is stopped.
         QTest::newRow("announced keys reported down")
             << QStringList{"announced-reports"} << 1000 << 2 << QStringList{"SystemTrayWidget:: New HB info added [3]"}
-            << tableRows - 1 << tableRows - 1;
+            << 2 << 2;
         QTest::newRow("announcements with new keys")
             << QStringList{"keys"} << 40000 << 40 << QStringList{unlisted} << 1 << 1;
         QTest::newRow("replies naming the host")
@@ -192,7 +155,7 @@ private Q_SLOTS:
         {
             Silenced silent(first);
             int down = 0;
-            QVERIFY2(openTrayMenuListing(pid, fewestDown, &down), qPrintable(QString::number(down)));
+            QVERIFY2(tool.openTrayMenuListing(fewestDown, &down), qPrintable(QString::number(down)));
             QVERIFY(screenshots::saveScreen(QStringLiteral("%1-tray-menu.png").arg(shot)));
             QVERIFY(xdotool::key({QStringLiteral("Escape")}));
             qInfo("the tray menu lists %d players as down", down);

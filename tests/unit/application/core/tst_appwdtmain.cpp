@@ -25,6 +25,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace backbonetesting;
@@ -192,9 +193,14 @@ private Q_SLOTS:
         deliverHeartbeat(1);
         QVERIFY(!peer->anyRequestWithin(300));
 
+        // A service that (re)started is asked its version as well: it may be another one.
         deliverHeartbeat(0);
-        QVERIFY(peer->waitForRequests(1));
-        QCOMPARE(peer->requests(), QList<QByteArray>{ledRequest(LedByte::LAN_PORT_1, LAN_ALL_REACHABLE)});
+        QVERIFY(peer->waitForRequests(2));
+        QList<QByteArray> requests = peer->requests();
+        std::sort(requests.begin(), requests.end());
+        QList<QByteArray> expected{ledRequest(LedByte::LAN_PORT_1, LAN_ALL_REACHABLE), le(GET_SERVICE_VERSION) + le(0)};
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(requests, expected);
     }
 
     void advancedSettingsSavedAndSent_data()

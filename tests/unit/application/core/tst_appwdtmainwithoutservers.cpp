@@ -104,8 +104,10 @@ private Q_SLOTS:
         nowMs += 2000;
         main->checkServiceHeartBeat();
         QCOMPARE(window->lines(), QStringList{"onServiceHeartBeatMissing"});
-        // Without a server monitor nothing is sent for the port LEDs.
-        QVERIFY(!peer->anyRequestWithin(300));
+        // Without a server monitor nothing is sent for the port LEDs; a service that has just
+        // started is asked its version, and nothing else.
+        QTest::qWait(300);
+        QCOMPARE(commandsOf(peer->requests()), first ? QList<quint32>{GET_SERVICE_VERSION} : QList<quint32>());
     }
 };
 

@@ -258,6 +258,9 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(currentPage(), QStringLiteral("playerFailoverPage"), 10000);
     }
 
+    // The service reports wrong cabling once, when it begins (and again after it cleared).
+    // The warning shows only on the visible failover tab: a report that came meanwhile is
+    // shown when the person gets there; one the person closed stays closed until the next report.
     void crossWiringWarningOnlyOnTheVisibleFailoverTab()
     {
         const QString text = QStringLiteral("Incorrect Connections, Please make connections in cross way");
@@ -269,13 +272,25 @@ private Q_SLOTS:
 
         window->systemTray()->notifyShowMaximized();
         QTRY_VERIFY(inFront());
+        QVERIFY(visibleTopLevels(text).isEmpty());
         tabs()->setCurrentWidget(child<QWidget>("playerFailover"));
+        QTRY_COMPARE_WITH_TIMEOUT(visibleTopLevels(text).size(), 1, 10000);
+        QVERIFY(QTest::qWaitForWindowExposed(visibleTopLevels(text).at(0)));
+        QTest::qWait(300); // drawn on the X server
+        QVERIFY(screenshots::saveScreen(QStringLiteral("incorrect-connection.png")));
+        QTest::mouseClick(qobject_cast<QMessageBox *>(visibleTopLevels(text).at(0))->button(QMessageBox::Ok),
+                          Qt::LeftButton);
+        QTRY_VERIFY(visibleTopLevels(text).isEmpty());
+        // Closed, it stays closed while nothing new is reported, also when the tab is opened again.
+        tabs()->setCurrentWidget(child<QWidget>("tab_status"));
+        tabs()->setCurrentWidget(child<QWidget>("playerFailover"));
+        QVERIFY(!QTest::qWaitFor([&] { return !visibleTopLevels(text).isEmpty(); }, 1500));
+
         peer->sendDatagram(FakeServicePeer::notice(INCORRECT_CONNECTION));
         peer->sendDatagram(FakeServicePeer::notice(INCORRECT_CONNECTION));
         QTRY_COMPARE_WITH_TIMEOUT(visibleTopLevels(text).size(), 1, 10000);
         QTest::qWait(300);
         QCOMPARE(visibleTopLevels(text).size(), 1);
-        QVERIFY(screenshots::saveScreen(QStringLiteral("incorrect-connection.png")));
         visibleTopLevels(text).at(0)->hide();
     }
 

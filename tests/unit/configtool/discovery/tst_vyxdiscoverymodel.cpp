@@ -191,8 +191,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("announcedName");
         QTest::addColumn<bool>("replaced");
 
-        QTest::newRow("named: a new address is not taken") << "vesk-p1"
-                                                           << "vesk-p1" << false;
+        QTest::newRow("named: new ports and state are not taken") << "vesk-p1"
+                                                                  << "vesk-p1" << false;
         QTest::newRow("named: a new name is not taken") << "vesk-p1"
                                                         << "renamed" << false;
         QTest::newRow("nameless, still nameless") << QString() << "  " << false;
@@ -215,7 +215,6 @@ private Q_SLOTS:
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
 
         VYXData announced = player(1, announcedName);
-        announced.setIp(vyxrecord::ipv4("10.43.21.99"));
         announced.setPorts(3);
         announced.configState = 9;
         model.updateVyxInfo(announced);
@@ -227,7 +226,6 @@ private Q_SLOTS:
         QCOMPARE(now.getConfigenabled(), 1);
         QCOMPARE(now.discoveryLabel, ticked.discoveryLabel);
         QCOMPARE(now.configState, ticked.configState);
-        QCOMPARE(now.getIp(), replaced ? announced.getIp() : stored.getIp());
         QCOMPARE(now.getPorts(), replaced ? 3 : stored.getPorts());
         QCOMPARE(now.getSystemName(), replaced ? announcedName : storedName);
         QCOMPARE(now.topologyLabel, replaced ? QString() : ticked.topologyLabel);
@@ -258,6 +256,75 @@ private Q_SLOTS:
         QCOMPARE(log.messages(QtWarningMsg),
                  QStringList{"VYX [00000000000000000000000000000027] at [10.43.21.37] not listed: the table holds at "
                              "most 26 players"});
+    }
+
+    // One row per address: a host announcing key after key from its own address holds one
+    // row, whose key changes only once the previous one has been silent there for a few
+    // announcement periods; a player announcing from another address is listed at once.
+    void oneRowPerAddress()
+    {
+        std::chrono::steady_clock::time_point now{};
+        VYXDiscoveryModel model(0, 4, nullptr, [&now] { return now; });
+        MessageCapture log;
+        for (int number = 100; number < 1100; ++number) {
+            VYXData flood = player(number, "flood");
+            flood.setIp(vyxrecord::ipv4("10.43.21.37"));
+            model.updateVyxInfo(flood);
+            if (number == 600)
+                model.updateVyxInfo(player(2, "real"));
+            now += std::chrono::seconds(1);
+        }
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(model.index(0, 1).data().toString(), "VYX-A: flood (10.43.21.37)");
+        QCOMPARE(model.index(1, 1).data().toString(), "VYX-B: real (10.43.21.12)");
+        // Every fourth key took the row over: its predecessor had been silent for four seconds.
+        QCOMPARE(model.roster().keyAt(0), player(1096, {}).getKey());
+        QCOMPARE(log.messages(QtWarningMsg).value(0),
+                 "VYX [00000000000000000000000000000101] at [10.43.21.37] not listed: the address announces VYX "
+                 "[00000000000000000000000000000100]");
+    }
+
+    // A listed player's key from another address is refused while the player announces, and
+    // so is another key from its address: its row stays. A player silent at its address for a
+    // few announcement periods that announces from a new one (a new lease) keeps its row, its
+    // letter and its tick, at the new address.
+    void addressesMoveOnlyAfterSilence()
+    {
+        std::chrono::steady_clock::time_point now{};
+        VYXDiscoveryModel model(0, 4, nullptr, [&now] { return now; });
+        fill(model, {player(1, "p1"), player(2, "p2")});
+        toggle(model, 0);
+        VYXData elsewhere = player(1, "p1");
+        elsewhere.setIp(vyxrecord::ipv4("10.43.21.99"));
+        VYXData otherKey = player(3, "p3");
+        otherKey.setIp(player(2, {}).getIp());
+        const QStringList listed{"VYX-A: p1 (10.43.21.11)", "VYX-B: p2 (10.43.21.12)"};
+        const auto captions = [&] {
+            return QStringList{model.index(0, 1).data().toString(), model.index(1, 1).data().toString()};
+        };
+
+        MessageCapture log;
+        model.updateVyxInfo(elsewhere);
+        model.updateVyxInfo(otherKey);
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(captions(), listed);
+        QCOMPARE(log.messages(QtWarningMsg),
+                 (QStringList{"VYX [00000000000000000000000000000001] at [10.43.21.99] not listed: its key is "
+                              "announced from [10.43.21.11]",
+                              "VYX [00000000000000000000000000000003] at [10.43.21.12] not listed: the address "
+                              "announces VYX [00000000000000000000000000000002]"}));
+
+        now += std::chrono::seconds(3);
+        model.updateVyxInfo(player(2, "p2"));
+        model.updateVyxInfo(elsewhere);
+        QCOMPARE(captions(), listed);
+        now += std::chrono::seconds(1); // the first player silent for four seconds, the second for one
+        model.updateVyxInfo(elsewhere);
+        model.updateVyxInfo(otherKey);
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(captions(), (QStringList{"VYX-A: p1 (10.43.21.99)", "VYX-B: p2 (10.43.21.12)"}));
+        QCOMPARE(tickedRows(model), QList<int>{0});
+        QCOMPARE(model.getVYXList().first().getIp(), elsewhere.getIp());
     }
 
     // What the view hears of each announcement: nothing for a repeat, a new row for a

@@ -26,10 +26,12 @@ using vyxrecord::keyB;
 constexpr int textPixelSize = 16;
 constexpr int itemPadding = 30 + 30;
 
-void announce(view::SystemTrayWidget &tray, const QByteArray &key)
+// The player announces itself from the address its reports come from.
+void announce(view::SystemTrayWidget &tray, const QByteArray &key, const QString &address)
 {
     VYXData player;
     player.setKey(QString::fromLatin1(key));
+    player.setIp(vyxrecord::ipv4(address));
     tray.notePlayerAnnounced(player);
 }
 
@@ -90,8 +92,8 @@ private Q_SLOTS:
     {
         view::SystemTrayWidget tray;
         QMenu *menu = tray.findChild<QSystemTrayIcon *>()->contextMenu();
-        announce(tray, keyA);
-        announce(tray, keyB);
+        announce(tray, keyA, QStringLiteral("192.168.100.200"));
+        announce(tray, keyB, QStringLiteral("10.43.21.12"));
         tray.updateHeartBeatMonitorInfo(vyxrecord::pairing(vyxrecord::ipv4("10.43.21.12"), keyA, keyB, 0));
         // The person sees the icon in the tray host before clicking it.
         QTRY_VERIFY_WITH_TIMEOUT(iconShown(), 20000);

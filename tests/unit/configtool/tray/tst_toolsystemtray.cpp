@@ -1,5 +1,6 @@
 // The configuration tool's tray: which heartbeat reports list a player whose partner is
-// down, when the bell shows, and that the rebuild keeps the menu's frame.
+// down (only those from where the player announces itself), when the bell shows, and that
+// the rebuild keeps the menu's frame.
 
 #include "logcapture.h"
 #include "tray/systemtraywidget.h"
@@ -75,14 +76,21 @@ private:
         return texts;
     }
 
-    // The players heard announcing themselves, as the discovery controller passes them on.
-    static void announce(view::SystemTrayWidget &tray, const QList<QByteArray> &keys)
+    // A player heard announcing itself, as the discovery controller passes it on.
+    static void announce(view::SystemTrayWidget &tray, const QByteArray &key, quint32 address)
     {
-        for (const QByteArray &key : keys) {
-            VYXData player;
-            player.setKey(QString::fromLatin1(key));
-            tray.notePlayerAnnounced(player);
-        }
+        VYXData player;
+        player.setKey(QString::fromLatin1(key));
+        player.setIp(address);
+        tray.notePlayerAnnounced(player);
+    }
+
+    // Players A, B and C, each from its own address.
+    static void announceThree(view::SystemTrayWidget &tray)
+    {
+        announce(tray, keyA, addressA);
+        announce(tray, keyB, addressB);
+        announce(tray, keyC, addressC);
     }
 
     static void feed(view::SystemTrayWidget &tray, const QList<Report> &reports)
@@ -96,7 +104,8 @@ private:
         QStringList lines;
         for (const QString &line : LogCapture::messages()) {
             if (line.startsWith(QStringLiteral("SystemTrayWidget::"))
-                || line.startsWith(QStringLiteral("update systray")))
+                || line.startsWith(QStringLiteral("update systray"))
+                || line.startsWith(QStringLiteral("Heartbeat report")))
                 lines << line;
         }
         return lines;
@@ -150,9 +159,20 @@ private Q_SLOTS:
             << QStringList{down("10.43.21.12")} << true << 2
             << QStringList{added1, showA, added2, showB,
                            QStringLiteral("SystemTrayWidget:: HB status changed from [0] to [1]")};
-        QTest::newRow("same status from another address: nothing changes")
-            << QStringList() << QList<Report>{{addressA, 0, keyA, keyB}, {addressC, 0, keyA, keyB}} << false
-            << QStringList{down("10.43.21.11")} << true << 1 << QStringList{added1, showA};
+        // Another host reporting a player's key from its own address neither hides the
+        // player's entry nor makes one up.
+        const QString fromC = QStringLiteral("Heartbeat report of VYX [%1] at [10.43.21.13] dropped: the player "
+                                             "announces itself from [10.43.21.11]")
+                                  .arg(QString::fromLatin1(keyA));
+        QTest::newRow("down, then alive from another address: stays listed")
+            << QStringList() << QList<Report>{{addressA, 0, keyA, keyB}, {addressC, 1, keyA, keyB}} << false
+            << QStringList{down("10.43.21.11")} << true << 1 << QStringList{added1, showA, fromC};
+        QTest::newRow("alive, then down from another address: not listed")
+            << QStringList() << QList<Report>{{addressA, 1, keyA, keyB}, {addressC, 0, keyA, keyB}} << false
+            << QStringList() << false << 1 << QStringList{added1, fromC};
+        QTest::newRow("down only from another address: not listed")
+            << QStringList() << QList<Report>{{addressC, 0, keyA, keyB}} << false << QStringList() << false << 0
+            << QStringList{fromC};
         QTest::newRow("mirror pair both down: the later report stays")
             << QStringList() << QList<Report>{{addressB, 0, keyB, keyA}, {addressA, 0, keyA, keyB}} << false
             << QStringList{down("10.43.21.11")} << true << 1
@@ -184,7 +204,7 @@ private Q_SLOTS:
         QFETCH(QStringList, log);
 
         view::SystemTrayWidget tray;
-        announce(tray, {keyA, keyB, keyC});
+        announceThree(tray);
         QList<VYXData> players;
         for (const QString &key : underConfig) {
             VYXData player;
@@ -214,7 +234,7 @@ private Q_SLOTS:
     void repeatedReportKeepsTheMenu()
     {
         view::SystemTrayWidget tray;
-        announce(tray, {keyA, keyB});
+        announceThree(tray);
         feed(tray, {{addressA, 0, keyA, keyB}});
         const QList<QAction *> before = iconOf(tray)->contextMenu()->actions();
         QSignalSpy rebuilds(&tray, &view::SystemTrayWidget::signalHBShowDataInSystray);
@@ -227,7 +247,7 @@ private Q_SLOTS:
     void refreshClearsEverything()
     {
         view::SystemTrayWidget tray;
-        announce(tray, {keyA, keyB});
+        announceThree(tray);
         feed(tray, {{addressA, 0, keyA, keyB}, {addressB, 0, keyB, keyC}});
         QCOMPARE(downEntries(tray).size(), 2);
         tray.slotRefreshSystrayList();
@@ -236,51 +256,62 @@ private Q_SLOTS:
         QCOMPARE(imageOf(iconOf(tray)->icon()), picture(QStringLiteral("appicon/Application_64.png")));
     }
 
-    // One host reporting "partner down" under a new key each time: only players heard
-    // announcing themselves are listed, at most as many as the discovery table holds,
-    // and the log gets a bounded number of lines.
+    // Hosts reporting "partner down" under a new key each time: only players heard
+    // announcing themselves from the report's address are listed, one per address and at
+    // most as many as the discovery table holds, and the log gets a bounded number of lines.
     void floodOfReportsStaysBounded_data()
     {
+        QTest::addColumn<int>("hosts");
         QTest::addColumn<bool>("announced");
-        QTest::newRow("keys never announced") << false;
-        QTest::newRow("every key announced first") << true;
+        QTest::addColumn<int>("listed");
+        QTest::newRow("one host, keys never announced") << 1 << false << 0;
+        QTest::newRow("one host, every key announced first") << 1 << true << 1;
+        QTest::newRow("forty hosts, every key announced first") << 40 << true << 26;
     }
 
     void floodOfReportsStaysBounded()
     {
+        QFETCH(int, hosts);
         QFETCH(bool, announced);
+        QFETCH(int, listed);
         view::SystemTrayWidget tray;
         LogCapture capture;
         for (int number = 0; number < 1000; ++number) {
             const QByteArray self = QByteArray::number(number).rightJustified(32, '0');
+            const quint32 host = addressA + quint32(number % hosts);
             if (announced)
-                announce(tray, {self});
-            feed(tray, {{addressA, 0, self, keyB}});
+                announce(tray, self, host);
+            feed(tray, {{host, 0, self, keyB}});
         }
-        const int listed = announced ? 26 : 0;
         QCOMPARE(tray.heartBeats().size(), listed);
         QCOMPARE(downEntries(tray).size(), listed);
         // Per address, a burst of four lines in full, then a count.
-        QVERIFY2(LogCapture::messages().size() <= 2 * listed + 4,
+        QVERIFY2(LogCapture::messages().size() <= 2 * listed + 4 * hosts,
                  qPrintable(QString::number(LogCapture::messages().size())));
     }
 
-    // A player silent for a minute gives its place to a newcomer, and its entry goes.
+    // A player silent for a minute gives its place to a newcomer, and its entry goes; so
+    // does one whose address another key took after it fell silent there.
     void silentPlayerMakesRoom()
     {
         std::chrono::steady_clock::time_point now{};
         view::SystemTrayWidget tray(nullptr, [&now] { return now; });
         QList<QByteArray> keys;
-        for (int number = 0; number < 26; ++number)
+        for (int number = 0; number < 26; ++number) {
             keys << QByteArray::number(number).rightJustified(32, 'f');
-        announce(tray, keys);
-        feed(tray, {{addressB, 0, keys.at(0), keyB}});
+            announce(tray, keys.last(), addressA + 0x100 + quint32(number)); // 10.43.22.11 on
+        }
+        feed(tray, {{addressA + 0x100, 0, keys.at(0), keyB}, {addressA + 0x101, 0, keys.at(1), keyB}});
+        QCOMPARE(downEntries(tray), (QStringList{down("10.43.22.11"), down("10.43.22.12")}));
         now += std::chrono::seconds(61);
-        announce(tray, keys.mid(1));
+        for (int number = 2; number < 26; ++number)
+            announce(tray, keys.at(number), addressA + 0x100 + quint32(number));
         feed(tray, {{addressC, 0, keyC, keyB}});
-        QCOMPARE(downEntries(tray), QStringList{down("10.43.21.12")});
-        announce(tray, {keyC});
+        QCOMPARE(downEntries(tray), (QStringList{down("10.43.22.11"), down("10.43.22.12")}));
+        announce(tray, keyC, addressC);
         feed(tray, {{addressC, 0, keyC, keyB}});
+        QCOMPARE(downEntries(tray), (QStringList{down("10.43.22.12"), down("10.43.21.13")}));
+        announce(tray, keyB, addressA + 0x101);
         QCOMPARE(downEntries(tray), QStringList{down("10.43.21.13")});
         QCOMPARE(tray.heartBeats().size(), 1);
     }

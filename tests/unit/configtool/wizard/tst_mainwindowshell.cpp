@@ -20,10 +20,11 @@
 
 namespace {
 
-VYXData player(const QByteArray &key)
+VYXData player(const QByteArray &key, quint32 ip = 0)
 {
     VYXData data;
     data.setKey(QString::fromLatin1(key));
+    data.setIp(ip);
     return data;
 }
 
@@ -80,11 +81,11 @@ private Q_SLOTS:
     }
 
     // A heartbeat report of the discovery reaches the tray through the window, at once,
-    // for players the discovery heard announcing themselves.
+    // for players the discovery heard announcing themselves from the report's address.
     void relaysHeartBeatsToTheTray()
     {
-        for (const char *key : {"A", "C"})
-            Q_EMIT multicast::MulticastMessageController::getInst()->notifyVYXInfoChanged(player(key));
+        Q_EMIT multicast::MulticastMessageController::getInst()->notifyVYXInfoChanged(player("A", 0x0A2B150C));
+        Q_EMIT multicast::MulticastMessageController::getInst()->notifyVYXInfoChanged(player("C", 0x0A2B150D));
         Q_EMIT window->signalRefreshSystrayList();
         Q_EMIT multicast::MulticastMessageController::getInst()->signalToSendHBData(
             vyxrecord::pairing(0x0A2B150C, "B", "A", HEARTBEAT_DOWN));

@@ -82,7 +82,7 @@ void RunAbandonmentTest::cleanup()
 
 void RunAbandonmentTest::feed(int player, int ports, int mode, int state)
 {
-    WizardWalk::Refresh refresh = walk->mergeAnnouncement(announcement(player, ports, mode, state));
+    WizardWalk::Refresh refresh = walk->mergeAnnouncement(ringwalk::announcement(player, ports, mode, state));
     if (refresh.inConfiguration && refresh.portsOrModeChanged)
         abandonment->checkForPortStatus(refresh.merged);
 }

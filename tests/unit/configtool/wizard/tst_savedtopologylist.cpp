@@ -3,6 +3,8 @@
 // kept in step, and every refused name or planted path leaving everything as it was.
 
 #include "data/xmlreadwritecontroller.h"
+#include "modalboxes.h"
+#include "noopenerdesktop.h"
 #include "tooldatafolder.h"
 #include "urlrecorder.h"
 #include "view/form2.h"
@@ -57,6 +59,7 @@ private Q_SLOTS:
     void deleteOfTheOnlyPictureBringsBackThePlaceholder();
     void sameNameActsOnTheFirstEntry();
     void viewHandsTheFileToTheDesktop();
+    void viewWithoutAnOpenerSaysWhereThePictureIs();
     void plantedPathsAreRefused_data();
     void plantedPathsAreRefused();
     void savedPictureReplacesThePlaceholder();
@@ -347,6 +350,25 @@ void SavedTopologyListTest::viewHandsTheFileToTheDesktop()
     QTest::mouseClick(part<QPushButton>(0, "pushButton"), Qt::LeftButton);
 
     QCOMPARE(desktop.urls(), QList<QUrl>{QUrl::fromLocalFile(data.path(QStringLiteral("lobby east.png")))});
+    QVERIFY(part<QLabel>(0, "label_2")->isHidden());
+}
+
+void SavedTopologyListTest::viewWithoutAnOpenerSaysWhereThePictureIs()
+{
+    storeList({data.writePicture(QStringLiteral("lobby east.png"))});
+    saved->load();
+    NoOpenerDesktop desktop;
+
+    const QList<modalboxes::Seen> seen = modalboxes::answering(
+        [&] { QTest::mouseClick(part<QPushButton>(0, "pushButton"), Qt::LeftButton); });
+
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.first().title, QStringLiteral("Vesk VYX Tarsel Suite"));
+    QCOMPARE(seen.first().text,
+             QStringLiteral("The picture could not be opened: the desktop has no program to open it.\n\nYou can "
+                            "open it with a program of your choice. It is here:\n")
+                 + data.path(QStringLiteral("lobby east.png")));
+    QCOMPARE(seen.first().icon, QMessageBox::Warning);
     QVERIFY(part<QLabel>(0, "label_2")->isHidden());
 }
 

@@ -1,7 +1,7 @@
 // The look at the players' announcements before the summary of a run: each player must
 // announce its own display id, then that of the player it backs up in the ring, and the
-// fully configured state; the check waits for the announcements up to its bound and names
-// the players that do not show it.
+// fully configured state; the check waits for the announcements up to its bound (on a clock
+// of the test's) and names the players that do not show it.
 
 #include "messagecapture.h"
 #include "ringwalkfixture.h"
@@ -10,7 +10,6 @@
 #include "protocol/configurationstates.h"
 #include "wizard/storedringcheck.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -39,6 +38,41 @@ VYXData announcing(int player, int state, const QList<int> &displays)
 QString nameOf(int player)
 {
     return QStringLiteral("VYX-%1 %2").arg(QChar(u'A' + player)).arg(dotted(player));
+}
+
+// A monotonic clock that stands still until told to move, and counts how often it is read:
+// each look of the check reads it.
+class TestClock
+{
+public:
+    StoredRingCheck::Clock function()
+    {
+        return [this] {
+            ++readCount;
+            return now;
+        };
+    }
+    void advance(std::chrono::milliseconds by) { now += by; }
+    int reads() const { return readCount; }
+
+private:
+    std::chrono::steady_clock::time_point now{};
+    int readCount = 0;
+};
+
+// Whether a check that reads `clock` has stopped looking: a check started now looks at
+// its next tick, and the other's timer, started earlier with the same interval, would
+// have come first.
+bool looksNoMore(WizardWalk &walk, const TestClock &clock)
+{
+    const int reads = clock.reads();
+    TestClock witnessClock;
+    StoredRingCheck witness(walk, witnessClock.function());
+    witness.start();
+    const int witnessReads = witnessClock.reads();
+    if (!QTest::qWaitFor([&] { return witnessClock.reads() > witnessReads; }, 20000))
+        return false;
+    return clock.reads() == reads;
 }
 
 } // namespace
@@ -88,19 +122,14 @@ private Q_SLOTS:
         QCOMPARE(StoredRingCheck::playersNotStored(ring), notStored);
     }
 
-    void notStoredLine()
-    {
-        QCOMPARE(StoredRingCheck::notStoredLine(QStringLiteral("VYX-A 10.1.2.3")),
-                 QStringLiteral("VYX-A 10.1.2.3 has not stored its displays: run the configuration again"));
-    }
-
     // A player's announcement that comes while the check waits counts; the result comes as
-    // soon as every player shows it all.
+    // soon as every player shows it all, long before the bound.
     void waitsForTheAnnouncementsWithinItsBound()
     {
         WizardWalk walk;
         walk.setConfigurationList({announcing(0, FULLY_CONFIGURED, {0, 1}), announcing(1, FULLY_CONFIGURED, {})});
-        StoredRingCheck check(walk, 60000);
+        TestClock clock;
+        StoredRingCheck check(walk, clock.function());
         QSignalSpy finished(&check, &StoredRingCheck::finished);
         check.start();
         QCOMPARE(finished.size(), 0);
@@ -110,34 +139,44 @@ private Q_SLOTS:
         QCOMPARE(finished.first().first().toStringList(), QStringList());
     }
 
+    // Not a moment before the bound: a look just short of it reports nothing.
     void namesWhoDidNotStoreItOnceTheBoundHasPassed()
     {
         WizardWalk walk;
         walk.setConfigurationList({announcing(0, FULLY_CONFIGURED, {}), announcing(1, FULLY_CONFIGURED, {1, 0})});
-        StoredRingCheck check(walk, 1500);
+        TestClock clock;
+        StoredRingCheck check(walk, clock.function());
         QSignalSpy finished(&check, &StoredRingCheck::finished);
         MessageCapture log;
-        QElapsedTimer waited;
-        waited.start();
         check.start();
-        QVERIFY(finished.wait(30000));
-        QVERIFY2(waited.elapsed() >= 1500, qPrintable(QString::number(waited.elapsed())));
+
+        clock.advance(StoredRingCheck::defaultBound - std::chrono::milliseconds(1));
+        const int reads = clock.reads();
+        QTRY_VERIFY_WITH_TIMEOUT(clock.reads() > reads, 20000);
+        QCOMPARE(finished.size(), 0);
+
+        clock.advance(std::chrono::milliseconds(1));
+        QVERIFY(finished.wait(20000));
         QCOMPARE(finished.first().first().toStringList(), QStringList{nameOf(0)});
-        QCOMPARE(log.messages(QtWarningMsg), QStringList{StoredRingCheck::notStoredLine(nameOf(0))});
+        QCOMPARE(log.messages(QtWarningMsg),
+                 QStringList{nameOf(0) + QStringLiteral(" has not stored its displays: run the configuration again")});
         QVERIFY(log.contains(QStringLiteral("VYX [%1] announces state [6] and display ids []").arg(nameOf(0))));
-        QTest::qWait(2 * StoredRingCheck::checkIntervalMs);
+        QVERIFY(looksNoMore(walk, clock));
         QCOMPARE(finished.size(), 1);
     }
 
+    // Stopped, it looks no more, though its bound has long passed.
     void aRunStartedOverReportsNothing()
     {
         WizardWalk walk;
         walk.setConfigurationList({announcing(0, FULLY_CONFIGURED, {}), announcing(1, FULLY_CONFIGURED, {1, 0})});
-        StoredRingCheck check(walk, 1000);
+        TestClock clock;
+        StoredRingCheck check(walk, clock.function());
         QSignalSpy finished(&check, &StoredRingCheck::finished);
         check.start();
         check.stop();
-        QTest::qWait(3000);
+        clock.advance(10 * StoredRingCheck::defaultBound);
+        QVERIFY(looksNoMore(walk, clock));
         QCOMPARE(finished.size(), 0);
     }
 };

@@ -28,6 +28,40 @@ const QString savedText = QStringLiteral(
     "been saved and can be viewed under the saved topology tab.<br/></p></body></html>");
 const QRgb tileColour = qRgb(200, 30, 30);
 
+// Where a label's picture holds text in the warning colour rgb(239, 41, 41) (a strong red,
+// anti-aliased) and where text of the plain colour (dark on the test's light window): the
+// first and last pixel row of each, -1 for none.
+struct TextRows {
+    int warningFirst = -1;
+    int warningLast = -1;
+    int plainFirst = -1;
+    int plainLast = -1;
+};
+
+TextRows textRows(const QImage &image)
+{
+    TextRows rows;
+    const auto note = [](int &first, int &last, int y) {
+        if (first < 0)
+            first = y;
+        last = y;
+    };
+    for (int y = 0; y < image.height(); ++y) {
+        bool warning = false;
+        bool plain = false;
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            warning |= pixel.red() - qMax(pixel.green(), pixel.blue()) > 120;
+            plain |= qMax(pixel.red(), qMax(pixel.green(), pixel.blue())) < 80;
+        }
+        if (warning)
+            note(rows.warningFirst, rows.warningLast, y);
+        if (plain)
+            note(rows.plainFirst, rows.plainLast, y);
+    }
+    return rows;
+}
+
 } // namespace
 
 class SummaryPageTest : public QObject
@@ -200,20 +234,31 @@ void SummaryPageTest::failedSaveIsSaidOnThePage()
     QCOMPARE(message->text(), savedText);
 }
 
-// A run some player did not store is not called complete; the picture is still saved.
+// A run some player did not store is not called complete: the players are named in the
+// warning colour, and the picture is still saved.
 void SummaryPageTest::playersThatDidNotStoreTheRunAreNamed()
 {
     summary->setNotStored({QStringLiteral("VYX-A 10.1.2.3 has not stored its displays: run the configuration again"),
                            QStringLiteral("VYX-<b> has not stored its displays: run the configuration again")});
     QVERIFY(finishRun().has_value());
     QCOMPARE(message->text(),
-             QStringLiteral("<html><head/><body><p>VYX-A 10.1.2.3 has not stored its displays: run the configuration "
-                            "again<br/>VYX-&lt;b&gt; has not stored its displays: run the configuration again<br/>A "
-                            "reference image of above topology has been saved and can be viewed under the saved "
-                            "topology tab.<br/></p></body></html>"));
+             QStringLiteral("<html><head/><body><p><span style=\"color:rgb(239, 41, 41);\">VYX-A 10.1.2.3 has not "
+                            "stored its displays: run the configuration again<br/>VYX-&lt;b&gt; has not stored its "
+                            "displays: run the configuration again</span><br/>A reference image of above topology has "
+                            "been saved and can be viewed under the saved topology tab.<br/></p></body></html>"));
+    // What the page shows: the two lines in the warning colour, the line of the picture below
+    // them in the plain colour.
+    const TextRows failed = textRows(message->grab().toImage());
+    QVERIFY(failed.warningFirst >= 0);
+    QVERIFY2(failed.warningLast - failed.warningFirst > message->fontMetrics().height(), "two lines");
+    QVERIFY(failed.plainFirst > failed.warningLast);
+
     summary->setNotStored({});
     QVERIFY(summary->saveToplogyImage().has_value());
     QCOMPARE(message->text(), savedText);
+    const TextRows complete = textRows(message->grab().toImage());
+    QCOMPARE(complete.warningFirst, -1);
+    QVERIFY(complete.plainFirst >= 0);
 }
 
 QTEST_MAIN(SummaryPageTest)

@@ -1,10 +1,17 @@
 // The run's shared walk state: what an announcement keeps of the wizard's own marks and
 // when it counts as a port or mode change, the chosen players in discovery order, the
-// corrective update, bounds, and both lists under one mutex while announcements arrive
-// from another thread.
+// corrective update, bounds, the discovery list as the discovery table's rows, a run
+// player's key heard from another address, and both lists under one mutex while
+// announcements arrive from another thread.
 
+#include "discoveryrows.h"
+#include "messagecapture.h"
+
+#include "discovery/vyxdiscoverymodel.h"
 #include "wizard/wizardwalk.h"
 
+#include <QCryptographicHash>
+#include <QHostAddress>
 #include <QTest>
 #include <QThread>
 
@@ -12,10 +19,13 @@
 
 namespace {
 
+// A player announcing from an address of its own, 10.x.y.z made from its key.
 VYXData player(const QString &key, int ports = 1, int mode = 0)
 {
     VYXData p;
     p.setKey(key);
+    const QByteArray digest = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Md5);
+    p.setIp(0x0A000000 | quint32(quint8(digest[0])) << 16 | quint32(quint8(digest[1])) << 8 | quint8(digest[2]));
     p.setPorts(ports);
     p.setDisplayMode(mode);
     return p;
@@ -63,6 +73,8 @@ private Q_SLOTS:
     void correctionClearsLaterPlayers();
     void boundsOfAnEmptiedList();
     void discoveryListBoundedBySilence();
+    void discoveryListIsTheTableRowForRow();
+    void runPlayerKeyFromAnotherAddress();
     void listsGuardedAgainstAnotherThread();
 };
 
@@ -153,23 +165,33 @@ void WizardWalkTest::boundsOfAnEmptiedList()
     QCOMPARE(walk.currentPlayer().getKey(), QStringLiteral("b"));
 }
 
-// A host announcing key after key fills the table's 26 places and no more; once the
-// announcements stop, newcomers take the places of the silent players, never those of
-// players still announcing or of the run's.
+// Players announcing themselves fill the table's 26 places and no more, and a host
+// announcing key after key from its own address takes one of them; once the announcements
+// stop, newcomers take the places of the silent players, never those of players still
+// announcing or of the held (ticked) ones.
 void WizardWalkTest::discoveryListBoundedBySilence()
 {
     std::chrono::steady_clock::time_point now{};
-    WizardWalk walk([&now] { return now; });
-    const auto key = [](int number) { return QStringLiteral("flood-%1").arg(number); };
-    for (int number = 0; number < 40000; ++number)
+    DiscoveryRoster roster(VYXDiscoveryModel::maxRows, [&now] { return now; });
+    WizardWalk walk(roster);
+    const quint32 host = player("flooding host").getIp();
+    for (int number = 0; number < 40000; ++number) {
+        VYXData flood = player(QStringLiteral("flood-%1").arg(number));
+        flood.setIp(host);
+        walk.mergeAnnouncement(flood);
+    }
+    QCOMPARE(walk.discoveryList().size(), 1);
+    const auto key = [](int number) { return QStringLiteral("player-%1").arg(number); };
+    for (int number = 0; number < 40; ++number)
         walk.mergeAnnouncement(player(key(number)));
     QCOMPARE(walk.discoveryList().size(), 26);
-    QCOMPARE(walk.discoveryList().at(25).getKey(), key(25));
+    QCOMPARE(walk.discoveryList().at(25).getKey(), key(24));
 
-    walk.chooseTicked({player(key(1)), player(key(3))});
+    roster.hold(key(1), true);
+    roster.hold(key(3), true);
     now += std::chrono::seconds(59);
     walk.mergeAnnouncement(player(key(5)));
-    now += std::chrono::seconds(2); // 61 s after the flood, 2 s after key 5
+    now += std::chrono::seconds(2); // 61 s after the others, 2 s after key 5
     QVERIFY(walk.mergeAnnouncement(player("newcomer-0")).newPlayer);
     for (int number = 1; number < 30; ++number)
         walk.mergeAnnouncement(player(QStringLiteral("newcomer-%1").arg(number)));
@@ -179,14 +201,107 @@ void WizardWalkTest::discoveryListBoundedBySilence()
     QStringList keys;
     for (const VYXData &row : rows)
         keys << row.getKey();
-    QCOMPARE(keys.at(0), QStringLiteral("newcomer-0"));
-    QCOMPARE(keys.at(1), key(1));
-    QCOMPARE(keys.at(2), QStringLiteral("newcomer-1"));
-    QCOMPARE(keys.at(3), key(3));
-    QCOMPARE(keys.at(5), key(5));
+    QCOMPARE(keys.mid(0, 7),
+             (QStringList{"newcomer-0", "newcomer-1", key(1), "newcomer-2", key(3), "newcomer-3", key(5)}));
     QCOMPARE(keys.at(25), QStringLiteral("newcomer-22"));
     QVERIFY(!walk.mergeAnnouncement(player("newcomer-23")).newPlayer);
+}
+
+// The walk's discovery list is the discovery table, row for row: the same player at the same
+// address in every row, whoever announces which key from where, however long a player is
+// silent and whatever is ticked. Wired as the window wires them: each announcement reaches
+// the walk, then the table; each tick change reaches the walk.
+void WizardWalkTest::discoveryListIsTheTableRowForRow()
+{
+    using discoveryrows::player;
+    std::chrono::steady_clock::time_point now{};
+    const auto clock = [&now] { return now; };
+    VYXDiscoveryModel table(0, 4, nullptr, clock);
+    WizardWalk walk(table.roster());
+    connect(&table, &VYXDiscoveryModel::updateTopologyDiagram, this,
+            [&walk](const QList<VYXData> &ticked) { walk.chooseTicked(ticked); });
+    const auto announce = [&](const VYXData &record) {
+        walk.mergeAnnouncement(record);
+        table.updateVyxInfo(record);
+    };
+    // Each row as the table shows it, and the walk's entry in the same form.
+    const auto tableRows = [&] {
+        QStringList rows;
+        for (int row = 0; row < table.rowCount(); ++row)
+            rows << table.index(row, 1).data().toString();
+        return rows;
+    };
+    const auto walkRows = [&] {
+        QStringList rows;
+        const QList<VYXData> players = walk.discoveryList();
+        for (int row = 0; row < players.size(); ++row)
+            rows << QStringLiteral("VYX-%1: %2 (%3)")
+                        .arg(QChar(u'A' + row))
+                        .arg(players.at(row).getSystemName(), QHostAddress(players.at(row).getIp()).toString());
+        return rows;
+    };
+
+    for (int number = 1; number <= 26; ++number)
+        announce(player(number, QStringLiteral("p%1").arg(number)));
+    QVERIFY(table.setData(table.index(0, 0), 1, Qt::EditRole));
+    QVERIFY(table.setData(table.index(1, 0), 1, Qt::EditRole));
     QCOMPARE(walk.configurationCount(), 2);
+
+    // A host announces the second (ticked) player's key from an address of its own.
+    VYXData thief = player(2, QStringLiteral("p2"));
+    thief.setIp(player(40, {}).getIp());
+    announce(thief);
+    QCOMPARE(walkRows(), tableRows());
+
+    // A minute on, every player but the first three announces again: the third's row goes
+    // to a newcomer, the ticked ones keep theirs, and a second newcomer finds no room.
+    now += std::chrono::seconds(61);
+    for (int number = 4; number <= 26; ++number)
+        announce(player(number, QStringLiteral("p%1").arg(number)));
+    announce(player(27, QStringLiteral("p27")));
+    announce(player(28, QStringLiteral("p28")));
+    QCOMPARE(walkRows(), tableRows());
+    QCOMPARE(tableRows().mid(0, 3),
+             (QStringList{"VYX-A: p1 (10.43.21.11)", "VYX-B: p2 (10.43.21.12)", "VYX-C: p27 (10.43.21.37)"}));
+}
+
+// A run player's key announced from another address, while the player announces from its
+// own, reaches neither the configuration entry nor the discovery list, and is logged at a
+// bounded rate; once the player has been silent at its address for a few announcement
+// periods, the entry takes its new address (a new lease).
+void WizardWalkTest::runPlayerKeyFromAnotherAddress()
+{
+    std::chrono::steady_clock::time_point now{};
+    WizardWalk walk([&now] { return now; });
+    walk.mergeAnnouncement(player("a"));
+    walk.mergeAnnouncement(player("b"));
+    walk.setConfigurationList({marked("a"), marked("b")});
+    VYXData thief = player("a", 3, 3);
+    thief.setIp(player("thief").getIp());
+
+    MessageCapture log;
+    for (int repeat = 0; repeat < 100; ++repeat) {
+        const WizardWalk::Refresh refresh = walk.mergeAnnouncement(thief);
+        QVERIFY(!refresh.inConfiguration && !refresh.portsOrModeChanged);
+    }
+    QCOMPARE(walk.entryAt(0)->getIp(), player("a").getIp());
+    QCOMPARE(walk.entryAt(0)->getPorts(), 1);
+    QCOMPARE(walk.discoveryList().at(0).getIp(), player("a").getIp());
+    QCOMPARE(
+        log.messages(QtWarningMsg),
+        QStringList{QStringLiteral("VYX [a] at [%1] not taken for the run: its key is announced from [%2]")
+                        .arg(QHostAddress(thief.getIp()).toString(), QHostAddress(player("a").getIp()).toString())});
+
+    now += std::chrono::seconds(2);
+    walk.mergeAnnouncement(player("a"));
+    now += std::chrono::seconds(3);
+    QVERIFY(!walk.mergeAnnouncement(thief).inConfiguration);
+    now += std::chrono::seconds(1); // four seconds since "a" last spoke
+    const WizardWalk::Refresh moved = walk.mergeAnnouncement(thief);
+    QVERIFY(moved.inConfiguration && moved.portsOrModeChanged);
+    QCOMPARE(walk.entryAt(0)->getIp(), thief.getIp());
+    QCOMPARE(marks(*walk.entryAt(0)), marks(marked("a")));
+    QCOMPARE(walk.discoveryList().at(0).getIp(), thief.getIp());
 }
 
 void WizardWalkTest::listsGuardedAgainstAnotherThread()

@@ -8,10 +8,12 @@
 #include "logcapture.h"
 #include "paintwatch.h"
 #include "screenshots.h"
+#include "tooldatafolder.h"
 
 #include "configuration/wizardcontroller.h"
 #include "discovery/multicastmessagecontroller.h"
 #include "discovery/vyxdiscoverymodel.h"
+#include "protocol/configurationstates.h"
 #include "view/dialog.h"
 #include "view/form.h"
 #include "view/topologygeometry.h"
@@ -28,7 +30,13 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <chrono>
 
 namespace {
 
@@ -43,6 +51,31 @@ VYXData announced(int number, int ports = 1, int mode = 0)
     player.setPorts(ports);
     player.setDisplayMode(mode);
     return player;
+}
+
+// Player n as it announces itself once both its ports are cabled, display emulation is on
+// and its part of the run is stored: the fully configured state and the displays it stored.
+VYXData configured(int number, const QList<QByteArray> &displays)
+{
+    VYXData player = announced(number, 3, DISPLAY_MODE_PERSISTENT);
+    player.configState = FULLY_CONFIGURED;
+    QList<QByteArray> ids;
+    for (const QByteArray &display : displays)
+        ids << display + QByteArray(1, '\0');
+    player.setEdidList(ids);
+    return player;
+}
+
+// Which picture of the stepper a step's icon shows.
+QString stepShown(const QLabel *icon)
+{
+    const QImage shown = icon->pixmap().toImage();
+    for (const char *step : {"BeginCircle", "InProgressCircle", "CompletedCircle"}) {
+        const QPixmap picture(QStringLiteral(":/Application_Phase3/resources/vesk-images/stepper/%1.png").arg(step));
+        if (picture.scaled(icon->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation).toImage() == shown)
+            return QString::fromLatin1(step);
+    }
+    return QStringLiteral("<another picture>");
 }
 
 } // namespace
@@ -68,6 +101,8 @@ private Q_SLOTS:
     void drawingFitsItsView_data();
     void pagesShareTheirColumns();
     void drawingFitsItsView();
+    void summaryOfARun_data();
+    void summaryOfARun();
 
 private:
     template <class T>
@@ -84,7 +119,11 @@ private:
     void tick(int row);
     Dialog *notice();
 
+    // Pictures of the summary page go to a scratch data folder.
+    ToolDataFolder data;
     std::unique_ptr<CommandQueueCapture> capture;
+    // How far the window's clock runs ahead of the real one.
+    std::chrono::milliseconds clockAhead{0};
     std::unique_ptr<MainWindow> window;
 };
 
@@ -94,7 +133,8 @@ void WizardWindowTest::initTestCase()
         QList<QHostAddress>{QHostAddress(addressOf(1)), QHostAddress(addressOf(2)), QHostAddress(addressOf(3)),
                             QHostAddress(addressOf(4))});
     QVERIFY2(capture->isValid(), qPrintable(capture->error()));
-    window = std::make_unique<MainWindow>();
+    QVERIFY(data.isValid());
+    window = std::make_unique<MainWindow>(nullptr, [this] { return std::chrono::steady_clock::now() + clockAhead; });
     window->resize(1589, 900);
     window->show();
     QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>("version")->text(), QStringLiteral("v4.0.0.6"), 20000);
@@ -478,10 +518,44 @@ void WizardWindowTest::drawingFitsItsView()
     QVERIFY(startOver());
 }
 
+namespace {
+
+// The lines of a word-wrapped label's text, laid out at the label's width, that end although
+// the next word would still have fitted: a line break written into the text.
+QStringList linesEndingEarly(QLabel *label)
+{
+    label->ensurePolished();
+    const int width = label->contentsRect().width() - 2 * label->margin();
+    QTextDocument document;
+    document.setDefaultFont(label->font());
+    document.setDocumentMargin(0);
+    document.setHtml(label->text());
+    document.setTextWidth(width);
+    document.size(); // lays the text out
+    QStringList lines;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (int i = 0; i < block.layout()->lineCount(); ++i) {
+            const QTextLine line = block.layout()->lineAt(i);
+            lines << block.text().mid(line.textStart(), line.textLength()).trimmed();
+        }
+    }
+    QStringList early;
+    const QFontMetrics metrics(label->font());
+    for (int i = 0; i + 1 < lines.size(); ++i) {
+        const QString nextWord = lines.at(i + 1).section(QLatin1Char(' '), 0, 0);
+        if (!lines.at(i).isEmpty() && !nextWord.isEmpty()
+            && metrics.horizontalAdvance(lines.at(i) + QLatin1Char(' ') + nextWord) <= width)
+            early << lines.at(i);
+    }
+    return early;
+}
+
+} // namespace
+
 // Each left column reads from the top: the discovery page's picture and the primary
 // page's confirmation right under their texts. The primary and failover pages split
 // into the same two columns, a third for the text (the discovery page's left column is
-// as wide as its picture).
+// as wide as its picture), where the failover page's text wraps by itself.
 void WizardWindowTest::pagesShareTheirColumns()
 {
     PrimaryPortWalk::firsttimeconfigcheck = true;
@@ -516,8 +590,85 @@ void WizardWindowTest::pagesShareTheirColumns()
     QTest::mouseClick(child<QPushButton>("pushButtonNextOnPrimaryConfig"), Qt::LeftButton);
     QVERIFY(failoverShown.waitForPaint());
     QCOMPARE(columnEdge("line_10"), primaryEdge);
+    // The failover page's text wraps itself in its column.
+    QCOMPARE(linesEndingEarly(child<QLabel>("labelFailoverConfigurationLeft")), QStringList());
     const int width = child<QStackedWidget>("stackedWidget")->width();
     QVERIFY2(qAbs(primaryEdge - width / 3) <= 20, qPrintable(QStringLiteral("%1 of %2").arg(primaryEdge).arg(width)));
+    QVERIFY(startOver());
+}
+
+// A run of two players to its end. Each stored the ring: the summary calls it complete and
+// ticks every step. One lost the display on its second port in its last reboot: once the
+// wizard stops waiting for it, the page names it in the warning colour in place of
+// "complete", and the last step, the ring the players store, stays unticked; the picture
+// of what was configured is saved all the same.
+void WizardWindowTest::summaryOfARun_data()
+{
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("lastStep");
+    QTest::newRow("stored") << true
+                            << QStringLiteral(
+                                   "<html><head/><body><p>Player Failover configuration is complete!<br/>A reference "
+                                   "image of above topology has been saved and can be viewed under the saved topology "
+                                   "tab.<br/></p></body></html>")
+                            << QStringLiteral("CompletedCircle");
+    QTest::newRow("not stored")
+        << false
+        << QStringLiteral("<html><head/><body><p><span style=\"color:rgb(239, 41, 41);\">VYX-B "
+                          "10.43.21.12 has not stored its displays: run the configuration again</span><br/>A "
+                          "reference image of above topology has been saved and can be viewed under the "
+                          "saved topology tab.<br/></p></body></html>")
+        << QStringLiteral("InProgressCircle");
+}
+
+void WizardWindowTest::summaryOfARun()
+{
+    QFETCH(bool, stored);
+    QFETCH(QString, message);
+    QFETCH(QString, lastStep);
+    data.clear();
+    PrimaryPortWalk::firsttimeconfigcheck = true;
+    QVERIFY(startOver());
+    announce(announced(1));
+    announce(announced(2));
+    tick(0);
+    tick(1);
+    QTest::mouseClick(child<QPushButton>("pushButton_Next"), Qt::LeftButton);
+    QTest::mouseClick(child<QCheckBox>("checkBoxConfirmPrimaryConnections"), Qt::LeftButton);
+    capture->take();
+    QTest::mouseClick(child<QPushButton>("pushButtonNextOnPrimaryConfig"), Qt::LeftButton);
+    QCOMPARE(page(), QStringLiteral("pageFailOverConfigure"));
+    // The display ids the wizard gave the players: "<address> primary <id>".
+    QList<QByteArray> displays;
+    for (const QString &command : capture->take().filter(QStringLiteral(" primary ")))
+        displays << command.section(QLatin1Char(' '), 2).toUtf8();
+    QCOMPARE(displays.size(), 2);
+
+    // Each backs the other up: its second port shows the other's display.
+    announce(configured(1, {displays.at(0), displays.at(1)}));
+    announce(
+        configured(2, stored ? QList<QByteArray>{displays.at(1), displays.at(0)} : QList<QByteArray>{displays.at(1)}));
+    if (stored) {
+        QTRY_COMPARE_WITH_TIMEOUT(page(), QStringLiteral("pageSummary"), 60000);
+    } else {
+        // The wizard waits for the player's last announcements: time passes, a second per look.
+        QVERIFY(QTest::qWaitFor(
+            [this] {
+                clockAhead += std::chrono::seconds(1);
+                return page() == QStringLiteral("pageSummary");
+            },
+            60000));
+    }
+
+    QCOMPARE(child<QLabel>("labelTopologyCompleteMessage")->text(), message);
+    QCOMPARE(stepShown(child<QLabel>("vyxdiscoveryIcon")), QStringLiteral("CompletedCircle"));
+    QCOMPARE(stepShown(child<QLabel>("configureHDMIPorticon")), QStringLiteral("CompletedCircle"));
+    QCOMPARE(stepShown(child<QLabel>("configureFailoverLabel")), QStringLiteral("CompletedCircle"));
+    QCOMPARE(stepShown(child<QLabel>("PairFailovericon")), lastStep);
+    QCOMPARE(child<QTableWidget>("tableWidget")->rowCount(), 2);
+    QCOMPARE(data.names().filter(QStringLiteral("MAVO_TOPOLOGY_")).size(), 1);
+    QVERIFY(screenshots::save(window.get(), QStringLiteral("summary-%1.png").arg(stored ? "complete" : "not-stored")));
     QVERIFY(startOver());
 }
 

@@ -23,6 +23,7 @@
 #include "protocol/metatypes.h"
 
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
 #include <QThread>
 #include <QUdpSocket>
@@ -408,6 +409,34 @@ private Q_SLOTS:
         QVERIFY(reply);
         QVERIFY(capture.contains(
             QStringLiteral("P2P Message ID[90000001] Seq ID[%1] from [10.1.0.1:9089]").arg(reply->seqId)));
+    }
+
+    // Any host of the subnet can send commands at will: each is still handled, but the log
+    // takes the lines of the first ones of an interval only, not three or more per datagram.
+    void aFloodOfCommandsWritesABoundedLog()
+    {
+        MessageCapture capture;
+        constexpr int commands = 3000;
+        for (int seq = 1; seq <= commands; ++seq)
+            QVERIFY(tool->send(player, ConfigToolClient::command(COMPATIBILITY_CHECK, quint32(seq), le(1))));
+        // Handled in order: once a later command reached the port manager, the flood has been
+        // read (or dropped by the full socket buffer), so sent again until it arrives.
+        const QByteArray later = ConfigToolClient::command(CONFIGURATION_STATE, commands + 1, le(6));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (tool->send(player, later), portManager->calls.contains("setVyxConfigurationState(6)")), 30000);
+
+        constexpr int inFull = ipc::ConfigToolSocket::commandLinesInFull;
+        const QStringList lines = capture.messages();
+        QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^Receiving P2P Message ID"))).size(), inFull);
+        QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^P2P Message ID\\[90000008\\] .* from "))).size(),
+                 inFull);
+        QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^Received P2P Message with Function ID"))).size(),
+                 inFull);
+        QCOMPARE(lines.count(QStringLiteral("START")), inFull);
+        QCOMPARE(lines.count(QStringLiteral("END")), inFull);
+        QVERIFY2(lines.size() <= 5 * inFull + 5, qPrintable(QString::number(lines.size())));
+        // The endpoint goes on working.
+        QVERIFY(tool->request(player, CONFIGURATION_STATE, le(3)));
     }
 
     void noReplyBeforeAnythingWasReceived()

@@ -5,6 +5,7 @@
 
 #include "applicationpeer.h"
 #include "connectionrows.h"
+#include "messagecapture.h"
 #include "patience.h"
 #include "privatenetwork.h"
 #include "unreachableproxy.h"
@@ -401,6 +402,36 @@ private Q_SLOTS:
         // A change reported by the pairing controller goes out unasked.
         Q_EMIT pairing->notifyVYXListChanged();
         QCOMPARE(peer->next().value_or("no notice"), expected);
+    }
+
+    // The incorrect-connection notice goes out when the condition begins; an application that
+    // asks for the list while it holds (as one does at its start) hears of it after the list.
+    void aListRequestIsFollowedByTheIncorrectConnectionWhileItHolds()
+    {
+        bool incorrect = false;
+        receiver->setIncorrectConnectionSource([&incorrect] { return incorrect; });
+        const QByteArray emptyList = reply(0x40000001, 1, le(0));
+        QCOMPARE(answerTo(request(GET_VYX_LIST)), emptyList);
+        QVERIFY(!peer->next(300));
+
+        incorrect = true;
+        QCOMPARE(answerTo(request(GET_VYX_LIST)), emptyList);
+        QCOMPARE(peer->next().value_or("no notice"), reply(0x50000004, 1, le(1)));
+        // A change of the list sent unasked is not followed by it.
+        Q_EMIT pairing->notifyVYXListChanged();
+        QCOMPARE(peer->next().value_or("no notice"), emptyList);
+        QVERIFY(!peer->next(300));
+    }
+
+    // A send that fails fails again with every message (a datagram the socket cannot carry,
+    // no application listening): the log takes one line per interval, not one per message.
+    void failedSendsAreLoggedAtTheBoundedRate()
+    {
+        MessageCapture capture;
+        for (int i = 0; i < 200; ++i)
+            socket->sendDataToSocket(QByteArray(70000, 'x'));
+        QCOMPARE(capture.messages(QtCriticalMsg), QStringList{"Message Not send error"});
+        QVERIFY(stillAnswers());
     }
 
     void heartbeatSenderList()

@@ -19,6 +19,7 @@
 #include <QUdpSocket>
 
 #include <atomic>
+#include <map>
 #include <memory>
 
 using multicast::MulticastMessageController;
@@ -124,10 +125,28 @@ private:
         return std::make_unique<MulticastMessageController>(sources);
     }
 
+    // Hosts with addresses of their own on the peer's end of the link, by number.
+    std::map<QString, std::unique_ptr<QUdpSocket>> strangers;
+
+    static QString strangerAddress(int host) { return QStringLiteral("10.43.21.%1").arg(100 + host); }
+
     // One announcement of the peer player, from its own address.
     void announce(const ConfigVYXDetail &device)
     {
         peer->writeDatagram(announcement::encodeSystemDetails(device), QHostAddress("239.255.43.21"), 45454);
+    }
+
+    // One announcement from a stranger's address (added on first use).
+    void announceFrom(const QString &address, const ConfigVYXDetail &device)
+    {
+        std::unique_ptr<QUdpSocket> &socket = strangers[address];
+        if (!socket) {
+            QString error;
+            QVERIFY2(privatenetwork::ip({"addr", "add", address + "/24", "dev", "vmc1"}, &error), qPrintable(error));
+            socket = std::make_unique<QUdpSocket>();
+            QVERIFY(socket->bind(QHostAddress(address), 0));
+        }
+        socket->writeDatagram(announcement::encodeSystemDetails(device), QHostAddress("239.255.43.21"), 45454);
     }
 
     // Waits until the receiver has joined the group.
@@ -263,19 +282,31 @@ private Q_SLOTS:
         QCOMPARE(emitted.take(), (QStringList{"changed", listEvent({own, bothPorts})}));
         QVERIFY(log.contains(QStringLiteral("vyx list is changed, vyx ip[10.43.21.2]")));
 
-        // The peer shows this device's first display: reported with every announcement.
+        // The peer shows this device's first display: reported when that begins, not again
+        // while the peer keeps showing it, however often it announces.
         const ConfigVYXDetail cabled = record(peerKey, multicastlink::secondAddress, {"X", "B"}, 3);
         announce(cabled);
         QTRY_COMPARE(emitted.size(), 3);
         QCOMPARE(emitted.take(), (QStringList{"incorrect", "changed", listEvent({own, cabled})}));
+        QVERIFY(controller->hasIncorrectConnection());
+        for (int i = 0; i < 50; ++i)
+            announce(cabled);
+        announce(bothPorts); // heard after the 50: when it changed the list, they had all been merged
+        QTRY_COMPARE(emitted.size(), 2);
+        QCOMPARE(emitted.take(), (QStringList{"changed", listEvent({own, bothPorts})}));
+
+        // Not reported for a few announcement periods: it has cleared; showing it again reports it again.
+        *clockSeconds += multicast::IncorrectConnectionWatch::clearsAfter.count();
+        QVERIFY(!controller->hasIncorrectConnection());
         announce(cabled);
-        QTRY_COMPARE(emitted.size(), 1);
-        QCOMPARE(emitted.take(), QStringList{"incorrect"});
+        QTRY_COMPARE(emitted.size(), 3);
+        QCOMPARE(emitted.take(), (QStringList{"incorrect", "changed", listEvent({own, cabled})}));
     }
 
-    // A host flapping its record, or announcing ever new keys into a full list, writes a
-    // line per sender and interval, not one per datagram; a partner of the pair table still
-    // gets its place in the full list.
+    // Hosts that announce from addresses of their own: ever new keys from many addresses
+    // fill the list, one row per address; the partner, not yet listed, still gets its place
+    // with its first announcement; one host cannot move it to its address nor take a second
+    // row; and whatever they send, a line per sender and interval is logged, not one per datagram.
     void floodsAreLoggedAtTheBoundedRateAndPartnersKeepTheirPlace()
     {
         MessageCapture log;
@@ -286,26 +317,65 @@ private Q_SLOTS:
         QCOMPARE(emitted.take(), (QStringList{"changed", listEvent({own})}));
         QVERIFY(waitForReceiver(log));
 
+        // More hosts than the list has places, each announcing ever new keys.
+        constexpr int hosts = MulticastMessageController::maxVyxListSize + 16;
+        for (int host = 0; host < hosts; ++host) {
+            for (int key = 0; key < 3; ++key) {
+                const QString address = strangerAddress(host);
+                announceFrom(address,
+                             record(QByteArray::number(host * 3 + key).rightJustified(32, 'e'), address, {"S"}));
+            }
+        }
+        // Each listed host had its second and third key refused, and one line logged for them;
+        // each host left out one line.
+        constexpr int listed = MulticastMessageController::maxVyxListSize - 1;
+        QTRY_COMPARE(controller->getVyxList().size(), MulticastMessageController::maxVyxListSize);
+        QTRY_COMPARE(log.messages().filter(QStringLiteral("; refused")).size(), listed);
+        QTRY_COMPARE(log.messages().filter(QStringLiteral("is not listed")).size(), hosts - listed);
+        QTest::qWait(300);
+        QStringList addresses;
+        for (const ConfigVYXDetail &device : controller->getVyxList())
+            addresses << QHostAddress(device.ip).toString();
+        QCOMPARE(addresses.removeDuplicates(), qsizetype(0));
+        QVERIFY(!addresses.contains(multicastlink::secondAddress));
+        QCOMPARE(log.messages().filter(QStringLiteral("; refused")).first(),
+                 QStringLiteral("Announcement of [%1] came from [%2], which announces [%3]; refused")
+                     .arg(QString::fromLatin1(QByteArray::number(1).rightJustified(32, 'e')), strangerAddress(0),
+                          QString::fromLatin1(QByteArray::number(0).rightJustified(32, 'e'))));
+        QCOMPARE(log.messages().filter(QStringLiteral("; refused")).size(), listed);
+        QCOMPARE(log.messages().filter(QStringLiteral("is not listed")).size(), hosts - listed);
+
+        // The partner, heard for the first time into the full list.
+        emitted.take();
+        announce(peerRecord);
+        QTRY_VERIFY(describe(controller->getVyxList()).contains(describe({peerRecord}).first()));
+        QCOMPARE(controller->getVyxList().size(), MulticastMessageController::maxVyxListSize);
+
+        // A host announcing the partner's key from its own address is refused while the partner announces.
+        const QString impostor = strangerAddress(hosts);
+        for (int i = 0; i < 40; ++i) {
+            announceFrom(impostor, record(peerKey, impostor, {"A", "B"}));
+            if (i % 10 == 0)
+                announce(peerRecord);
+        }
+        const QString refusedPeer = QStringLiteral(
+                                        "Announcement of [%1] came from [%2], while vyx ip[%3] announces it; "
+                                        "refused")
+                                        .arg(QString::fromLatin1(peerKey), impostor, multicastlink::secondAddress);
+        QTRY_VERIFY(log.contains(refusedPeer));
+        QTest::qWait(300);
+        QCOMPARE(log.messages().count(refusedPeer), 1);
+        QVERIFY(describe(controller->getVyxList()).contains(describe({peerRecord}).first()));
+
+        // The partner flapping its record: every change is merged, one line is logged.
         constexpr int flaps = 60;
+        emitted.take();
         for (int i = 0; i < flaps; ++i)
-            announce(record(peerKey, multicastlink::secondAddress, {"A", "B"}, 1 + (i % 2) * 2));
+            announce(record(peerKey, multicastlink::secondAddress, {"A", "B"}, 3 - (i % 2) * 2));
         QStringList events;
         QTRY_VERIFY((events += emitted.take()).filter(QStringLiteral("changed")).size() == flaps);
         QCOMPARE(log.messages().filter(QStringLiteral("vyx list is changed")).size(), 1);
-
-        // Ever new keys from the peer's address fill the list past its bound.
-        for (int i = 0; i < MulticastMessageController::maxVyxListSize + 40; ++i)
-            announce(record(QByteArray::number(i).rightJustified(32, 'e'), multicastlink::secondAddress, {"S"}));
-        QTRY_COMPARE(log.messages().filter(QStringLiteral("vyx list holds 64 players")).size(), 1);
-        QTRY_COMPARE(controller->getVyxList().size(), MulticastMessageController::maxVyxListSize);
-        QTest::qWait(300);
-        QCOMPARE(log.messages().filter(QStringLiteral("vyx list holds 64 players")),
-                 QStringList{"vyx list holds 64 players; vyx ip[10.43.21.2] is not listed"});
-        // The partner is still listed (it was before the flood), and stays when it changes.
-        const ConfigVYXDetail moved = record(peerKey, multicastlink::secondAddress, {"A", "C"});
-        announce(moved);
-        QTRY_VERIFY(describe(controller->getVyxList()).contains(describe({moved}).first()));
-        QCOMPARE(controller->getVyxList().size(), MulticastMessageController::maxVyxListSize);
+        QVERIFY(describe(controller->getVyxList()).contains(describe({peerRecord}).first()));
     }
 
     void silentReceiverIsRebuiltAfterMoreThanTwentySeconds()

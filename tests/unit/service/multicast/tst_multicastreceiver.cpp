@@ -25,6 +25,7 @@ using multicast::MulticastReceiver;
 namespace {
 
 using vyxrecord::keyA;
+using vyxrecord::keyB; // this device's
 
 const QHostAddress own(multicastlink::firstAddress);
 const QHostAddress peer(multicastlink::secondAddress);
@@ -39,6 +40,7 @@ ConfigVYXDetail ownRecord()
 {
     ConfigVYXDetail d;
     d.ip = own.toIPv4Address();
+    d.setKey(keyB);
     return d;
 }
 
@@ -87,6 +89,9 @@ private Q_SLOTS:
             << announcement::encodeDevice(fromPeer) << peer << true << QString();
         QTest::newRow("this device's own, looped back")
             << announcement::encodeSystemDetails(announced(own)) << own << false << QString();
+        QTest::newRow("this device's key from another host")
+            << announcement::encodeSystemDetails(announced(peer, keyB)) << peer << false
+            << "Announcement of this device's key [" + QString::fromLatin1(keyB) + "] came from [10.43.21.2]; refused";
         QTest::newRow("another player's address from this source")
             << announcement::encodeSystemDetails(announced(QHostAddress("10.43.21.9"))) << peer << false
             << "Announcement of vyx ip[10.43.21.9] came from [10.43.21.2]; dropped";

@@ -1,9 +1,14 @@
-// The device list under a host that announces new keys without end: partners keep
-// their place, silent strangers leave, and the list stays bounded; on a hand-moved clock.
+// The device list under hosts that announce what they like from their own addresses: a
+// listed player's key stays with its address while it announces, an address takes one row,
+// partners keep their place, silent strangers leave, and the list stays bounded in entries
+// and in bytes; on a hand-moved clock.
 
 #include "vyxrecord.h"
 
+#include "multicast/multicastmessagecontroller.h"
 #include "multicast/vyxdevicelist.h"
+#include "protocol/listpayloads.h"
+#include "protocol/socketmessageformat.h"
 
 #include <QTest>
 
@@ -25,14 +30,28 @@ const QByteArray otherPartnerKey = "22222222222222222222222222222222";
 constexpr quint32 ownIp = 0x0A2B150B;      // 10.43.21.11
 constexpr quint32 partnerIp = 0x0A2B150C;  // 10.43.21.12
 constexpr quint32 strangerIp = 0x0A2B15C8; // 10.43.21.200
+constexpr quint32 movedIp = 0x0A2B1516;    // 10.43.21.22
 
 const ConfigVYXDetail own = make(ownKey, ownIp, {"X"});
 const ConfigVYXDetail partner = make(partnerKey, partnerIp, {"A"});
 
-// The n-th key the flooding host makes up.
+// The n-th stranger of a flood, each a host of its own.
 ConfigVYXDetail stranger(int n)
 {
-    return make(QByteArray::number(n).rightJustified(32, 'f'), strangerIp, {"S"});
+    return make(QByteArray::number(n).rightJustified(32, 'f'), 0x0A2C0000 + quint32(n), {"S"});
+}
+
+// The key from another address, with the same displays.
+ConfigVYXDetail from(const ConfigVYXDetail &device, quint32 ip)
+{
+    ConfigVYXDetail moved = device;
+    moved.ip = ip;
+    return moved;
+}
+
+QByteArray keyOf(int n)
+{
+    return QByteArray::number(n).rightJustified(32, 'c');
 }
 
 VyxDeviceList::TimePoint at(std::chrono::milliseconds t)
@@ -141,6 +160,91 @@ private Q_SLOTS:
         QCOMPARE(result.outcome.kind, MergeOutcome::DroppedListFull);
         QCOMPARE(result.givenUp, 0);
         QCOMPARE(describe(list.records()), describe({own, partner}));
+    }
+
+    // A host announcing a listed player's key from its own address is refused for as long as
+    // the player announces from its address, however often the host sends; the list keeps
+    // the player where it is (the heartbeat check and the heartbeat targets follow the list).
+    void aListedKeyFromAnotherAddressIsRefusedWhileItsPlayerAnnounces()
+    {
+        VyxDeviceList list = listWithPartners();
+        QCOMPARE(list.merge(partner, at(0ms)).outcome.kind, MergeOutcome::Appended);
+        const ConfigVYXDetail impersonated = from(partner, strangerIp);
+        for (std::chrono::milliseconds t = 100ms; t < 60s; t += 100ms) {
+            if (t % 1500ms == 0ms)
+                QCOMPARE(list.merge(partner, at(t)).outcome.kind, MergeOutcome::Unchanged);
+            const VyxDeviceList::MergeResult result = list.merge(impersonated, at(t));
+            QVERIFY(result.refused);
+            QVERIFY(!result.changed());
+            QCOMPARE(result.keyHolder, partnerIp);
+            QCOMPARE(result.outcome.incorrectConnections, 0);
+        }
+        QCOMPARE(describe(list.records()), describe({own, partner}));
+    }
+
+    // A player that got a new address falls silent at the old one: once it has been silent
+    // there for a few announcement periods, its key moves with it, and back again likewise.
+    void aPlayerThatMovedIsFollowedOnceItsOldAddressFellSilent()
+    {
+        VyxDeviceList list = listWithPartners();
+        list.merge(partner, at(0ms));
+        const ConfigVYXDetail moved = from(partner, movedIp);
+        const std::chrono::milliseconds silent = announcement::AnnouncerBindings::moveAfter;
+        QVERIFY(list.merge(moved, at(silent - 1ms)).refused);
+        const VyxDeviceList::MergeResult result = list.merge(moved, at(silent));
+        QVERIFY(!result.refused);
+        QCOMPARE(result.outcome.kind, MergeOutcome::ReplacedSamePlayer);
+        QCOMPARE(result.outcome.replacedIp, partnerIp);
+        QCOMPARE(describe(list.records()), describe({own, moved}));
+        // The old address is now the stranger's: it may not take the key back while the player announces.
+        QVERIFY(list.merge(partner, at(silent + 1s)).refused);
+        QCOMPARE(list.merge(moved, at(silent + 2s)).outcome.kind, MergeOutcome::Unchanged);
+    }
+
+    // An address takes one row: a second key from an address that announces is refused; a
+    // new key where the old one fell silent takes its row (a lease given to another player).
+    void anAddressHoldsOneEntry()
+    {
+        VyxDeviceList list = listWithPartners();
+        const ConfigVYXDetail first = make(keyOf(1), strangerIp, {"S"});
+        const ConfigVYXDetail second = make(keyOf(2), strangerIp, {"T"});
+        list.merge(partner, at(0ms));
+        QCOMPARE(list.merge(first, at(0ms)).outcome.kind, MergeOutcome::Appended);
+        for (int n = 2; n < 500; ++n) {
+            const VyxDeviceList::MergeResult result = list.merge(make(keyOf(n), strangerIp, {"S"}), at(n * 2ms));
+            QVERIFY(result.refused);
+            QCOMPARE(result.addressHolder, keyOf(1));
+        }
+        QCOMPARE(describe(list.records()), describe({own, partner, first}));
+
+        const VyxDeviceList::MergeResult taken = list.merge(second, at(announcement::AnnouncerBindings::moveAfter));
+        QVERIFY(!taken.refused);
+        QCOMPARE(taken.displaced, 1);
+        QVERIFY(taken.changed());
+        QCOMPARE(describe(list.records()), describe({own, partner, second}));
+        // The silent key may come back from another address.
+        const ConfigVYXDetail firstMoved = from(first, movedIp);
+        QCOMPARE(list.merge(firstMoved, at(5s)).outcome.kind, MergeOutcome::Appended);
+        QCOMPARE(describe(list.records()), describe({own, partner, second, firstMoved}));
+    }
+
+    // Whatever the players announce, a full list reaches the application in one datagram:
+    // an entry keeps the display strings of a player's two ports, no more.
+    void aFullListOfTheLongestEntriesFitsOneDatagram()
+    {
+        constexpr int listSize = multicast::MulticastMessageController::maxVyxListSize;
+        VyxDeviceList list(listSize, ageLimit);
+        const QList<QByteArray> fourDisplays{QByteArray(256, 'a'), QByteArray(256, 'b'), QByteArray(256, 'c'),
+                                             QByteArray(256, 'd')};
+        list.replace({make(ownKey, ownIp, fourDisplays)}, at(0ms));
+        for (int n = 1; n < listSize + 10; ++n)
+            list.merge(make(keyOf(n), 0x0A2C0000 + quint32(n), fourDisplays), at(0ms));
+        QCOMPARE(list.records().size(), listSize);
+        for (const ConfigVYXDetail &device : list.records())
+            QCOMPARE(device.edidList, fourDisplays.mid(0, VyxDeviceList::maxDisplayStrings));
+        const qsizetype datagram = SocketMessageFormatResponse::HEADER_SIZE
+                                   + listpayload::encodeDeviceList(list.records()).size();
+        QVERIFY2(datagram <= listpayload::MAX_DATAGRAM_PAYLOAD, qPrintable(QString::number(datagram)));
     }
 
     void ownRecordStaysFirst()
