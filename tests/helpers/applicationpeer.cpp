@@ -34,6 +34,7 @@ ApplicationPeer::ApplicationPeer()
     const int bufferSize = 16 * 1024 * 1024;
     if (::setsockopt(receiveSocket, SOL_SOCKET, SO_RCVBUFFORCE, &bufferSize, sizeof(bufferSize)) != 0)
         ::setsockopt(receiveSocket, SOL_SOCKET, SO_RCVBUF, &bufferSize, sizeof(bufferSize));
+    noteArrivalTimes(receiveSocket);
     const sockaddr_in address = loopback(vesk::ports::applicationIpc);
     if (::bind(receiveSocket, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0) {
         ::close(receiveSocket);
@@ -60,6 +61,11 @@ bool ApplicationPeer::send(const QByteArray &datagram)
 std::optional<QByteArray> ApplicationPeer::next(int timeoutMs)
 {
     return receiveDatagram(receiveSocket, timeoutMs);
+}
+
+qint64 ApplicationPeer::lastArrivalMs() const
+{
+    return ::lastArrivalMs(receiveSocket);
 }
 
 std::optional<QByteArray> ApplicationPeer::nextStartingWith(const QByteArray &head, int timeoutMs)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "patience.h"
+
 #include <QByteArray>
 
 #include <optional>
@@ -21,7 +23,10 @@ public:
     // One request datagram to the service, sent as given.
     bool send(const QByteArray &datagram);
     // The next datagram from the service, or nothing within the time.
-    std::optional<QByteArray> next(int timeoutMs = 2000);
+    std::optional<QByteArray> next(int timeoutMs = patience::busyMachineMs);
+    // When the datagram that next() returned last reached this end, in milliseconds on the
+    // system clock: unlike the moment it is read, a busy test process cannot delay it.
+    qint64 lastArrivalMs() const;
     // The next datagram that starts with the given bytes (a command id, or an id and
     // more); others are skipped. Nothing when none arrives within the time.
     std::optional<QByteArray> nextStartingWith(const QByteArray &head, int timeoutMs);

@@ -1,5 +1,7 @@
 #include "commandqueuecapture.h"
 
+#include "patience.h"
+
 #include "configuration/wizardcontroller.h"
 #include "ipc/ipchandler.h"
 #include "protocol/ipcmessageid.h"
@@ -63,7 +65,7 @@ QStringList CommandQueueCapture::take()
                                [](const FakePlayer::Command &c) { return c.messageId == marker; });
         });
     };
-    const bool arrived = QTest::qWaitFor(allEnded, 10000);
+    const bool arrived = QTest::qWaitFor(allEnded, patience::busyMachineMs);
     channel->pubClearP2POnStartover();
     if (!arrived) {
         problem = QStringLiteral("the flush did not reach every fake player");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "patience.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -16,10 +18,10 @@ public:
     static void clear();
     static QStringList lines();
     // Waits up to timeoutMs for a line equal to the given one (the fakes run detached).
-    static bool waitFor(const QString &line, int timeoutMs = 10000);
+    static bool waitFor(const QString &line, int timeoutMs = patience::busyMachineMs);
     // Waits until every fake started for this record has ended, then tells whether the
     // line was recorded: the answer does not depend on how fast the fakes are.
     static bool recordedOnceDone(const QString &line);
     // Waits (up to timeoutMs) until no fake writing to this record runs; false at the time-out.
-    static bool settle(int timeoutMs = 20000);
+    static bool settle(int timeoutMs = patience::busyMachineMs);
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "patience.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 
@@ -40,7 +42,7 @@ public:
     // One datagram to the player's port 9088, sent as given.
     bool send(const QHostAddress &player, const QByteArray &datagram);
     // The next datagram that arrives, parsed; nothing within the time, or a broken one.
-    std::optional<Reply> next(int timeoutMs = 2000);
+    std::optional<Reply> next(int timeoutMs = patience::busyMachineMs);
     bool silentFor(int timeoutMs);
     // A datagram has arrived and waits to be read.
     bool hasPendingDatagram() const;
@@ -50,7 +52,7 @@ public:
     // every 500 ms until the player's acknowledgement (its address, the messageId and
     // the seqId) arrives; other datagrams are skipped. Nothing within the time.
     std::optional<Reply> request(const QHostAddress &player, quint32 messageId, const QByteArray &payload,
-                                 int timeoutMs = 15000);
+                                 int timeoutMs = patience::busyMachineMs);
 
 private:
     int socket = -1;

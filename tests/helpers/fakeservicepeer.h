@@ -1,5 +1,7 @@
 #pragma once
 
+#include "patience.h"
+
 #include "protocol/failoverrecords.h"
 #include "protocol/ipcmessageid.h"
 #include "protocol/ipcpayloads.h"
@@ -33,7 +35,7 @@ public:
 
     // Request datagrams as they arrived, malformed ones included.
     QList<QByteArray> requests() const;
-    bool waitForRequests(int count, int timeoutMs = 2000);
+    bool waitForRequests(int count, int timeoutMs = patience::busyMachineMs);
     // Waits the given time and reports whether any request arrived.
     bool anyRequestWithin(int timeoutMs);
     void clearRequests();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "patience.h"
+
 #include "appmonitor/wdtapplicationdata.h"
 #include "core/monitors.h"
 #include "failover/heartbeatmonitor.h"
@@ -34,7 +36,7 @@ public:
     // A line of the test's own, so its observations stand in sequence with the calls.
     void note(const QString &line) { recorded.append(line); }
     // Waits until some recorded line starts with the text.
-    bool waitFor(const QString &start, int timeoutMs = 3000) const;
+    bool waitFor(const QString &start, int timeoutMs = patience::busyMachineMs) const;
     QStringList linesStartingWith(const QString &start) const;
 
 Q_SIGNALS:

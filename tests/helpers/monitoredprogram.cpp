@@ -1,5 +1,7 @@
 #include "monitoredprogram.h"
 
+#include "patience.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -56,14 +58,14 @@ qint64 MonitoredProgram::start(const QString &mode, int delayMs)
     process->setArguments({mode, QString::number(delayMs)});
     process->setStandardOutputFile(QProcess::nullDevice());
     process->start();
-    if (!process->waitForStarted(5000))
+    if (!process->waitForStarted(patience::busyMachineMs))
         return 0;
     const qint64 pid = process->processId();
     started_.push_back(std::move(process));
     // "Started" can be reported while the kernel is still finishing the exec, before the
     // process has its command line; callers look the program up by that name at once.
     QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-    const QDeadlineTimer deadline(5000);
+    const QDeadlineTimer deadline(patience::busyMachineMs);
     while (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().isEmpty() && !deadline.hasExpired()) {
         cmdline.close();
         QThread::msleep(1);

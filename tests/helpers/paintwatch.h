@@ -1,5 +1,7 @@
 #pragma once
 
+#include "patience.h"
+
 #include <QObject>
 
 class QWidget;
@@ -15,7 +17,7 @@ public:
     ~PaintWatch() override;
 
     // Waits until the widget was painted since the watch began or since the last wait.
-    bool waitForPaint(int timeoutMs = 20000);
+    bool waitForPaint(int timeoutMs = patience::busyMachineMs);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

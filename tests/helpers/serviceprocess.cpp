@@ -50,7 +50,7 @@ void ServiceProcess::start()
 {
     process_.setWorkingDirectory(dir_.path());
     process_.start(programPath(), {});
-    QVERIFY2(process_.waitForStarted(5000), qPrintable(process_.errorString()));
+    QVERIFY2(process_.waitForStarted(patience::busyMachineMs), qPrintable(process_.errorString()));
 }
 
 QList<LogEntry> ServiceProcess::logEntries() const

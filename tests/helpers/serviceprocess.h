@@ -1,5 +1,6 @@
 #pragma once
 
+#include "patience.h"
 #include "programdirectory.h"
 
 #include <QProcess>
@@ -39,9 +40,9 @@ public:
     // those of the threads that run beside it.
     QStringList mainThreadMessages() const;
     // Waits until the log holds the message (count times).
-    bool waitForLogMessage(const QString &message, int timeoutMs = 10000, int count = 1) const;
+    bool waitForLogMessage(const QString &message, int timeoutMs = patience::busyMachineMs, int count = 1) const;
 
-    bool waitForExit(int timeoutMs = 10000);
+    bool waitForExit(int timeoutMs = patience::busyMachineMs);
     int exitCode() const { return process_.exitCode(); }
     QProcess::ExitStatus exitStatus() const { return process_.exitStatus(); }
 

@@ -1,6 +1,7 @@
 #include "simlantool.h"
 
 #include "anyhostcookie.h"
+#include "patience.h"
 #include "trayhost.h"
 #include "xdotool.h"
 
@@ -33,7 +34,7 @@ bool SimLanTool::start(int timeoutMs)
                             QStringLiteral("XDG_DATA_HOME=") + userFolder.filePath(QStringLiteral("data")),
                             QStringLiteral("TMPDIR=") + userFolder.filePath(QStringLiteral("tmp")),
                             QStringLiteral(VESK_BIN_DIR "/VeskMavoConfigurationTool")});
-    if (!tool->waitForStarted(5000))
+    if (!tool->waitForStarted(patience::busyMachineMs))
         return false;
     // By its title: with a tray host the tool's tray icon is a window of its own too.
     id = xdotool::waitForWindow(tool->processId(), QStringLiteral("Vesk VYX Tarsel Suite – Configuration Tool"),
@@ -57,12 +58,24 @@ QPoint SimLanTool::trayButton() const
     return QPoint(xdotool::geometry(id).width() - 71, 17);
 }
 
-bool SimLanTool::lightAt(const QPoint &at) const
+QRgb SimLanTool::pixelAt(const QPoint &at) const
 {
     const QRect frame = xdotool::geometry(id);
     const QImage pixel =
         QGuiApplication::primaryScreen()->grabWindow(0, frame.x() + at.x(), frame.y() + at.y(), 1, 1).toImage();
-    return !pixel.isNull() && qGray(pixel.pixel(0, 0)) > 200;
+    return pixel.isNull() ? 0 : pixel.pixel(0, 0);
+}
+
+bool SimLanTool::lightAt(const QPoint &at) const
+{
+    return qGray(pixelAt(at)) > 200;
+}
+
+bool SimLanTool::nextEnabled() const
+{
+    // Left of the button's text, on its face.
+    const QRgb face = pixelAt(nextButton() - QPoint(30, 0));
+    return qBlue(face) > 160 && qRed(face) < 80;
 }
 
 int SimLanTool::downEntries(qulonglong menuWindow)

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QPoint>
 #include <QProcess>
+#include <QRgb>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -37,6 +38,8 @@ public:
     QPoint trayButton() const;
     // The window shows something light there: a tick box of the discovery table, say.
     bool lightAt(const QPoint &at) const;
+    // Next is blue, not grey: the page takes it (a person clicks it once it looks so).
+    bool nextEnabled() const;
     // Opens the tray menu (a tray host runs), again and again until it lists at least
     // `fewest` players as down, and leaves it open; *down is the last count (the menu is
     // painted at once, all entries together). False when it never listed that many.
@@ -50,6 +53,8 @@ public:
 
 private:
     QDir logFolder() const;
+    // The colour the screen shows at a point of the window.
+    QRgb pixelAt(const QPoint &at) const;
 
     const SimLan &lan;
     const SimLanNode &node;

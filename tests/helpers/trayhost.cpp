@@ -1,5 +1,6 @@
 #include "trayhost.h"
 
+#include "patience.h"
 #include "xdotool.h"
 
 #include <QSystemTrayIcon>
@@ -20,18 +21,18 @@ bool TrayHost::start(QString *error)
         {"--edge",        "top",   "--align",           "right", "--widthtype",   "pixel", "--width", "160",
          "--heighttype",  "pixel", "--height",          "40",    "--transparent", "false", "--tint",  "0x303030",
          "--SetDockType", "true",  "--SetPartialStrut", "true"});
-    if (!trayer.waitForStarted(5000)) {
+    if (!trayer.waitForStarted(patience::busyMachineMs)) {
         *error = QStringLiteral("trayer is missing: scripts/install-deps installs it");
         return false;
     }
-    if (!QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000)) {
+    if (!QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, patience::busyMachineMs)) {
         *error = QStringLiteral("trayer runs, but no system tray appeared");
         return false;
     }
     // It takes the tray's selection before its panel is up; a person sees the panel before
     // anything is put into it.
     const qint64 pid = trayer.processId();
-    if (!QTest::qWaitFor([pid] { return !xdotool::visibleWindows(pid).isEmpty(); }, 20000)) {
+    if (!QTest::qWaitFor([pid] { return !xdotool::visibleWindows(pid).isEmpty(); }, patience::busyMachineMs)) {
         *error = QStringLiteral("trayer's panel did not show");
         return false;
     }

@@ -10,7 +10,7 @@ QString run(const QStringList &arguments, bool *ok)
 {
     QProcess process;
     process.start(QStringLiteral("xdotool"), arguments);
-    const bool finished = process.waitForFinished(15000);
+    const bool finished = process.waitForFinished(patience::busyMachineMs);
     if (ok)
         *ok = finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();

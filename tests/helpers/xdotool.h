@@ -1,5 +1,7 @@
 #pragma once
 
+#include "patience.h"
+
 #include <QList>
 #include <QRect>
 #include <QString>
@@ -15,7 +17,7 @@ QString run(const QStringList &arguments, bool *ok = nullptr);
 // The visible windows of a process (by _NET_WM_PID), optionally only those of exactly that name.
 QList<qulonglong> visibleWindows(qint64 pid, const QString &name = QString());
 // Waits until the process shows a window (of that name); 0 on time-out.
-qulonglong waitForWindow(qint64 pid, const QString &name = QString(), int timeoutMs = 20000);
+qulonglong waitForWindow(qint64 pid, const QString &name = QString(), int timeoutMs = patience::busyMachineMs);
 QRect geometry(qulonglong window);
 
 // Gives the window the input focus, then types the keys (e.g. "Return").

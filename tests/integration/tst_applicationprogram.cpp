@@ -7,6 +7,7 @@
 // window and the tray are shown on a real X server in tst_applicationtray.
 
 #include "commandrecord.h"
+#include "patience.h"
 #include "serviceprocess.h"
 #include "simdevice.h"
 
@@ -63,8 +64,8 @@ private Q_SLOTS:
                             folder.filePath(QStringLiteral("VeskMavoApplication"))));
         service->start();
         // The application reads the capability file that the service writes at its start.
-        QTRY_VERIFY_WITH_TIMEOUT(folder.exists(QStringLiteral("Dependency.settings.xml")), 15000);
-        QTRY_COMPARE_WITH_TIMEOUT(simState(QStringLiteral("wdt.armed")), QStringLiteral("1"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(folder.exists(QStringLiteral("Dependency.settings.xml")), patience::busyMachineMs);
+        QTRY_COMPARE_WITH_TIMEOUT(simState(QStringLiteral("wdt.armed")), QStringLiteral("1"), patience::busyMachineMs);
         CommandRecord::clear();
     }
 
@@ -85,7 +86,7 @@ private Q_SLOTS:
         prepare(application);
         application.setProcessChannelMode(QProcess::ForwardedChannels);
         application.start();
-        QVERIFY2(application.waitForStarted(5000), qPrintable(application.errorString()));
+        QVERIFY2(application.waitForStarted(patience::busyMachineMs), qPrintable(application.errorString()));
 
         // The service applied the settings, and the application took in its answer.
         QVERIFY(
@@ -113,10 +114,10 @@ private Q_SLOTS:
         QProcess second;
         prepare(second);
         second.start();
-        QVERIFY(second.waitForStarted(5000));
+        QVERIFY(second.waitForStarted(patience::busyMachineMs));
         QVERIFY(!second.waitForFinished(2000));
         second.terminate();
-        QVERIFY(second.waitForFinished(10000));
+        QVERIFY(second.waitForFinished(patience::busyMachineMs));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 1);
         QCOMPARE(logFiles(), logsBefore);
@@ -138,13 +139,13 @@ private Q_SLOTS:
         if (application.state() == QProcess::NotRunning) {
             prepare(application);
             application.start();
-            QVERIFY2(application.waitForStarted(5000), qPrintable(application.errorString()));
+            QVERIFY2(application.waitForStarted(patience::busyMachineMs), qPrintable(application.errorString()));
         }
         // Running, with the service's answer to its settings in.
         QVERIFY(service->waitForLogMessage(QStringLiteral("Status from Service : 1, WDT Enabled: 1, timeoutValue : 60"),
                                            20000, start));
         QCOMPARE(::kill(pid_t(application.processId()), signal), 0);
-        QVERIFY(application.waitForFinished(10000));
+        QVERIFY(application.waitForFinished(patience::busyMachineMs));
         QCOMPARE(application.exitStatus(), QProcess::NormalExit);
         QCOMPARE(application.exitCode(), 0);
         // A request sent on the way out would be in the service's hands at once; the

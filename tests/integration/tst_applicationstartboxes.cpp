@@ -9,6 +9,7 @@
 #include "core/applicationmetatypes.h"
 #include "core/wdtmain.h"
 #include "fakeservicepeer.h"
+#include "patience.h"
 #include "programdirectory.h"
 #include "protocol/ipcmessageid.h"
 #include "screenshots.h"
@@ -142,7 +143,7 @@ private:
         peer->clearRequests();
         prepare(process, folder);
         process.start();
-        return process.waitForStarted(5000) ? xdotool::waitForWindow(process.processId()) : 0;
+        return process.waitForStarted(patience::busyMachineMs) ? xdotool::waitForWindow(process.processId()) : 0;
     }
 
     static QString logText(const ProgramDirectory &folder)
@@ -209,7 +210,7 @@ private Q_SLOTS:
         if (!screenshot.isEmpty())
             QVERIFY(screenshots::saveScreen(screenshot));
         QVERIFY(xdotool::focusAndKey(box, key));
-        QVERIFY(application.waitForFinished(15000));
+        QVERIFY(application.waitForFinished(patience::busyMachineMs));
         QCOMPARE(application.exitStatus(), QProcess::NormalExit);
         QCOMPARE(application.exitCode(), 0);
 
@@ -238,7 +239,7 @@ private Q_SLOTS:
         QVERIFY2(box, "no box");
         QVERIFY(screenshots::saveScreen(QStringLiteral("box-second-instance.png")));
         QVERIFY(xdotool::focusAndKey(box, QStringLiteral("Return")));
-        QVERIFY(second.waitForFinished(15000));
+        QVERIFY(second.waitForFinished(patience::busyMachineMs));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 1);
         // Nothing logged, nothing sent.

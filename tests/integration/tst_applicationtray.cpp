@@ -6,6 +6,7 @@
 // disarmed the watchdog. Each step leaves a screenshot.
 
 #include "monitoredprogram.h"
+#include "patience.h"
 #include "screenshots.h"
 #include "serviceprocess.h"
 #include "simdevice.h"
@@ -100,8 +101,8 @@ private Q_SLOTS:
         QVERIFY(QFile::copy(QStringLiteral(VESK_BIN_DIR "/VeskMavoApplication"),
                             folder.filePath(QStringLiteral("VeskMavoApplication"))));
         service->start();
-        QTRY_VERIFY_WITH_TIMEOUT(folder.exists(QStringLiteral("Dependency.settings.xml")), 15000);
-        QTRY_COMPARE_WITH_TIMEOUT(simState(QStringLiteral("wdt.armed")), QStringLiteral("1"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(folder.exists(QStringLiteral("Dependency.settings.xml")), patience::busyMachineMs);
+        QTRY_COMPARE_WITH_TIMEOUT(simState(QStringLiteral("wdt.armed")), QStringLiteral("1"), patience::busyMachineMs);
     }
 
     void cleanupTestCase()
@@ -120,8 +121,8 @@ private Q_SLOTS:
     {
         prepare(application);
         application.start();
-        QVERIFY2(application.waitForStarted(5000), qPrintable(application.errorString()));
-        QTRY_VERIFY_WITH_TIMEOUT((window = visibleWindow(false)) != 0, 20000);
+        QVERIFY2(application.waitForStarted(patience::busyMachineMs), qPrintable(application.errorString()));
+        QTRY_VERIFY_WITH_TIMEOUT((window = visibleWindow(false)) != 0, patience::busyMachineMs);
         // The service answered the settings and its version; the monitor judged both programs.
         QVERIFY(
             service->waitForLogMessage(QStringLiteral("Status from Service : 1, WDT Enabled: 1, timeoutValue : 60")));
@@ -137,7 +138,7 @@ private Q_SLOTS:
 
     void trayIconAndMenu()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(trayIconWindow() != 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(trayIconWindow() != 0, patience::busyMachineMs);
         QVERIFY(screenshots::saveScreen(QStringLiteral("tray-icon.png")));
 
         QVERIFY2(openTrayMenu(), "the tray menu did not open");
@@ -154,7 +155,7 @@ private Q_SLOTS:
         const QRect frame = xdotool::geometry(window);
         // The title bar's button, right-most in the 50-px bar.
         QVERIFY(xdotool::click(window, QPoint(frame.width() - 26, 25), 1));
-        QTRY_VERIFY_WITH_TIMEOUT(visibleWindow(false) == 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindow(false) == 0, patience::busyMachineMs);
         QTest::qWait(1000);
         QCOMPARE(application.state(), QProcess::Running);
         QVERIFY(trayIconWindow() != 0);
@@ -176,8 +177,9 @@ private Q_SLOTS:
         const QRect frame = xdotool::geometry(chooser);
         QVERIFY(xdotool::click(chooser, QPoint(frame.width() - 45, frame.height() - 23), 1));
         QTRY_VERIFY_WITH_TIMEOUT(
-            xdotool::visibleWindows(application.processId(), QStringLiteral("Open Document")).isEmpty(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(visibleWindow(false) == 0, 10000);
+            xdotool::visibleWindows(application.processId(), QStringLiteral("Open Document")).isEmpty(),
+            patience::busyMachineMs);
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindow(false) == 0, patience::busyMachineMs);
         QVERIFY(!application.waitForFinished(2000));
         QVERIFY(trayIconWindow() != 0);
     }
@@ -189,12 +191,12 @@ private Q_SLOTS:
         QProcess second;
         prepare(second);
         second.start();
-        QVERIFY(second.waitForStarted(5000));
+        QVERIFY(second.waitForStarted(patience::busyMachineMs));
         const qulonglong box = xdotool::waitForWindow(second.processId());
         QVERIFY2(box, "no box");
         QVERIFY(screenshots::saveScreen(QStringLiteral("second-instance.png")));
         QVERIFY(xdotool::focusAndKey(box, QStringLiteral("Return")));
-        QVERIFY(second.waitForFinished(10000));
+        QVERIFY(second.waitForFinished(patience::busyMachineMs));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 1);
         QCOMPARE(QDir(service->programDirectory().filePath(QStringLiteral("logs")))
@@ -207,12 +209,12 @@ private Q_SLOTS:
     {
         QVERIFY2(openTrayMenu(), "the tray menu did not open");
         QVERIFY(xdotool::key({QStringLiteral("Up"), QStringLiteral("Return")}));
-        QVERIFY(application.waitForFinished(15000));
+        QVERIFY(application.waitForFinished(patience::busyMachineMs));
         QCOMPARE(application.exitStatus(), QProcess::NormalExit);
         QCOMPARE(application.exitCode(), 0);
         QVERIFY(service->waitForLogMessage(
             QStringLiteral("Disable watchdog timer immediately WdtEnabled 0 timeoutvalue 60")));
-        QTRY_COMPARE_WITH_TIMEOUT(simState(QStringLiteral("wdt.armed")), QStringLiteral("0"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(simState(QStringLiteral("wdt.armed")), QStringLiteral("0"), patience::busyMachineMs);
         QByteArray watchdog;
         QCOMPARE(sim->simctl({QStringLiteral("watchdog")}, &watchdog), 0);
         QVERIFY2(watchdog.contains("armed:                no"), watchdog.constData());

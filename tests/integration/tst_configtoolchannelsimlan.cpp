@@ -7,6 +7,7 @@
 #include "configtoolclient.h"
 #include "logcapture.h"
 #include "networknamespacescope.h"
+#include "patience.h"
 #include "simlan.h"
 #include "simlanplayer.h"
 
@@ -99,8 +100,10 @@ private Q_SLOTS:
             for (const QString &line : received)
                 std::printf("player %d: %s\n", player.index, qPrintable(line));
             QVERIFY(received.size() >= 2);
-            QTRY_COMPARE(deviceState(player, QStringLiteral("CurrentVyxState")), QStringLiteral("0"));
-            QTRY_COMPARE(deviceState(player, QStringLiteral("CurrentVyxDisplayState")), QString::number(TOOL_STOPPING));
+            QTRY_COMPARE_WITH_TIMEOUT(deviceState(player, QStringLiteral("CurrentVyxState")), QStringLiteral("0"),
+                                      patience::busyMachineMs);
+            QTRY_COMPARE_WITH_TIMEOUT(deviceState(player, QStringLiteral("CurrentVyxDisplayState")),
+                                      QString::number(TOOL_STOPPING), patience::busyMachineMs);
             QVERIFY(serviceLog(player).contains(QStringLiteral("Setting VYX Configuration State to [10]")));
         }
     }

@@ -4,6 +4,7 @@
 // a second start refused, the log in the user's own folder, both ways out, and a log
 // folder that cannot be made. Each step leaves a screenshot.
 
+#include "patience.h"
 #include "screenshots.h"
 #include "trayhost.h"
 #include "xdotool.h"
@@ -78,7 +79,7 @@ private:
     void putAway()
     {
         QVERIFY(clickTitleBarButton(1));
-        QTRY_VERIFY_WITH_TIMEOUT(visibleWindow(tool, false) == 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindow(tool, false) == 0, patience::busyMachineMs);
         QCOMPARE(tool.state(), QProcess::Running);
     }
 
@@ -86,7 +87,7 @@ private:
     {
         prepare(tool, dataHome.path());
         tool.start();
-        QVERIFY2(tool.waitForStarted(5000), qPrintable(tool.errorString()));
+        QVERIFY2(tool.waitForStarted(patience::busyMachineMs), qPrintable(tool.errorString()));
         QTRY_VERIFY_WITH_TIMEOUT((window = visibleWindow(tool, false)) != 0, 30000);
     }
 
@@ -141,7 +142,7 @@ private Q_SLOTS:
     // back. The window is application-modal: while it shows, the tray icon takes no clicks.
     void minimiseHidesToTheTray()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(visibleWindow(tool, true) != 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindow(tool, true) != 0, patience::busyMachineMs);
         putAway();
         QVERIFY(screenshots::saveScreen(QStringLiteral("window-hidden.png")));
 
@@ -150,7 +151,7 @@ private Q_SLOTS:
         QVERIFY(screenshots::saveScreen(QStringLiteral("tray-menu.png")));
         // From the bottom: Exit, then the title entry.
         QVERIFY(xdotool::key({QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Return")}));
-        QTRY_VERIFY_WITH_TIMEOUT((window = visibleWindow(tool, false)) != 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((window = visibleWindow(tool, false)) != 0, patience::busyMachineMs);
         QVERIFY(logText().contains(QStringLiteral("close event")));
     }
 
@@ -160,13 +161,13 @@ private Q_SLOTS:
         QProcess second;
         prepare(second, dataHome.path());
         second.start();
-        QVERIFY(second.waitForStarted(5000));
+        QVERIFY(second.waitForStarted(patience::busyMachineMs));
         const qulonglong box = xdotool::waitForWindow(second.processId());
         QVERIFY2(box, "no box");
         QTest::qWait(500);
         QVERIFY(screenshots::saveScreen(QStringLiteral("second-instance.png")));
         QVERIFY(xdotool::focusAndKey(box, QStringLiteral("Return")));
-        QVERIFY(second.waitForFinished(15000));
+        QVERIFY(second.waitForFinished(patience::busyMachineMs));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 1);
         QCOMPARE(QDir(logFolder()).entryList(QDir::Files), logsBefore);
@@ -180,7 +181,7 @@ private Q_SLOTS:
         putAway();
         QVERIFY2(openTrayMenu(), "the tray menu did not open");
         QVERIFY(xdotool::key({QStringLiteral("Up"), QStringLiteral("Return")}));
-        QVERIFY(tool.waitForFinished(15000));
+        QVERIFY(tool.waitForFinished(patience::busyMachineMs));
         QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
         QCOMPARE(tool.exitCode(), 0);
         QVERIFY(logText().contains(QStringLiteral("exit button pressed from systray menu")));
@@ -193,7 +194,7 @@ private Q_SLOTS:
     {
         startTool();
         QVERIFY(clickTitleBarButton(0));
-        QVERIFY(tool.waitForFinished(15000));
+        QVERIFY(tool.waitForFinished(patience::busyMachineMs));
         QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
         QCOMPARE(tool.exitCode(), 0);
         const QString log = logText();
@@ -212,11 +213,11 @@ private Q_SLOTS:
 
         prepare(tool, plainFile.fileName());
         tool.start();
-        QVERIFY(tool.waitForStarted(5000));
+        QVERIFY(tool.waitForStarted(patience::busyMachineMs));
         QTRY_VERIFY_WITH_TIMEOUT((window = visibleWindow(tool, false)) != 0, 30000);
         QCOMPARE(tool.state(), QProcess::Running);
         QVERIFY(clickTitleBarButton(0));
-        QVERIFY(tool.waitForFinished(15000));
+        QVERIFY(tool.waitForFinished(patience::busyMachineMs));
         QCOMPARE(tool.exitCode(), 0);
     }
 
@@ -258,7 +259,7 @@ private Q_SLOTS:
         QElapsedTimer started;
         started.start();
         process.start();
-        QVERIFY(process.waitForStarted(5000));
+        QVERIFY(process.waitForStarted(patience::busyMachineMs));
         QTRY_VERIFY_WITH_TIMEOUT(visibleWindow(process, false) != 0 || process.state() == QProcess::NotRunning, 60000);
         std::printf("window after %lld ms\n", started.elapsed());
         QCOMPARE(process.state(), QProcess::Running);

@@ -9,6 +9,7 @@
 // the package and the programs put where, with which owners and modes, is the README's
 // table. Needs root (real root, not the root of a user namespace): exit status 77 otherwise.
 
+#include "patience.h"
 #include "screenshots.h"
 #include "trayhost.h"
 #include "veskversion.h"
@@ -647,7 +648,7 @@ private Q_SLOTS:
         service.setWorkingDirectory(onPlayer(programFolder));
         service.setProcessChannelMode(QProcess::ForwardedChannels);
         service.start(onPlayer(programFolder + QStringLiteral("/VeskMavoService")), {});
-        QVERIFY2(service.waitForStarted(5000), qPrintable(service.errorString()));
+        QVERIFY2(service.waitForStarted(patience::busyMachineMs), qPrintable(service.errorString()));
         QTRY_VERIFY2_WITH_TIMEOUT(simctlWatchdog().contains(QLatin1String("armed:                yes")),
                                   qPrintable(simctlWatchdog()), 30000);
         QVERIFY(QFile::exists(onPlayer(programFolder + QStringLiteral("/Dependency.settings.xml"))));
@@ -693,7 +694,7 @@ private Q_SLOTS:
         });
         application.setProcessChannelMode(QProcess::ForwardedChannels);
         application.start(onPlayer(programFolder + QStringLiteral("/VeskMavoApplication")), {});
-        QVERIFY2(application.waitForStarted(5000), qPrintable(application.errorString()));
+        QVERIFY2(application.waitForStarted(patience::busyMachineMs), qPrintable(application.errorString()));
 
         qulonglong window = 0;
         QTRY_VERIFY_WITH_TIMEOUT((window = TrayHost::visibleWindow(application.processId(), false, suiteName)) != 0,
@@ -716,7 +717,7 @@ private Q_SLOTS:
             QSKIP(noFirmware);
         QVERIFY(application.state() == QProcess::Running);
         application.terminate();
-        QVERIFY(application.waitForFinished(15000));
+        QVERIFY(application.waitForFinished(patience::busyMachineMs));
         QCOMPARE(application.exitCode(), 0);
         service.terminate();
         QVERIFY(service.waitForFinished(30000));

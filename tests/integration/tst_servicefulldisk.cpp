@@ -7,6 +7,7 @@
 
 #include "advancedsettingpayload.h"
 #include "applicationpeer.h"
+#include "patience.h"
 #include "serviceprocess.h"
 #include "simdevice.h"
 #include "wirebytes.h"
@@ -124,7 +125,8 @@ private Q_SLOTS:
 
         service.start();
         QVERIFY(service.waitForLogMessage(QStringLiteral("End"), 30000));
-        QTRY_COMPARE_WITH_TIMEOUT(sim.state().value(QStringLiteral("wdt.armed")), QStringLiteral("1"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(sim.state().value(QStringLiteral("wdt.armed")), QStringLiteral("1"),
+                                  patience::busyMachineMs);
         ApplicationPeer application;
         QVERIFY(application.isValid());
 
@@ -140,7 +142,8 @@ private Q_SLOTS:
 
         application.drain();
         QVERIFY(application.send(advancedChange(1, 0, 30, "/opt/after")));
-        const std::optional<QByteArray> reply = application.nextStartingWith(le(ADVANCED_SETTING_CHANGE), 10000);
+        const std::optional<QByteArray> reply = application.nextStartingWith(le(ADVANCED_SETTING_CHANGE),
+                                                                             patience::busyMachineMs);
         QVERIFY(reply);
         // Not stored: status 0; the watchdog still enabled, show-at-start-up 1, result 0.
         QCOMPARE(*reply, le(ADVANCED_SETTING_CHANGE) + le(0) + le(12) + le(1) + le(1) + le(0));
@@ -163,10 +166,12 @@ private Q_SLOTS:
         QVERIFY(QDir(filler).removeRecursively());
         application.drain();
         QVERIFY(application.send(advancedChange(1, 0, 30, "/opt/after")));
-        const std::optional<QByteArray> stored = application.nextStartingWith(le(ADVANCED_SETTING_CHANGE), 10000);
+        const std::optional<QByteArray> stored = application.nextStartingWith(le(ADVANCED_SETTING_CHANGE),
+                                                                              patience::busyMachineMs);
         QVERIFY(stored);
         QCOMPARE(*stored, le(ADVANCED_SETTING_CHANGE) + le(1) + le(12) + le(0) + le(1) + le(1));
-        QTRY_COMPARE(sim.state().value(QStringLiteral("wdt.armed")), QStringLiteral("0"));
+        QTRY_COMPARE_WITH_TIMEOUT(sim.state().value(QStringLiteral("wdt.armed")), QStringLiteral("0"),
+                                  patience::busyMachineMs);
         QVERIFY(folder.read(QStringLiteral("Advanced.settings.xml")).contains("ApplicationPath=\"/opt/after\""));
 
         QCOMPARE(service.control(QStringLiteral("-t")), 0);

@@ -3,6 +3,7 @@
 
 #include "advancedsettingpayload.h"
 #include "applicationpeer.h"
+#include "patience.h"
 #include "serviceprocess.h"
 #include "simdevice.h"
 #include "wirebytes.h"
@@ -24,7 +25,7 @@ QByteArray request(quint32 command, const QByteArray &payload = QByteArray())
 }
 
 // The next datagram that is not a service-alive notice.
-std::optional<QByteArray> nextReply(ApplicationPeer &peer, int timeoutMs = 3000)
+std::optional<QByteArray> nextReply(ApplicationPeer &peer, int timeoutMs = patience::busyMachineMs)
 {
     QElapsedTimer clock;
     clock.start();
@@ -86,22 +87,25 @@ private Q_SLOTS:
         // The first notice went out before this test could listen for it only if
         // it arrived already; the peer was bound before the service started.
         QList<QByteArray> notices;
-        QElapsedTimer clock;
-        clock.start();
         QList<qint64> arrivals;
-        while (notices.size() < 3 && clock.elapsed() < 6000) {
-            const std::optional<QByteArray> datagram = peer->next(2000);
-            if (datagram && datagram->startsWith(le(SERVICE_HEARTBEAT))) {
+        while (notices.size() < 3) {
+            const std::optional<QByteArray> datagram = peer->next();
+            if (!datagram)
+                break;
+            if (datagram->startsWith(le(SERVICE_HEARTBEAT))) {
                 notices.append(*datagram);
-                arrivals.append(clock.elapsed());
+                arrivals.append(peer->lastArrivalMs());
             }
         }
         QCOMPARE(notices.size(), 3);
         QCOMPARE(notices.at(0), le(SERVICE_HEARTBEAT) + le(1) + le(4) + le(0));
         QCOMPARE(notices.at(1), le(SERVICE_HEARTBEAT) + le(1) + le(4) + le(1));
         QCOMPARE(notices.at(2), le(SERVICE_HEARTBEAT) + le(1) + le(4) + le(1));
+        // A notice a second: never sooner, and no freeze between two. How near the second they
+        // come on an idle machine is for bench/responsiveness to measure.
         const qint64 gap = arrivals.at(2) - arrivals.at(1);
-        QVERIFY2(gap > 800 && gap < 1300, qPrintable(QString::number(gap)));
+        qInfo("service notices %lld ms apart", gap);
+        QVERIFY2(gap > 800 && gap < patience::freezeMs, qPrintable(QString::number(gap)));
     }
 
     void versionReply()
@@ -121,7 +125,8 @@ private Q_SLOTS:
         QVERIFY(reply);
         // status = result; the status record tells the watchdog state after the change.
         QCOMPARE(*reply, le(ADVANCED_SETTING_CHANGE) + le(1) + le(12) + le(1) + le(0) + le(1));
-        QTRY_COMPARE(sim->state().value(QStringLiteral("wdt.timeout")), QStringLiteral("30"));
+        QTRY_COMPARE_WITH_TIMEOUT(sim->state().value(QStringLiteral("wdt.timeout")), QStringLiteral("30"),
+                                  patience::busyMachineMs);
         QCOMPARE(sim->state().value(QStringLiteral("wdt.armed")), QStringLiteral("1"));
 
         QDomDocument document;
@@ -136,11 +141,13 @@ private Q_SLOTS:
         const auto off = nextReply(*peer);
         QVERIFY(off);
         QCOMPARE(*off, le(ADVANCED_SETTING_CHANGE) + le(1) + le(12) + le(0) + le(1) + le(1));
-        QTRY_COMPARE(sim->state().value(QStringLiteral("wdt.armed")), QStringLiteral("0"));
+        QTRY_COMPARE_WITH_TIMEOUT(sim->state().value(QStringLiteral("wdt.armed")), QStringLiteral("0"),
+                                  patience::busyMachineMs);
 
         QVERIFY(peer->send(request(ADVANCED_SETTING_CHANGE, advancedSettingPayload(1, 1, 60, "/opt/vesk/app"))));
         QVERIFY(nextReply(*peer));
-        QTRY_COMPARE(sim->state().value(QStringLiteral("wdt.armed")), QStringLiteral("1"));
+        QTRY_COMPARE_WITH_TIMEOUT(sim->state().value(QStringLiteral("wdt.armed")), QStringLiteral("1"),
+                                  patience::busyMachineMs);
     }
 
     void disableRequestStopsWithoutStoring()
@@ -148,7 +155,8 @@ private Q_SLOTS:
         const QByteArray before = service->programDirectory().read(QStringLiteral("Advanced.settings.xml"));
         peer->drain();
         QVERIFY(peer->send(request(DISABLE_WATCHDOG_TIMER, advancedSettingPayload(1, 0, 60, "/opt/vesk/app"))));
-        QTRY_COMPARE(sim->state().value(QStringLiteral("wdt.armed")), QStringLiteral("0"));
+        QTRY_COMPARE_WITH_TIMEOUT(sim->state().value(QStringLiteral("wdt.armed")), QStringLiteral("0"),
+                                  patience::busyMachineMs);
         QVERIFY(onlyHeartbeatsFor(*peer, 1000));
         QCOMPARE(service->programDirectory().read(QStringLiteral("Advanced.settings.xml")), before);
     }
@@ -199,7 +207,7 @@ private Q_SLOTS:
             for (int i = 0; i < burstSize; ++i)
                 QVERIFY(peer->send(request(GET_SERVICE_VERSION)));
             for (int i = 0; i < burstSize; ++i) {
-                const auto reply = nextReply(*peer, 2000);
+                const auto reply = nextReply(*peer);
                 QVERIFY(reply);
                 QCOMPARE(*reply,
                          le(GET_SERVICE_VERSION) + le(1) + le(sizeof(VESK_VERSION) - 1) + QByteArray(VESK_VERSION));

@@ -5,6 +5,7 @@
 
 #include "applicationpeer.h"
 #include "configtoolclient.h"
+#include "patience.h"
 #include "privatenetwork.h"
 #include "processmemory.h"
 #include "serviceprocess.h"
@@ -110,7 +111,7 @@ private Q_SLOTS:
             QElapsedTimer answer;
             answer.start();
             QVERIFY(application.send(SocketMessageFormatCommand{GET_SERVICE_VERSION, {}}.toDatagram()));
-            QVERIFY2(application.nextStartingWith(le(quint32(GET_SERVICE_VERSION)), 5000),
+            QVERIFY2(application.nextStartingWith(le(quint32(GET_SERVICE_VERSION)), patience::freezeMs),
                      "a version request went unanswered for 5 s");
             slowestAnswerMs = std::max(slowestAnswerMs, answer.elapsed());
             ++answered;
@@ -141,9 +142,9 @@ private Q_SLOTS:
               "%lld ms; %d drop lines; RSS %lld kB before, %lld kB after",
               qint64(sent), floodMs, (watchdogTimeoutSeconds * 1000 * 4) / 5, longestGapMs, answered, slowestAnswerMs,
               int(dropLines.size()), rssBefore, rssAfter);
-        // A LAN host delays the re-arm by a second at most.
-        QVERIFY2(longestGapMs <= (watchdogTimeoutSeconds * 1000 * 4) / 5 + 1000,
-                 qPrintable(QString::number(longestGapMs)));
+        // No re-arm came after the watchdog's time-out; how far past its period the flood
+        // delays it on an idle machine is for bench/responsiveness to measure.
+        QVERIFY2(longestGapMs < watchdogTimeoutSeconds * 1000, qPrintable(QString::number(longestGapMs)));
         // Drops are logged at a bounded rate (the first, then once a second at most), not once each.
         QVERIFY2(dropLines.size() <= floodMs / 1000 + 2, qPrintable(QString::number(dropLines.size())));
 

@@ -3,6 +3,7 @@
 // the bridge between namespaces, every player's device list holding the others, and
 // everything gone again after the tear-down.
 
+#include "patience.h"
 #include "simlan.h"
 #include "simlanplayer.h"
 
@@ -107,7 +108,7 @@ private Q_SLOTS:
             QVERIFY(QFileInfo::exists(QStringLiteral("/run/netns/") + player.netns));
             QCOMPARE(QFileInfo(QStringLiteral("/proc/%1/exe").arg(player.pid)).symLinkTarget(),
                      player.folder + QStringLiteral("/VeskMavoService"));
-            QTRY_VERIFY_WITH_TIMEOUT(serviceLog(player).contains(QStringLiteral(" :: End\n")), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(serviceLog(player).contains(QStringLiteral(" :: End\n")), patience::busyMachineMs);
 
             // What the product reads as this machine's id, name and address is the player's own.
             const auto identity = fields(QString::fromUtf8(lan.runAsNode(player, probe, {"identity"})).trimmed());
@@ -158,28 +159,33 @@ private Q_SLOTS:
         const auto announcer = lan.startAsNode(announcing, probe, {"announce", "5", "DEL-A1B2", "SAM-0042"});
         // The stranger claims the announcing player's address.
         const auto forger = lan.startAsNode(stranger, probe, {"forge", "5", announcing.address, forgedKey});
-        QVERIFY(receiver->waitForFinished(20000));
-        QVERIFY(announcer->waitForFinished(10000));
-        QVERIFY(forger->waitForFinished(10000));
+        QVERIFY(receiver->waitForFinished(patience::busyMachineMs));
+        QVERIFY(announcer->waitForFinished(patience::busyMachineMs));
+        QVERIFY(forger->waitForFinished(patience::busyMachineMs));
 
         const QStringList heard = QString::fromUtf8(receiver->readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-        QVERIFY2(heard.size() >= 4, qPrintable(heard.join('\n')));
+        int announced = 0;
         int withHostName = 0;
         for (const QString &line : heard) {
             const auto record = fields(line);
             QCOMPARE(record.value("ip"), announcing.address);
             QCOMPARE(record.value("key"), simlanplayer::keyOf(announcing));
+            // The player's own service announces itself too once it is up: new, without displays.
+            if (record.value("displays").isEmpty() && record.value("mode") == QLatin1String("1"))
+                continue;
             QCOMPARE(record.value("displays"), hex("DEL-A1B2") + ',' + hex("SAM-0042"));
             QCOMPARE(record.value("ports"), QStringLiteral("1"));
             QCOMPARE(record.value("mode"), QStringLiteral("3"));
+            ++announced;
             if (!record.value("host").isEmpty()) {
                 QCOMPARE(record.value("host"), hex(announcing.hostName));
                 ++withHostName;
             }
         }
+        QVERIFY2(announced >= 4, qPrintable(heard.join('\n')));
         // Types 2 and 1 alternate.
         QVERIFY(withHostName >= 2);
-        QVERIFY(heard.size() - withHostName >= 2);
+        QVERIFY(announced - withHostName >= 2);
         QVERIFY(lan.stop());
     }
 
@@ -231,11 +237,11 @@ private Q_SLOTS:
         QVERIFY(notices->waitForStarted());
         QTest::qWait(500);
         lan.runAsNode(stranger, probe, {"announce", "3", simlanplayer::displayId(first)});
-        QVERIFY(notices->waitForFinished(20000));
+        QVERIFY(notices->waitForFinished(patience::busyMachineMs));
         QVERIFY(lines(notices->readAllStandardOutput()).contains(QStringLiteral("notice command=0x50000004")));
         const QStringList withStranger = ownFirst(expected.at(0)
                                                   + QStringList{device(stranger, {simlanplayer::displayId(first)})});
-        QTRY_COMPARE_WITH_TIMEOUT(deviceList(lan, first), withStranger, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(deviceList(lan, first), withStranger, patience::busyMachineMs);
         QVERIFY(lan.stop());
     }
 
@@ -253,8 +259,10 @@ private Q_SLOTS:
         lan.runAsNode(moving, QStringLiteral("ip"), {"addr", "add", moved.address + "/24", "dev", "enp1s0"});
 
         // The moved player starts its list afresh at the new address; the other follows it by its key.
-        QTRY_COMPARE_WITH_TIMEOUT(deviceList(lan, moving), (QStringList{device(moved), device(first)}), 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(deviceList(lan, first), (QStringList{device(first), device(moved)}), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(deviceList(lan, moving), (QStringList{device(moved), device(first)}),
+                                  patience::busyMachineMs);
+        QTRY_COMPARE_WITH_TIMEOUT(deviceList(lan, first), (QStringList{device(first), device(moved)}),
+                                  patience::busyMachineMs);
         QVERIFY(serviceLogged(moving, QStringLiteral("Network is change 10.43.21.22")));
         QVERIFY(serviceLog(moving).contains(
             QStringLiteral("Current IP - [10.43.21.22]. Multicast Controller's VYX IP Refresh Called.\n")));

@@ -10,6 +10,7 @@
 #include "configtoolclient.h"
 #include "multicastlistener.h"
 #include "networknamespacescope.h"
+#include "patience.h"
 #include "simlan.h"
 #include "simlanplayer.h"
 #include "wirebytes.h"
@@ -138,7 +139,8 @@ private Q_SLOTS:
     {
         QVERIFY(sendToAll(CONFIGURATION_STATE, le(TOOL_STARTED)));
         for (const SimLanNode &player : players()) {
-            QTRY_COMPARE(deviceState(player, QStringLiteral("ConfigStatus")), QStringLiteral("1"));
+            QTRY_COMPARE_WITH_TIMEOUT(deviceState(player, QStringLiteral("ConfigStatus")), QStringLiteral("1"),
+                                      patience::busyMachineMs);
             QVERIFY(fileOf(player, QStringLiteral("Advanced.settings.xml")).contains("PlayerFailOverValue=\"1\""));
             QVERIFY(!QFile::exists(player.folder + QStringLiteral("/PairedInfoDetails.xml")));
         }
@@ -226,7 +228,8 @@ private Q_SLOTS:
         QVERIFY(sendToAll(CONFIGURATION_STATE, le(FULLY_CONFIGURED)));
 
         for (const SimLanNode &player : players()) {
-            QTRY_COMPARE(deviceState(player, QStringLiteral("CurrentVyxState")), QString::number(FULLY_CONFIGURED));
+            QTRY_COMPARE_WITH_TIMEOUT(deviceState(player, QStringLiteral("CurrentVyxState")),
+                                      QString::number(FULLY_CONFIGURED), patience::busyMachineMs);
             QCOMPARE(deviceState(player, QStringLiteral("CurrentVyxDisplayState")),
                      QString::number(ENABLE_PERSISTENT_EMULATION));
             QCOMPARE(deviceState(player, QStringLiteral("ConfigStatus")), QStringLiteral("0"));
@@ -246,16 +249,16 @@ private Q_SLOTS:
         QVERIFY(settled(*lan, {1, 2}));
         announcements->clear();
         for (const SimLanNode &player : players())
-            QTRY_VERIFY_WITH_TIMEOUT(heartbeatStatuses(player).contains(HEARTBEAT_ALIVE), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(heartbeatStatuses(player).contains(HEARTBEAT_ALIVE), patience::busyMachineMs);
 
         const SimLanNode &content = players().at(0);
         const SimLanNode &backup = players().at(1);
         Silenced silent(content);
-        QTRY_VERIFY_WITH_TIMEOUT(!switchesTo(backup, 2, silent.atNs).isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!switchesTo(backup, 2, silent.atNs).isEmpty(), patience::busyMachineMs);
         announcements->clear();
-        QTRY_VERIFY_WITH_TIMEOUT(heartbeatStatuses(backup).contains(HEARTBEAT_DOWN), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(heartbeatStatuses(backup).contains(HEARTBEAT_DOWN), patience::busyMachineMs);
         const qint64 resumedNs = silent.resume();
-        QTRY_VERIFY_WITH_TIMEOUT(!switchesTo(backup, 1, resumedNs).isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!switchesTo(backup, 1, resumedNs).isEmpty(), patience::busyMachineMs);
     }
 
     void cleanupTestCase()

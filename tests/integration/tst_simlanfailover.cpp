@@ -3,6 +3,7 @@
 // (SIGSTOP) and its backup takes its display over on the second HDMI port, as the
 // simulated firmware's call log shows, and gives it back when it resumes (SIGCONT).
 
+#include "patience.h"
 #include "simlan.h"
 #include "simlanplayer.h"
 
@@ -45,14 +46,14 @@ private Q_SLOTS:
         const auto stranger = lan.startAsNode(
             lan.bareNodes().at(0), probe,
             {QStringLiteral("heartbeat"), QStringLiteral("30"), backup.address, keyOf(content)});
-        QTRY_VERIFY_WITH_TIMEOUT(!switchesTo(backup, 2, silent.atNs).isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!switchesTo(backup, 2, silent.atNs).isEmpty(), patience::busyMachineMs);
         QVERIFY(serviceLog(backup).contains(QStringLiteral("Heartbeat of [%1] came from [%2], not from the address the "
                                                            "player announces [%3]; dropped")
                                                 .arg(keyOf(content), lan.bareNodes().at(0).address, content.address)));
         stranger->kill();
         stranger->waitForFinished();
         const qint64 takenOverNs = switchesTo(backup, 2, silent.atNs).first();
-        QTRY_COMPARE_WITH_TIMEOUT(heartbeatLed(backup), int(LED_AMBER), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(heartbeatLed(backup), int(LED_AMBER), patience::busyMachineMs);
         QVERIFY(
             serviceLog(backup).contains(QStringLiteral("VYX [%1] down, switching the display").arg(content.address)));
         // The polls of its own first port do not switch the display back meanwhile.
@@ -60,8 +61,8 @@ private Q_SLOTS:
         QCOMPARE(switchesTo(backup, 1, takenOverNs), QList<qint64>{});
 
         const qint64 resumedNs = silent.resume();
-        QTRY_VERIFY_WITH_TIMEOUT(!switchesTo(backup, 1, resumedNs).isEmpty(), 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(heartbeatLed(backup), int(LED_NORMAL), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!switchesTo(backup, 1, resumedNs).isEmpty(), patience::busyMachineMs);
+        QTRY_COMPARE_WITH_TIMEOUT(heartbeatLed(backup), int(LED_NORMAL), patience::busyMachineMs);
         QCOMPARE(switchesTo(backup, 2, silent.atNs).size(), 1);
         QVERIFY(lan.stop());
     }
@@ -136,14 +137,14 @@ private Q_SLOTS:
 
         Silenced stopped(lan.players().at(silent - 1));
         const SimLanNode &backup = lan.players().at(backupOf(silent, players) - 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!switchesTo(backup, 2, stopped.atNs).isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!switchesTo(backup, 2, stopped.atNs).isEmpty(), patience::busyMachineMs);
         QTest::qWait(10000);
         for (const SimLanNode &player : lan.players()) {
             if (player.index != backup.index)
                 QVERIFY2(switchesTo(player, 2).isEmpty(), qPrintable(QStringLiteral("player %1").arg(player.index)));
         }
         stopped.resume();
-        QTRY_VERIFY_WITH_TIMEOUT(!switchesTo(backup, 1, stopped.atNs).isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!switchesTo(backup, 1, stopped.atNs).isEmpty(), patience::busyMachineMs);
         QVERIFY(lan.stop());
     }
 };

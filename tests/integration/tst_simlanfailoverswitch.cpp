@@ -9,6 +9,7 @@
 // player 1 taking its display over.
 // Pictures of each step.
 
+#include "patience.h"
 #include "simlan.h"
 #include "simlanplayer.h"
 #include "simlanwindow.h"
@@ -84,7 +85,7 @@ class TestSimLanFailoverSwitch : public QObject
     {
         if (!xdotool::click(window, switchPoint(), 1))
             return 0;
-        return xdotool::waitForWindow(application->processId(), QStringLiteral("Dialog"), 20000);
+        return xdotool::waitForWindow(application->processId(), QStringLiteral("Dialog"), patience::busyMachineMs);
     }
 
     // Presses "Yes" or "No" on the dialog: the two buttons share its bottom row.
@@ -95,7 +96,7 @@ class TestSimLanFailoverSwitch : public QObject
             return false;
         return QTest::qWaitFor(
             [&] { return xdotool::visibleWindows(application->processId(), QStringLiteral("Dialog")).isEmpty(); },
-            20000);
+            patience::busyMachineMs);
     }
 
 private Q_SLOTS:
@@ -110,7 +111,8 @@ private Q_SLOTS:
         QVERIFY2(application->start(), "the application shows its window");
         window = application->window();
         windowShownNs = monotonicNs();
-        QVERIFY(QTest::qWaitFor([&] { return logCount(QStringLiteral("Show MAVO checkbox value")) > 0; }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return logCount(QStringLiteral("Show MAVO checkbox value")) > 0; },
+                                patience::busyMachineMs));
         QVERIFY(settled(*lan, {1, 2}));
     }
 
@@ -133,8 +135,9 @@ private Q_SLOTS:
         QVERIFY(SimLanWindow::shoot(QStringLiteral("simlan-failoverswitch-asked.png")));
         QVERIFY(answer(dialog, false));
         const qint64 answeredNs = monotonicNs();
-        QTRY_COMPARE_WITH_TIMEOUT(logCount(QStringLiteral("Player Failover enabled")), enabledLines + 1, 10000);
-        QTRY_COMPARE(grab(switchArea()), ticked);
+        QTRY_COMPARE_WITH_TIMEOUT(logCount(QStringLiteral("Player Failover enabled")), enabledLines + 1,
+                                  patience::busyMachineMs);
+        QTRY_COMPARE_WITH_TIMEOUT(grab(switchArea()), ticked, patience::busyMachineMs);
         QVERIFY(SimLanWindow::shoot(QStringLiteral("simlan-failoverswitch-no.png")));
         // Past player 2's judgement (7 s) and the firmware's call period (5 s): nothing changed.
         QTest::qWait(20000);
@@ -177,15 +180,16 @@ private Q_SLOTS:
         QVERIFY2(dialog != 0, "unticking asks first");
         QVERIFY(answer(dialog, true));
         const qint64 answeredNs = monotonicNs();
-        QTRY_VERIFY_WITH_TIMEOUT(logCount(QStringLiteral("Player Failover disabled from Application")) == 1, 10000);
-        QTRY_COMPARE(storedFailover(1), QStringLiteral("0"));
+        QTRY_VERIFY_WITH_TIMEOUT(logCount(QStringLiteral("Player Failover disabled from Application")) == 1,
+                                 patience::busyMachineMs);
+        QTRY_COMPARE_WITH_TIMEOUT(storedFailover(1), QStringLiteral("0"), patience::busyMachineMs);
         QCOMPARE(grab(switchArea()), unticked);
         QVERIFY(SimLanWindow::shoot(QStringLiteral("simlan-failoverswitch-yes.png")));
         // Player 1's heartbeats stop: its backup takes the display over and shows it on its LED.
         QTRY_VERIFY_WITH_TIMEOUT(!switchesTo(player(2), 2, answeredNs).isEmpty(), 60000);
         qInfo("player 2 switched to port 2 %.1f s after Yes",
               (switchesTo(player(2), 2, answeredNs).first() - answeredNs) / 1e9);
-        QTRY_COMPARE_WITH_TIMEOUT(heartbeatLed(player(2)), int(LED_AMBER), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(heartbeatLed(player(2)), int(LED_AMBER), patience::busyMachineMs);
         QVERIFY(application->clickTab(1));
         QVERIFY(SimLanWindow::shoot(QStringLiteral("simlan-failoverswitch-off-page.png")));
     }
@@ -195,9 +199,10 @@ private Q_SLOTS:
         QVERIFY(application->clickTab(2));
         const qint64 tickedNs = monotonicNs();
         QVERIFY(xdotool::click(window, switchPoint(), 1));
-        QTRY_VERIFY_WITH_TIMEOUT(logCount(QStringLiteral("Player Failover enabled from Application")) == 1, 10000);
-        QTRY_COMPARE(storedFailover(1), QStringLiteral("1"));
-        QTRY_COMPARE(grab(switchArea()), ticked);
+        QTRY_VERIFY_WITH_TIMEOUT(logCount(QStringLiteral("Player Failover enabled from Application")) == 1,
+                                 patience::busyMachineMs);
+        QTRY_COMPARE_WITH_TIMEOUT(storedFailover(1), QStringLiteral("1"), patience::busyMachineMs);
+        QTRY_COMPARE_WITH_TIMEOUT(grab(switchArea()), ticked, patience::busyMachineMs);
         // Player 1's heartbeats are back: player 2 gives the display back.
         QTRY_VERIFY_WITH_TIMEOUT(!switchesTo(player(2), 1, tickedNs).isEmpty(), 60000);
         QTRY_COMPARE_WITH_TIMEOUT(heartbeatLed(player(2)), int(LED_NORMAL), 30000);

@@ -5,6 +5,7 @@
 // a new address (as with a new lease) is followed: its backup finds it at the new address and
 // still takes its display over when it falls silent.
 
+#include "patience.h"
 #include "simlan.h"
 #include "simlanplayer.h"
 
@@ -107,17 +108,19 @@ private Q_SLOTS:
         // heartbeats from there. (The backup may take the display for a moment meanwhile: it
         // hears no heartbeat it may count for some seconds.)
         QTRY_COMPARE_WITH_TIMEOUT(devices(lan, backup),
-                                  (QStringList{entry(backup.address, backup), entry(newAddress, moving)}), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(!holdsTheDisplay(backup, movedNs) && heartbeatLed(backup) == LED_NORMAL, 30000);
+                                  (QStringList{entry(backup.address, backup), entry(newAddress, moving)}),
+                                  patience::busyMachineMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!holdsTheDisplay(backup, movedNs) && heartbeatLed(backup) == LED_NORMAL,
+                                 patience::busyMachineMs);
         QTest::qWait(15000);
         QVERIFY(!holdsTheDisplay(backup, movedNs));
         QCOMPARE(heartbeatLed(backup), int(LED_NORMAL));
 
         // Silent at its new address: its backup takes the display over, and gives it back.
         Silenced silent(moving);
-        QTRY_VERIFY_WITH_TIMEOUT(holdsTheDisplay(backup, silent.atNs), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(holdsTheDisplay(backup, silent.atNs), patience::busyMachineMs);
         const qint64 resumedNs = silent.resume();
-        QTRY_VERIFY_WITH_TIMEOUT(!switchesTo(backup, 1, resumedNs).isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!switchesTo(backup, 1, resumedNs).isEmpty(), patience::busyMachineMs);
         QVERIFY(lan.stop());
     }
 };

@@ -6,7 +6,9 @@
 
 #include "configtoolclient.h"
 #include "networknamespacescope.h"
+#include "patience.h"
 #include "simlan.h"
+#include "simlanplayer.h"
 #include "simlanwindow.h"
 #include "wirebytes.h"
 #include "xdotool.h"
@@ -52,9 +54,15 @@ class TestSimLanInstructions : public QObject
     }
 
     // The application (or the service) logged the line since the test began.
-    bool logged(const QString &line, int timeoutMs = 20000) const
+    bool logged(const QString &line, int timeoutMs = patience::busyMachineMs) const
     {
         return QTest::qWaitFor([&] { return serviceLog(player()).contains(line); }, timeoutMs);
+    }
+
+    // Plugs or unplugs a cable of the player as a person does (vesk-simctl plug/unplug PORT).
+    void cable(const QString &action, int port) const
+    {
+        lan->runAsNode(player(), player().folder + QStringLiteral("/vesk-simctl"), {action, QString::number(port)});
     }
 
     // A point well inside the instruction page, away from its text.
@@ -105,25 +113,46 @@ private Q_SLOTS:
         QTest::addColumn<QColor>("colour");
         // The service checks at once whether the step is done already; then it sends 6.
         QTest::addColumn<bool>("doneAtOnce");
-        QTest::newRow("0 connect HDMI1") << 0 << orange << false;
-        QTest::newRow("1 connect unused port") << 1 << purple << false;
-        QTest::newRow("2 disconnect HDMI2, nothing in HDMI2") << 2 << orange << true;
-        QTest::newRow("3 disable persistent emulation, normal already") << 3 << orange << true;
-        QTest::newRow("4 enable persistent emulation") << 4 << orange << false;
-        QTest::newRow("5 both ports of one player") << 5 << orange << false;
+        // The person connects HDMI1 once the page asks for it: until then the page stays.
+        QTest::addColumn<bool>("firstPortLate");
+        QTest::newRow("0 connect HDMI1") << 0 << orange << false << true;
+        QTest::newRow("1 connect unused port") << 1 << purple << false << false;
+        QTest::newRow("2 disconnect HDMI2, nothing in HDMI2") << 2 << orange << true << false;
+        QTest::newRow("3 disable persistent emulation, normal already") << 3 << orange << true << false;
+        QTest::newRow("4 enable persistent emulation") << 4 << orange << false << false;
+        QTest::newRow("5 both ports of one player") << 5 << orange << false << false;
     }
     void eachInstructionInItsColour()
     {
         QFETCH(int, index);
         QFETCH(QColor, colour);
         QFETCH(bool, doneAtOnce);
+        QFETCH(bool, firstPortLate);
+        if (firstPortLate) {
+            // The tool asks for HDMI1 once the player announces it out: once the player has read
+            // the hot-plug state of its first port and then of its second since the unplug.
+            cable(QStringLiteral("unplug"), 1);
+            const qint64 outNs = simlanplayer::monotonicNs();
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    const QList<qint64> first = simlanplayer::hotPlugReadsOf(player(), 1, outNs);
+                    return !first.isEmpty() && !simlanplayer::hotPlugReadsOf(player(), 2, first.first()).isEmpty();
+                },
+                patience::busyMachineMs));
+        }
         QVERIFY(send(MANAGE_HDMI_PORT, index));
         QVERIFY(logged(QStringLiteral("From HDMI PORT ::  hdmi port display message [%1]").arg(index)));
-        if (doneAtOnce) {
-            QTRY_VERIFY_WITH_TIMEOUT(!near(pageColour(), colour), 10000);
-        } else {
-            QTRY_VERIFY_WITH_TIMEOUT(near(pageColour(), colour), 10000);
+        // The page's picture is taken either way: it shows what came instead.
+        QColor shown;
+        const bool asked = QTest::qWaitFor([&] { return near(shown = pageColour(), colour) != doneAtOnce; },
+                                           patience::busyMachineMs);
+        if (!doneAtOnce || !asked)
             QVERIFY(SimLanWindow::shoot(QStringLiteral("simlan-instruction-%1.png").arg(index)));
+        QVERIFY2(asked, qPrintable(QStringLiteral("the page shows %1").arg(shown.name())));
+        // Connected, the step is done: the page goes.
+        if (firstPortLate) {
+            cable(QStringLiteral("plug"), 1);
+            QTRY_VERIFY_WITH_TIMEOUT(!near(pageColour(), colour), patience::busyMachineMs);
         }
         // Enabling persistent display emulation makes the service ask for a reboot.
         if (index == 4)
@@ -134,7 +163,7 @@ private Q_SLOTS:
     {
         QVERIFY(send(MANAGE_HDMI_PORT, 6));
         QVERIFY(logged(QStringLiteral("From HDMI PORT ::  hdmi port display message [6]")));
-        QTRY_VERIFY_WITH_TIMEOUT(!near(pageColour(), orange), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!near(pageColour(), orange), patience::busyMachineMs);
         QVERIFY(SimLanWindow::shoot(QStringLiteral("simlan-instruction-6.png")));
     }
 

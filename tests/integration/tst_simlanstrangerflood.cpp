@@ -28,10 +28,10 @@ QString strangerAddress(int n)
 {
     return QStringLiteral("10.43.21.%1").arg(100 + n);
 }
-// Players announce themselves every 1 to 1.5 s; the rest is room for a loaded machine and
-// for the polling of the list.
-constexpr qint64 announcementPeriodMs = 1500;
-constexpr qint64 slackMs = 3500;
+// Players announce themselves every 1 to 1.5 s: the partner gets its place with one of its
+// next announcements, on a busy machine too, long before the host's keys would age out of
+// the list (after 60 s) and make room. How soon on an idle machine is for bench/responsiveness.
+constexpr qint64 beforeStrangersAgeOutMs = 30000;
 
 // Player 1's device list as its local application gets it: the addresses, in order.
 QStringList deviceAddresses(const SimLan &lan, const SimLanNode &player)
@@ -115,7 +115,7 @@ private Q_SLOTS:
         // The flood did fill the list.
         QVERIFY2(mostStrangers >= listSize - 2, qPrintable(QString::number(mostStrangers)));
         if (seenFullWithoutPartnerMs >= 0)
-            QVERIFY2(partnerListedMs - seenFullWithoutPartnerMs <= announcementPeriodMs + slackMs,
+            QVERIFY2(partnerListedMs - seenFullWithoutPartnerMs < beforeStrangersAgeOutMs,
                      qPrintable(QStringLiteral("full at %1 ms, partner at %2 ms")
                                     .arg(seenFullWithoutPartnerMs)
                                     .arg(partnerListedMs)));

@@ -7,6 +7,7 @@
 // tool's last commands waiting when it resumes. And a first HDMI port unplugged during
 // the ring walk ends the run with the hot-plug box, the wizard back on discovery.
 
+#include "patience.h"
 #include "screenshots.h"
 #include "simlan.h"
 #include "simlanplayer.h"
@@ -48,10 +49,11 @@ class TestSimLanToolClose : public QObject
             QTRY_VERIFY_WITH_TIMEOUT(tool.lightAt(tick), 60000);
         for (const QPoint &tick : ticks)
             QVERIFY(xdotool::click(window, tick, 1));
-        QTest::qWait(500);
+        QTRY_VERIFY_WITH_TIMEOUT(tool.nextEnabled(), patience::busyMachineMs);
         QVERIFY(screenshots::saveScreen(QStringLiteral("toolclose-ticked.png")));
         QVERIFY(xdotool::click(window, tool.nextButton(), 1));
-        QTRY_VERIFY_WITH_TIMEOUT(tool.log().contains(QStringLiteral("VYX Discovery Next Button Pressed")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(tool.log().contains(QStringLiteral("VYX Discovery Next Button Pressed")),
+                                 patience::busyMachineMs);
         for (const SimLanNode &player : lan.players())
             QTRY_COMPARE_WITH_TIMEOUT(deviceState(player, QStringLiteral("ConfigStatus")), QStringLiteral("1"), 60000);
     }
@@ -90,15 +92,17 @@ private Q_SLOTS:
                 < log.indexOf(QStringLiteral("Config Tool will send now all the message in queue")));
         QVERIFY(SimLanWindow::shoot(QStringLiteral("toolclose-closed.png")));
 
-        QTRY_VERIFY_WITH_TIMEOUT(count(first, stopped) >= 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(count(first, stopped) >= 1, patience::busyMachineMs);
         QVERIFY(count(first, stopping) > firstStopping);
-        QTRY_COMPARE(deviceState(first, QStringLiteral("ConfigStatus")), QStringLiteral("0"));
+        QTRY_COMPARE_WITH_TIMEOUT(deviceState(first, QStringLiteral("ConfigStatus")), QStringLiteral("0"),
+                                  patience::busyMachineMs);
         QCOMPARE(count(second, stopped), 0);
 
         silent.resume();
         QTRY_VERIFY_WITH_TIMEOUT(count(second, stopped) >= 1, 30000);
         QVERIFY(count(second, stopping) > secondStopping);
-        QTRY_COMPARE(deviceState(second, QStringLiteral("ConfigStatus")), QStringLiteral("0"));
+        QTRY_COMPARE_WITH_TIMEOUT(deviceState(second, QStringLiteral("ConfigStatus")), QStringLiteral("0"),
+                                  patience::busyMachineMs);
         qInfo("told to stop: player 1 %lld times, player 2 %lld times (the flush repeats every queued command)",
               qint64(count(first, stopped)), qint64(count(second, stopped)));
         QVERIFY(lan.stop());
@@ -120,7 +124,7 @@ private Q_SLOTS:
         const QPoint confirm(70, 322);
         QTRY_VERIFY_WITH_TIMEOUT(tool.lightAt(confirm), 60000);
         QVERIFY(xdotool::click(window, confirm, 1));
-        QTest::qWait(500);
+        QTRY_VERIFY_WITH_TIMEOUT(tool.nextEnabled(), patience::busyMachineMs);
         QVERIFY(xdotool::click(window, tool.nextButton(), 1));
         const SimLanNode &first = lan.players().at(0);
         QTRY_VERIFY_WITH_TIMEOUT(count(first, QStringLiteral("Setting VYX to Display state to [1]")) >= 1, 60000);
@@ -132,14 +136,14 @@ private Q_SLOTS:
         const qulonglong box = xdotool::waitForWindow(tool.process().processId(),
                                                       QStringLiteral("VYX HDMI Port HOT Plugged"), 60000);
         QVERIFY2(box != 0, "the run ends with the hot-plug box");
+        // Behind the box the wizard is back on discovery: its tick boxes show again.
+        QTRY_VERIFY_WITH_TIMEOUT(tool.lightAt(SimLanTool::tickBox(0)), patience::busyMachineMs);
         QTest::qWait(700);
         QVERIFY(screenshots::saveScreen(QStringLiteral("toolclose-hot-plugged.png")));
-        // Behind the box the wizard is back on discovery: its tick boxes show again.
-        QVERIFY(tool.lightAt(SimLanTool::tickBox(0)));
         QVERIFY(xdotool::focusAndKey(box, QStringLiteral("Return")));
         QTRY_VERIFY_WITH_TIMEOUT(
             xdotool::visibleWindows(tool.process().processId(), QStringLiteral("VYX HDMI Port HOT Plugged")).isEmpty(),
-            10000);
+            patience::busyMachineMs);
         QVERIFY(lan.stop());
     }
 };

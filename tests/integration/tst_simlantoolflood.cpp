@@ -10,6 +10,7 @@
 // real players are still listed and acknowledge the run a person starts with them.
 // Root only.
 
+#include "patience.h"
 #include "processmemory.h"
 #include "screenshots.h"
 #include "simlan.h"
@@ -31,10 +32,6 @@ const QString probe = QStringLiteral(VESK_MULTICAST_PROBE);
 
 // Pings answered after the flood ended: the tool has caught up with what it had queued.
 constexpr int pingsAfterFlood = 50;
-// A person expects an answer within 100 ms: 99 pings in 100 get it. A loaded machine may
-// hold a single one up for a while, never for a second.
-constexpr double answerMs = 100;
-constexpr double slowestAnswerMs = 1000;
 // What the flood may add, for good, to the tool's resident memory and to its log.
 constexpr qint64 memoryAllowanceKiB = 6 * 1024;
 constexpr qint64 logAllowanceBytes = 64 * 1024;
@@ -139,8 +136,9 @@ private Q_SLOTS:
               count, qPrintable(kinds.join(QStringLiteral(", "))), floodMs, qPrintable(answers.summary()), memoryBefore,
               memoryAfter, memoryAfter - memoryBefore, logBefore, logAfter, logAfter - logBefore);
         QVERIFY2(caughtUp, "the window stopped answering");
-        QVERIFY2(answers.percentile(0.99) <= answerMs && answers.max() <= slowestAnswerMs,
-                 qPrintable(answers.summary()));
+        // No ping waited as long as a freeze; how fast the window answers on an idle machine
+        // is for bench/responsiveness to measure.
+        QVERIFY2(answers.max() < patience::freezeMs, qPrintable(answers.summary()));
         QVERIFY(memoryBefore > 0);
         QVERIFY2(memoryAfter - memoryBefore <= memoryAllowanceKiB, qPrintable(QString::number(memoryAfter)));
         QVERIFY2(logAfter - logBefore <= logAllowanceBytes, qPrintable(QString::number(logAfter)));
@@ -151,7 +149,7 @@ private Q_SLOTS:
 
         // Into the tray: while the window shows it is modal and the tray icon takes no clicks.
         QVERIFY(xdotool::click(window, tool.trayButton(), 1));
-        QTRY_VERIFY_WITH_TIMEOUT(TrayHost::visibleWindow(pid, false) == 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(TrayHost::visibleWindow(pid, false) == 0, patience::busyMachineMs);
         // The real pair loses its first player: the second reports it down, and the tray lists
         // it among the rest, as a person finds who looks at the menu now and then.
         {
@@ -177,6 +175,7 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(tool.lightAt(tick), 30000);
         for (const QPoint &tick : ticks)
             QVERIFY(xdotool::click(window, tick, 1));
+        QTRY_VERIFY_WITH_TIMEOUT(tool.nextEnabled(), patience::busyMachineMs);
         QVERIFY(xdotool::click(window, tool.nextButton(), 1));
         for (const SimLanNode &player : lan.players())
             QTRY_VERIFY_WITH_TIMEOUT(

@@ -10,6 +10,7 @@
 // Runs under Xvfb and writes screenshots.
 
 #include "networknamespacescope.h"
+#include "patience.h"
 #include "screenshots.h"
 #include "simlan.h"
 #include "simlanplayer.h"
@@ -146,7 +147,8 @@ private Q_SLOTS:
         QTest::mouseClick(child<QPushButton>("pushButtonNextOnPrimaryConfig"), Qt::LeftButton);
         QCOMPARE(page(), QStringLiteral("pageFailOverConfigure"));
         for (const SimLanNode &player : players())
-            QTRY_COMPARE(deviceState(player, QStringLiteral("ConfigStatus")), QStringLiteral("1"));
+            QTRY_COMPARE_WITH_TIMEOUT(deviceState(player, QStringLiteral("ConfigStatus")), QStringLiteral("1"),
+                                      patience::busyMachineMs);
     }
 
     void ringWalkCablesEachSecondPort()
@@ -213,7 +215,8 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(storedPairs(player), ring, 30000);
             QTRY_COMPARE_WITH_TIMEOUT(deviceState(player, QStringLiteral("CurrentVyxState")), QStringLiteral("6"),
                                       30000);
-            QTRY_COMPARE(deviceState(player, QStringLiteral("CurrentVyxDisplayState")), QStringLiteral("4"));
+            QTRY_COMPARE_WITH_TIMEOUT(deviceState(player, QStringLiteral("CurrentVyxDisplayState")),
+                                      QStringLiteral("4"), patience::busyMachineMs);
             QVERIFY(fileOf(player, QStringLiteral("Advanced.settings.xml")).contains("PlayerFailOverValue=\"1\""));
         }
         // Each player kept its own display and the one on its second port, the display of

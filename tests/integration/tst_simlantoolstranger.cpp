@@ -7,6 +7,7 @@
 // discovery table, so that a player that starts announcing meanwhile is listed and a
 // person can configure it. Root only; on an X server (with a tray host for the tray).
 
+#include "patience.h"
 #include "screenshots.h"
 #include "simlan.h"
 #include "simlanplayer.h"
@@ -78,6 +79,7 @@ private Q_SLOTS:
         const auto thief = lan.startAsNode(stranger, probe, {"forge", "600", stranger.address, keyOf(victim)});
         for (const QPoint &tick : ticks)
             QVERIFY(xdotool::click(tool.window(), tick, 1));
+        QTRY_VERIFY_WITH_TIMEOUT(tool.nextEnabled(), patience::busyMachineMs);
         QVERIFY(xdotool::click(tool.window(), tool.nextButton(), 1));
         for (const SimLanNode &player : lan.players())
             QTRY_VERIFY_WITH_TIMEOUT(
@@ -119,7 +121,8 @@ private Q_SLOTS:
         SimLanTool tool(lan, lan.bareNodes().at(0));
         QVERIFY2(tool.start(), "the tool shows its window");
         QVERIFY(xdotool::click(tool.window(), tool.trayButton(), 1));
-        QTRY_VERIFY_WITH_TIMEOUT(TrayHost::visibleWindow(tool.process().processId(), false) == 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(TrayHost::visibleWindow(tool.process().processId(), false) == 0,
+                                 patience::busyMachineMs);
         QTRY_VERIFY_WITH_TIMEOUT(tool.log().contains(QStringLiteral("SystemTrayWidget:: New HB info added [2]")),
                                  60000);
         const QStringList refusals{QStringLiteral("dropped: the player announces itself from [%1]").arg(second.address),
@@ -192,6 +195,7 @@ private Q_SLOTS:
         // Rows A and C: the two players, not the host of row B.
         QVERIFY(xdotool::click(tool.window(), SimLanTool::tickBox(0), 1));
         QVERIFY(xdotool::click(tool.window(), SimLanTool::tickBox(2), 1));
+        QTRY_VERIFY_WITH_TIMEOUT(tool.nextEnabled(), patience::busyMachineMs);
         QVERIFY(xdotool::click(tool.window(), tool.nextButton(), 1));
         for (const SimLanNode &player : lan.players())
             QTRY_VERIFY_WITH_TIMEOUT(

@@ -4,6 +4,7 @@
 // is back; the menu lies whole on the screen. Exit from the tray sends the players
 // nothing. Root only.
 
+#include "patience.h"
 #include "screenshots.h"
 #include "simlan.h"
 #include "simlantool.h"
@@ -69,7 +70,8 @@ private Q_SLOTS:
 
         // Into the tray: while the window shows it is modal and the tray icon takes no clicks.
         QVERIFY(xdotool::click(window, tool.trayButton(), 1));
-        QTRY_VERIFY_WITH_TIMEOUT(TrayHost::visibleWindow(tool.process().processId(), false) == 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(TrayHost::visibleWindow(tool.process().processId(), false) == 0,
+                                 patience::busyMachineMs);
 
         QTRY_VERIFY_WITH_TIMEOUT(tool.log().contains(QStringLiteral("SystemTrayWidget:: New HB info added [2]")),
                                  60000);
@@ -98,7 +100,7 @@ private Q_SLOTS:
         // Exit: at once, status 0, and no command reaches the players.
         QVERIFY(TrayHost::openMenu(tool.process().processId(), 0));
         QVERIFY(xdotool::key({QStringLiteral("Up"), QStringLiteral("Return")}));
-        QVERIFY(tool.process().waitForFinished(15000));
+        QVERIFY(tool.process().waitForFinished(patience::busyMachineMs));
         QCOMPARE(tool.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(tool.process().exitCode(), 0);
         QTest::qWait(2000);

@@ -2,7 +2,9 @@
 // finds, hangs that come and go, list edits and shutdown.
 
 #include "appmonitortesting.h"
+#include "patience.h"
 
+#include <QDeadlineTimer>
 #include <QTest>
 
 using namespace appmonitortesting;
@@ -174,13 +176,15 @@ private Q_SLOTS:
         auto monitor = startMonitor({record(program, 0)});
         // No events are processed: the due restart's hand-over waits for this thread.
         QThread::msleep(1500);
+        const QDeadlineTimer judged(patience::busyMachineMs);
+        while (stateOf(*monitor, 0) != NOT_RESPONDING && !judged.hasExpired())
+            QThread::msleep(50);
         QCOMPARE(stateOf(*monitor, 0), NOT_RESPONDING);
         QElapsedTimer shutdown;
         shutdown.start();
         monitor.reset();
-        // Ends rather than waiting for a hand-over nobody delivers. The bound is wide: under
-        // ThreadSanitizer the first report of a process reads the debug information (about a second).
-        QVERIFY2(shutdown.elapsed() < 10000, qPrintable(QString::number(shutdown.elapsed())));
+        // Ends rather than waiting for ever for a hand-over nobody delivers.
+        QVERIFY2(shutdown.elapsed() < patience::busyMachineMs, qPrintable(QString::number(shutdown.elapsed())));
         // The hand-over was dropped, not carried out.
         QVERIFY(MonitoredProgram::isAlive(pid));
         QCOMPARE(program.pids(), QList<qint64>{pid});

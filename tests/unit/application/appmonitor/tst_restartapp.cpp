@@ -1,5 +1,7 @@
 // A pending restart: when its time-out has passed, and what it keeps of the record.
 
+#include "patience.h"
+
 #include "appmonitor/restartapp.h"
 #include "appmonitor/wdtapplicationdata.h"
 
@@ -32,7 +34,7 @@ private Q_SLOTS:
         clock.start();
         const RestartApp restart(application(QStringLiteral("player"), 1));
         QVERIFY(restart.GetTimeDifference());
-        QTRY_VERIFY_WITH_TIMEOUT(!restart.GetTimeDifference(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!restart.GetTimeDifference(), patience::busyMachineMs);
         QVERIFY(clock.elapsed() >= 1000);
     }
 

@@ -1,5 +1,7 @@
 // Stopping a thread waits a bounded time and never deletes a thread that still runs.
 
+#include "patience.h"
+
 #include "core/boundedthreadstop.h"
 
 #include <QElapsedTimer>
@@ -30,12 +32,14 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         QVERIFY(!quitAndDeleteThread(thread, 300));
-        QVERIFY(clock.elapsed() >= 300 && clock.elapsed() < 3000);
+        // It waited its bound, and not for ever.
+        QVERIFY2(clock.elapsed() >= 300 && clock.elapsed() < patience::busyMachineMs,
+                 qPrintable(QString::number(clock.elapsed())));
         QVERIFY(!thread.isNull());
         QVERIFY(thread->isRunning());
 
         unblock.release();
-        QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), patience::busyMachineMs);
     }
 };
 

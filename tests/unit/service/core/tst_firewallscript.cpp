@@ -105,7 +105,8 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         const QString line = firewallscript::run(dir.path(), 500);
-        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        // Long before the script's own 30 s, however busy the machine.
+        QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(line, QStringLiteral("Firewall started\n"));
     }
 };

@@ -5,6 +5,7 @@
 
 #include "commandrecord.h"
 #include "messagecapture.h"
+#include "patience.h"
 #include "settingssamples.h"
 #include "wmitestbench.h"
 
@@ -237,8 +238,10 @@ private Q_SLOTS:
         QVERIFY(player.setDisplays(true, true));
         QElapsedTimer waited;
         waited.start();
-        QTRY_COMPARE_WITH_TIMEOUT(ints(*player.instructions), QList<int>{6}, 5000);
-        QVERIFY(waited.elapsed() < HDMIPortManager::checkIntervalMs + 500);
+        QTRY_COMPARE_WITH_TIMEOUT(ints(*player.instructions), QList<int>{6}, patience::busyMachineMs);
+        // At the check's next tick, however late a busy machine runs it, not at a slower pace.
+        QVERIFY2(waited.elapsed() < 2 * HDMIPortManager::checkIntervalMs,
+                 qPrintable(QString::number(waited.elapsed())));
         QCOMPARE(player.displayStateInFile(), QStringLiteral("6"));
     }
 

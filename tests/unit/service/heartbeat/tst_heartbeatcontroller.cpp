@@ -5,6 +5,7 @@
 
 #include "failoverbench.h"
 #include "messagecapture.h"
+#include "patience.h"
 #include "programdirectory.h"
 #include "vyxrecord.h"
 
@@ -473,7 +474,7 @@ private Q_SLOTS:
         QSignalSpy published(&bench->heartbeat(), &heartbeat::HeartBeatController::notifyHeartBeatMonitoringIPlist);
         QElapsedTimer elapsed;
         elapsed.start();
-        QTRY_COMPARE_WITH_TIMEOUT(published.size(), 2, 6000);
+        QTRY_COMPARE_WITH_TIMEOUT(published.size(), 2, patience::busyMachineMs);
         QVERIFY2(elapsed.elapsed() >= 3500, qPrintable(QString::number(elapsed.elapsed())));
 
         // The refresh stops the checks and forgets the lists, not the pairing map.

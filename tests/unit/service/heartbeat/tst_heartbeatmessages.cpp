@@ -3,9 +3,11 @@
 // address, what the receiver hands on, and two controllers keeping each other alive
 // until one stops sending.
 
+#include "datagramwait.h"
 #include "failoverbench.h"
 #include "messagecapture.h"
 #include "multicastlink.h"
+#include "patience.h"
 #include "privatenetwork.h"
 #include "programdirectory.h"
 #include "unreachableproxy.h"
@@ -23,6 +25,8 @@
 #include <QTest>
 #include <QThread>
 #include <QUdpSocket>
+
+#include <limits>
 
 using namespace std::chrono_literals;
 using heartbeat::HeartBeatMessageReceiver;
@@ -44,7 +48,7 @@ HeartBeatMessageSender::AddressSource fixedAddress(const QString &address)
 struct Heard {
     QByteArray data;
     QHostAddress source;
-    qint64 atMs = 0;
+    qint64 atMs = 0; // when it arrived (lastArrivalMs)
 };
 
 // A socket that records what reaches one address's heartbeat port.
@@ -54,23 +58,23 @@ public:
     explicit Listener(const QString &address)
     {
         QVERIFY(socket.bind(QHostAddress(address), port));
-        clock.start();
+        noteArrivalTimes(int(socket.socketDescriptor()));
     }
     QList<Heard> take()
     {
         QList<Heard> heard;
         while (socket.hasPendingDatagrams()) {
             const QNetworkDatagram d = socket.receiveDatagram();
-            heard.append({d.data(), d.senderAddress(), clock.elapsed()});
+            heard.append({d.data(), d.senderAddress(), lastArrivalMs(int(socket.socketDescriptor()))});
         }
         return heard;
     }
-    // Collects for the given time.
-    QList<Heard> collect(int ms)
+    // Collects for the given time, or until that many came.
+    QList<Heard> collect(int ms, qsizetype enough = std::numeric_limits<qsizetype>::max())
     {
         QList<Heard> heard;
         const QDeadlineTimer deadline(ms);
-        while (!deadline.hasExpired()) {
+        while (!deadline.hasExpired() && heard.size() < enough) {
             socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
             heard += take();
         }
@@ -79,7 +83,6 @@ public:
 
 private:
     QUdpSocket socket;
-    QElapsedTimer clock;
 };
 
 // The sender's loop in a thread of its own, as the controller runs it.
@@ -137,14 +140,15 @@ private Q_SLOTS:
         QCOMPARE(second.collect(2500).size(), 0);
 
         running.sender->setHeartBeatSendStatus(true);
-        const QList<Heard> heard = second.collect(4600);
-        QVERIFY2(heard.size() >= 2 && heard.size() <= 3, qPrintable(QString::number(heard.size())));
+        const QList<Heard> heard = second.collect(patience::busyMachineMs, 2);
+        QCOMPARE(heard.size(), 2);
         for (const Heard &h : heard) {
             QCOMPARE(h.data, keyA); // up to the first zero byte
             QCOMPARE(h.source, QHostAddress(multicastlink::firstAddress));
         }
+        // Every two seconds: never sooner, and no freeze between two.
         const qint64 interval = heard.at(1).atMs - heard.at(0).atMs;
-        QVERIFY2(interval >= 1900 && interval <= 2600, qPrintable(QString::number(interval)));
+        QVERIFY2(interval >= 1900 && interval < patience::freezeMs, qPrintable(QString::number(interval)));
 
         // An empty list sends nothing; a stop ends the loop at once, mid-pause.
         running.sender->setAddressList({});

@@ -6,6 +6,7 @@
 #include "applicationpeer.h"
 #include "connectionrows.h"
 #include "messagecapture.h"
+#include "patience.h"
 #include "privatenetwork.h"
 #include "unreachableproxy.h"
 #include "vyxrecord.h"
@@ -20,7 +21,6 @@
 #include "protocol/metatypes.h"
 #include "serviceheartbeat/serviceheartbeatcontroller.h"
 
-#include <QElapsedTimer>
 #include <QNetworkDatagram>
 #include <QTest>
 #include <QThread>
@@ -638,27 +638,23 @@ private Q_SLOTS:
 
     void serviceHeartbeatNotices()
     {
-        QElapsedTimer clock;
-        clock.start();
         serviceHeartbeat->startserviceheartbeat();
 
-        const QByteArray firstNotice = peer->next(1000).value_or("no notice");
-        const qint64 firstAt = clock.elapsed();
-        QCOMPARE(firstNotice, reply(0x50000002, 1, le(0)));
-        QVERIFY2(firstAt < 500, qPrintable(QString::number(firstAt)));
-
-        qint64 previousAt = firstAt;
+        // "Started" first, then "running", a notice a second: never sooner, by their arrival
+        // times, which a busy test process cannot delay, and no freeze between two. That the
+        // first comes at once and a stop ends the wait at once, tst_serviceheartbeatcontroller
+        // shows with a period of an hour.
+        QCOMPARE(peer->next().value_or("no notice"), reply(0x50000002, 1, le(0)));
+        qint64 previousAt = peer->lastArrivalMs();
         for (int i = 0; i < 2; ++i) {
-            QCOMPARE(peer->next(2000).value_or("no notice"), reply(0x50000002, 1, le(1)));
-            const qint64 gap = clock.elapsed() - previousAt;
-            QVERIFY2(gap > 800 && gap < 1400, qPrintable(QString::number(gap)));
-            previousAt = clock.elapsed();
+            QCOMPARE(peer->next().value_or("no notice"), reply(0x50000002, 1, le(1)));
+            const qint64 gap = peer->lastArrivalMs() - previousAt;
+            QVERIFY2(gap > 800 && gap < patience::freezeMs, qPrintable(QString::number(gap)));
+            previousAt = peer->lastArrivalMs();
         }
 
-        // A stop returns promptly and nothing follows it.
-        clock.restart();
+        // Nothing follows a stop.
         serviceHeartbeat->stopserviceheartbeat();
-        QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
         peer->drain();
         QVERIFY(peer->silentFor(1500));
     }

@@ -508,8 +508,9 @@ private Q_SLOTS:
         QElapsedTimer stopping;
         stopping.start();
         controller.reset();
-        // The receiver gets a 500 ms grace, the sender none.
-        QVERIFY2(stopping.elapsed() < 1500, qPrintable(QString::number(stopping.elapsed())));
+        // Neither stop ran out its bound: the sender ends at once, the receiver within its grace.
+        QVERIFY2(stopping.elapsed() < MulticastMessageController::threadStopTimeoutMs,
+                 qPrintable(QString::number(stopping.elapsed())));
         QVERIFY(log.contains(QStringLiteral("END")));
         QVERIFY(log.messages(QtCriticalMsg).isEmpty());
     }
