@@ -13,8 +13,9 @@ class RateLimitedLog;
 
 namespace announcement {
 
-// More display strings than a player has ports for are not kept.
-inline constexpr int MAX_DISPLAY_STRINGS = 4;
+// A player has two HDMI ports and announces one display string for each; more are not kept
+// (so the service's whole device list always fits one local IPC datagram).
+inline constexpr int MAX_DISPLAY_STRINGS = 2;
 
 // A type-1 or type-2 announcement: whether to take it. Display strings past
 // MAX_DISPLAY_STRINGS are removed from the record. Every refusal and cut is logged;

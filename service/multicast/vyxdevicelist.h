@@ -2,6 +2,7 @@
 
 #include "vyxlistmerge.h"
 
+#include "protocol/announcementacceptance.h"
 #include "protocol/announcerbindings.h"
 #include "protocol/failoverrecords.h"
 
@@ -30,9 +31,9 @@ class VyxDeviceList
 public:
     using TimePoint = std::chrono::steady_clock::time_point;
 
-    // A player has two HDMI ports and announces one display string for each: a list
-    // entry keeps no more, so the whole list always fits one local IPC datagram.
-    static constexpr int maxDisplayStrings = 2;
+    // What a player announces (two ports, a display string each); this device's own record
+    // and a restored list are cut to it too.
+    static constexpr int maxDisplayStrings = announcement::MAX_DISPLAY_STRINGS;
 
     struct MergeResult {
         MergeOutcome outcome;

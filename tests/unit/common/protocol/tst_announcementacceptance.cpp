@@ -55,10 +55,10 @@ private Q_SLOTS:
         ConfigVYXDetail device = vyxrecord::make(keyA, playerIp, {"a", "b", "c", "d", "e"});
         MessageCapture capture;
         QVERIFY(announcement::acceptDevice(device, player));
-        QCOMPARE(device.edidList, (QList<QByteArray>{"a", "b", "c", "d"}));
+        QCOMPARE(device.edidList, (QList<QByteArray>{"a", "b"}));
         QCOMPARE(
             capture.messages(QtWarningMsg),
-            QStringList{"Announcement of vyx ip[10.43.21.11] carries 5 display strings; only the first 4 are kept"});
+            QStringList{"Announcement of vyx ip[10.43.21.11] carries 5 display strings; only the first 2 are kept"});
     }
 
     // A host repeating an oversized announcement writes one line per interval of the drop log,
@@ -74,7 +74,7 @@ private Q_SLOTS:
         }
         QCOMPARE(
             capture.messages(QtWarningMsg),
-            QStringList{"Announcement of vyx ip[10.43.21.11] carries 8 display strings; only the first 4 are kept"});
+            QStringList{"Announcement of vyx ip[10.43.21.11] carries 8 display strings; only the first 2 are kept"});
     }
 
     void heartbeatStatusesAreTakenOnlyFromTheAnnouncingPlayer_data()

@@ -165,22 +165,22 @@ private Q_SLOTS:
         QCOMPARE(record.configState, 6);
     }
 
-    void keepsAtMostFourDisplayStrings()
+    void keepsAtMostTwoDisplayStrings()
     {
         MulticastReceiver receiver;
         receiver.SetVYXIp(ownRecord());
         QSignalSpy heard(&receiver, &MulticastReceiver::notifyVYXInfoRecived);
         MessageCapture log;
 
-        receiver.parseMulticastMessage(announcement::encodeDevice(announced(peer, keyA, displays(4))), peer);
+        receiver.parseMulticastMessage(announcement::encodeDevice(announced(peer, keyA, displays(2))), peer);
         receiver.parseMulticastMessage(announcement::encodeDevice(announced(peer, keyA, displays(7))), peer);
 
         QCOMPARE(heard.size(), 2);
-        QCOMPARE(heard.at(0).first().value<ConfigVYXDetail>().edidList, displays(4));
-        QCOMPARE(heard.at(1).first().value<ConfigVYXDetail>().edidList, displays(4));
+        QCOMPARE(heard.at(0).first().value<ConfigVYXDetail>().edidList, displays(2));
+        QCOMPARE(heard.at(1).first().value<ConfigVYXDetail>().edidList, displays(2));
         QCOMPARE(
             log.messages(QtWarningMsg),
-            QStringList{"Announcement of vyx ip[10.43.21.2] carries 7 display strings; only the first 4 are kept"});
+            QStringList{"Announcement of vyx ip[10.43.21.2] carries 7 display strings; only the first 2 are kept"});
     }
 
     void silenceIsCountedInWholeSecondsOnASteadyClock()
