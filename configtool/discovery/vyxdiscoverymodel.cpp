@@ -26,14 +26,14 @@ QString caption(int row, const VYXData &player)
            + QLatin1Char(')');
 }
 
-void buildLabels(int row, VYXData &player)
+} // namespace
+
+void VYXDiscoveryModel::buildLabels(int row, VYXData &player)
 {
     player.discoveryLabel = rowName(row) + QStringLiteral(": \n") + player.getSystemName() + QStringLiteral("\n (")
                             + addressOf(player) + QLatin1Char(')');
     player.topologyLabel = rowName(row) + QLatin1Char('\n') + addressOf(player);
 }
-
-} // namespace
 
 VYXDiscoveryModel::VYXDiscoveryModel(int rows, int columns, QObject *parent, DiscoveryRoster::Clock clock)
     : QStandardItemModel(rows, columns, parent), roster_(maxRows, std::move(clock))
@@ -147,8 +147,10 @@ void VYXDiscoveryModel::updateVyxInfo(VYXData vyxdetail)
     }
     VYXData &known = playerList[slot.row];
     // A nameless record is replaced once by the first one with a name; it keeps the
-    // tick and the wizard's marks. A named record no longer changes but for its address,
-    // which follows a player that moved.
+    // tick and the wizard's marks, and labels built while the name was unknown (a type-1
+    // announcement came first) are built again with it: the display id sent from them is
+    // what the player stores. A named record no longer changes but for its address, which
+    // follows a player that moved.
     if (!known.getSystemName().trimmed().isEmpty() || vyxdetail.getSystemName().trimmed().isEmpty()) {
         if (known.getIp() == vyxdetail.getIp())
             return;
@@ -162,7 +164,8 @@ void VYXDiscoveryModel::updateVyxInfo(VYXData vyxdetail)
     vyxdetail.connectPrimaryPortMessageSent = known.connectPrimaryPortMessageSent;
     vyxdetail.setPortsconfigured(known.portsconfigured());
     vyxdetail.configState = known.configState;
-    vyxdetail.discoveryLabel = known.discoveryLabel;
+    if (!known.discoveryLabel.isEmpty())
+        buildLabels(slot.row, vyxdetail);
     known = vyxdetail;
     emitRowChanged(slot.row);
 }

@@ -34,6 +34,10 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
+    // Writes the player's captions for the given row into its record: the discovery label,
+    // source of its display id, and the topology label.
+    static void buildLabels(int row, VYXData &player);
+
     // Which player holds which row; GUI thread only.
     DiscoveryRoster &roster() { return roster_; }
 

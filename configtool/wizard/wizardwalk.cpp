@@ -9,9 +9,12 @@
 
 namespace {
 
-// The marks a discovery entry keeps across announcements.
+// The marks a discovery entry keeps across announcements, and its host name: a player
+// sends announcements without one (type 1) between those with it.
 void keepDiscoveryMarks(const VYXData &stored, VYXData &fresh)
 {
+    if (fresh.getSystemName().isEmpty())
+        fresh.setSystemName(stored.getSystemName());
     fresh.setConfigenabled(stored.getConfigenabled());
     fresh.persistentDisableMessageSent = stored.persistentDisableMessageSent;
     fresh.disconnectSecondaryPortMessageSent = stored.disconnectSecondaryPortMessageSent;
@@ -134,6 +137,12 @@ WizardWalk::Refresh WizardWalk::mergeAnnouncement(const VYXData &fresh)
                                      || fresh.getDisplayMode() != stored.getDisplayMode();
         VYXData entry = fresh;
         keepWizardFields(stored, entry);
+        // Ticked before its name was heard: its labels, and so the display id the player
+        // will store, take the name now.
+        const int row = roster_.rowOf(entry.getKey());
+        if (stored.getSystemName().isEmpty() && !entry.getSystemName().isEmpty() && !entry.discoveryLabel.isEmpty()
+            && row >= 0)
+            VYXDiscoveryModel::buildLabels(row, entry);
         qInfo("Taking lock");
         configurationList_[configured] = entry;
         refresh.merged = entry;

@@ -49,6 +49,19 @@ QString captionOf(const QString &letter, const SimLanNode &node)
     return QStringLiteral("VYX-%1: %2 (%3)").arg(letter, node.hostName, node.address);
 }
 
+// The controller is one for the whole process, and so is the thread its receiver queues
+// what it hears to: what the previous function's LAN announced before UpdateSocket stopped
+// that receiver is still queued here. That LAN used the same addresses, so its players
+// would take rows of this function's table; they are delivered now, before anything of
+// this function listens. Called in the tool node, so that the new receiver listens there.
+MulticastMessageController *listeningAfresh()
+{
+    MulticastMessageController *controller = MulticastMessageController::getInst();
+    controller->UpdateSocket();
+    QCoreApplication::sendPostedEvents(controller, QEvent::MetaCall);
+    return controller;
+}
+
 } // namespace
 
 class TestSimLanDiscovery : public QObject
@@ -70,9 +83,7 @@ private Q_SLOTS:
         NetworkNamespaceScope inToolNode(QStringLiteral("/run/netns/") + tool.netns);
         QVERIFY(inToolNode.isEntered());
         VYXDiscoveryModel model(0, 4);
-        MulticastMessageController *controller = MulticastMessageController::getInst();
-        // Receivers are made from this thread, so they listen in the tool node.
-        controller->UpdateSocket();
+        MulticastMessageController *controller = listeningAfresh();
         connect(controller, &MulticastMessageController::notifyVYXInfoChanged, &model,
                 &VYXDiscoveryModel::updateVyxInfo, Qt::DirectConnection);
         DiscoveryTableWindow window(&model);
@@ -141,8 +152,7 @@ private Q_SLOTS:
         QVERIFY(inToolNode.isEntered());
         VYXDiscoveryModel model(0, 4);
         WizardWalk walk(model.roster());
-        MulticastMessageController *controller = MulticastMessageController::getInst();
-        controller->UpdateSocket();
+        MulticastMessageController *controller = listeningAfresh();
         QObject listening;
         connect(
             controller, &MulticastMessageController::notifyVYXInfoChanged, &listening,
@@ -175,8 +185,9 @@ private Q_SLOTS:
         // The time-out only guards against a hang.
         QTRY_VERIFY_WITH_TIMEOUT(handledAfterMs >= 0, 60000);
         qInfo("The player's first announcement was handled %lld ms after it started announcing", handledAfterMs);
-        QCOMPARE(listedWhenHandled, (QStringList{QStringLiteral("VYX-A:  (%1)").arg(flooder.address),
-                                                 captionOf(QStringLiteral("B"), late)}));
+        // Joined, so that a failure shows every row.
+        QCOMPARE(listedWhenHandled.join(QStringLiteral(" | ")),
+                 QStringLiteral("VYX-A:  (%1) | %2").arg(flooder.address, captionOf(QStringLiteral("B"), late)));
         QCOMPARE(walk.discoveryList().size(), 2);
         QCOMPARE(walk.discoveryList().at(1).getKey(), simlanplayer::keyOf(late));
         saveScreenshot(&window, QStringLiteral("discovery-table-one-row-per-host"));
@@ -193,8 +204,7 @@ private Q_SLOTS:
         QVERIFY2(lan.isUp(), qPrintable(lan.error()));
         NetworkNamespaceScope inToolNode(QStringLiteral("/run/netns/") + lan.bareNodes().at(0).netns);
         QVERIFY(inToolNode.isEntered());
-        MulticastMessageController *controller = MulticastMessageController::getInst();
-        controller->UpdateSocket();
+        MulticastMessageController *controller = listeningAfresh();
 
         QMap<QString, qint32> lastStatus; // by reporting player's address
         QObject listening;

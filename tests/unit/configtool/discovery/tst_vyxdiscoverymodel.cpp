@@ -196,7 +196,7 @@ private Q_SLOTS:
         QTest::newRow("named: a new name is not taken") << "vesk-p1"
                                                         << "renamed" << false;
         QTest::newRow("nameless, still nameless") << QString() << "  " << false;
-        QTest::newRow("nameless, now named: replaced") << QString() << "vesk-p1" << true;
+        QTest::newRow("nameless, now named: replaced, labels named") << QString() << "vesk-p1" << true;
     }
 
     void knownPlayersAreMerged()
@@ -224,11 +224,13 @@ private Q_SLOTS:
         QCOMPARE(drawing.size(), 0);
         const VYXData now = model.getVYXList().first();
         QCOMPARE(now.getConfigenabled(), 1);
-        QCOMPARE(now.discoveryLabel, ticked.discoveryLabel);
         QCOMPARE(now.configState, ticked.configState);
         QCOMPARE(now.getPorts(), replaced ? 3 : stored.getPorts());
         QCOMPARE(now.getSystemName(), replaced ? announcedName : storedName);
-        QCOMPARE(now.topologyLabel, replaced ? QString() : ticked.topologyLabel);
+        // Labels built without the name are built again with it; the display id carries it.
+        QCOMPARE(now.discoveryLabel,
+                 replaced ? QStringLiteral("VYX-A: \nvesk-p1\n (10.43.21.11)") : ticked.discoveryLabel);
+        QCOMPARE(now.topologyLabel, ticked.topologyLabel);
 
         // Once named, later announcements change nothing.
         if (now.getSystemName().isEmpty())

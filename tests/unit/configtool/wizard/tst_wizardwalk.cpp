@@ -74,6 +74,8 @@ private Q_SLOTS:
     void boundsOfAnEmptiedList();
     void discoveryListBoundedBySilence();
     void discoveryListIsTheTableRowForRow();
+    void playerTickedBeforeItsNameIsStoredWithIt_data();
+    void playerTickedBeforeItsNameIsStoredWithIt();
     void runPlayerKeyFromAnotherAddress();
     void listsGuardedAgainstAnotherThread();
 };
@@ -263,6 +265,54 @@ void WizardWalkTest::discoveryListIsTheTableRowForRow()
     QCOMPARE(walkRows(), tableRows());
     QCOMPARE(tableRows().mid(0, 3),
              (QStringList{"VYX-A: p1 (10.43.21.11)", "VYX-B: p2 (10.43.21.12)", "VYX-C: p27 (10.43.21.37)"}));
+}
+
+void WizardWalkTest::playerTickedBeforeItsNameIsStoredWithIt_data()
+{
+    QTest::addColumn<bool>("namedBeforeNext");
+    QTest::newRow("named on the discovery page") << true;
+    QTest::newRow("named after Next") << false;
+}
+
+// A player heard first by an announcement without its host name (type 1) and ticked at
+// once: the display id sent from its labels carries the name that its next announcement
+// brings, and later nameless announcements do not take the name away.
+void WizardWalkTest::playerTickedBeforeItsNameIsStoredWithIt()
+{
+    QFETCH(bool, namedBeforeNext);
+    using discoveryrows::player;
+    VYXDiscoveryModel table(0, 4);
+    WizardWalk walk(table.roster());
+    connect(&table, &VYXDiscoveryModel::updateTopologyDiagram, this,
+            [&walk](const QList<VYXData> &ticked) { walk.chooseTicked(ticked); });
+    bool tableListens = true;
+    const auto announce = [&](const VYXData &record) {
+        walk.mergeAnnouncement(record);
+        if (tableListens)
+            table.updateVyxInfo(record);
+    };
+    const VYXData named = player(2, QStringLiteral("p2"));
+    const VYXData nameless = player(2, QString());
+
+    announce(player(1, QStringLiteral("p1")));
+    announce(nameless);
+    QVERIFY(table.setData(table.index(0, 0), 1, Qt::EditRole));
+    QVERIFY(table.setData(table.index(1, 0), 1, Qt::EditRole));
+    if (namedBeforeNext)
+        announce(named);
+    // Next: the table stops listening and the run takes its ticked players.
+    tableListens = false;
+    walk.setConfigurationList(table.getVYXList());
+    announce(named);
+    announce(nameless);
+
+    const QList<VYXData> run = walk.configurationList();
+    QCOMPARE(run.size(), 2);
+    QCOMPARE(run.at(0).getDisplayId1(), QStringLiteral("VYX-A:_p1_(10.43.21.11)"));
+    QCOMPARE(run.at(1).getDisplayId1(), QStringLiteral("VYX-B:_p2_(10.43.21.12)"));
+    QCOMPARE(run.at(1).topologyLabel, QStringLiteral("VYX-B\n10.43.21.12"));
+    QCOMPARE(run.at(1).getSystemName(), QStringLiteral("p2"));
+    QCOMPARE(walk.discoveryList().at(1).getSystemName(), QStringLiteral("p2"));
 }
 
 // A run player's key announced from another address, while the player announces from its
