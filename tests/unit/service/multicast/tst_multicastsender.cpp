@@ -4,6 +4,7 @@
 #include "messagecapture.h"
 #include "multicastlink.h"
 #include "multicastlistener.h"
+#include "patience.h"
 #include "privatenetwork.h"
 #include "vyxrecord.h"
 
@@ -11,7 +12,6 @@
 #include "multicast/multicastsender.h"
 #include "protocol/multicastannouncement.h"
 
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QTest>
 #include <QThread>
@@ -37,7 +37,9 @@ ConfigVYXDetail ownRecord(int configState = 0)
 class RunningSender
 {
 public:
-    explicit RunningSender(MulticastSender::AddressSource source) : sender(new MulticastSender(std::move(source)))
+    explicit RunningSender(MulticastSender::AddressSource source,
+                           std::chrono::milliseconds step = std::chrono::milliseconds(MulticastSender::stepMs))
+        : sender(new MulticastSender(std::move(source), step))
     {
         sender->moveToThread(&thread);
         QObject::connect(&thread, &QThread::started, sender, &MulticastSender::sendDatagram);
@@ -50,7 +52,7 @@ public:
         if (sender)
             sender->setThreadlive(false);
         thread.quit();
-        return thread.wait(1000);
+        return thread.wait(patience::busyMachineMs);
     }
 
     QThread thread;
@@ -175,16 +177,15 @@ private Q_SLOTS:
 
     void clearingTheLiveFlagEndsTheLoopAtOnce()
     {
+        // A step no wait of this test outlasts: a stop that waited it out would hang.
         MulticastListener listener;
-        RunningSender running(addressSource());
+        RunningSender running(addressSource(), std::chrono::hours(1));
         running.sender->SetVYXInfo(ownRecord(6));
-        QTRY_VERIFY_WITH_TIMEOUT(!listener.heard().isEmpty(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!listener.heard().isEmpty(), patience::busyMachineMs);
 
-        QElapsedTimer stopping;
-        stopping.start();
         QVERIFY(running.stop());
-        QVERIFY2(stopping.elapsed() < 250, qPrintable(QString::number(stopping.elapsed())));
-        QTRY_VERIFY(running.sender.isNull()); // deleted in its thread when that finished
+        // Deleted in its thread when that finished.
+        QTRY_VERIFY_WITH_TIMEOUT(running.sender.isNull(), patience::busyMachineMs);
         listener.clear();
         QTest::qWait(1200);
         QCOMPARE(listener.heard().size(), 0);
