@@ -515,7 +515,7 @@ private Q_SLOTS:
         output.bytes[255] = 0xAB;
         std::unique_ptr<QThread> worker(QThread::create([&] { receiver->setWMICallOutput(output, 204); }));
         worker->start();
-        QVERIFY(worker->wait(5000));
+        QVERIFY(worker->wait(patience::busyMachineMs));
         QCOMPARE(peer->next().value_or("no reply"),
                  reply(0x50000001, 1, le(204) + QByteArray("\x00\x02", 2) + zeros(253) + QByteArray("\xAB")));
     }

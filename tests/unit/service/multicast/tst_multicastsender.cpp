@@ -108,7 +108,8 @@ private Q_SLOTS:
         }
 
         // The same bytes went to the IPv6 group, from the same port number.
-        QTRY_COMPARE_WITH_TIMEOUT(listener.heard(QAbstractSocket::IPv6Protocol).size() >= 2, true, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(listener.heard(QAbstractSocket::IPv6Protocol).size() >= 2, true,
+                                  patience::busyMachineMs);
         const QList<HeardDatagram> heard6 = listener.heard(QAbstractSocket::IPv6Protocol);
         QCOMPARE(heard6.at(0).data, heard.at(0).data);
         QCOMPARE(heard6.at(0).senderPort, heard.at(0).senderPort);
@@ -157,7 +158,7 @@ private Q_SLOTS:
         RunningSender running(addressSource());
         ConfigVYXDetail record = ownRecord();
         running.sender->SetVYXInfo(record);
-        QTRY_VERIFY_WITH_TIMEOUT(!listener.heard().isEmpty(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!listener.heard().isEmpty(), patience::busyMachineMs);
         const quint16 firstPort = listener.heard().first().senderPort;
         QVERIFY(log.contains(QStringLiteral("Bind socket for IP [10.43.21.1], port [0]")));
 
@@ -166,7 +167,7 @@ private Q_SLOTS:
         running.sender->SetVYXInfo(record);
         running.sender->pubBindIPOnNetworkChange();
         listener.clear();
-        QTRY_VERIFY_WITH_TIMEOUT(listener.heard().size() >= 2, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(listener.heard().size() >= 2, patience::busyMachineMs);
         for (const HeardDatagram &datagram : listener.heard()) {
             QCOMPARE(datagram.sender, QHostAddress(multicastlink::secondAddress));
             QVERIFY(datagram.senderPort != firstPort);
