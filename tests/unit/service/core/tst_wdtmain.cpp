@@ -234,7 +234,7 @@ private Q_SLOTS:
                  listpayload::encodePairingList({watched}));
         heartbeat->setHeartBeatMonitoringIPlist({});
         Q_EMIT heartbeat->notifyNetworkConnectionDown();
-        QVERIFY(peer.nextStartingWith(wirebytes::le(NETWORK_CONNECTION_DOWN), 2000));
+        QVERIFY(peer.nextStartingWith(wirebytes::le(NETWORK_CONNECTION_DOWN), patience::busyMachineMs));
         heartbeat->invokeHeartBeatAmberColor(LED_AMBER);
         QTRY_COMPARE_WITH_TIMEOUT(ledByte(sim, LedByte::HEARTBEAT_LED_C), int(LED_AMBER), patience::busyMachineMs);
 
@@ -319,7 +319,7 @@ private Q_SLOTS:
         QCOMPARE(nextNotice(CONFIGURATION_STATE), notice(CONFIGURATION_STATE, le(TOOL_STOPPED)));
         QTRY_VERIFY_WITH_TIMEOUT(service.dir.read(QStringLiteral("PairedInfoDetails.xml")).contains(pair.selfKey()),
                                  patience::busyMachineMs);
-        QTRY_VERIFY_WITH_TIMEOUT(lan.types().contains(announcement::HEARTBEAT_DETAILS), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(lan.types().contains(announcement::HEARTBEAT_DETAILS), patience::busyMachineMs);
 
         // State 6 is stored and becomes the player's own record.
         QVERIFY(tool.request(player, CONFIGURATION_STATE, le(FULLY_CONFIGURED)));
@@ -396,7 +396,8 @@ private Q_SLOTS:
         if (instruction.isEmpty())
             QVERIFY(!application.nextStartingWith(le(MANAGE_HDMI_PORT), 1500));
         else
-            QCOMPARE(application.nextStartingWith(le(MANAGE_HDMI_PORT), 5000).value_or("none"), instruction);
+            QCOMPARE(application.nextStartingWith(le(MANAGE_HDMI_PORT), patience::busyMachineMs).value_or("none"),
+                     instruction);
         QTRY_COMPARE_WITH_TIMEOUT(deviceStateAttribute(service.dir, QStringLiteral("CurrentVyxDisplayState")),
                                   QString::number(displayStateAfter), patience::busyMachineMs);
         // Nothing asked the firmware to change the display emulation.

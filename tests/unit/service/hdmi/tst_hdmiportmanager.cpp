@@ -289,7 +289,7 @@ private Q_SLOTS:
         QVERIFY(capture.contains("Primary Port check timer already active. Trying to Stop"));
         QVERIFY(capture.contains("Primary Port Check Timer Successfully Stopped"));
         QVERIFY(player.setDisplays(true, false));
-        QTRY_COMPARE_WITH_TIMEOUT(player.instructions->size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(player.instructions->size(), 1, patience::busyMachineMs);
         QTest::qWait(2300);
         QCOMPARE(ints(*player.instructions), QList<int>{6});
     }

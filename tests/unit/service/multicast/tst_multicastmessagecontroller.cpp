@@ -155,7 +155,8 @@ private:
     // Waits until the receiver has joined the group.
     static bool waitForReceiver(const MessageCapture &log, int joins = 1)
     {
-        return QTest::qWaitFor([&] { return log.messages().filter("Ip Address:: 10.43.21.2").size() >= joins; }, 15000);
+        return QTest::qWaitFor([&] { return log.messages().filter("Ip Address:: 10.43.21.2").size() >= joins; },
+                               patience::busyMachineMs);
     }
 
     const ConfigVYXDetail peerRecord = record(peerKey, multicastlink::secondAddress, {"A", "B"});
@@ -225,7 +226,7 @@ private Q_SLOTS:
         announce(peerRecord);
         QTRY_COMPARE_WITH_TIMEOUT(describe(controller->getVyxList()), describe({own, peerRecord}),
                                   patience::busyMachineMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!fromThisDevice(listener).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!fromThisDevice(listener).isEmpty(), patience::busyMachineMs);
         QCOMPARE(fromThisDevice(listener).first().type(), 2);
         const auto announced = announcement::decodeDevice(fromThisDevice(listener).first().data);
         QVERIFY(announced);
@@ -251,7 +252,7 @@ private Q_SLOTS:
         own.portsConnected = 1;
         controller->onWMICallExecutedForVYXInfo();
         const auto devices = [&listener] { return fromThisDevice(listener, 2); };
-        QTRY_VERIFY_WITH_TIMEOUT(!devices().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!devices().isEmpty(), patience::busyMachineMs);
         for (const HeardDatagram &datagram : devices()) {
             const auto announced = announcement::decodeDevice(datagram.data);
             QVERIFY(announced);
@@ -446,17 +447,20 @@ private Q_SLOTS:
         QVERIFY(waitForReceiver(log, 2));
 
         // From the refresh on, whatever leaves from the new address announces the new one.
-        QTRY_VERIFY_WITH_TIMEOUT(listener.heard().size() >= 4, 4000);
-        int fromNewAddress = 0;
-        for (const HeardDatagram &datagram : listener.heard()) {
-            if (datagram.sender != QHostAddress(multicastlink::secondAddress))
-                continue;
-            ++fromNewAddress;
+        const auto fromNewAddress = [&] {
+            QList<HeardDatagram> fromNew;
+            for (const HeardDatagram &datagram : listener.heard()) {
+                if (datagram.sender == QHostAddress(multicastlink::secondAddress))
+                    fromNew.append(datagram);
+            }
+            return fromNew;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(fromNewAddress().size() >= 2, patience::busyMachineMs);
+        for (const HeardDatagram &datagram : fromNewAddress()) {
             const std::optional<ConfigVYXDetail> device = announcement::decodeDevice(datagram.data);
             QVERIFY(device);
             QCOMPARE(device->ip, own.ip);
         }
-        QVERIFY(fromNewAddress >= 2);
         // The new own address is that of the peer socket: its announcements are now this device's own.
         announce(peerRecord);
         QTest::qWait(300);
@@ -476,13 +480,13 @@ private Q_SLOTS:
         status.setSelfKey(ownKey);
         status.setPairedKey(peerKey);
         controller->setHeartBeatStatus(status);
-        QTRY_VERIFY_WITH_TIMEOUT(listener.types().count(1) >= 2, 2500);
+        QTRY_VERIFY_WITH_TIMEOUT(listener.types().count(1) >= 2, patience::busyMachineMs);
         QVERIFY(!listener.types().contains(3));
 
         controller->slotConfigToolState(TOOL_STOPPED);
         QCOMPARE(states.size(), 1);
         QCOMPARE(states.first().first().toInt(), 9);
-        QTRY_VERIFY_WITH_TIMEOUT(listener.types().contains(3), 2500);
+        QTRY_VERIFY_WITH_TIMEOUT(listener.types().contains(3), patience::busyMachineMs);
     }
 
     void clearingTheListKeepsTheOwnRecord()

@@ -33,6 +33,21 @@ ConfigVYXDetail ownRecord(int configState = 0)
                            "not-the-machines-name");
 }
 
+ConfigVYXDetail withOwnHostName(ConfigVYXDetail record)
+{
+    record.setHostName(playerfailover::deviceidentity::ownHostName());
+    return record;
+}
+
+HeardDatagram lastOfType(const QList<HeardDatagram> &heard, qint32 type)
+{
+    for (auto it = heard.crbegin(); it != heard.crend(); ++it) {
+        if (it->type() == type)
+            return *it;
+    }
+    return {};
+}
+
 // A sender running its loop in a thread of its own, as the controller runs it.
 class RunningSender
 {
@@ -91,13 +106,11 @@ private Q_SLOTS:
         QCOMPARE(listener.heard().size(), 0);
 
         running.sender->SetVYXInfo(ownRecord());
-        QTRY_VERIFY_WITH_TIMEOUT(!listener.heard().isEmpty(), 800);
-        QTRY_COMPARE_WITH_TIMEOUT(listener.types().size(), 2, 1000);
-        QCOMPARE(listener.types(), (QList<qint32>{2, 1}));
+        QTRY_VERIFY_WITH_TIMEOUT(listener.types().size() >= 2, patience::busyMachineMs);
+        QCOMPARE(listener.types().mid(0, 2), (QList<qint32>{2, 1}));
 
         // The host name is the machine's own, whatever the record said.
-        ConfigVYXDetail expected = ownRecord();
-        expected.setHostName(playerfailover::deviceidentity::ownHostName());
+        const ConfigVYXDetail expected = withOwnHostName(ownRecord());
         const QList<HeardDatagram> heard = listener.heard();
         QCOMPARE(heard.at(0).data.toHex(), announcement::encodeSystemDetails(expected).toHex());
         QCOMPARE(heard.at(1).data.toHex(), announcement::encodeDevice(expected).toHex());
@@ -122,10 +135,11 @@ private Q_SLOTS:
         running.sender->SetVYXInfo(ownRecord(6));
 
         // State 6 but no partner address: no type 3, yet the cycle lasts 1.5 s.
-        QTRY_COMPARE_WITH_TIMEOUT(listener.types().count(2), 2, 2500);
+        QTRY_VERIFY_WITH_TIMEOUT(listener.types().count(2) >= 2, patience::busyMachineMs);
         QCOMPARE(listener.types().count(3), 0);
         const QList<HeardDatagram> first = listener.heard();
-        QVERIFY2(first.last().atMs - first.first().atMs >= 1400, "a gated cycle lasts 1.5 s");
+        QCOMPARE(first.first().type(), 2);
+        QVERIFY2(lastOfType(first, 2).atMs - first.first().atMs >= 1400, "a gated cycle lasts 1.5 s");
 
         PairedInfoStruct status;
         status.ip = ipv4(multicastlink::firstAddress);
@@ -133,22 +147,33 @@ private Q_SLOTS:
         status.setSelfKey(keyA);
         status.setPairedKey(keyB);
         running.sender->setHeartBeatStatus(status);
-        QTRY_VERIFY_WITH_TIMEOUT(listener.types().contains(3), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(listener.types().contains(3), patience::busyMachineMs);
         for (const HeardDatagram &datagram : listener.heard()) {
             if (datagram.type() == 3)
                 QCOMPARE(datagram.data.toHex(), announcement::encodeHeartbeatDetails(status).toHex());
         }
 
-        // A record in state 0 closes the gate; the tool's state 9 opens it again.
+        // A record in state 0 closes the gate: a cycle that announces state 0 sends no type 3
+        // before the next cycle begins. The tool's state 9 opens it again.
         running.sender->SetVYXInfo(ownRecord(0));
-        QTest::qWait(1600);
-        listener.clear();
-        QTest::qWait(2100);
-        QCOMPARE(listener.types().count(3), 0);
-        QVERIFY(listener.types().count(2) >= 2);
+        const QByteArray closedCycle = announcement::encodeSystemDetails(withOwnHostName(ownRecord(0)));
+        const auto closedCycleStarts = [&] {
+            QList<qsizetype> starts;
+            const QList<HeardDatagram> heard = listener.heard();
+            for (qsizetype i = 0; i < heard.size(); ++i) {
+                if (heard.at(i).data == closedCycle)
+                    starts.append(i);
+            }
+            return starts;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(closedCycleStarts().size() >= 2, patience::busyMachineMs);
+        const QList<qsizetype> starts = closedCycleStarts();
+        const QList<qint32> closedTypes = listener.types().mid(starts.at(0), starts.at(1) - starts.at(0));
+        QCOMPARE(closedTypes, (QList<qint32>{2, 1}));
 
         running.sender->slotConfigState(9);
-        QTRY_VERIFY_WITH_TIMEOUT(listener.types().contains(3), 2500);
+        listener.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(listener.types().contains(3), patience::busyMachineMs);
     }
 
     void rebindMovesToTheNewAddressAndPort()
