@@ -6,8 +6,9 @@
 
 namespace heartbeat {
 
-HeartBeatMessageSender::HeartBeatMessageSender(AddressSource localAddress, quint16 port, QObject *parent)
-    : QObject(parent), localAddress(std::move(localAddress)), port(port)
+HeartBeatMessageSender::HeartBeatMessageSender(AddressSource localAddress, quint16 port,
+                                               std::chrono::milliseconds interval, QObject *parent)
+    : QObject(parent), localAddress(std::move(localAddress)), port(port), interval(interval)
 {
 }
 
@@ -67,7 +68,7 @@ void HeartBeatMessageSender::HeartBeatSender()
             sendCycle(socket, boundAddress, payload, destinations);
             lock.lock();
         }
-        liveChanged.wait_for(lock, std::chrono::milliseconds(intervalMs), [this] { return !live; });
+        liveChanged.wait_for(lock, interval, [this] { return !live; });
     }
 }
 

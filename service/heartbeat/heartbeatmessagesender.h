@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -29,7 +30,9 @@ public:
 
     static constexpr int intervalMs = 2000;
 
+    // interval is the pause between two cycles.
     explicit HeartBeatMessageSender(AddressSource localAddress, quint16 port = vesk::ports::heartbeat,
+                                    std::chrono::milliseconds interval = std::chrono::milliseconds(intervalMs),
                                     QObject *parent = nullptr);
     ~HeartBeatMessageSender() override;
 
@@ -53,6 +56,7 @@ private:
 
     const AddressSource localAddress;
     const quint16 port;
+    const std::chrono::milliseconds interval;
 
     mutable std::mutex mutex; // guards everything below
     std::condition_variable liveChanged;

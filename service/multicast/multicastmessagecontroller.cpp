@@ -135,7 +135,7 @@ void MulticastMessageController::vyxIpRefresh(bool clear)
         replaceList({});
         emitListChanged({});
     }
-    nextReceiverPause = receiverRebuildPause;
+    nextReceiverPause = sources.rebuildPause;
     initMulticastControllerFlag = false;
 }
 

@@ -34,6 +34,10 @@ class MulticastMessageController : public QObject
     Q_OBJECT
 
 public:
+    // Between a stopped receiver and its successor's socket; spent in the new receiver's
+    // thread, never in the caller's.
+    static constexpr std::chrono::milliseconds receiverRebuildPause{600};
+
     // Where the controller takes what it does not own.
     struct Sources {
         // This device's record, fresh on every call (main thread only).
@@ -43,14 +47,12 @@ public:
         // Run after this device's record changed (the pairing controller's refresh).
         std::function<void()> afterOwnRecordUpdate = [] {};
         MulticastReceiver::Clock clock = &std::chrono::steady_clock::now;
+        std::chrono::milliseconds rebuildPause = receiverRebuildPause;
     };
 
     static constexpr int refreshIntervalMs = 20000;
     static constexpr qint64 silenceLimitSeconds = 20;
     static constexpr int threadStopTimeoutMs = 3000;
-    // Between a stopped receiver and its successor's socket; spent in the new receiver's
-    // thread, never in the caller's.
-    static constexpr std::chrono::milliseconds receiverRebuildPause{600};
     // Players kept in the list, this device included; more strangers are not listed.
     static constexpr int maxVyxListSize = 64;
     // A player outside the pair table that has not announced itself for this long leaves

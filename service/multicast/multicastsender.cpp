@@ -23,8 +23,8 @@ bool gatesHeartbeatDetails(int state)
 
 } // namespace
 
-MulticastSender::MulticastSender(AddressSource localAddress, QObject *parent)
-    : QObject(parent), localAddress(std::move(localAddress))
+MulticastSender::MulticastSender(AddressSource localAddress, std::chrono::milliseconds step, QObject *parent)
+    : QObject(parent), localAddress(std::move(localAddress)), step(step)
 {
 }
 
@@ -105,7 +105,7 @@ void MulticastSender::sendDatagram()
 
 bool MulticastSender::waitStep(std::unique_lock<std::mutex> &lock)
 {
-    return !liveChanged.wait_for(lock, std::chrono::milliseconds(stepMs), [this] { return !live; });
+    return !liveChanged.wait_for(lock, step, [this] { return !live; });
 }
 
 void MulticastSender::bindSockets()

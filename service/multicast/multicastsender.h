@@ -4,6 +4,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -27,8 +28,11 @@ public:
 
     static constexpr int stepMs = 500;
 
-    // localAddress gives the IPv4 address (host order, 0 none) the sockets bind to.
-    explicit MulticastSender(AddressSource localAddress = defaultLocalAddress(), QObject *parent = nullptr);
+    // localAddress gives the IPv4 address (host order, 0 none) the sockets bind to; step is
+    // the pause between two announcements.
+    explicit MulticastSender(AddressSource localAddress = defaultLocalAddress(),
+                             std::chrono::milliseconds step = std::chrono::milliseconds(stepMs),
+                             QObject *parent = nullptr);
     ~MulticastSender() override;
 
     static AddressSource defaultLocalAddress();
@@ -60,6 +64,7 @@ private:
     bool waitStep(std::unique_lock<std::mutex> &lock);
 
     const AddressSource localAddress;
+    const std::chrono::milliseconds step;
 
     std::mutex mutex; // guards everything below
     std::condition_variable liveChanged;

@@ -5,6 +5,10 @@
 #include <QUdpSocket>
 #include <QtEndian>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#include <sys/time.h>
+
 namespace {
 
 constexpr quint16 port = 45454;
@@ -21,6 +25,29 @@ QUdpSocket *openSocket(QObject *parent, const QHostAddress &any, const QHostAddr
     return socket;
 }
 
+qint64 realTimeMs(const timeval &time)
+{
+    return qint64(time.tv_sec) * 1000 + time.tv_usec / 1000;
+}
+
+qint64 nowMs()
+{
+    timeval now{};
+    gettimeofday(&now, nullptr);
+    return realTimeMs(now);
+}
+
+// When the kernel received the datagram last read from the socket, in the clock of
+// nowMs(): a test thread that reads late does not move it. The first call also has the
+// kernel stamp every datagram from then on.
+qint64 arrivalMs(const QUdpSocket *socket)
+{
+    timeval stamp{};
+    if (ioctl(int(socket->socketDescriptor()), SIOCGSTAMP, &stamp) != 0)
+        return nowMs();
+    return realTimeMs(stamp);
+}
+
 } // namespace
 
 qint32 HeardDatagram::type() const
@@ -30,11 +57,13 @@ qint32 HeardDatagram::type() const
 
 MulticastListener::MulticastListener()
 {
-    clock.start();
+    madeAtMs = nowMs();
     ipv4 = openSocket(this, QHostAddress(QHostAddress::AnyIPv4), QHostAddress(QStringLiteral("239.255.43.21")));
     ipv6 = openSocket(this, QHostAddress(QHostAddress::AnyIPv6), QHostAddress(QStringLiteral("ff12::2115")));
-    for (QUdpSocket *socket : {ipv4, ipv6})
+    for (QUdpSocket *socket : {ipv4, ipv6}) {
+        arrivalMs(socket);
         connect(socket, &QUdpSocket::readyRead, this, [this, socket] { read(socket); });
+    }
 }
 
 bool MulticastListener::isListening() const
@@ -48,7 +77,7 @@ void MulticastListener::read(QUdpSocket *socket)
         const QNetworkDatagram received = socket->receiveDatagram();
         HeardDatagram datagram{received.data(), received.senderAddress(), quint16(received.senderPort()),
                                socket == ipv4 ? QAbstractSocket::IPv4Protocol : QAbstractSocket::IPv6Protocol,
-                               clock.elapsed()};
+                               arrivalMs(socket) - madeAtMs};
         const bool copy = std::any_of(datagrams.cbegin(), datagrams.cend(), [&datagram](const HeardDatagram &d) {
             return d.protocol == datagram.protocol && d.data == datagram.data && d.sender == datagram.sender
                    && d.senderPort == datagram.senderPort && datagram.atMs - d.atMs < 100;

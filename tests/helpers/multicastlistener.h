@@ -2,7 +2,6 @@
 
 #include <QAbstractSocket>
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -15,7 +14,7 @@ struct HeardDatagram {
     QHostAddress sender;
     quint16 senderPort = 0;
     QAbstractSocket::NetworkLayerProtocol protocol = QAbstractSocket::UnknownNetworkLayerProtocol;
-    qint64 atMs = 0; // since the listener was made
+    qint64 atMs = 0; // when the kernel received it, since the listener was made
 
     qint32 type() const;
 };
@@ -38,7 +37,7 @@ public:
 private:
     void read(QUdpSocket *socket);
 
-    QElapsedTimer clock;
+    qint64 madeAtMs = 0; // wall clock, as the kernel stamps arrivals
     QUdpSocket *ipv4 = nullptr;
     QUdpSocket *ipv6 = nullptr;
     QList<HeardDatagram> datagrams;

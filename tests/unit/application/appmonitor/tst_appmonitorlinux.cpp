@@ -87,7 +87,7 @@ private Q_SLOTS:
         const qint64 hung = program.start(QStringLiteral("deadlock"));
         // Its restart would be due 3 s after the hang is found.
         const auto monitor = startMonitor({record(program, shortTimeOut, 3)});
-        QTRY_COMPARE(stateOf(*monitor, 0), NOT_RESPONDING);
+        QTRY_COMPARE_WITH_TIMEOUT(stateOf(*monitor, 0), NOT_RESPONDING, patience::busyMachineMs);
 
         monitor->addOrOverrideApplication(program.name().toStdString(), program.directory().toStdString(), 300, 3, true,
                                           false);
@@ -107,8 +107,8 @@ private Q_SLOTS:
         const qint64 hungPid = hung.start(QStringLiteral("deadlock"));
         running.start(QStringLiteral("sleep"));
         const auto monitor = startMonitor({record(hung, shortTimeOut), record(running, shortTimeOut)});
-        QTRY_COMPARE(stateOf(*monitor, 0), NOT_RESPONDING);
-        QTRY_COMPARE(stateOf(*monitor, 1), RUNNING);
+        QTRY_COMPARE_WITH_TIMEOUT(stateOf(*monitor, 0), NOT_RESPONDING, patience::busyMachineMs);
+        QTRY_COMPARE_WITH_TIMEOUT(stateOf(*monitor, 1), RUNNING, patience::busyMachineMs);
 
         monitor->stopMonitorAll(0);
         QCOMPARE(stateOf(*monitor, 0), NOT_MONITORING);
@@ -122,8 +122,8 @@ private Q_SLOTS:
         monitor->stopMonitorAll(1);
         QCOMPARE(stateOf(*monitor, 0), NOT_MONITORING);
         QCOMPARE(entry(*monitor, 0).getMonitoringEnabled(), true);
-        QTRY_COMPARE(stateOf(*monitor, 0), NOT_RESPONDING);
-        QTRY_COMPARE(stateOf(*monitor, 1), RUNNING);
+        QTRY_COMPARE_WITH_TIMEOUT(stateOf(*monitor, 0), NOT_RESPONDING, patience::busyMachineMs);
+        QTRY_COMPARE_WITH_TIMEOUT(stateOf(*monitor, 1), RUNNING, patience::busyMachineMs);
     }
 
     void removingAnApplicationCancelsItsRestart()
@@ -132,7 +132,7 @@ private Q_SLOTS:
         const qint64 pid = hung.start(QStringLiteral("deadlock"));
         const auto monitor = startMonitor(
             {record(QStringLiteral("first"), QStringLiteral("/opt")), record(hung, shortTimeOut)});
-        QTRY_COMPARE(stateOf(*monitor, 1), NOT_RESPONDING);
+        QTRY_COMPARE_WITH_TIMEOUT(stateOf(*monitor, 1), NOT_RESPONDING, patience::busyMachineMs);
         monitor->removeApplication(hung.name().toStdString());
         QCOMPARE(monitor->getCurrentNumApps(), 1);
         QCOMPARE(entry(*monitor, 0).getName(), QStringLiteral("first"));
@@ -166,7 +166,7 @@ private Q_SLOTS:
         QCOMPARE(added.getTimeOutValue(), 20);
         QCOMPARE(added.getState(), NOT_RUNNING);
         QCOMPARE(added.getFirstFailure(), true);
-        QTRY_COMPARE(stateOf(*monitor, 6), NOT_RUNNING);
+        QTRY_COMPARE_WITH_TIMEOUT(stateOf(*monitor, 6), NOT_RUNNING, patience::busyMachineMs);
     }
 
     void shutdownWithAHandOverWaitingEnds()

@@ -5,6 +5,7 @@
 #include "appmonitortesting.h"
 #include "commandrecord.h"
 #include "messagecapture.h"
+#include "patience.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -60,15 +61,15 @@ private Q_SLOTS:
         QVERIFY(hung > 0 && other > 0);
         const auto monitor = startMonitor({record(program, 4)});
 
-        QTRY_COMPARE(stateOf(*monitor, 0), NOT_RESPONDING);
+        QTRY_COMPARE_WITH_TIMEOUT(stateOf(*monitor, 0), NOT_RESPONDING, patience::busyMachineMs);
         // Not before the time-out, which began no later than now.
         QTest::qWait(1500);
         QVERIFY(MonitoredProgram::isAlive(hung));
 
-        QTRY_VERIFY_WITH_TIMEOUT(!MonitoredProgram::isAlive(hung), 8000);
-        const qint64 successor = waitForSuccessor(program, hung, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!MonitoredProgram::isAlive(hung), patience::busyMachineMs);
+        const qint64 successor = waitForSuccessor(program, hung, patience::busyMachineMs);
         QVERIFY(successor > 0);
-        QTRY_COMPARE(stateOf(*monitor, 0), RUNNING);
+        QTRY_COMPARE_WITH_TIMEOUT(stateOf(*monitor, 0), RUNNING, patience::busyMachineMs);
         QVERIFY(MonitoredProgram::isAlive(other));
         QCOMPARE(failureCountOf(*monitor, 0), 1);
         QCOMPARE(reboots(), 0);
@@ -82,10 +83,10 @@ private Q_SLOTS:
         const qint64 first = program.start(QStringLiteral("deadlock"));
         const auto monitor = startMonitor({record(program, 1, 3)});
 
-        const qint64 second = waitForSuccessor(program, first, 8000);
+        const qint64 second = waitForSuccessor(program, first, patience::busyMachineMs);
         QVERIFY(second > 0);
-        QTRY_COMPARE(failureCountOf(*monitor, 0), 1);
-        QTRY_COMPARE(stateOf(*monitor, 0), NOT_RESPONDING);
+        QTRY_COMPARE_WITH_TIMEOUT(failureCountOf(*monitor, 0), 1, patience::busyMachineMs);
+        QTRY_COMPARE_WITH_TIMEOUT(stateOf(*monitor, 0), NOT_RESPONDING, patience::busyMachineMs);
         // Several time-outs and restart checks later, still the same copy and one restart.
         QTest::qWait(4000);
         QCOMPARE(program.pids(), QList<qint64>{second});
@@ -108,13 +109,13 @@ private Q_SLOTS:
         const qint64 stubborn = program.start(QStringLiteral("stubborn"));
         const auto monitor = startMonitor({record(program, 1)});
 
-        const qint64 successor = waitForSuccessor(program, stubborn, 15000);
+        const qint64 successor = waitForSuccessor(program, stubborn, patience::busyMachineMs);
         QVERIFY(successor > 0);
         QVERIFY(!MonitoredProgram::isAlive(stubborn));
         const QString killed = QStringLiteral("Application [%1] process %2 ignored SIGTERM for 2000 ms: killed")
                                    .arg(program.name())
                                    .arg(stubborn);
-        QTRY_VERIFY(log.contains(killed));
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(killed), patience::busyMachineMs);
     }
 
     void nameWithShellCharactersIsOnlyAName()
@@ -129,10 +130,10 @@ private Q_SLOTS:
         const qint64 hung = program.start(QStringLiteral("deadlock"));
         const auto monitor = startMonitor({record(program, 0)});
 
-        QTRY_COMPARE(stateOf(*monitor, 0), NOT_RESPONDING);
-        QTRY_VERIFY_WITH_TIMEOUT(!MonitoredProgram::isAlive(hung), 5000);
-        QVERIFY(waitForSuccessor(program, hung, 5000) > 0);
-        QTRY_COMPARE(stateOf(*monitor, 0), RUNNING);
+        QTRY_COMPARE_WITH_TIMEOUT(stateOf(*monitor, 0), NOT_RESPONDING, patience::busyMachineMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!MonitoredProgram::isAlive(hung), patience::busyMachineMs);
+        QVERIFY(waitForSuccessor(program, hung, patience::busyMachineMs) > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(stateOf(*monitor, 0), RUNNING, patience::busyMachineMs);
 
         const QStringList left = QDir(workingDirectory.path()).entryList(QDir::Files)
                                  + QDir(program.directory()).entryList({QStringLiteral("pwned*")}, QDir::Files);
@@ -162,17 +163,17 @@ private Q_SLOTS:
         const qint64 first = program.start(QStringLiteral("deadlock"));
         const auto monitor = startMonitor({record(program, 1, failureMax)});
 
-        const qint64 second = waitForSuccessor(program, first, 8000);
+        const qint64 second = waitForSuccessor(program, first, patience::busyMachineMs);
         QVERIFY(second > 0);
         // The application is started again even when the machine is about to reboot.
-        QTRY_VERIFY(!MonitoredProgram::isAlive(first));
+        QTRY_VERIFY_WITH_TIMEOUT(!MonitoredProgram::isAlive(first), patience::busyMachineMs);
         // The recording fake runs detached and may take a while on a busy machine.
-        QTRY_COMPARE(reboots(), rebootsAfterFirst);
+        QTRY_COMPARE_WITH_TIMEOUT(reboots(), rebootsAfterFirst, patience::busyMachineMs);
 
-        const qint64 third = waitForSuccessor(program, second, 8000);
+        const qint64 third = waitForSuccessor(program, second, patience::busyMachineMs);
         QVERIFY(third > 0);
-        QTRY_COMPARE_WITH_TIMEOUT(failureCountOf(*monitor, 0), 2, 1000);
-        QTRY_COMPARE(reboots(), rebootsAfterSecond);
+        QTRY_COMPARE_WITH_TIMEOUT(failureCountOf(*monitor, 0), 2, patience::busyMachineMs);
+        QTRY_COMPARE_WITH_TIMEOUT(reboots(), rebootsAfterSecond, patience::busyMachineMs);
         QTest::qWait(500);
         QCOMPARE(reboots(), rebootsAfterSecond);
     }

@@ -4,6 +4,7 @@
 #include "appmonitor/processprobe.h"
 #include "appmonitor/programnamecache.h"
 #include "monitoredprogram.h"
+#include "patience.h"
 
 #include <QProcess>
 #include <QTest>
@@ -85,10 +86,11 @@ private Q_SLOTS:
         launcher.start(QStringLiteral("sh"),
                        {QStringLiteral("-c"), QStringLiteral("read go; exec \"$0\" sleep"), program.filePath()});
         QVERIFY(launcher.waitForStarted());
-        QTRY_VERIFY(cache.refresh().contains("sh", launcher.processId()));
+        QTRY_VERIFY_WITH_TIMEOUT(cache.refresh().contains("sh", launcher.processId()), patience::busyMachineMs);
         launcher.write("go\n");
-        QTRY_VERIFY(QFileInfo(QStringLiteral("/proc/%1/exe").arg(launcher.processId())).symLinkTarget()
-                    == program.filePath());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(QStringLiteral("/proc/%1/exe").arg(launcher.processId())).symLinkTarget()
+                                     == program.filePath(),
+                                 patience::busyMachineMs);
         int refreshes = 0;
         while (!cache.refresh().contains(name, launcher.processId()))
             QVERIFY(++refreshes < appMonitor::ProgramNameCache::refreshCycles);
@@ -103,7 +105,7 @@ private Q_SLOTS:
         const qint64 parent = program.start(QStringLiteral("zombie"));
         QVERIFY(parent > 0);
         // The child has exited and nobody reaps it: no longer a process of that program.
-        QTRY_VERIFY(hasZombieChild(parent));
+        QTRY_VERIFY_WITH_TIMEOUT(hasZombieChild(parent), patience::busyMachineMs);
         QCOMPARE(ProcessProbe::GetProcessID(program.name().toUtf8()), QList<qint64>{parent});
     }
 
@@ -112,7 +114,7 @@ private Q_SLOTS:
         MonitoredProgram program(MonitoredProgram::unique());
         const qint64 pid = program.start(QStringLiteral("exit"));
         QVERIFY(pid > 0);
-        QTRY_VERIFY(!QFile::exists(QStringLiteral("/proc/%1").arg(pid)));
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(QStringLiteral("/proc/%1").arg(pid)), patience::busyMachineMs);
         QCOMPARE(ProcessProbe::GetProcessHangStatus(pid), Verdict::Gone);
     }
 
@@ -121,7 +123,8 @@ private Q_SLOTS:
         MonitoredProgram program(MonitoredProgram::unique());
         const qint64 pid = program.start(QStringLiteral("deadlock"));
         QVERIFY(pid > 0);
-        QTRY_VERIFY(ProcessProbe::HaveFutexWait(ProcessProbe::waitChannel(pid).value_or(QByteArray())));
+        QTRY_VERIFY_WITH_TIMEOUT(ProcessProbe::HaveFutexWait(ProcessProbe::waitChannel(pid).value_or(QByteArray())),
+                                 patience::busyMachineMs);
         QCOMPARE(ProcessProbe::GetProcessHangStatus(pid), Verdict::Hung);
     }
 
@@ -134,8 +137,10 @@ private Q_SLOTS:
         const qint64 alive = working.start(QStringLiteral("run"));
         const qint64 gone = ended.start(QStringLiteral("exit"));
         QVERIFY(deadlocked > 0 && alive > 0 && gone > 0);
-        QTRY_VERIFY(ProcessProbe::HaveFutexWait(ProcessProbe::waitChannel(deadlocked).value_or(QByteArray())));
-        QTRY_VERIFY(!QFile::exists(QStringLiteral("/proc/%1").arg(gone)));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            ProcessProbe::HaveFutexWait(ProcessProbe::waitChannel(deadlocked).value_or(QByteArray())),
+            patience::busyMachineMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(QStringLiteral("/proc/%1").arg(gone)), patience::busyMachineMs);
 
         const QHash<qint64, Verdict> expected{
             {deadlocked, Verdict::Hung}, {alive, Verdict::Alive}, {gone, Verdict::Gone}};

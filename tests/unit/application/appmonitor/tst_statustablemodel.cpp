@@ -4,6 +4,7 @@
 #include "applicationstorefiles.h"
 #include "appmonitor/statustablemodel.h"
 #include "appmonitortesting.h"
+#include "patience.h"
 #include "protocol/ledrecords.h"
 #include "protocol/wmirecords.h"
 #include "settings/xmlfiletype.h"
@@ -308,7 +309,7 @@ private Q_SLOTS:
         model->stopMonitoringAll(1);
         for (const WDTApplicationData &shown : model->getAppList())
             QCOMPARE(shown.getMonitoringEnabled(), true);
-        QTRY_COMPARE(model->getAppList().at(1).getState(), NOT_RUNNING);
+        QTRY_COMPARE_WITH_TIMEOUT(model->getAppList().at(1).getState(), NOT_RUNNING, patience::busyMachineMs);
     }
 
     void powerLedFollowsHangsOfLedWatchedApplications()
@@ -342,12 +343,14 @@ private Q_SLOTS:
         const qint64 pid = program.start(QStringLiteral("deadlock"));
         QSignalSpy led(model.get(), &StatusTableModel::notifyNewInvokeLedWMICall);
         model->onApplicationAdded(program.filePath());
-        QTRY_COMPARE(model->data(model->index(0, 0)).toStringList(), (QStringList{program.name(), "NOT_RESPONDING"}));
+        QTRY_COMPARE_WITH_TIMEOUT(model->data(model->index(0, 0)).toStringList(),
+                                  (QStringList{program.name(), "NOT_RESPONDING"}), patience::busyMachineMs);
         QCOMPARE(led.count(), 1);
         QCOMPARE(led.takeFirst(), ledRequest(PowerLed::APPLICATION_HANGS));
 
         QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
-        QTRY_COMPARE(model->data(model->index(0, 0)).toStringList(), (QStringList{program.name(), "NOT_RUNNING"}));
+        QTRY_COMPARE_WITH_TIMEOUT(model->data(model->index(0, 0)).toStringList(),
+                                  (QStringList{program.name(), "NOT_RUNNING"}), patience::busyMachineMs);
         QCOMPARE(led.count(), 1);
         QCOMPARE(led.takeFirst(), ledRequest(PowerLed::ALL_APPLICATIONS_WELL));
     }

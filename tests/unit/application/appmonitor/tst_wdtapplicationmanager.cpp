@@ -3,6 +3,7 @@
 
 #include "appmonitortesting.h"
 #include "messagecapture.h"
+#include "patience.h"
 #include "settings/xmlfiletype.h"
 
 #include <QDomDocument>
@@ -135,9 +136,11 @@ private Q_SLOTS:
         attach({absent});
         QSignalSpy published(manager, &WDTApplicationManager::notifySetAppMonitorListData);
         // Other publications (of the list as it was) may come first; the probe's change follows.
-        QTRY_VERIFY(!published.isEmpty() && lastList(published).at(0).getState() == NOT_RUNNING);
-        QTRY_COMPARE(savedEntries(programDirectory),
-                     QStringList{QString::fromUtf8(absent.Name) + QStringLiteral(" NOT_RUNNING")});
+        QTRY_VERIFY_WITH_TIMEOUT(!published.isEmpty() && lastList(published).at(0).getState() == NOT_RUNNING,
+                                 patience::busyMachineMs);
+        QTRY_COMPARE_WITH_TIMEOUT(savedEntries(programDirectory),
+                                  QStringList{QString::fromUtf8(absent.Name) + QStringLiteral(" NOT_RUNNING")},
+                                  patience::busyMachineMs);
     }
 
     void stopMonitoringAllPublishesTheNewStates()

@@ -13,6 +13,7 @@
 #include "hdmicec/hdmiceccontroller.h"
 #include "logcapture.h"
 #include "monitoredprogram.h"
+#include "patience.h"
 #include "protocol/ipcmessageid.h"
 #include "protocol/ledrecords.h"
 #include "protocol/listpayloads.h"
@@ -85,7 +86,7 @@ private:
     {
         QSignalSpy handled(main->getIPCMessageReceiver(), &ipc::IPCMessageReceiver::notifyServiceHeartBeatReceived);
         peer->sendDatagram(heartbeat(value));
-        QVERIFY(handled.wait(2000));
+        QVERIFY(handled.wait(patience::busyMachineMs));
     }
 
 private Q_SLOTS:
@@ -143,8 +144,8 @@ private Q_SLOTS:
         // The answers once the event loop runs; the answer to the first settings
         // request shows no message.
         QVERIFY(window->waitFor(QStringLiteral("updateServiceVersionInfo")));
-        QTRY_COMPARE(window->linesStartingWith(QStringLiteral("onHeartBeatSenderListChange")),
-                     QStringList{"onHeartBeatSenderListChange a000003"});
+        QTRY_COMPARE_WITH_TIMEOUT(window->linesStartingWith(QStringLiteral("onHeartBeatSenderListChange")),
+                                  QStringList{"onHeartBeatSenderListChange a000003"}, patience::busyMachineMs);
         QCOMPARE(window->linesStartingWith(QStringLiteral("updateServiceVersionInfo")),
                  QStringList{QStringLiteral("updateServiceVersionInfo ") + QLatin1String(SERVICE_VERSION)});
         QCOMPARE(window->linesStartingWith(QStringLiteral("onVYXListAdd")),
@@ -186,7 +187,8 @@ private Q_SLOTS:
     void firstHeartbeatAfterServiceStartSendsPortLedsAgain()
     {
         // lo stands in as LAN#1 without servers routed over it: its LED was set green once.
-        QTRY_VERIFY(peer->requests().contains(ledRequest(LedByte::LAN_PORT_1, LAN_ALL_REACHABLE)));
+        QTRY_VERIFY_WITH_TIMEOUT(peer->requests().contains(ledRequest(LedByte::LAN_PORT_1, LAN_ALL_REACHABLE)),
+                                 patience::busyMachineMs);
         peer->clearRequests();
         QVERIFY(!peer->anyRequestWithin(300));
 
@@ -266,7 +268,7 @@ private Q_SLOTS:
         hdmicec::HDMICECController *hdmiCec = hdmicec::HDMICECController::getInst();
         QSignalSpy physical(hdmiCec, &hdmicec::HDMICECController::notfyPhysicalAddressChanged);
         hdmiCec->onInvokeWMICall(201, 2, 0);
-        QVERIFY(physical.wait(2000));
+        QVERIFY(physical.wait(patience::busyMachineMs));
         QCOMPARE(peer->requests(),
                  QList<QByteArray>{le(INVOKE_WMI_CALL) + le(8) + le(201) + QByteArray("\x02\0\0\0", 4)});
         QCOMPARE(physical.first().at(0).toString(), QStringLiteral("2.1.3.0"));
@@ -302,7 +304,7 @@ private Q_SLOTS:
     {
         QSignalSpy relayed(main, &wdt::WDTMain::notifyUpdateConfigToolState);
         peer->sendDatagram(notice(CONFIGURATION_STATE, le(8)));
-        QVERIFY(relayed.wait(2000));
+        QVERIFY(relayed.wait(patience::busyMachineMs));
         QCOMPARE(relayed.first().at(0).toInt(), 8);
     }
 

@@ -7,6 +7,7 @@
 #include "core/applicationmetatypes.h"
 #include "fakeservicepeer.h"
 #include "logcapture.h"
+#include "patience.h"
 #include "programdirectory.h"
 #include "protocol/ipcmessageid.h"
 #include "settings/xmlreadwritecontroller.h"
@@ -94,7 +95,7 @@ private Q_SLOTS:
         nowMs += 59000;
         QSignalSpy handled(main->getIPCMessageReceiver(), &ipc::IPCMessageReceiver::notifyServiceHeartBeatReceived);
         peer->sendDatagram(notice(SERVICE_HEARTBEAT, le(quint32(value))));
-        QVERIFY(handled.wait(2000));
+        QVERIFY(handled.wait(patience::busyMachineMs));
         QCOMPARE(LogCapture::messages().contains(QStringLiteral("All network status flag are reseted")), first);
 
         window->clear();

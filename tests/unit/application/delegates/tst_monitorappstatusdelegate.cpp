@@ -8,6 +8,7 @@
 #include "delegates/monitorappstatusdelegate.h"
 #include "messagecapture.h"
 #include "mousegestures.h"
+#include "patience.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -255,7 +256,7 @@ private Q_SLOTS:
         QCOMPARE(editor->text(), shown);
         QPointer<QLineEdit> open(editor);
         QTest::keyClick(editor, Qt::Key_Return);
-        QTRY_VERIFY(open.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(open.isNull(), patience::busyMachineMs);
         QCOMPARE(this->stored(0).getTimeOutValue(), stored);
         QCOMPARE(model->data(cell(0, TimeoutColumn)).toInt(), stored);
     }
@@ -303,7 +304,7 @@ private Q_SLOTS:
         QCOMPARE(editor->currentText(), QStringLiteral("Every 2 failures"));
         QPointer<QComboBox> open(editor);
         QTest::keyClick(editor, Qt::Key_Down);
-        QTRY_VERIFY(open.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(open.isNull(), patience::busyMachineMs);
         QCOMPARE(model->data(cell(0, RestartColumn)).toString(), QStringLiteral("Every 3 failures"));
         QCOMPARE(stored(0).getFailureMax(), 3);
     }
@@ -323,10 +324,10 @@ private Q_SLOTS:
         view->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(view.get()));
         editor->setFocus();
-        QTRY_VERIFY(editor->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(editor->hasFocus(), patience::busyMachineMs);
         elsewhere.activateWindow();
         elsewhere.setFocus();
-        QTRY_VERIFY(open.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(open.isNull(), patience::busyMachineMs);
         QCOMPARE(stored(1).getFailureMax(), 2);
     }
 

@@ -4,6 +4,7 @@
 #include "failover/appplayerfailovercontroller.h"
 #include "fakeservicepeer.h"
 #include "ipcclientfixture.h"
+#include "patience.h"
 #include "protocol/ipcmessageid.h"
 #include "protocol/listpayloads.h"
 #include "settingssamples.h"
@@ -109,8 +110,8 @@ private Q_SLOTS:
         QCOMPARE(peer->requests(),
                  (QList<QByteArray>{le(0x40000001) + le(0), le(0x40000003) + le(0), le(0x40000002) + le(0)}));
 
-        QTRY_COMPARE(vyxSpy->count(), 1);
-        QTRY_COMPARE(senderSpy->count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(vyxSpy->count(), 1, patience::busyMachineMs);
+        QTRY_COMPARE_WITH_TIMEOUT(senderSpy->count(), 1, patience::busyMachineMs);
         QCOMPARE(stored().getHeartBeatSenderList(), QList<int>{0x0A000003});
         QCOMPARE(senderSpy->first().at(0).value<QList<int>>(), QList<int>{0x0A000003});
 
@@ -134,7 +135,7 @@ private Q_SLOTS:
         const QList<PairedInfoStruct> pairs = {pairing(0x0A000005, keyA, keyB, HEARTBEAT_ALIVE),
                                                pairing(0x0A000006, keyB, keyA, HEARTBEAT_DOWN)};
         peer->sendDatagram(FakeServicePeer::notice(GET_HEARTBEAT_MONITOR_LIST, listpayload::encodePairingList(pairs)));
-        QVERIFY(traySpy->wait(2000));
+        QVERIFY(traySpy->wait(patience::busyMachineMs));
         QCOMPARE(monitorSpy->count(), 1);
         QCOMPARE(stored().getHeartBeatMonitorList().size(), 2);
         QCOMPARE(stored().getHeartBeatMonitorList().at(1).selfKey(), keyA);
@@ -150,7 +151,7 @@ private Q_SLOTS:
 
         // An empty list reaches the tray too, so it drops the players it showed.
         peer->sendDatagram(FakeServicePeer::notice(GET_HEARTBEAT_MONITOR_LIST, {}));
-        QVERIFY(traySpy->wait(2000));
+        QVERIFY(traySpy->wait(patience::busyMachineMs));
         QVERIFY(lastTrayList().isEmpty());
         QVERIFY(stored().getHeartBeatMonitorList().isEmpty());
         QCOMPARE(monitorSpy->count(), 2);
@@ -161,7 +162,7 @@ private Q_SLOTS:
         const QByteArray payload = listpayload::encodePairingList({pairing(0x0A000005, keyA, keyB, HEARTBEAT_ALIVE)})
                                    + zeros(75);
         peer->sendDatagram(FakeServicePeer::notice(GET_HEARTBEAT_MONITOR_LIST, payload));
-        QVERIFY(traySpy->wait(2000));
+        QVERIFY(traySpy->wait(patience::busyMachineMs));
         QCOMPARE(lastTrayList().size(), 1);
         QCOMPARE(stored().getHeartBeatMonitorList().size(), 1);
     }
@@ -178,7 +179,7 @@ private Q_SLOTS:
         payload[0] = 4;   // announces four devices
         payload.chop(10); // and cuts the second one's EDID short
         peer->sendDatagram(FakeServicePeer::notice(GET_VYX_LIST, payload));
-        QVERIFY(vyxSpy->wait(2000));
+        QVERIFY(vyxSpy->wait(patience::busyMachineMs));
         QCOMPARE(stored().getVyxList().size(), 1);
         QCOMPARE(stored().getVyxList().first().uniqueIdText(), keyA);
     }
@@ -186,10 +187,10 @@ private Q_SLOTS:
     void unsolicitedListsReplaceStoredOnes()
     {
         peer->sendDatagram(FakeServicePeer::notice(GET_HEARTBEAT_SENDER_LIST, le(1) + le(2)));
-        QVERIFY(senderSpy->wait(2000));
+        QVERIFY(senderSpy->wait(patience::busyMachineMs));
         QCOMPARE(stored().getHeartBeatSenderList(), (QList<int>{1, 2}));
         peer->sendDatagram(FakeServicePeer::notice(GET_HEARTBEAT_SENDER_LIST, {}));
-        QVERIFY(senderSpy->wait(2000));
+        QVERIFY(senderSpy->wait(patience::busyMachineMs));
         QVERIFY(stored().getHeartBeatSenderList().isEmpty());
         QVERIFY(senderSpy->last().at(0).value<QList<int>>().isEmpty());
     }

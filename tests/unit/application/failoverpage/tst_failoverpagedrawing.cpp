@@ -2,6 +2,7 @@
 
 #include "failoverpage/failoverpagedrawing.h"
 #include "failoverpage/failoverpagestyle.h"
+#include "patience.h"
 #include "view/form.h"
 #include "view/line.h"
 
@@ -415,7 +416,7 @@ private Q_SLOTS:
         QCOMPARE(fixture.captions(), QStringList{"[This System]\n10.0.0.11\n[Not Connected]"});
         // A new size, another address: drawn again.
         fixture.stack.resize(1000, 600);
-        QTRY_COMPARE(fixture.page->size(), QSize(1000, 600));
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.page->size(), QSize(1000, 600), patience::busyMachineMs);
         const int width = fixture.drawing->geometry().columnWidth;
         fixture.drawing->drawSinglePlayer(address(11), false);
         QVERIFY(fixture.drawing->geometry().columnWidth != width);

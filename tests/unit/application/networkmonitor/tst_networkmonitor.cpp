@@ -4,6 +4,7 @@
 #include "interfacefeed.h"
 #include "networkmonitor/networkadapters.h"
 #include "networkmonitor/networkmonitor.h"
+#include "patience.h"
 
 #include <QTest>
 
@@ -120,7 +121,7 @@ private Q_SLOTS:
         monitor.setInterfaceSource(source({ethernet("enp1s0", 2, {"10.0.0.1"})}));
         monitor.setPollInterval(5);
         SignalLog log(&monitor);
-        QTRY_VERIFY(log.lines.size() >= 10 * 6);
+        QTRY_VERIFY_WITH_TIMEOUT(log.lines.size() >= 10 * 6, patience::busyMachineMs);
         const QStringList first = log.lines.mid(0, 6);
         QCOMPARE(first.at(3), QStringLiteral("LAN#1 up [10.0.0.1]"));
         for (int tick = 1; tick < 10; ++tick)

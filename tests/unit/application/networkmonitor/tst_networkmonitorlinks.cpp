@@ -3,6 +3,7 @@
 // pulled by taking the far end down.
 
 #include "networkmonitor/networkmonitor.h"
+#include "patience.h"
 #include "privatenetwork.h"
 
 #include <QTest>
@@ -51,7 +52,7 @@ private Q_SLOTS:
         PortLog log(&monitor);
         const QMap<QString, QString> both{{"LAN#1", "10.10.0.1"}, {"LAN#2", "10.20.0.1"}};
 
-        QTRY_COMPARE_WITH_TIMEOUT((monitor.NetworkHeartbeatTickTimer(), log.ports), both, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT((monitor.NetworkHeartbeatTickTimer(), log.ports), both, patience::busyMachineMs);
         QVERIFY(monitor.getLAN1NetworkStatus());
         QVERIFY(monitor.getLAN2NetworkStatus());
         QVERIFY(!monitor.getWIFINetworkStatus());
@@ -59,12 +60,13 @@ private Q_SLOTS:
         // The interface stays up but stops running: it counts as absent.
         QVERIFY(privatenetwork::ip({"link", "set", "peer1", "down"}));
         const QMap<QString, QString> secondOnly{{"LAN#2", "10.20.0.1"}};
-        QTRY_COMPARE_WITH_TIMEOUT((monitor.NetworkHeartbeatTickTimer(), log.ports), secondOnly, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT((monitor.NetworkHeartbeatTickTimer(), log.ports), secondOnly,
+                                  patience::busyMachineMs);
         QVERIFY(!monitor.getLAN1NetworkStatus());
         QVERIFY(monitor.getLAN2NetworkStatus());
 
         QVERIFY(privatenetwork::ip({"link", "set", "peer1", "up"}));
-        QTRY_COMPARE_WITH_TIMEOUT((monitor.NetworkHeartbeatTickTimer(), log.ports), both, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT((monitor.NetworkHeartbeatTickTimer(), log.ports), both, patience::busyMachineMs);
         QVERIFY(monitor.getLAN1NetworkStatus());
     }
 };

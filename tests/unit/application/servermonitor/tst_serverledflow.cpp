@@ -4,6 +4,7 @@
 // the test's own network namespace; "lo" stands in as LAN#1.
 
 #include "loopbackhttpserver.h"
+#include "patience.h"
 #include "privatenetwork.h"
 #include "servermonitor/servermonitormanager.h"
 #include "servermonitor/servermonitortablemodel.h"
@@ -75,15 +76,17 @@ private Q_SLOTS:
         const QString unreachable = QStringLiteral("127.0.0.1:%1").arg(LoopbackHttpServer::unusedPort());
 
         model->onServerAdded(reachable, 30);
-        QTRY_COMPARE(rows(*model), QStringList{reachable + "/CONFIRMED LAN#1"});
-        QTRY_COMPARE(lastColour(requests, lan1Led), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(rows(*model), QStringList{reachable + "/CONFIRMED LAN#1"}, patience::busyMachineMs);
+        QTRY_COMPARE_WITH_TIMEOUT(lastColour(requests, lan1Led), 2, patience::busyMachineMs);
 
         model->onServerAdded(unreachable, 30);
-        QTRY_COMPARE(rows(*model), (QStringList{reachable + "/CONFIRMED LAN#1", unreachable + "/NOT_CONFIRMED LAN#1"}));
-        QTRY_COMPARE(lastColour(requests, lan1Led), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(rows(*model),
+                                  (QStringList{reachable + "/CONFIRMED LAN#1", unreachable + "/NOT_CONFIRMED LAN#1"}),
+                                  patience::busyMachineMs);
+        QTRY_COMPARE_WITH_TIMEOUT(lastColour(requests, lan1Led), 3, patience::busyMachineMs);
 
         model->removeServer(0);
-        QTRY_COMPARE(lastColour(requests, lan1Led), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(lastColour(requests, lan1Led), 1, patience::busyMachineMs);
         QCOMPARE(rows(*model), QStringList{unreachable + "/NOT_CONFIRMED LAN#1"});
         const QByteArray file = fixture.directory().read("ServerMontoringDataFile.xml");
         QVERIFY(file.contains(unreachable.toUtf8()));
@@ -93,12 +96,14 @@ private Q_SLOTS:
         // then 0 is followed by the server's colour again, so only the 0 is certain.
         const qsizetype beforeUnplug = requests.size();
         fixture.unplug();
-        QTRY_VERIFY(requests.mid(beforeUnplug).contains(QVariantList{0, lan1Led, 102}));
-        QTRY_COMPARE(rows(*model), QStringList{unreachable + "/NOT_CONFIRMED "});
+        QTRY_VERIFY_WITH_TIMEOUT(requests.mid(beforeUnplug).contains(QVariantList{0, lan1Led, 102}),
+                                 patience::busyMachineMs);
+        QTRY_COMPARE_WITH_TIMEOUT(rows(*model), QStringList{unreachable + "/NOT_CONFIRMED "}, patience::busyMachineMs);
 
         fixture.plugIn();
-        QTRY_COMPARE(rows(*model), QStringList{unreachable + "/NOT_CONFIRMED LAN#1"});
-        QTRY_COMPARE(lastColour(requests, lan1Led), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rows(*model), QStringList{unreachable + "/NOT_CONFIRMED LAN#1"},
+                                  patience::busyMachineMs);
+        QTRY_COMPARE_WITH_TIMEOUT(lastColour(requests, lan1Led), 1, patience::busyMachineMs);
 
         for (const QList<QVariant> &request : std::as_const(requests))
             QCOMPARE(request.at(2).toInt(), 102);

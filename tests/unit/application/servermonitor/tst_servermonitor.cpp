@@ -4,6 +4,7 @@
 
 #include "loopbackhttpserver.h"
 #include "messagecapture.h"
+#include "patience.h"
 #include "privatenetwork.h"
 #include "servermonitor/servermonitormanager.h"
 #include "servermonitorfixture.h"
@@ -107,15 +108,15 @@ private Q_SLOTS:
         LoopbackHttpServer http(200);
         fixture.plugIn();
         auto monitor = fixture.startMonitor({ServerMonitorFixture::server(url(http, "x"), 86400, 1)});
-        QTRY_COMPARE(stateOf(*monitor, 0), confirmedOnLan1);
+        QTRY_COMPARE_WITH_TIMEOUT(stateOf(*monitor, 0), confirmedOnLan1, patience::busyMachineMs);
         QCOMPARE(http.requestCount(), 1);
 
         fixture.unplug();
-        QTRY_COMPARE(stateOf(*monitor, 0), unconfirmedNoPort);
+        QTRY_COMPARE_WITH_TIMEOUT(stateOf(*monitor, 0), unconfirmedNoPort, patience::busyMachineMs);
         QCOMPARE(http.requestCount(), 1); // decided without a check
 
         fixture.plugIn(); // every server is due again
-        QTRY_COMPARE(stateOf(*monitor, 0), confirmedOnLan1);
+        QTRY_COMPARE_WITH_TIMEOUT(stateOf(*monitor, 0), confirmedOnLan1, patience::busyMachineMs);
         QCOMPARE(http.requestCount(), 2);
         ServerMonitorFixture::stopMonitor(monitor);
     }
@@ -125,7 +126,7 @@ private Q_SLOTS:
         LoopbackHttpServer http(200);
         fixture.plugIn();
         auto monitor = fixture.startMonitor({ServerMonitorFixture::server(url(http, "x"), 86400, 1)});
-        QTRY_COMPARE(stateOf(*monitor, 0), confirmedOnLan1);
+        QTRY_COMPARE_WITH_TIMEOUT(stateOf(*monitor, 0), confirmedOnLan1, patience::busyMachineMs);
 
         monitor->setServerMonitoring(0, false);
         QCOMPARE(stateOf(*monitor, 0), notMonitored);
@@ -135,7 +136,7 @@ private Q_SLOTS:
         QCOMPARE(stateOf(*monitor, 0), notMonitored);
 
         monitor->setServerMonitoring(0, true); // due on the next pass
-        QTRY_COMPARE(stateOf(*monitor, 0), confirmedOnLan1);
+        QTRY_COMPARE_WITH_TIMEOUT(stateOf(*monitor, 0), confirmedOnLan1, patience::busyMachineMs);
         QCOMPARE(http.requestCount(), 2);
         ServerMonitorFixture::stopMonitor(monitor);
     }
@@ -198,15 +199,15 @@ private Q_SLOTS:
         LoopbackHttpServer http(200);
         Published published;
         auto monitor = fixture.startMonitor({ServerMonitorFixture::server(url(http, "x"), 30, 1)});
-        QTRY_VERIFY(published.passes >= 3);
+        QTRY_VERIFY_WITH_TIMEOUT(published.passes >= 3, patience::busyMachineMs);
         QCOMPARE(stateOf(*monitor, 0), unconfirmedNoPort);
         QCOMPARE(http.requestCount(), 0);
         QCOMPARE(log.messages(QtWarningMsg).count(waiting), 1);
 
         fixture.plugIn();
-        QTRY_COMPARE(stateOf(*monitor, 0), confirmedOnLan1);
+        QTRY_COMPARE_WITH_TIMEOUT(stateOf(*monitor, 0), confirmedOnLan1, patience::busyMachineMs);
         fixture.unplug();
-        QTRY_COMPARE(log.messages(QtWarningMsg).count(waiting), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(log.messages(QtWarningMsg).count(waiting), 2, patience::busyMachineMs);
         ServerMonitorFixture::stopMonitor(monitor);
     }
 
@@ -215,7 +216,7 @@ private Q_SLOTS:
     {
         Published published;
         auto monitor = fixture.startMonitor();
-        QTRY_VERIFY(published.passes >= 1);
+        QTRY_VERIFY_WITH_TIMEOUT(published.passes >= 1, patience::busyMachineMs);
         ServerMonitorFixture::stopMonitor(monitor);
         QCoreApplication::processEvents();
         const int passes = published.passes;

@@ -9,6 +9,7 @@
 #include "core/wdtmain.h"
 #include "fakeservicepeer.h"
 #include "ipc/ipcmessagereceiver.h"
+#include "patience.h"
 #include "programdirectory.h"
 #include "protocol/ipcmessageid.h"
 #include "screenshots.h"
@@ -237,7 +238,7 @@ private Q_SLOTS:
         QVERIFY(screenshots::saveScreen(QStringLiteral("save-unsuccessful.png")));
 
         dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
-        QTRY_VERIFY(!dialog->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), patience::busyMachineMs);
         peer->setAdvancedStatus({1, 1, 1});
         QTest::mouseClick(child<QCheckBox>("showWDT"), Qt::LeftButton);
         QVERIFY(
@@ -247,7 +248,7 @@ private Q_SLOTS:
     void anInstructionReachesAWindowPutAway()
     {
         window->close();
-        QTRY_VERIFY(!inFront());
+        QTRY_VERIFY_WITH_TIMEOUT(!inFront(), patience::busyMachineMs);
         peer->sendDatagram(FakeServicePeer::notice(MANAGE_HDMI_PORT, le(0)));
         QTRY_VERIFY_WITH_TIMEOUT(inFront(), 10000);
         QCOMPARE(tabs()->currentWidget()->objectName(), QStringLiteral("playerFailover"));
@@ -271,7 +272,7 @@ private Q_SLOTS:
         QVERIFY(!QTest::qWaitFor([&] { return !visibleTopLevels(text).isEmpty(); }, 1500));
 
         window->systemTray()->notifyShowMaximized();
-        QTRY_VERIFY(inFront());
+        QTRY_VERIFY_WITH_TIMEOUT(inFront(), patience::busyMachineMs);
         QVERIFY(visibleTopLevels(text).isEmpty());
         tabs()->setCurrentWidget(child<QWidget>("playerFailover"));
         QTRY_COMPARE_WITH_TIMEOUT(visibleTopLevels(text).size(), 1, 10000);
@@ -280,7 +281,7 @@ private Q_SLOTS:
         QVERIFY(screenshots::saveScreen(QStringLiteral("incorrect-connection.png")));
         QTest::mouseClick(qobject_cast<QMessageBox *>(visibleTopLevels(text).at(0))->button(QMessageBox::Ok),
                           Qt::LeftButton);
-        QTRY_VERIFY(visibleTopLevels(text).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(visibleTopLevels(text).isEmpty(), patience::busyMachineMs);
         // Closed, it stays closed while nothing new is reported, also when the tab is opened again.
         tabs()->setCurrentWidget(child<QWidget>("tab_status"));
         tabs()->setCurrentWidget(child<QWidget>("playerFailover"));
@@ -308,19 +309,19 @@ private Q_SLOTS:
         QVERIFY(dialog);
         peer->clearRequests();
         QTest::mouseClick(box, Qt::LeftButton);
-        QTRY_VERIFY(dialog->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), patience::busyMachineMs);
         QTest::qWait(300);
         QVERIFY(screenshots::saveScreen(QStringLiteral("failover-confirmation.png")));
         QVERIFY(failoverSettingsSent(peer->requests()).isEmpty());
 
         QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("button_No_OnPFChange")), Qt::LeftButton);
-        QTRY_VERIFY(!dialog->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), patience::busyMachineMs);
         QVERIFY(box->isChecked());
         peer->anyRequestWithin(1000);
         QVERIFY(failoverSettingsSent(peer->requests()).isEmpty());
 
         QTest::mouseClick(box, Qt::LeftButton);
-        QTRY_VERIFY(dialog->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), patience::busyMachineMs);
         QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("buttonYesOnPFChange")), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(failoverSettingsSent(peer->requests()), QList<quint32>{0}, 10000);
         QVERIFY(!box->isChecked());

@@ -8,6 +8,7 @@
 #include "delegates/monitorappstatusdelegate.h"
 #include "messagecapture.h"
 #include "monitoredprogram.h"
+#include "patience.h"
 #include "windowfixture.h"
 
 #include <QCoreApplication>
@@ -72,7 +73,7 @@ private:
     void selectRow(int row)
     {
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(model->index(row, 0)).center());
-        QTRY_VERIFY(table->selectionModel()->isRowSelected(row, QModelIndex()));
+        QTRY_VERIFY_WITH_TIMEOUT(table->selectionModel()->isRowSelected(row, QModelIndex()), patience::busyMachineMs);
     }
 
     void removeAll()
@@ -244,7 +245,7 @@ private Q_SLOTS:
 
         // The view commits on its next turn of the event loop.
         QTest::keyClick(editor, Qt::Key_Return);
-        QTRY_COMPARE(model->data(timeout).toInt(), 150);
+        QTRY_COMPARE_WITH_TIMEOUT(model->data(timeout).toInt(), 150, patience::busyMachineMs);
         QCOMPARE(model->getAppList().at(0).getTimeOutValue(), 150);
     }
 

@@ -12,6 +12,7 @@
 #include "fakeservicepeer.h"
 #include "interfacefeed.h"
 #include "networkmonitor/networkmonitor.h"
+#include "patience.h"
 #include "programdirectory.h"
 #include "settings/xmlfiletype.h"
 #include "settings/xmlreadwritecontroller.h"
@@ -179,7 +180,7 @@ private Q_SLOTS:
     {
         QWidget *instructions = window->findChild<QWidget *>(QStringLiteral("page"));
         Q_EMIT wdt::WDTMain::getInst()->notifyshowMessageForHDMIPortPopup(0);
-        QTRY_COMPARE(stack()->currentWidget(), instructions);
+        QTRY_COMPARE_WITH_TIMEOUT(stack()->currentWidget(), instructions, patience::busyMachineMs);
         sendDevices(devicesOfThree());
         window->resize(window->width() + 40, window->height() + 30);
         QCoreApplication::processEvents();
@@ -187,7 +188,7 @@ private Q_SLOTS:
         QCOMPARE(stack()->currentWidget(), instructions);
         // Back to the drawing: its pending resize redraws it once.
         Q_EMIT wdt::WDTMain::getInst()->notifyshowMessageForHDMIPortPopup(6);
-        QTRY_COMPARE(stack()->currentWidget(), page());
+        QTRY_COMPARE_WITH_TIMEOUT(stack()->currentWidget(), page(), patience::busyMachineMs);
         QCOMPARE(countOf("Form"), 3);
     }
 

@@ -6,6 +6,7 @@
 
 #include "applicationstorefiles.h"
 #include "failoverpage/failoverpagedata.h"
+#include "patience.h"
 #include "programdirectory.h"
 #include "settings/xmlfiletype.h"
 #include "settings/xmlreadwritecontroller.h"
@@ -358,7 +359,7 @@ private Q_SLOTS:
 
         QTest::mouseClick(ui.enablePlayerFailover, Qt::LeftButton);
         QVERIFY(!ui.enablePlayerFailover->isChecked());
-        QTRY_VERIFY(confirmation.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(confirmation.isVisible(), patience::busyMachineMs);
         QCOMPARE(confirmation.windowFlags() & (Qt::Dialog | Qt::FramelessWindowHint),
                  Qt::Dialog | Qt::FramelessWindowHint);
         // Nothing stored, written or sent while the question is open.
@@ -373,7 +374,7 @@ private Q_SLOTS:
             QTest::mouseClick(confirmationUi.closepfobutton, Qt::LeftButton);
         else
             QTest::keyClick(&confirmation, Qt::Key_Escape);
-        QTRY_VERIFY(!confirmation.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!confirmation.isVisible(), patience::busyMachineMs);
         QVERIFY(ui.enablePlayerFailover->isChecked());
         QVERIFY(settingSpy->isEmpty());
         QCOMPARE(fileFailoverValue(), 1);
@@ -389,10 +390,10 @@ private Q_SLOTS:
         tab->initAdvancedTab();
         ui.tabWidget->setCurrentIndex(2);
         QTest::mouseClick(ui.enablePlayerFailover, Qt::LeftButton);
-        QTRY_VERIFY(confirmation.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(confirmation.isVisible(), patience::busyMachineMs);
         QVERIFY(settingSpy->isEmpty());
         QTest::mouseClick(confirmationUi.buttonYesOnPFChange, Qt::LeftButton);
-        QTRY_VERIFY(!confirmation.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!confirmation.isVisible(), patience::busyMachineMs);
         QCOMPARE(settingSpy->count(), 1);
         QCOMPARE(settingSpy->at(0).at(0).toBool(), false);
         QVERIFY(!ui.enablePlayerFailover->isChecked());

@@ -10,6 +10,7 @@
 #include "failover/appplayerfailovercontroller.h"
 #include "fakeservicepeer.h"
 #include "logcapture.h"
+#include "patience.h"
 #include "programdirectory.h"
 #include "settings/xmlfiletype.h"
 #include "settings/xmlreadwritecontroller.h"
@@ -84,7 +85,7 @@ private:
     void bringBack()
     {
         window->systemTray()->notifyShowMaximized();
-        QTRY_VERIFY(inFront());
+        QTRY_VERIFY_WITH_TIMEOUT(inFront(), patience::busyMachineMs);
     }
 
 private Q_SLOTS:
@@ -170,7 +171,7 @@ private Q_SLOTS:
     void rowsCarryTheBackbonesValues()
     {
         // The versions reach the tray's About, the advanced values the check boxes.
-        QTRY_VERIFY(trayEntry(window->systemTray(), QStringLiteral("About")));
+        QTRY_VERIFY_WITH_TIMEOUT(trayEntry(window->systemTray(), QStringLiteral("About")), patience::busyMachineMs);
         QMenu *about = trayEntry(window->systemTray(), QStringLiteral("About"))->menu();
         QCOMPARE(about->actions().at(1)->text(), QStringLiteral("Application Version: 4.0.0.6"));
         WatchDogTimer::AdvancedTabController::getInst()->notifyEnableHardwareWDTChanged(false);
@@ -184,14 +185,14 @@ private Q_SLOTS:
         QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);
         LogCapture log;
         QTest::mouseClick(child<QPushButton>("closebutton"), Qt::LeftButton);
-        QTRY_VERIFY(!inFront());
+        QTRY_VERIFY_WITH_TIMEOUT(!inFront(), patience::busyMachineMs);
         // Without a tray on the desktop the window is minimised, never lost.
         QCOMPARE(window->isVisible(), !QSystemTrayIcon::isSystemTrayAvailable());
         QVERIFY(LogCapture::messages().contains(QStringLiteral("close button pressed")));
 
         bringBack();
         QVERIFY(window->close() == false);
-        QTRY_VERIFY(!inFront());
+        QTRY_VERIFY_WITH_TIMEOUT(!inFront(), patience::busyMachineMs);
         bringBack();
         QCOMPARE(quitting.count(), 0);
     }
@@ -209,7 +210,7 @@ private Q_SLOTS:
         QFETCH(Qt::MouseButton, button);
         QFETCH(bool, moves);
         window->move(100, 100);
-        QTRY_COMPARE(window->pos(), QPoint(100, 100));
+        QTRY_COMPARE_WITH_TIMEOUT(window->pos(), QPoint(100, 100), patience::busyMachineMs);
         const QPoint start = window->pos();
         const QPointF press(40.4, 20.6); // rounds to (40, 21)
         const QPointF to(90.2, 51.0);
@@ -241,12 +242,12 @@ private Q_SLOTS:
 
         // Control released over another window: the flag goes with the focus.
         window->activateWindow();
-        QTRY_VERIFY(window->isActiveWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(window->isActiveWindow(), patience::busyMachineMs);
         QTest::keyPress(window.get(), Qt::Key_Control);
         QWidget other;
         other.show();
         other.activateWindow();
-        QTRY_VERIFY(!window->isActiveWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(!window->isActiveWindow(), patience::busyMachineMs);
         Q_EMIT table->pressed(QModelIndex());
         QVERIFY(remove->isEnabled());
     }
@@ -262,7 +263,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, chosen);
         window->close();
-        QTRY_VERIFY(!inFront());
+        QTRY_VERIFY_WITH_TIMEOUT(!inFront(), patience::busyMachineMs);
 
         QStringList asked;
         window->setLogFileChooser(
@@ -284,7 +285,7 @@ private Q_SLOTS:
             QVERIFY(inFrontWhenOpened);
         }
         // Back where it was.
-        QTRY_VERIFY(!inFront());
+        QTRY_VERIFY_WITH_TIMEOUT(!inFront(), patience::busyMachineMs);
         bringBack();
     }
 
@@ -297,8 +298,10 @@ private Q_SLOTS:
         const QSize minimum(int(available.width() * 0.7), int(available.height() * 0.7));
         QCOMPARE(window->minimumSize(), minimum);
         QCOMPARE(window->maximumSize(), available.size());
-        QTRY_COMPARE(window->pos(), QPoint(available.x() + (available.width() - window->width()) / 2,
-                                           available.y() + (available.height() - window->height()) / 2));
+        QTRY_COMPARE_WITH_TIMEOUT(window->pos(),
+                                  QPoint(available.x() + (available.width() - window->width()) / 2,
+                                         available.y() + (available.height() - window->height()) / 2),
+                                  patience::busyMachineMs);
         const QString sizes = QStringLiteral("Height :: [%1],Width :: [%2]").arg(minimum.height()).arg(minimum.width());
         QVERIFY(LogCapture::messages().contains(
             QStringLiteral("Screen Changed Event:- Screen Name :: [%1],Screen Index:: [0],").arg(primary->name())

@@ -12,6 +12,7 @@
 #include "modalboxes.h"
 #include "monitoredprogram.h"
 #include "networkmonitor/networkmonitor.h"
+#include "patience.h"
 #include "screenshots.h"
 #include "servermonitor/servermonitortablemodel.h"
 #include "windowfixture.h"
@@ -129,7 +130,7 @@ private Q_SLOTS:
         QTest::keyClicks(editor, QStringLiteral("150"));
         shoot(window, QStringLiteral("timeout-editor.png"));
         QTest::keyClick(editor, Qt::Key_Return);
-        QTRY_COMPARE(applications()->data(timeout).toInt(), 150);
+        QTRY_COMPARE_WITH_TIMEOUT(applications()->data(timeout).toInt(), 150, patience::busyMachineMs);
 
         // Picking a restart choice.
         const QModelIndex restart = applications()->index(1, RestartColumn);
@@ -139,7 +140,8 @@ private Q_SLOTS:
         QVERIFY(choices);
         QCOMPARE(choices->currentText(), QStringLiteral("Never"));
         QTest::keyClick(choices, Qt::Key_Up);
-        QTRY_COMPARE(applications()->data(restart).toString(), QStringLiteral("Every 10 failures"));
+        QTRY_COMPARE_WITH_TIMEOUT(applications()->data(restart).toString(), QStringLiteral("Every 10 failures"),
+                                  patience::busyMachineMs);
         shoot(window, QStringLiteral("application-edited.png"));
 
         // Start all, then stop all: every row greyed.

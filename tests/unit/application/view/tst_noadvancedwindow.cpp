@@ -10,6 +10,7 @@
 #include "failover/vyxdetail.h"
 #include "failoverpagewidgets.h"
 #include "fakeservicepeer.h"
+#include "patience.h"
 #include "programdirectory.h"
 #include "settings/xmlfiletype.h"
 #include "settings/xmlreadwritecontroller.h"
@@ -86,7 +87,7 @@ private Q_SLOTS:
         Q_EMIT playerfailover::AppPlayerfailovercontroller::getInst()->vyxListChanged(
             {VYXDetail::fromDevice(vyxrecord::make(vyxrecord::keyA, vyxrecord::ipv4(own), {})),
              VYXDetail::fromDevice(vyxrecord::make(vyxrecord::keyB, vyxrecord::ipv4(partner), {}))});
-        QTRY_COMPARE(formsDrawn(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(formsDrawn(), 2, patience::busyMachineMs);
         QCOMPARE(stack()->currentWidget(), page());
     }
 };

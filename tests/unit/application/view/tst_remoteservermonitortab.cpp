@@ -9,6 +9,7 @@
 #include "delegates/refreshvaluedelegate.h"
 #include "delegates/servernamedelegate.h"
 #include "modalboxes.h"
+#include "patience.h"
 #include "servermonitor/servermonitormanager.h"
 #include "servermonitor/servermonitortablemodel.h"
 #include "windowfixture.h"
@@ -215,7 +216,7 @@ private Q_SLOTS:
         QTest::mouseClick(child<QPushButton>("removeServerPushButton"), Qt::LeftButton);
         QCOMPARE(servers(), before);
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(model->index(1, 2)).center());
-        QTRY_VERIFY(table->selectionModel()->isRowSelected(1, QModelIndex()));
+        QTRY_VERIFY_WITH_TIMEOUT(table->selectionModel()->isRowSelected(1, QModelIndex()), patience::busyMachineMs);
         QTest::mouseClick(child<QPushButton>("removeServerPushButton"), Qt::LeftButton);
         QCOMPARE(servers(), before - 1);
         QVERIFY(!table->currentIndex().isValid());

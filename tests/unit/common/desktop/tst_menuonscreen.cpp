@@ -1,6 +1,7 @@
 // An open menu that grows stays whole on its screen, wherever it opened.
 
 #include "desktop/menuonscreen.h"
+#include "patience.h"
 
 #include <QAction>
 #include <QMenu>
@@ -38,12 +39,12 @@ private Q_SLOTS:
         if (corner.contains(QLatin1String("bottom")))
             at.setY(screen.bottom() + 1 - size.height());
         menu.popup(at);
-        QTRY_VERIFY(menu.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(menu.isVisible(), patience::busyMachineMs);
         QCOMPARE(menu.geometry(), QRect(at, size));
 
         for (int entry = 0; entry < added; ++entry)
             menu.addAction(text);
-        QTRY_COMPARE(menu.size(), menu.sizeHint());
+        QTRY_COMPARE_WITH_TIMEOUT(menu.size(), menu.sizeHint(), patience::busyMachineMs);
         QVERIFY(menu.width() > size.width() || menu.height() > size.height());
         QVERIFY2(
             screen.contains(menu.geometry()),

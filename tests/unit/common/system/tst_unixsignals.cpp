@@ -1,5 +1,6 @@
 // Caught signals reach the event loop, also those caught before anyone listened.
 
+#include "patience.h"
 #include "system/unixsignals.h"
 
 #include <QTest>
@@ -19,10 +20,10 @@ private Q_SLOTS:
         QObject context;
         unixsignals::deliverTo(&context, [&received](int number) { received.append(number); });
         QVERIFY(received.isEmpty());
-        QTRY_COMPARE(received, QList<int>{SIGUSR1});
+        QTRY_COMPARE_WITH_TIMEOUT(received, QList<int>{SIGUSR1}, patience::busyMachineMs);
         ::raise(SIGUSR2);
         ::raise(SIGUSR1);
-        QTRY_COMPARE(received, QList<int>({SIGUSR1, SIGUSR2, SIGUSR1}));
+        QTRY_COMPARE_WITH_TIMEOUT(received, QList<int>({SIGUSR1, SIGUSR2, SIGUSR1}), patience::busyMachineMs);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "fakeplayer.h"
 #include "multicastlink.h"
 #include "multicastlistener.h"
+#include "patience.h"
 #include "privatenetwork.h"
 #include "vyxrecord.h"
 
@@ -54,7 +55,9 @@ private Q_SLOTS:
         player.setConfigState(NOT_CONFIGURED);
         QVERIFY(player.announce());
 
-        QTRY_VERIFY(latest(listener, announcement::SYSTEM_DETAILS) && latest(listener, announcement::DEVICE));
+        QTRY_VERIFY_WITH_TIMEOUT(latest(listener, announcement::SYSTEM_DETAILS)
+                                     && latest(listener, announcement::DEVICE),
+                                 patience::busyMachineMs);
         const VYXData named = *latest(listener, announcement::SYSTEM_DETAILS);
         QCOMPARE(named.getIp(), QHostAddress(multicastlink::firstAddress).toIPv4Address());
         QCOMPARE(named.getKey(), QString::fromLatin1(vyxrecord::keyA));
@@ -70,7 +73,9 @@ private Q_SLOTS:
         player.setDisplayMode(3);
         player.setConfigState(PORT_CHECK);
         player.startAnnouncing(200);
-        QTRY_VERIFY(latest(listener, announcement::DEVICE) && latest(listener, announcement::DEVICE)->getPorts() == 3);
+        QTRY_VERIFY_WITH_TIMEOUT(latest(listener, announcement::DEVICE)
+                                     && latest(listener, announcement::DEVICE)->getPorts() == 3,
+                                 patience::busyMachineMs);
         const VYXData changed = *latest(listener, announcement::DEVICE);
         QCOMPARE(changed.getDisplayMode(), 3);
         QCOMPARE(changed.configState, int(PORT_CHECK));

@@ -3,6 +3,7 @@
 
 #include "discoveryrows.h"
 #include "discoverytablewindow.h"
+#include "patience.h"
 
 #include "discovery/selectvyxdelegate.h"
 #include "discovery/vyxdiscoverymodel.h"
@@ -95,7 +96,7 @@ private Q_SLOTS:
         QCOMPARE(boxColour(4), QColor(Qt::white));
         for (int row = 0; row < 4; ++row)
             release(row);
-        QTRY_COMPARE(boxColour(4), QColor(Qt::darkGray));
+        QTRY_COMPARE_WITH_TIMEOUT(boxColour(4), QColor(Qt::darkGray), patience::busyMachineMs);
         // A ticked box stays white, whatever the flags say.
         QCOMPARE(model->flags(model->index(0, 0)).testFlag(Qt::ItemIsEnabled), false);
         const QImage grab = viewport()->grab().toImage();

@@ -4,6 +4,7 @@
 
 #include "messagecapture.h"
 #include "multicastlink.h"
+#include "patience.h"
 #include "privatenetwork.h"
 #include "vyxrecord.h"
 #include "wirebytes.h"
@@ -171,15 +172,17 @@ private Q_SLOTS:
             receiver, &MulticastReceiver::notifyVYXInfoRecived, this,
             [&](const ConfigVYXDetail &record) { heard << record; }, Qt::QueuedConnection);
         thread.start();
-        QTRY_VERIFY(log.contains(QStringLiteral("Ip Address:: 10.43.21.2 Protocol::IPv4Protocol  interface "
-                                                "humanReadableName:: vmc1")));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            log.contains(QStringLiteral("Ip Address:: 10.43.21.2 Protocol::IPv4Protocol  interface "
+                                        "humanReadableName:: vmc1")),
+            patience::busyMachineMs);
 
         QUdpSocket peerSocket;
         QVERIFY(peerSocket.bind(peer, 0));
         const QHostAddress group(QString::fromLatin1(announcement::IPV4_GROUP));
         peerSocket.writeDatagram(fixedPart(2, vyxrecord::ipv4("10.43.21.11")) + hostField("forged"), group, 45454);
         peerSocket.writeDatagram(fixedPart(2, peerIp) + hostField("lobby"), group, 45454);
-        QTRY_VERIFY(!heard.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!heard.isEmpty(), patience::busyMachineMs);
         // The IPv6 copy, whose sender cannot be checked, is not read.
         QUdpSocket ipv6Socket;
         QVERIFY(ipv6Socket.bind(QHostAddress(QHostAddress::AnyIPv6), 0));
@@ -190,12 +193,13 @@ private Q_SLOTS:
             QCOMPARE(record.ip, peerIp);
             QCOMPARE(record.hostNameText(), QByteArray("lobby"));
         }
-        QTRY_VERIFY(
-            log.contains(QStringLiteral("Announcement of vyx ip[10.43.21.11] came from [10.43.21.2]; dropped")));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            log.contains(QStringLiteral("Announcement of vyx ip[10.43.21.11] came from [10.43.21.2]; dropped")),
+            patience::busyMachineMs);
 
         thread.quit();
         QVERIFY(thread.wait(10000));
-        QTRY_VERIFY(receiver.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(receiver.isNull(), patience::busyMachineMs);
     }
 
     void bindFailureIsLogged()

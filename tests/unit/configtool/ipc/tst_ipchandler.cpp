@@ -5,6 +5,7 @@
 #include "configtoolclient.h"
 #include "fakeplayer.h"
 #include "logcapture.h"
+#include "patience.h"
 #include "privatenetwork.h"
 #include "unreachableproxy.h"
 #include "wirebytes.h"
@@ -140,7 +141,7 @@ void IpcHandlerTest::firstSendAtNextTickAsTheClientWritesIt()
     QCOMPARE(playerA->receivedCount(), 0); // queued, not sent
 
     handler->sendMessage();
-    QTRY_COMPARE(playerA->receivedCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(playerA->receivedCount(), 1, patience::busyMachineMs);
     const FakePlayer::Command &sent = playerA->received().first();
     QCOMPARE(sent.datagram, ConfigToolClient::command(CONFIGURATION_STATE, sent.seqId, ConfigToolClient::int32(10)));
 
@@ -158,7 +159,7 @@ void IpcHandlerTest::commandsPassBesideAProxyForTheInternet()
     QSignalSpy replies(socketOf(*handler), &ipc::UDPSocket::notifyMessageReceived);
     handler->sendMessageToUpdateState(ip(addressA), RESET_TO_UNCONFIGURED);
     handler->sendMessage();
-    QTRY_COMPARE(playerA->receivedCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(playerA->receivedCount(), 1, patience::busyMachineMs);
     waitForReplyFrom(replies, addressA);
 }
 
@@ -170,7 +171,7 @@ void IpcHandlerTest::emptyPayloadIsTwelveBytes()
     command.messageId = VYX_STATE;
     handler->AddMessage(command);
     handler->sendMessage();
-    QTRY_COMPARE(playerA->receivedCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(playerA->receivedCount(), 1, patience::busyMachineMs);
     const FakePlayer::Command &sent = playerA->received().first();
     QCOMPARE(sent.datagram.size(), 12);
     QCOMPARE(sent.datagram, ConfigToolClient::command(VYX_STATE, sent.seqId, QByteArray()));
@@ -185,7 +186,7 @@ void IpcHandlerTest::laterCommandWaitsForTheHead()
     handler->sendMessageToManageVYXHDMIPort(ip(addressB), WAIT_SECOND_PORT_CONNECTED);
     for (int tick = 0; tick < 3; ++tick)
         handler->sendMessage();
-    QTRY_COMPARE(playerA->receivedCount(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(playerA->receivedCount(), 3, patience::busyMachineMs);
     QCOMPARE(playerB->receivedCount(), 0);
     // Every resend is the same command.
     QCOMPARE(playerA->received().at(2).datagram, playerA->received().at(0).datagram);
@@ -194,7 +195,7 @@ void IpcHandlerTest::laterCommandWaitsForTheHead()
     handler->sendMessage();
     waitForReplyFrom(replies, addressA);
     handler->sendMessage();
-    QTRY_COMPARE(playerB->receivedCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(playerB->receivedCount(), 1, patience::busyMachineMs);
     QCOMPARE(playerB->received().first().payload, le(1));
     QCOMPARE(playerB->received().first().seqId, playerA->received().first().seqId + 1);
     QCOMPARE(playerA->receivedCount(), 4);
@@ -238,7 +239,7 @@ void IpcHandlerTest::acknowledgementMatching()
     handler->sendMessageToUpdateState(ip(addressA), PORT_CHECK);
     handler->sendMessageToUpdateState(ip(addressB), PORT_CHECK);
     handler->sendMessage();
-    QTRY_COMPARE(playerA->receivedCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(playerA->receivedCount(), 1, patience::busyMachineMs);
     const FakePlayer::Command head = playerA->received().first();
 
     QUdpSocket forger;
@@ -258,10 +259,10 @@ void IpcHandlerTest::acknowledgementMatching()
 
     handler->sendMessage();
     if (removesHead) {
-        QTRY_COMPARE(playerB->receivedCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(playerB->receivedCount(), 1, patience::busyMachineMs);
         QCOMPARE(playerA->receivedCount(), 1);
     } else {
-        QTRY_COMPARE(playerA->receivedCount(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(playerA->receivedCount(), 2, patience::busyMachineMs);
         QCOMPARE(playerB->receivedCount(), 0);
     }
 }
@@ -295,7 +296,7 @@ void IpcHandlerTest::strayRepliesLoggedAtABoundedRate()
     playerA->setSilent(true);
     handler->sendMessageToUpdateState(ip(addressA), PORT_CHECK);
     handler->sendMessage();
-    QTRY_COMPARE(playerA->receivedCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(playerA->receivedCount(), 1, patience::busyMachineMs);
     const FakePlayer::Command head = playerA->received().first();
 
     LogCapture log;
@@ -341,7 +342,7 @@ void IpcHandlerTest::givesUpAfterMoreThanAHundredSends()
     for (int send = 0; send < 101; ++send)
         handler->sendMessage();
     if (!writesFail)
-        QTRY_COMPARE(playerA->receivedCount(), 101);
+        QTRY_COMPARE_WITH_TIMEOUT(playerA->receivedCount(), 101, patience::busyMachineMs);
     QCOMPARE(gaveUp.size(), 0);
 
     // The tick after the 101st send: no send, the warning, the queue of every player dropped.
@@ -412,7 +413,9 @@ void IpcHandlerTest::flushSendsEveryQueuedCommandPerTick()
     playerB->clearReceived();
     playerC->clearReceived();
     handler->sendAllMessageFromQueue();
-    QTRY_VERIFY(playerA->receivedCount() == 1 && playerB->receivedCount() == 1 && playerC->receivedCount() == 1);
+    QTRY_VERIFY_WITH_TIMEOUT(playerA->receivedCount() == 1 && playerB->receivedCount() == 1
+                                 && playerC->receivedCount() == 1,
+                             patience::busyMachineMs);
     QVERIFY(playerA->received().first().receivedMs <= playerB->received().first().receivedMs);
     QVERIFY(playerB->received().first().receivedMs <= playerC->received().first().receivedMs);
 
@@ -445,7 +448,7 @@ void IpcHandlerTest::replacedChannelKeepsNumberingAndPort()
     old->sendMessageToUpdateState(ip(addressA), TOOL_STARTED);
     playerA->setSilent(true);
     old->sendMessage();
-    QTRY_COMPARE(playerA->receivedCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(playerA->receivedCount(), 1, patience::busyMachineMs);
     const quint32 lastSeqId = playerA->received().first().seqId;
 
     controller->resetIPCSocket();
@@ -463,7 +466,7 @@ void IpcHandlerTest::replacedChannelKeepsNumberingAndPort()
     waitForReplyFrom(replies, addressA);
     QCOMPARE(playerA->receivedCount(), 2);
     QCOMPARE(playerA->received().at(1).seqId, lastSeqId + 1);
-    QTRY_VERIFY(!old);
+    QTRY_VERIFY_WITH_TIMEOUT(!old, patience::busyMachineMs);
 }
 
 // The wizard answers a give-up with a start-over, which replaces the channel whose tick

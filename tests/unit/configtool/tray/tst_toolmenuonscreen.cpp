@@ -4,6 +4,7 @@
 // one that arrives while the menu is open.
 
 #include "paintwatch.h"
+#include "patience.h"
 #include "screenshots.h"
 #include "tray/systemtraywidget.h"
 #include "trayhost.h"
@@ -115,7 +116,7 @@ private Q_SLOTS:
         QCOMPARE(hidden(menu).join(QStringLiteral("; ")), QString());
         QVERIFY(screenshots::saveScreen(QStringLiteral("tray-menu-grown-while-open.png")));
         QVERIFY(xdotool::key({QStringLiteral("Escape")}));
-        QTRY_VERIFY(!menu->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!menu->isVisible(), patience::busyMachineMs);
     }
 };
 

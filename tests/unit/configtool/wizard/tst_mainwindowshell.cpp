@@ -5,6 +5,7 @@
 #include "configuration/wizardcontroller.h"
 #include "discovery/multicastmessagecontroller.h"
 #include "logcapture.h"
+#include "patience.h"
 #include "tray/systemtraywidget.h"
 #include "view/dialog.h"
 #include "vyxrecord.h"
@@ -123,7 +124,7 @@ private Q_SLOTS:
             window->findChild<QPushButton *>(QStringLiteral("minimizeButton"))->click();
         else
             QVERIFY(!window->close());
-        QTRY_VERIFY(window->isMinimized());
+        QTRY_VERIFY_WITH_TIMEOUT(window->isMinimized(), patience::busyMachineMs);
         QVERIFY(window->isVisible());
         QVERIFY(log.messages().contains(QStringLiteral("close event")));
 
@@ -133,7 +134,7 @@ private Q_SLOTS:
         });
         QVERIFY(title != entries.cend());
         (*title)->trigger();
-        QTRY_VERIFY(!window->isMinimized());
+        QTRY_VERIFY_WITH_TIMEOUT(!window->isMinimized(), patience::busyMachineMs);
         QVERIFY(window->isVisible());
     }
 
@@ -151,12 +152,12 @@ private Q_SLOTS:
         QFETCH(Qt::MouseButton, button);
         QFETCH(QPoint, moved);
         window->move(100, 100);
-        QTRY_COMPARE(window->pos(), QPoint(100, 100));
+        QTRY_COMPARE_WITH_TIMEOUT(window->pos(), QPoint(100, 100), patience::busyMachineMs);
         const QPoint start = window->pos();
 
         sendMouse(window.get(), QEvent::MouseButtonPress, button, button, QPoint(50, 10));
         sendMouse(window.get(), QEvent::MouseMove, Qt::NoButton, button, QPoint(80, 30));
-        QTRY_COMPARE(window->pos(), start + moved);
+        QTRY_COMPARE_WITH_TIMEOUT(window->pos(), start + moved, patience::busyMachineMs);
         sendMouse(window.get(), QEvent::MouseButtonRelease, button, Qt::NoButton, QPoint(80, 30));
 
         // After the release a move with the button held elsewhere does nothing.

@@ -5,6 +5,7 @@
 #include "boxwatcher.h"
 #include "fakeplayer.h"
 #include "logcapture.h"
+#include "patience.h"
 #include "recordingnotice.h"
 #include "ringwalkfixture.h"
 
@@ -192,7 +193,7 @@ void RunAbandonmentTest::silentPlayer()
                              .arg(dotted(1))});
     QCOMPARE(startOvers.count(), 1);
     QCOMPARE(notice.changes, QStringList{"notice off"});
-    QTRY_COMPARE(silent.receivedCount(), IPCHandler::MAX_SENDS + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(silent.receivedCount(), IPCHandler::MAX_SENDS + 1, patience::busyMachineMs);
 
     IPCHandler *fresh = controller->getHandler();
     QVERIFY(fresh != channel);

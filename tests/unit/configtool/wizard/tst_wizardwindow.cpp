@@ -7,6 +7,7 @@
 #include "discoveryrows.h"
 #include "logcapture.h"
 #include "paintwatch.h"
+#include "patience.h"
 #include "screenshots.h"
 #include "tooldatafolder.h"
 
@@ -390,7 +391,7 @@ void WizardWindowTest::repeatedAnnouncementsRedrawNothing()
     // The discovery page is set up anew, with new delegates, once the machine is there.
     const QPointer<QAbstractItemDelegate> oldDelegate = table->itemDelegateForColumn(0);
     QVERIFY(startOver());
-    QTRY_VERIFY(oldDelegate.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(oldDelegate.isNull(), patience::busyMachineMs);
     for (int number = 1; number <= 4; ++number)
         announce(announced(number));
     tick(0);

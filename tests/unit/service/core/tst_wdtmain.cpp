@@ -18,6 +18,7 @@
 #include "multicastlink.h"
 #include "multicastlistener.h"
 #include "network/vyxipaddress.h"
+#include "patience.h"
 #include "privatenetwork.h"
 #include "programdirectory.h"
 #include "protocol/configurationstates.h"
@@ -171,12 +172,13 @@ private Q_SLOTS:
         led.byteNumber = LedByte::LAN_PORT_2;
         led.value = LAN_SERVERS_DISAGREE;
         QVERIFY(peer.send(SocketMessageFormatCommand{INVOKE_LED_WMI_CALL, wire::toBytes(led)}.toDatagram()));
-        QTRY_COMPARE(ledByte(sim, LedByte::LAN_PORT_2), int(LAN_SERVERS_DISAGREE));
+        QTRY_COMPARE_WITH_TIMEOUT(ledByte(sim, LedByte::LAN_PORT_2), int(LAN_SERVERS_DISAGREE),
+                                  patience::busyMachineMs);
 
         // Through 51: once the firmware reported the ports, this device heads the device
         // list, the application gets that list, and the player announces itself.
         multicast::MulticastMessageController *multicastController = multicast::MulticastMessageController::getInst();
-        QTRY_COMPARE(multicastController->getVyxList().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(multicastController->getVyxList().size(), 1, patience::busyMachineMs);
         const ConfigVYXDetail own = multicastController->getVyxList().first();
         QCOMPARE(own.keyText(), ownVyxUid());
         QCOMPARE(own.hostNameText(), playerfailover::deviceidentity::ownHostName());
@@ -191,7 +193,7 @@ private Q_SLOTS:
         QVERIFY(devices && devices->size() == 1);
         QCOMPARE(devices->first().keyText(), own.keyText());
         QCOMPARE(devices->first().ip, own.ip);
-        QTRY_VERIFY(!lan.types().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!lan.types().isEmpty(), patience::busyMachineMs);
         const auto announced = announcement::decodeDevice(lan.heard().first().data);
         QVERIFY(announced);
         QCOMPARE(announced->keyText(), own.keyText());
@@ -209,7 +211,7 @@ private Q_SLOTS:
         heartbeat::HeartBeatController *heartbeat = heartbeat::HeartBeatController::getInst();
         QVERIFY(!heartbeat->isInitialised());
         QVERIFY(peer.send(SocketMessageFormatCommand{PLAYER_FAILOVER_SETTING_CHANGE, wirebytes::le(1)}.toDatagram()));
-        QTRY_VERIFY(heartbeat->isInitialised());
+        QTRY_VERIFY_WITH_TIMEOUT(heartbeat->isInitialised(), patience::busyMachineMs);
         QVERIFY(dir.read(QStringLiteral("Advanced.settings.xml")).contains("PlayerFailOverValue=\"1\""));
         QCOMPARE(multicastController->getVyxList().size(), 1);
 
@@ -232,14 +234,15 @@ private Q_SLOTS:
                  listpayload::encodePairingList({watched}));
         heartbeat->setHeartBeatMonitoringIPlist({});
         Q_EMIT heartbeat->notifyNetworkConnectionDown();
-        QVERIFY(peer.nextStartingWith(wirebytes::le(NETWORK_CONNECTION_DOWN), 2000));
+        QVERIFY(peer.nextStartingWith(wirebytes::le(NETWORK_CONNECTION_DOWN), patience::busyMachineMs));
         heartbeat->invokeHeartBeatAmberColor(LED_AMBER);
-        QTRY_COMPARE(ledByte(sim, LedByte::HEARTBEAT_LED_C), int(LED_AMBER));
+        QTRY_COMPARE_WITH_TIMEOUT(ledByte(sim, LedByte::HEARTBEAT_LED_C), int(LED_AMBER), patience::busyMachineMs);
 
         // The hot-plug polls follow the simulated display: its loss turns LED C red.
-        QTRY_COMPARE(WmiC::WmiController::getInst()->getCurrentVyx().portsConnected, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(WmiC::WmiController::getInst()->getCurrentVyx().portsConnected, 1,
+                                  patience::busyMachineMs);
         QCOMPARE(sim.simctl({QStringLiteral("unplug"), QStringLiteral("1")}), 0);
-        QTRY_COMPARE(ledByte(sim, LedByte::HEARTBEAT_LED_C), int(LED_RED));
+        QTRY_COMPARE_WITH_TIMEOUT(ledByte(sim, LedByte::HEARTBEAT_LED_C), int(LED_RED), patience::busyMachineMs);
         QCOMPARE(WmiC::WmiController::getInst()->getCurrentVyx().portsConnected, 0);
 
         // Taking the service down ends the endpoint's thread (freeing 9088), deletes the port
@@ -269,7 +272,7 @@ private Q_SLOTS:
         ConfigToolClient tool;
         MulticastListener lan;
         QVERIFY(application.isValid() && tool.isValid());
-        QTRY_VERIFY(privatenetwork::udpPortBound(vesk::ports::configToolCommand));
+        QTRY_VERIFY_WITH_TIMEOUT(privatenetwork::udpPortBound(vesk::ports::configToolCommand), patience::busyMachineMs);
         const auto nextNotice = [&](quint32 command) {
             return application.nextStartingWith(le(command), 5000).value_or("none");
         };
@@ -280,8 +283,11 @@ private Q_SLOTS:
         QVERIFY(ack);
         QCOMPARE(ack->playerAddress, playerfailover::VYXIPAddress().getIP());
         QCOMPARE(nextNotice(CONFIGURATION_STATE), notice(CONFIGURATION_STATE, le(TOOL_STARTED)));
-        QTRY_VERIFY(service.dir.read(QStringLiteral("Advanced.settings.xml")).contains("PlayerFailOverValue=\"1\""));
-        QTRY_COMPARE(deviceStateAttribute(service.dir, QStringLiteral("ConfigStatus")), QStringLiteral("1"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            service.dir.read(QStringLiteral("Advanced.settings.xml")).contains("PlayerFailOverValue=\"1\""),
+            patience::busyMachineMs);
+        QTRY_COMPARE_WITH_TIMEOUT(deviceStateAttribute(service.dir, QStringLiteral("ConfigStatus")),
+                                  QStringLiteral("1"), patience::busyMachineMs);
 
         // A port action: the 24-byte acknowledgement (35), the forward (31), the check in
         // the port manager (37) finds the first port cabled and sends instruction 6 (38, 49).
@@ -290,12 +296,13 @@ private Q_SLOTS:
         QCOMPARE(ack->datagram.size(), 24);
         QCOMPARE(nextNotice(MANAGE_HDMI_PORT), notice(MANAGE_HDMI_PORT, le(WAIT_FIRST_PORT_CONNECTED)));
         QCOMPARE(nextNotice(MANAGE_HDMI_PORT), notice(MANAGE_HDMI_PORT, le(TOOL_STOPPING)));
-        QTRY_COMPARE(deviceStateAttribute(service.dir, QStringLiteral("CurrentVyxDisplayState")),
-                     QString::number(TOOL_STOPPING));
+        QTRY_COMPARE_WITH_TIMEOUT(deviceStateAttribute(service.dir, QStringLiteral("CurrentVyxDisplayState")),
+                                  QString::number(TOOL_STOPPING), patience::busyMachineMs);
 
         // The primary display identifier (40) reaches the firmware side and the announcement.
         QVERIFY(tool.request(player, PRIMARY_EDID, "VYX-A:_own"));
-        QTRY_COMPARE(WmiC::WmiController::getInst()->getCurrentVyx().edidList, QList<QByteArray>{"VYX-A:_own"});
+        QTRY_COMPARE_WITH_TIMEOUT(WmiC::WmiController::getInst()->getCurrentVyx().edidList,
+                                  QList<QByteArray>{"VYX-A:_own"}, patience::busyMachineMs);
         QVERIFY(tool.request(player, COMPATIBILITY_CHECK, le(1)));
         QCOMPARE(nextNotice(COMPATIBILITY_CHECK), notice(COMPATIBILITY_CHECK, le(1)));
 
@@ -310,14 +317,15 @@ private Q_SLOTS:
         QVERIFY(!lan.types().contains(announcement::HEARTBEAT_DETAILS));
         QVERIFY(tool.request(player, CONFIGURATION_STATE, le(TOOL_STOPPED)));
         QCOMPARE(nextNotice(CONFIGURATION_STATE), notice(CONFIGURATION_STATE, le(TOOL_STOPPED)));
-        QTRY_VERIFY(service.dir.read(QStringLiteral("PairedInfoDetails.xml")).contains(pair.selfKey()));
-        QTRY_VERIFY_WITH_TIMEOUT(lan.types().contains(announcement::HEARTBEAT_DETAILS), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(service.dir.read(QStringLiteral("PairedInfoDetails.xml")).contains(pair.selfKey()),
+                                 patience::busyMachineMs);
+        QTRY_VERIFY_WITH_TIMEOUT(lan.types().contains(announcement::HEARTBEAT_DETAILS), patience::busyMachineMs);
 
         // State 6 is stored and becomes the player's own record.
         QVERIFY(tool.request(player, CONFIGURATION_STATE, le(FULLY_CONFIGURED)));
         QCOMPARE(nextNotice(CONFIGURATION_STATE), notice(CONFIGURATION_STATE, le(FULLY_CONFIGURED)));
-        QTRY_COMPARE(deviceStateAttribute(service.dir, QStringLiteral("CurrentVyxState")),
-                     QString::number(FULLY_CONFIGURED));
+        QTRY_COMPARE_WITH_TIMEOUT(deviceStateAttribute(service.dir, QStringLiteral("CurrentVyxState")),
+                                  QString::number(FULLY_CONFIGURED), patience::busyMachineMs);
         QCOMPARE(WmiC::WmiController::getInst()->getCurrentVyx().configState, int(FULLY_CONFIGURED));
     }
 
@@ -388,9 +396,10 @@ private Q_SLOTS:
         if (instruction.isEmpty())
             QVERIFY(!application.nextStartingWith(le(MANAGE_HDMI_PORT), 1500));
         else
-            QCOMPARE(application.nextStartingWith(le(MANAGE_HDMI_PORT), 5000).value_or("none"), instruction);
-        QTRY_COMPARE(deviceStateAttribute(service.dir, QStringLiteral("CurrentVyxDisplayState")),
-                     QString::number(displayStateAfter));
+            QCOMPARE(application.nextStartingWith(le(MANAGE_HDMI_PORT), patience::busyMachineMs).value_or("none"),
+                     instruction);
+        QTRY_COMPARE_WITH_TIMEOUT(deviceStateAttribute(service.dir, QStringLiteral("CurrentVyxDisplayState")),
+                                  QString::number(displayStateAfter), patience::busyMachineMs);
         // Nothing asked the firmware to change the display emulation.
         QVERIFY(!service.sim.calledFunctions().contains(QStringLiteral("set_display_emulation_for_swctrl")));
     }

@@ -2,6 +2,7 @@
 // afresh on every call, the address of the LAN port in the test's own network
 // namespace, and the machine's key and host name.
 
+#include "patience.h"
 #include "privatenetwork.h"
 #include "wmitestbench.h"
 
@@ -82,7 +83,7 @@ private Q_SLOTS:
         pollPorts();
         wmi.setVyxState(NOT_CONFIGURED);
         QVERIFY(privatenetwork::ip({"link", "set", "enp9s0peer", "down"}));
-        QTRY_COMPARE(identity.getIP(), 0u);
+        QTRY_COMPARE_WITH_TIMEOUT(identity.getIP(), 0u, patience::busyMachineMs);
         QCOMPARE(identity.getPortsConnected(), 1);
         QCOMPARE(identity.getDisplayMode(), 3);
         QCOMPARE(identity.getVyxCurrentConfigurationState(), int(NOT_CONFIGURED));

@@ -17,8 +17,10 @@
 #include <QDomDocument>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -62,6 +64,20 @@ QList<int> ints(const QSignalSpy &spy)
     for (const QList<QVariant> &arguments : spy)
         values.append(arguments.first().toInt());
     return values;
+}
+
+// The instructions given by the time a precise timer started now fires, none when it never
+// did. Timers fire in the order they are due, however late a busy machine runs them: what
+// the manager's timers due earlier do has been done. (A 0 ms single shot is a posted call,
+// no timer: the shortest due one takes 1 ms.)
+std::optional<QList<int>> instructionsWhenDue(const QSignalSpy &instructions, int ms)
+{
+    std::optional<QList<int>> seen;
+    QObject context;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &context, [&] { seen = ints(instructions); });
+    if (!QTest::qWaitFor([&] { return seen.has_value(); }, ms + patience::busyMachineMs))
+        return std::nullopt;
+    return seen;
 }
 
 const QByteArray keyA = settingssamples::keyA;
@@ -217,7 +233,9 @@ private Q_SLOTS:
 
         player.manager->StartPortStatus(portType);
         QCOMPARE(player.displayStateInFile(), QString::number(portType));
-        QTRY_COMPARE_WITH_TIMEOUT(ints(*player.instructions), QList<int>{instruction}, 1000);
+        const std::optional<QList<int>> atOnce = instructionsWhenDue(*player.instructions, 1);
+        QVERIFY(atOnce);
+        QCOMPARE(*atOnce, QList<int>{instruction});
         QCOMPARE(player.displayStateInFile(), displayState);
         QCOMPARE(player.peerCalls.count(QStringLiteral("updateVyxInfo")), announcements);
         // Nothing is checked again: the check stopped.
@@ -236,12 +254,12 @@ private Q_SLOTS:
         QCOMPARE(player.displayStateInFile(), QStringLiteral("0"));
 
         QVERIFY(player.setDisplays(true, true));
-        QElapsedTimer waited;
-        waited.start();
-        QTRY_COMPARE_WITH_TIMEOUT(ints(*player.instructions), QList<int>{6}, patience::busyMachineMs);
-        // At the check's next tick, however late a busy machine runs it, not at a slower pace.
-        QVERIFY2(waited.elapsed() < 2 * HDMIPortManager::checkIntervalMs,
-                 qPrintable(QString::number(waited.elapsed())));
+        // At the check's next tick, not at a slower pace: its timer, started at the last tick,
+        // is due before one started now (with the 5 % a coarse timer may be late).
+        const std::optional<QList<int>> atNextTick = instructionsWhenDue(*player.instructions,
+                                                                         HDMIPortManager::checkIntervalMs * 11 / 10);
+        QVERIFY(atNextTick);
+        QCOMPARE(*atNextTick, QList<int>{6});
         QCOMPARE(player.displayStateInFile(), QStringLiteral("6"));
     }
 
@@ -256,7 +274,7 @@ private Q_SLOTS:
         // The second-port check that ends with its timer stopped, started again and again.
         for (int start = 1; start <= 3; ++start) {
             player.manager->StartPortStatus(WAIT_SECOND_PORT_CONNECTED);
-            QTRY_COMPARE(player.instructions->size(), start);
+            QTRY_COMPARE_WITH_TIMEOUT(player.instructions->size(), start, patience::busyMachineMs);
         }
         QTest::qWait(2300);
         QCOMPARE(ints(*player.instructions), (QList<int>{5, 5, 5}));
@@ -271,7 +289,7 @@ private Q_SLOTS:
         QVERIFY(capture.contains("Primary Port check timer already active. Trying to Stop"));
         QVERIFY(capture.contains("Primary Port Check Timer Successfully Stopped"));
         QVERIFY(player.setDisplays(true, false));
-        QTRY_COMPARE_WITH_TIMEOUT(player.instructions->size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(player.instructions->size(), 1, patience::busyMachineMs);
         QTest::qWait(2300);
         QCOMPARE(ints(*player.instructions), QList<int>{6});
     }

@@ -18,7 +18,6 @@
 #include "protocol/metatypes.h"
 #include "settings/xmlreadwritecontrollerbase.h"
 
-#include <QElapsedTimer>
 #include <QNetworkDatagram>
 #include <QPointer>
 #include <QSignalSpy>
@@ -89,8 +88,9 @@ private:
 class RunningSender
 {
 public:
-    explicit RunningSender(const QString &ownAddress)
-        : sender(new HeartBeatMessageSender(fixedAddress(ownAddress), port))
+    explicit RunningSender(const QString &ownAddress, std::chrono::milliseconds interval =
+                                                          std::chrono::milliseconds(HeartBeatMessageSender::intervalMs))
+        : sender(new HeartBeatMessageSender(fixedAddress(ownAddress), port, interval))
     {
         sender->moveToThread(&thread);
         QObject::connect(&thread, &QThread::started, sender, &HeartBeatMessageSender::HeartBeatSender);
@@ -150,16 +150,25 @@ private Q_SLOTS:
         const qint64 interval = heard.at(1).atMs - heard.at(0).atMs;
         QVERIFY2(interval >= 1900 && interval < patience::freezeMs, qPrintable(QString::number(interval)));
 
-        // An empty list sends nothing; a stop ends the loop at once, mid-pause.
+        // An empty list sends nothing.
         running.sender->setAddressList({});
         second.collect(2100);
         QCOMPARE(second.collect(2100).size(), 0);
-        QElapsedTimer stopping;
-        stopping.start();
+    }
+
+    void stopEndsTheLoopMidPause()
+    {
+        // A pause no wait of this test outlasts: a stop that waited it out would hang.
+        Listener second(multicastlink::secondAddress);
+        RunningSender running(multicastlink::firstAddress, std::chrono::hours(1));
+        running.sender->setAddressList({QHostAddress(multicastlink::secondAddress)});
+        running.sender->startHeartBeatMessage(keyA);
+        running.sender->setHeartBeatSendStatus(true);
+        running.thread.start();
+        QCOMPARE(second.collect(patience::busyMachineMs, 1).size(), 1);
         running.sender->setThreadlive(false);
         running.thread.quit();
-        QVERIFY(running.thread.wait(1000));
-        QVERIFY(stopping.elapsed() < 1000);
+        QVERIFY(running.thread.wait(patience::busyMachineMs));
     }
 
     void oneHeartbeatToEachAddressPerCycle()
@@ -172,10 +181,14 @@ private Q_SLOTS:
         running.sender->startHeartBeatMessage(keyB);
         running.sender->setHeartBeatSendStatus(true);
         running.thread.start(); // the first cycle runs at once
-        const QList<Heard> toFirst = first.collect(3000);
-        const QList<Heard> toSecond = second.take();
+        const QList<Heard> toFirst = first.collect(patience::busyMachineMs, 2);
+        const QList<Heard> toSecond = second.collect(patience::busyMachineMs, 2);
         QCOMPARE(toFirst.size(), 2);
         QCOMPARE(toSecond.size(), 2);
+        // One per cycle: the second heartbeat to an address waited for the next cycle.
+        for (const QList<Heard> &heard : {toFirst, toSecond})
+            QVERIFY2(heard.at(1).atMs - heard.at(0).atMs >= 1900,
+                     qPrintable(QString::number(heard.at(1).atMs - heard.at(0).atMs)));
         QCOMPARE(toFirst.first().source, QHostAddress(multicastlink::secondAddress));
     }
 
@@ -226,7 +239,7 @@ private Q_SLOTS:
         // A valid key behind the datagram shows when the datagram has been handled.
         peer.writeDatagram(datagram, QHostAddress(multicastlink::firstAddress), port);
         peer.writeDatagram(keyA, QHostAddress(multicastlink::firstAddress), port);
-        QTRY_COMPARE(received.size(), handedOn ? 2 : 1);
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), handedOn ? 2 : 1, patience::busyMachineMs);
         if (handedOn)
             QCOMPARE(received.first().first().toString(), QString::fromLatin1(datagram));
         QCOMPARE(received.last().first().toString(), QString::fromLatin1(keyA));

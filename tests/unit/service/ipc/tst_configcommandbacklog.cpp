@@ -2,6 +2,7 @@
 
 #include "ipc/configcommandbacklog.h"
 #include "messagecapture.h"
+#include "patience.h"
 #include "protocol/metatypes.h"
 
 #include <QTest>
@@ -63,13 +64,13 @@ private Q_SLOTS:
                                             "(last Message ID[2] Seq ID[5])")));
 
         // A command counts until its own work in the main thread is done.
-        QTRY_COMPARE(backlog.waiting(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(backlog.waiting(), 0, patience::busyMachineMs);
         QCOMPARE(handled, QList<quint32>({1, 2, 3, 4}));
         QCOMPARE(waitingWhileHandled, QList<int>({4, 3, 2, 1}));
 
         admitFromEndpointThread(backlog, 11, 11);
         QCOMPARE(passed.constLast(), 11u);
-        QTRY_COMPARE(handled.constLast(), 11u);
+        QTRY_COMPARE_WITH_TIMEOUT(handled.constLast(), 11u, patience::busyMachineMs);
     }
 };
 

@@ -8,6 +8,7 @@
 #include "configtoolclient.h"
 #include "connectionrows.h"
 #include "messagecapture.h"
+#include "patience.h"
 #include "privatenetwork.h"
 #include "unreachableproxy.h"
 #include "wirebytes.h"
@@ -153,7 +154,7 @@ class TestConfigToolChannel : public QObject
         QByteArray failed;
         QVERIFY2(connectRows(rows, &failed), failed.constData());
         endpointThread->start();
-        QTRY_VERIFY(privatenetwork::udpPortBound(vesk::ports::configToolCommand));
+        QTRY_VERIFY_WITH_TIMEOUT(privatenetwork::udpPortBound(vesk::ports::configToolCommand), patience::busyMachineMs);
     }
 
     // A command the tool sends once, and what comes back to the tool.
@@ -197,7 +198,7 @@ private Q_SLOTS:
     {
         QVERIFY(quitAndDeleteThread(endpointThread, 3000));
         endpointThread = nullptr;
-        QTRY_VERIFY(endpoint.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(endpoint.isNull(), patience::busyMachineMs);
         QVERIFY(!privatenetwork::udpPortBound(vesk::ports::configToolCommand));
         QVERIFY(portManager->allInMainThread);
         QVERIFY(multicast->allInMainThread);
@@ -214,7 +215,7 @@ private Q_SLOTS:
         portManager->onStartPortStatus = [&] { acknowledgedFirst = tool->hasPendingDatagram(); };
 
         QVERIFY(tool->send(player, ConfigToolClient::command(MANAGE_HDMI_PORT, 17, le(3))));
-        QTRY_COMPARE(portManager->calls, QStringList{"StartPortStatus(3)"});
+        QTRY_COMPARE_WITH_TIMEOUT(portManager->calls, QStringList{"StartPortStatus(3)"}, patience::busyMachineMs);
         QVERIFY(acknowledgedFirst);
         const auto reply = tool->next();
         QVERIFY(reply);
@@ -276,7 +277,7 @@ private Q_SLOTS:
             QVERIFY(application->silentFor(200));
         else
             QCOMPARE(application->next().value_or("no notice"), forwarded);
-        QTRY_COMPARE(portManager->calls, portManagerCalls);
+        QTRY_COMPARE_WITH_TIMEOUT(portManager->calls, portManagerCalls, patience::busyMachineMs);
         QCOMPARE(multicast->calls, multicastCalls);
     }
 
@@ -286,7 +287,7 @@ private Q_SLOTS:
         const QByteArray payload = pairRecord(keyB + 'X', keyA + 'Y') + QByteArray(24, '\x7f');
         QVERIFY(exchange(PAIRED_INFO, 3, payload));
         QCOMPARE(application->next().value_or("no notice"), notice(0x90000009, payload));
-        QTRY_COMPARE(portManager->pairs.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(portManager->pairs.size(), 1, patience::busyMachineMs);
         QCOMPARE(portManager->pairs.first().pairedKey(), keyB);
         QCOMPARE(portManager->pairs.first().selfKey(), keyA);
     }
@@ -324,7 +325,8 @@ private Q_SLOTS:
             QCOMPARE(tool->next().value_or(ConfigToolClient::Reply()).datagram, acknowledgement(0x90000001, 5, le(0)));
             QCOMPARE(application->next().value_or("no notice"), notice(0x90000001, le(0)));
         }
-        QTRY_COMPARE(portManager->calls, (QStringList{"StartPortStatus(0)", "StartPortStatus(0)"}));
+        QTRY_COMPARE_WITH_TIMEOUT(portManager->calls, (QStringList{"StartPortStatus(0)", "StartPortStatus(0)"}),
+                                  patience::busyMachineMs);
     }
 
     void malformedDatagramsAreDropped_data()
@@ -377,7 +379,7 @@ private Q_SLOTS:
         MessageCapture capture;
         QVERIFY(tool->send(player, datagram));
         QVERIFY(tool->silentFor(300));
-        QTRY_VERIFY(capture.contains(log));
+        QTRY_VERIFY_WITH_TIMEOUT(capture.contains(log), patience::busyMachineMs);
         settle();
         QVERIFY(portManager->calls.isEmpty());
         QVERIFY(application->silentFor(0));
@@ -388,7 +390,7 @@ private Q_SLOTS:
     void commandsFromOutsideThePlayersSubnetsAreDropped()
     {
         QVERIFY(quitAndDeleteThread(endpointThread, 3000));
-        QTRY_VERIFY(endpoint.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(endpoint.isNull(), patience::busyMachineMs);
         // This player's only subnet is 10.1.0.0/24; the tool sends from 127.0.0.1.
         startEndpoint(ipc::LocalSubnets([] {
             QNetworkAddressEntry entry;
@@ -455,7 +457,8 @@ private Q_SLOTS:
         init();
         const std::optional<ConfigToolClient::Reply> reply = tool->request(player, CONFIGURATION_STATE, le(1));
         QVERIFY(reply);
-        QTRY_COMPARE(portManager->calls, QStringList{"setVyxConfigurationState(1)"});
+        QTRY_COMPARE_WITH_TIMEOUT(portManager->calls, QStringList{"setVyxConfigurationState(1)"},
+                                  patience::busyMachineMs);
     }
 
     void socketsLiveInTheEndpointsThread()

@@ -480,7 +480,7 @@ private Q_SLOTS:
         QFETCH(int, methodId);
         QFETCH(QByteArray, args);
         QVERIFY(peer->send(request(INVOKE_WMI_CALL, payload)));
-        QTRY_COMPARE(wmi->calls.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(wmi->calls.size(), 1, patience::busyMachineMs);
         QCOMPARE(wmi->calls.first().methodId, methodId);
         QCOMPARE(wmi->calls.first().args, args);
         // The result comes later, from the WMI worker.
@@ -501,7 +501,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, payload);
         QFETCH(QList<int>, call);
         QVERIFY(peer->send(request(INVOKE_LED_WMI_CALL, payload)));
-        QTRY_COMPARE(wmi->ledCalls.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(wmi->ledCalls.size(), 1, patience::busyMachineMs);
         const LedCall &received = wmi->ledCalls.first();
         QCOMPARE((QList<int>{received.value, received.byteNumber, received.methodId}), call);
         QVERIFY(peer->silentFor(200));
@@ -515,7 +515,7 @@ private Q_SLOTS:
         output.bytes[255] = 0xAB;
         std::unique_ptr<QThread> worker(QThread::create([&] { receiver->setWMICallOutput(output, 204); }));
         worker->start();
-        QVERIFY(worker->wait(5000));
+        QVERIFY(worker->wait(patience::busyMachineMs));
         QCOMPARE(peer->next().value_or("no reply"),
                  reply(0x50000001, 1, le(204) + QByteArray("\x00\x02", 2) + zeros(253) + QByteArray("\xAB")));
     }
@@ -597,7 +597,7 @@ private Q_SLOTS:
         QUdpSocket control;
         QVERIFY(control.bind(QHostAddress::LocalHost, 0));
         QCOMPARE(outsider.writeDatagram("x", QHostAddress::LocalHost, control.localPort()), qint64(1));
-        QTRY_VERIFY(control.hasPendingDatagrams());
+        QTRY_VERIFY_WITH_TIMEOUT(control.hasPendingDatagrams(), patience::busyMachineMs);
         QCOMPARE(control.receiveDatagram().senderAddress(), QHostAddress("10.9.9.9"));
 
         QTest::ignoreMessage(QtWarningMsg, "Dropped IPC datagram from non-local sender 10.9.9.9");

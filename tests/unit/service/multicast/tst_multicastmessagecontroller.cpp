@@ -4,6 +4,7 @@
 #include "messagecapture.h"
 #include "multicastlink.h"
 #include "multicastlistener.h"
+#include "patience.h"
 #include "privatenetwork.h"
 #include "vyxrecord.h"
 
@@ -113,9 +114,11 @@ private:
     int ownRecordUpdates = 0;
     std::unique_ptr<QUdpSocket> peer;
 
-    std::unique_ptr<MulticastMessageController> makeController()
+    std::unique_ptr<MulticastMessageController>
+    makeController(std::chrono::milliseconds rebuildPause = MulticastMessageController::receiverRebuildPause)
     {
         MulticastMessageController::Sources sources;
+        sources.rebuildPause = rebuildPause;
         sources.ownRecord = [this] { return own; };
         sources.localAddress = [a = bindAddress] { return a->load(); };
         sources.afterOwnRecordUpdate = [this] { ++ownRecordUpdates; };
@@ -152,7 +155,8 @@ private:
     // Waits until the receiver has joined the group.
     static bool waitForReceiver(const MessageCapture &log, int joins = 1)
     {
-        return QTest::qWaitFor([&] { return log.messages().filter("Ip Address:: 10.43.21.2").size() >= joins; }, 15000);
+        return QTest::qWaitFor([&] { return log.messages().filter("Ip Address:: 10.43.21.2").size() >= joins; },
+                               patience::busyMachineMs);
     }
 
     const ConfigVYXDetail peerRecord = record(peerKey, multicastlink::secondAddress, {"A", "B"});
@@ -206,11 +210,11 @@ private Q_SLOTS:
 
         // Until the firmware has answered, only other players fill the list; the sender is silent.
         announce(peerRecord);
-        QTRY_COMPARE(describe(controller->getVyxList()), describe({peerRecord}));
+        QTRY_COMPARE_WITH_TIMEOUT(describe(controller->getVyxList()), describe({peerRecord}), patience::busyMachineMs);
         // Announced by the receiver thread after it stored the list.
-        QTRY_COMPARE(emitted.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(emitted.size(), 2, patience::busyMachineMs);
         QCOMPARE(emitted.take(), (QStringList{"changed", listEvent({peerRecord})}));
-        QTRY_VERIFY(!listener.heard().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!listener.heard().isEmpty(), patience::busyMachineMs);
         QTest::qWait(600);
         QCOMPARE(fromThisDevice(listener).size(), 0);
 
@@ -220,8 +224,9 @@ private Q_SLOTS:
         QCOMPARE(emitted.take(), (QStringList{"changed", listEvent({own})}));
         QCOMPARE(ownRecordUpdates, 1);
         announce(peerRecord);
-        QTRY_COMPARE(describe(controller->getVyxList()), describe({own, peerRecord}));
-        QTRY_VERIFY_WITH_TIMEOUT(!fromThisDevice(listener).isEmpty(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(describe(controller->getVyxList()), describe({own, peerRecord}),
+                                  patience::busyMachineMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!fromThisDevice(listener).isEmpty(), patience::busyMachineMs);
         QCOMPARE(fromThisDevice(listener).first().type(), 2);
         const auto announced = announcement::decodeDevice(fromThisDevice(listener).first().data);
         QVERIFY(announced);
@@ -247,7 +252,7 @@ private Q_SLOTS:
         own.portsConnected = 1;
         controller->onWMICallExecutedForVYXInfo();
         const auto devices = [&listener] { return fromThisDevice(listener, 2); };
-        QTRY_VERIFY_WITH_TIMEOUT(!devices().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!devices().isEmpty(), patience::busyMachineMs);
         for (const HeardDatagram &datagram : devices()) {
             const auto announced = announcement::decodeDevice(datagram.data);
             QVERIFY(announced);
@@ -265,7 +270,7 @@ private Q_SLOTS:
         QVERIFY(waitForReceiver(log));
 
         announce(peerRecord);
-        QTRY_COMPARE(emitted.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(emitted.size(), 2, patience::busyMachineMs);
         QCOMPARE(emitted.take(), (QStringList{"changed", listEvent({own, peerRecord})}));
 
         // Only the configuration state and host name differ: nothing changes.
@@ -278,7 +283,7 @@ private Q_SLOTS:
 
         const ConfigVYXDetail bothPorts = record(peerKey, multicastlink::secondAddress, {"A", "B"}, 3);
         announce(bothPorts);
-        QTRY_COMPARE(emitted.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(emitted.size(), 2, patience::busyMachineMs);
         QCOMPARE(emitted.take(), (QStringList{"changed", listEvent({own, bothPorts})}));
         QVERIFY(log.contains(QStringLiteral("vyx list is changed, vyx ip[10.43.21.2]")));
 
@@ -286,20 +291,20 @@ private Q_SLOTS:
         // while the peer keeps showing it, however often it announces.
         const ConfigVYXDetail cabled = record(peerKey, multicastlink::secondAddress, {"X", "B"}, 3);
         announce(cabled);
-        QTRY_COMPARE(emitted.size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(emitted.size(), 3, patience::busyMachineMs);
         QCOMPARE(emitted.take(), (QStringList{"incorrect", "changed", listEvent({own, cabled})}));
         QVERIFY(controller->hasIncorrectConnection());
         for (int i = 0; i < 50; ++i)
             announce(cabled);
         announce(bothPorts); // heard after the 50: when it changed the list, they had all been merged
-        QTRY_COMPARE(emitted.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(emitted.size(), 2, patience::busyMachineMs);
         QCOMPARE(emitted.take(), (QStringList{"changed", listEvent({own, bothPorts})}));
 
         // Not reported for a few announcement periods: it has cleared; showing it again reports it again.
         *clockSeconds += multicast::IncorrectConnectionWatch::clearsAfter.count();
         QVERIFY(!controller->hasIncorrectConnection());
         announce(cabled);
-        QTRY_COMPARE(emitted.size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(emitted.size(), 3, patience::busyMachineMs);
         QCOMPARE(emitted.take(), (QStringList{"incorrect", "changed", listEvent({own, cabled})}));
     }
 
@@ -329,9 +334,12 @@ private Q_SLOTS:
         // Each listed host had its second and third key refused, and one line logged for them;
         // each host left out one line.
         constexpr int listed = MulticastMessageController::maxVyxListSize - 1;
-        QTRY_COMPARE(controller->getVyxList().size(), MulticastMessageController::maxVyxListSize);
-        QTRY_COMPARE(log.messages().filter(QStringLiteral("; refused")).size(), listed);
-        QTRY_COMPARE(log.messages().filter(QStringLiteral("is not listed")).size(), hosts - listed);
+        QTRY_COMPARE_WITH_TIMEOUT(controller->getVyxList().size(), MulticastMessageController::maxVyxListSize,
+                                  patience::busyMachineMs);
+        QTRY_COMPARE_WITH_TIMEOUT(log.messages().filter(QStringLiteral("; refused")).size(), listed,
+                                  patience::busyMachineMs);
+        QTRY_COMPARE_WITH_TIMEOUT(log.messages().filter(QStringLiteral("is not listed")).size(), hosts - listed,
+                                  patience::busyMachineMs);
         QTest::qWait(300);
         QStringList addresses;
         for (const ConfigVYXDetail &device : controller->getVyxList())
@@ -348,7 +356,8 @@ private Q_SLOTS:
         // The partner, heard for the first time into the full list.
         emitted.take();
         announce(peerRecord);
-        QTRY_VERIFY(describe(controller->getVyxList()).contains(describe({peerRecord}).first()));
+        QTRY_VERIFY_WITH_TIMEOUT(describe(controller->getVyxList()).contains(describe({peerRecord}).first()),
+                                 patience::busyMachineMs);
         QCOMPARE(controller->getVyxList().size(), MulticastMessageController::maxVyxListSize);
 
         // A host announcing the partner's key from its own address is refused while the partner announces.
@@ -362,7 +371,7 @@ private Q_SLOTS:
                                         "Announcement of [%1] came from [%2], while vyx ip[%3] announces it; "
                                         "refused")
                                         .arg(QString::fromLatin1(peerKey), impostor, multicastlink::secondAddress);
-        QTRY_VERIFY(log.contains(refusedPeer));
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(refusedPeer), patience::busyMachineMs);
         QTest::qWait(300);
         QCOMPARE(log.messages().count(refusedPeer), 1);
         QVERIFY(describe(controller->getVyxList()).contains(describe({peerRecord}).first()));
@@ -373,7 +382,8 @@ private Q_SLOTS:
         for (int i = 0; i < flaps; ++i)
             announce(record(peerKey, multicastlink::secondAddress, {"A", "B"}, 3 - (i % 2) * 2));
         QStringList events;
-        QTRY_VERIFY((events += emitted.take()).filter(QStringLiteral("changed")).size() == flaps);
+        QTRY_VERIFY_WITH_TIMEOUT((events += emitted.take()).filter(QStringLiteral("changed")).size() == flaps,
+                                 patience::busyMachineMs);
         QCOMPARE(log.messages().filter(QStringLiteral("vyx list is changed")).size(), 1);
         QVERIFY(describe(controller->getVyxList()).contains(describe({peerRecord}).first()));
     }
@@ -386,7 +396,7 @@ private Q_SLOTS:
         controller->onWMICallExecutedForVYXInfo();
         QVERIFY(waitForReceiver(log));
         announce(peerRecord);
-        QTRY_COMPARE(controller->getVyxList().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(controller->getVyxList().size(), 2, patience::busyMachineMs);
 
         *clockSeconds += 20;
         controller->refreshConnection();
@@ -396,10 +406,6 @@ private Q_SLOTS:
         QElapsedTimer rebuild;
         rebuild.start();
         controller->refreshConnection();
-        // The pause between the two receivers is spent in the new receiver's thread: the
-        // caller, the main thread of the service, is not held for it.
-        const qint64 held = rebuild.elapsed();
-        QVERIFY2(held < MulticastMessageController::receiverRebuildPause.count(), qPrintable(QString::number(held)));
         QVERIFY(log.contains(QStringLiteral("Refreshing Multicast Connection")));
         QVERIFY(waitForReceiver(log, 2));
         QVERIFY(rebuild.elapsed() >= MulticastMessageController::receiverRebuildPause.count());
@@ -425,7 +431,7 @@ private Q_SLOTS:
         controller->onWMICallExecutedForVYXInfo();
         QVERIFY(waitForReceiver(log));
         announce(peerRecord);
-        QTRY_COMPARE(emitted.last(), listEvent({own, peerRecord}));
+        QTRY_COMPARE_WITH_TIMEOUT(emitted.last(), listEvent({own, peerRecord}), patience::busyMachineMs);
         emitted.take();
 
         // As the IP watch does it when this device got a new address.
@@ -441,17 +447,20 @@ private Q_SLOTS:
         QVERIFY(waitForReceiver(log, 2));
 
         // From the refresh on, whatever leaves from the new address announces the new one.
-        QTRY_VERIFY_WITH_TIMEOUT(listener.heard().size() >= 4, 4000);
-        int fromNewAddress = 0;
-        for (const HeardDatagram &datagram : listener.heard()) {
-            if (datagram.sender != QHostAddress(multicastlink::secondAddress))
-                continue;
-            ++fromNewAddress;
+        const auto fromNewAddress = [&] {
+            QList<HeardDatagram> fromNew;
+            for (const HeardDatagram &datagram : listener.heard()) {
+                if (datagram.sender == QHostAddress(multicastlink::secondAddress))
+                    fromNew.append(datagram);
+            }
+            return fromNew;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(fromNewAddress().size() >= 2, patience::busyMachineMs);
+        for (const HeardDatagram &datagram : fromNewAddress()) {
             const std::optional<ConfigVYXDetail> device = announcement::decodeDevice(datagram.data);
             QVERIFY(device);
             QCOMPARE(device->ip, own.ip);
         }
-        QVERIFY(fromNewAddress >= 2);
         // The new own address is that of the peer socket: its announcements are now this device's own.
         announce(peerRecord);
         QTest::qWait(300);
@@ -471,13 +480,13 @@ private Q_SLOTS:
         status.setSelfKey(ownKey);
         status.setPairedKey(peerKey);
         controller->setHeartBeatStatus(status);
-        QTRY_VERIFY_WITH_TIMEOUT(listener.types().count(1) >= 2, 2500);
+        QTRY_VERIFY_WITH_TIMEOUT(listener.types().count(1) >= 2, patience::busyMachineMs);
         QVERIFY(!listener.types().contains(3));
 
         controller->slotConfigToolState(TOOL_STOPPED);
         QCOMPARE(states.size(), 1);
         QCOMPARE(states.first().first().toInt(), 9);
-        QTRY_VERIFY_WITH_TIMEOUT(listener.types().contains(3), 2500);
+        QTRY_VERIFY_WITH_TIMEOUT(listener.types().contains(3), patience::busyMachineMs);
     }
 
     void clearingTheListKeepsTheOwnRecord()
@@ -488,12 +497,30 @@ private Q_SLOTS:
         controller->init(false);
         QVERIFY(waitForReceiver(log));
         announce(peerRecord);
-        QTRY_COMPARE(emitted.last(), listEvent({peerRecord}));
+        QTRY_COMPARE_WITH_TIMEOUT(emitted.last(), listEvent({peerRecord}), patience::busyMachineMs);
         emitted.take();
 
         controller->clearMulticastList();
         QCOMPARE(describe(controller->getVyxList()), describe({own}));
         QCOMPARE(emitted.take(), (QStringList{"changed", listEvent({own})}));
+    }
+
+    void rebuildPauseIsSpentOutsideTheCaller()
+    {
+        // A pause twice as long as the bound below: a caller held for it fails the check.
+        MessageCapture log;
+        auto controller = makeController(2 * std::chrono::milliseconds(patience::busyMachineMs));
+        controller->init(true);
+        controller->onWMICallExecutedForVYXInfo();
+        QVERIFY(waitForReceiver(log));
+
+        *clockSeconds += 21;
+        QElapsedTimer rebuild;
+        rebuild.start();
+        controller->refreshConnection();
+        // The caller is the main thread of the service.
+        QVERIFY2(rebuild.elapsed() < patience::busyMachineMs, qPrintable(QString::number(rebuild.elapsed())));
+        QVERIFY(log.contains(QStringLiteral("Refreshing Multicast Connection")));
     }
 
     void destructionEndsBothThreadsWithinTheirBound()
@@ -505,12 +532,9 @@ private Q_SLOTS:
         QVERIFY(waitForReceiver(log));
         QTest::qWait(700); // the sender is between two announcements
 
-        QElapsedTimer stopping;
-        stopping.start();
         controller.reset();
-        // Neither stop ran out its bound: the sender ends at once, the receiver within its grace.
-        QVERIFY2(stopping.elapsed() < MulticastMessageController::threadStopTimeoutMs,
-                 qPrintable(QString::number(stopping.elapsed())));
+        // Neither stop ran out its bound (that is logged as critical): the sender ends at once,
+        // the receiver within its grace.
         QVERIFY(log.contains(QStringLiteral("END")));
         QVERIFY(log.messages(QtCriticalMsg).isEmpty());
     }

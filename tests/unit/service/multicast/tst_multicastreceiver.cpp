@@ -3,6 +3,7 @@
 
 #include "messagecapture.h"
 #include "multicastlink.h"
+#include "patience.h"
 #include "privatenetwork.h"
 #include "unreachableproxy.h"
 #include "vyxrecord.h"
@@ -221,8 +222,10 @@ private Q_SLOTS:
             return heard.size();
         };
         thread.start();
-        QTRY_VERIFY(log.contains(QStringLiteral("Ip Address:: 10.43.21.2 Protocol::IPv4Protocol  interface "
-                                                "humanReadableName:: vmc1")));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            log.contains(QStringLiteral("Ip Address:: 10.43.21.2 Protocol::IPv4Protocol  interface "
+                                        "humanReadableName:: vmc1")),
+            patience::busyMachineMs);
 
         QUdpSocket peerSocket;
         QVERIFY(peerSocket.bind(peer, 0));
@@ -234,7 +237,7 @@ private Q_SLOTS:
         peerSocket.writeDatagram(announcement::encodeSystemDetails(announced(QHostAddress("10.43.21.9"))), group,
                                  45454);
         peerSocket.writeDatagram(announcement::encodeSystemDetails(announced(peer)), group, 45454);
-        QTRY_VERIFY(heardCount() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(heardCount() > 0, patience::busyMachineMs);
         QTest::qWait(200);
 
         {
@@ -258,7 +261,7 @@ private Q_SLOTS:
 
         thread.quit();
         QVERIFY(thread.wait(1000));
-        QTRY_VERIFY(receiver.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(receiver.isNull(), patience::busyMachineMs);
     }
 
     void hearsTheSenderBesideAProxyForTheInternet()

@@ -4,6 +4,7 @@
 #include "messagecapture.h"
 #include "multicastlink.h"
 #include "multicastlistener.h"
+#include "patience.h"
 #include "privatenetwork.h"
 #include "vyxrecord.h"
 
@@ -11,7 +12,6 @@
 #include "multicast/multicastsender.h"
 #include "protocol/multicastannouncement.h"
 
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QTest>
 #include <QThread>
@@ -33,11 +33,28 @@ ConfigVYXDetail ownRecord(int configState = 0)
                            "not-the-machines-name");
 }
 
+ConfigVYXDetail withOwnHostName(ConfigVYXDetail record)
+{
+    record.setHostName(playerfailover::deviceidentity::ownHostName());
+    return record;
+}
+
+HeardDatagram lastOfType(const QList<HeardDatagram> &heard, qint32 type)
+{
+    for (auto it = heard.crbegin(); it != heard.crend(); ++it) {
+        if (it->type() == type)
+            return *it;
+    }
+    return {};
+}
+
 // A sender running its loop in a thread of its own, as the controller runs it.
 class RunningSender
 {
 public:
-    explicit RunningSender(MulticastSender::AddressSource source) : sender(new MulticastSender(std::move(source)))
+    explicit RunningSender(MulticastSender::AddressSource source,
+                           std::chrono::milliseconds step = std::chrono::milliseconds(MulticastSender::stepMs))
+        : sender(new MulticastSender(std::move(source), step))
     {
         sender->moveToThread(&thread);
         QObject::connect(&thread, &QThread::started, sender, &MulticastSender::sendDatagram);
@@ -50,7 +67,7 @@ public:
         if (sender)
             sender->setThreadlive(false);
         thread.quit();
-        return thread.wait(1000);
+        return thread.wait(patience::busyMachineMs);
     }
 
     QThread thread;
@@ -89,13 +106,11 @@ private Q_SLOTS:
         QCOMPARE(listener.heard().size(), 0);
 
         running.sender->SetVYXInfo(ownRecord());
-        QTRY_VERIFY_WITH_TIMEOUT(!listener.heard().isEmpty(), 800);
-        QTRY_COMPARE_WITH_TIMEOUT(listener.types().size(), 2, 1000);
-        QCOMPARE(listener.types(), (QList<qint32>{2, 1}));
+        QTRY_VERIFY_WITH_TIMEOUT(listener.types().size() >= 2, patience::busyMachineMs);
+        QCOMPARE(listener.types().mid(0, 2), (QList<qint32>{2, 1}));
 
         // The host name is the machine's own, whatever the record said.
-        ConfigVYXDetail expected = ownRecord();
-        expected.setHostName(playerfailover::deviceidentity::ownHostName());
+        const ConfigVYXDetail expected = withOwnHostName(ownRecord());
         const QList<HeardDatagram> heard = listener.heard();
         QCOMPARE(heard.at(0).data.toHex(), announcement::encodeSystemDetails(expected).toHex());
         QCOMPARE(heard.at(1).data.toHex(), announcement::encodeDevice(expected).toHex());
@@ -106,7 +121,8 @@ private Q_SLOTS:
         }
 
         // The same bytes went to the IPv6 group, from the same port number.
-        QTRY_COMPARE_WITH_TIMEOUT(listener.heard(QAbstractSocket::IPv6Protocol).size() >= 2, true, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(listener.heard(QAbstractSocket::IPv6Protocol).size() >= 2, true,
+                                  patience::busyMachineMs);
         const QList<HeardDatagram> heard6 = listener.heard(QAbstractSocket::IPv6Protocol);
         QCOMPARE(heard6.at(0).data, heard.at(0).data);
         QCOMPARE(heard6.at(0).senderPort, heard.at(0).senderPort);
@@ -119,10 +135,11 @@ private Q_SLOTS:
         running.sender->SetVYXInfo(ownRecord(6));
 
         // State 6 but no partner address: no type 3, yet the cycle lasts 1.5 s.
-        QTRY_COMPARE_WITH_TIMEOUT(listener.types().count(2), 2, 2500);
+        QTRY_VERIFY_WITH_TIMEOUT(listener.types().count(2) >= 2, patience::busyMachineMs);
         QCOMPARE(listener.types().count(3), 0);
         const QList<HeardDatagram> first = listener.heard();
-        QVERIFY2(first.last().atMs - first.first().atMs >= 1400, "a gated cycle lasts 1.5 s");
+        QCOMPARE(first.first().type(), 2);
+        QVERIFY2(lastOfType(first, 2).atMs - first.first().atMs >= 1400, "a gated cycle lasts 1.5 s");
 
         PairedInfoStruct status;
         status.ip = ipv4(multicastlink::firstAddress);
@@ -130,22 +147,33 @@ private Q_SLOTS:
         status.setSelfKey(keyA);
         status.setPairedKey(keyB);
         running.sender->setHeartBeatStatus(status);
-        QTRY_VERIFY_WITH_TIMEOUT(listener.types().contains(3), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(listener.types().contains(3), patience::busyMachineMs);
         for (const HeardDatagram &datagram : listener.heard()) {
             if (datagram.type() == 3)
                 QCOMPARE(datagram.data.toHex(), announcement::encodeHeartbeatDetails(status).toHex());
         }
 
-        // A record in state 0 closes the gate; the tool's state 9 opens it again.
+        // A record in state 0 closes the gate: a cycle that announces state 0 sends no type 3
+        // before the next cycle begins. The tool's state 9 opens it again.
         running.sender->SetVYXInfo(ownRecord(0));
-        QTest::qWait(1600);
-        listener.clear();
-        QTest::qWait(2100);
-        QCOMPARE(listener.types().count(3), 0);
-        QVERIFY(listener.types().count(2) >= 2);
+        const QByteArray closedCycle = announcement::encodeSystemDetails(withOwnHostName(ownRecord(0)));
+        const auto closedCycleStarts = [&] {
+            QList<qsizetype> starts;
+            const QList<HeardDatagram> heard = listener.heard();
+            for (qsizetype i = 0; i < heard.size(); ++i) {
+                if (heard.at(i).data == closedCycle)
+                    starts.append(i);
+            }
+            return starts;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(closedCycleStarts().size() >= 2, patience::busyMachineMs);
+        const QList<qsizetype> starts = closedCycleStarts();
+        const QList<qint32> closedTypes = listener.types().mid(starts.at(0), starts.at(1) - starts.at(0));
+        QCOMPARE(closedTypes, (QList<qint32>{2, 1}));
 
         running.sender->slotConfigState(9);
-        QTRY_VERIFY_WITH_TIMEOUT(listener.types().contains(3), 2500);
+        listener.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(listener.types().contains(3), patience::busyMachineMs);
     }
 
     void rebindMovesToTheNewAddressAndPort()
@@ -155,7 +183,7 @@ private Q_SLOTS:
         RunningSender running(addressSource());
         ConfigVYXDetail record = ownRecord();
         running.sender->SetVYXInfo(record);
-        QTRY_VERIFY_WITH_TIMEOUT(!listener.heard().isEmpty(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!listener.heard().isEmpty(), patience::busyMachineMs);
         const quint16 firstPort = listener.heard().first().senderPort;
         QVERIFY(log.contains(QStringLiteral("Bind socket for IP [10.43.21.1], port [0]")));
 
@@ -164,7 +192,7 @@ private Q_SLOTS:
         running.sender->SetVYXInfo(record);
         running.sender->pubBindIPOnNetworkChange();
         listener.clear();
-        QTRY_VERIFY_WITH_TIMEOUT(listener.heard().size() >= 2, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(listener.heard().size() >= 2, patience::busyMachineMs);
         for (const HeardDatagram &datagram : listener.heard()) {
             QCOMPARE(datagram.sender, QHostAddress(multicastlink::secondAddress));
             QVERIFY(datagram.senderPort != firstPort);
@@ -175,16 +203,15 @@ private Q_SLOTS:
 
     void clearingTheLiveFlagEndsTheLoopAtOnce()
     {
+        // A step no wait of this test outlasts: a stop that waited it out would hang.
         MulticastListener listener;
-        RunningSender running(addressSource());
+        RunningSender running(addressSource(), std::chrono::hours(1));
         running.sender->SetVYXInfo(ownRecord(6));
-        QTRY_VERIFY_WITH_TIMEOUT(!listener.heard().isEmpty(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!listener.heard().isEmpty(), patience::busyMachineMs);
 
-        QElapsedTimer stopping;
-        stopping.start();
         QVERIFY(running.stop());
-        QVERIFY2(stopping.elapsed() < 250, qPrintable(QString::number(stopping.elapsed())));
-        QTRY_VERIFY(running.sender.isNull()); // deleted in its thread when that finished
+        // Deleted in its thread when that finished.
+        QTRY_VERIFY_WITH_TIMEOUT(running.sender.isNull(), patience::busyMachineMs);
         listener.clear();
         QTest::qWait(1200);
         QCOMPARE(listener.heard().size(), 0);

@@ -3,6 +3,7 @@
 // restarts a multicast controller of the test's own.
 
 #include "failoverbench.h"
+#include "patience.h"
 #include "privatenetwork.h"
 #include "programdirectory.h"
 #include "vyxrecord.h"
@@ -212,7 +213,7 @@ private Q_SLOTS:
         QTest::qWait(100);
         QCOMPARE(refreshes.size(), 0);
         *current = QStringLiteral("10.0.0.6");
-        QTRY_COMPARE_WITH_TIMEOUT(refreshes.size(), 1, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(refreshes.size(), 1, patience::busyMachineMs);
         QCOMPARE(emittedIn, QThread::currentThreadId());
         QTest::qWait(100);
         QCOMPARE(refreshes.size(), 1);
@@ -233,24 +234,24 @@ private Q_SLOTS:
         QCOMPARE(VYXIPAddress().getIP(), 0u);
 
         QVERIFY(ip({"addr", "add", "10.20.0.1/24", "dev", "vmon0"}));
-        QTRY_COMPARE_WITH_TIMEOUT(refreshes.size(), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(refreshes.size(), 1, patience::busyMachineMs);
         QCOMPARE(QHostAddress(VYXIPAddress().getIP()), QHostAddress("10.20.0.1"));
 
         QVERIFY(ip({"addr", "del", "10.20.0.1/24", "dev", "vmon0"}));
-        QTRY_COMPARE_WITH_TIMEOUT(VYXIPAddress().getIP(), 0u, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(VYXIPAddress().getIP(), 0u, patience::busyMachineMs);
         QTest::qWait(200);
         QCOMPARE(refreshes.size(), 1);
 
         QVERIFY(ip({"addr", "add", "10.20.0.2/24", "dev", "vmon0"}));
-        QTRY_COMPARE_WITH_TIMEOUT(refreshes.size(), 2, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(refreshes.size(), 2, patience::busyMachineMs);
 
         // The far end going down takes the carrier away: the port no longer runs.
         QVERIFY(ip({"link", "set", "vmon1", "down"}));
-        QTRY_COMPARE_WITH_TIMEOUT(VYXIPAddress().getIP(), 0u, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(VYXIPAddress().getIP(), 0u, patience::busyMachineMs);
         QTest::qWait(200); // a few polls see the port gone
         QCOMPARE(refreshes.size(), 2);
         QVERIFY(ip({"link", "set", "vmon1", "up"}));
-        QTRY_COMPARE_WITH_TIMEOUT(refreshes.size(), 3, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(refreshes.size(), 3, patience::busyMachineMs);
 
         QCOMPARE(WatchLog::lines(), refreshLines({"0.0.0.0>10.20.0.1", "0.0.0.0>10.20.0.2", "0.0.0.0>10.20.0.2"}));
         QCOMPARE(published.lists, publishedByRefreshes({"10.20.0.1", "10.20.0.2", "10.20.0.2"}));

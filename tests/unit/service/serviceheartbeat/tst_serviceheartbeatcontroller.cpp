@@ -1,5 +1,6 @@
 // The service-alive pulse: its thread, its pace and its stop.
 
+#include "patience.h"
 #include "serviceheartbeat/serviceheartbeatcontroller.h"
 
 #include <QTest>
@@ -140,7 +141,7 @@ private Q_SLOTS:
             serviceheartbeatController controller(5ms);
             listen(controller, pulses);
             controller.startserviceheartbeat();
-            QTRY_VERIFY(pulses->count() >= 3);
+            QTRY_VERIFY_WITH_TIMEOUT(pulses->count() >= 3, patience::busyMachineMs);
         }
         const std::size_t atDestruction = pulses->count();
         QTest::qWait(100);

@@ -6,6 +6,7 @@
 
 #include "commandrecord.h"
 #include "messagecapture.h"
+#include "patience.h"
 #include "protocol/metatypes.h"
 #include "settings/xmlreadwritecontrollerbase.h"
 #include "simdevice.h"
@@ -161,7 +162,7 @@ private Q_SLOTS:
         wmi.AddWMICallToEnablePersistentMode(WmiC::PRIORITY_URGENT);
         {
             WorkerStep step(wmi);
-            QTRY_VERIFY(step.finished());
+            QTRY_VERIFY_WITH_TIMEOUT(step.finished(), patience::busyMachineMs);
         }
         QCOMPARE(bench->firmware().calls(), QStringList{"506:1"});
         QCOMPARE(CommandRecord::lines(), commands);
@@ -199,7 +200,7 @@ private Q_SLOTS:
         QCOMPARE(CommandRecord::lines(), QStringList{"shutdown -r now armed=1"});
         QVERIFY(log.contains(QStringLiteral("Watchdog not disarmed within 2000 ms, rebooting all the same")));
         // The disarm still happens once the main thread gets to it.
-        QTRY_COMPARE(armed(), QStringLiteral("0"));
+        QTRY_COMPARE_WITH_TIMEOUT(armed(), QStringLiteral("0"), patience::busyMachineMs);
     }
 
     // The change is in progress from the firmware's success until the reboot: a read the
@@ -224,7 +225,7 @@ private Q_SLOTS:
         MessageCapture log;
         {
             WorkerStep step(wmi);
-            QTRY_VERIFY(step.finished());
+            QTRY_VERIFY_WITH_TIMEOUT(step.finished(), patience::busyMachineMs);
         }
         QVERIFY(log.contains(
             QStringLiteral("EDID read on port [1] refused while the display emulation changes. Reading again later")));

@@ -3,6 +3,7 @@
 // the application. The firmware answers with hand-made output blocks.
 
 #include "messagecapture.h"
+#include "patience.h"
 #include "protocol/metatypes.h"
 #include "settings/xmlreadwritecontrollerbase.h"
 #include "wmi/leddata.h"
@@ -584,7 +585,7 @@ private Q_SLOTS:
         QCOMPARE(wmi.getCurrentVyx().configState, int(PRIMARY_EDID_STAGE));
         // The direct calls first, then the queue: the start-up polls and the switch,
         // which waits for a network.
-        QTRY_VERIFY(bench.firmware().calls().size() >= 6);
+        QTRY_VERIFY_WITH_TIMEOUT(bench.firmware().calls().size() >= 6, patience::busyMachineMs);
         wmi.StopWMICallThread();
         const qint64 elapsed = clock.elapsed();
         const QStringList calls = bench.firmware().calls();
@@ -600,7 +601,7 @@ private Q_SLOTS:
         WmiTestBench bench({1, 1, 1, 1, 1, 0}, false, timing);
         WmiController &wmi = bench.controller();
         wmi.StartWmiCallThread();
-        QTRY_COMPARE(bench.firmware().calls(), QStringList{"203:1"});
+        QTRY_COMPARE_WITH_TIMEOUT(bench.firmware().calls(), QStringList{"203:1"}, patience::busyMachineMs);
         QElapsedTimer clock;
         clock.start();
         wmi.StopWMICallThread();
