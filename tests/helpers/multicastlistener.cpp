@@ -1,13 +1,12 @@
 #include "multicastlistener.h"
 
+#include "datagramwait.h"
+
+#include <QDateTime>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
 #include <QUdpSocket>
 #include <QtEndian>
-
-#include <linux/sockios.h>
-#include <sys/ioctl.h>
-#include <sys/time.h>
 
 namespace {
 
@@ -25,27 +24,12 @@ QUdpSocket *openSocket(QObject *parent, const QHostAddress &any, const QHostAddr
     return socket;
 }
 
-qint64 realTimeMs(const timeval &time)
-{
-    return qint64(time.tv_sec) * 1000 + time.tv_usec / 1000;
-}
-
-qint64 nowMs()
-{
-    timeval now{};
-    gettimeofday(&now, nullptr);
-    return realTimeMs(now);
-}
-
-// When the kernel received the datagram last read from the socket, in the clock of
-// nowMs(): a test thread that reads late does not move it. The first call also has the
-// kernel stamp every datagram from then on.
+// When the kernel received the datagram last read from the socket, on the system clock: a
+// test thread that reads late does not move it. Read without a stamp, it is the moment now.
 qint64 arrivalMs(const QUdpSocket *socket)
 {
-    timeval stamp{};
-    if (ioctl(int(socket->socketDescriptor()), SIOCGSTAMP, &stamp) != 0)
-        return nowMs();
-    return realTimeMs(stamp);
+    const qint64 stamped = lastArrivalMs(int(socket->socketDescriptor()));
+    return stamped >= 0 ? stamped : QDateTime::currentMSecsSinceEpoch();
 }
 
 } // namespace
@@ -57,11 +41,11 @@ qint32 HeardDatagram::type() const
 
 MulticastListener::MulticastListener()
 {
-    madeAtMs = nowMs();
+    madeAtMs = QDateTime::currentMSecsSinceEpoch();
     ipv4 = openSocket(this, QHostAddress(QHostAddress::AnyIPv4), QHostAddress(QStringLiteral("239.255.43.21")));
     ipv6 = openSocket(this, QHostAddress(QHostAddress::AnyIPv6), QHostAddress(QStringLiteral("ff12::2115")));
     for (QUdpSocket *socket : {ipv4, ipv6}) {
-        arrivalMs(socket);
+        noteArrivalTimes(int(socket->socketDescriptor()));
         connect(socket, &QUdpSocket::readyRead, this, [this, socket] { read(socket); });
     }
 }
