@@ -1,10 +1,13 @@
 #include "simlanplayer.h"
 
+#include "patience.h"
+
 #include "protocol/ledrecords.h"
 
 #include <QCryptographicHash>
 #include <QDomDocument>
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 
 #include <csignal>
@@ -76,6 +79,23 @@ QString keyOf(const SimLanNode &player)
 QString displayId(const SimLanNode &player)
 {
     return QStringLiteral("VYX-%1:_%2_(%3)").arg(QChar(u'A' + player.index - 1)).arg(player.hostName, player.address);
+}
+
+QStringList deviceListLines(const SimLan &lan, const SimLanNode &player, const QString &probe)
+{
+    const auto process = lan.startAsNode(player, probe, {QStringLiteral("devices")});
+    // The probe waits for the service's answer as long as a loaded machine needs.
+    if (!process->waitForFinished(2 * patience::busyMachineMs))
+        process->kill();
+    process->waitForFinished(patience::freezeMs);
+    if (process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0)
+        qWarning("No device list from player %d: %s", player.index, process->readAllStandardError().constData());
+    QStringList entries;
+    for (const QString &line : QString::fromUtf8(process->readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("device ")))
+            entries << line;
+    }
+    return entries;
 }
 
 QByteArray fileOf(const SimLanNode &player, const QString &name)

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // What a test reads off the players of a simulated LAN (scripts/simlan) beside their
 // service's log (serviceLog): the simulated firmware's call log and state, and the
@@ -26,6 +27,11 @@ QString keyOf(const SimLanNode &player);
 // The id the configuration tool gives a player's display: "VYX-A:_<host>_(<address>)" for
 // player 1, B for player 2 and so on.
 QString displayId(const SimLanNode &player);
+
+// The device list the player's service gives its local application, asked with the multicast
+// probe: one line per entry, "device ip=<address> key=<key> displays=<hex>,...". Empty, with a
+// warning that says why, when the probe got no list.
+QStringList deviceListLines(const SimLan &lan, const SimLanNode &player, const QString &probe);
 
 // A file of the player's program folder; empty when it cannot be read.
 QByteArray fileOf(const SimLanNode &player, const QString &name);

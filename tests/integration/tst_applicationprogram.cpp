@@ -8,6 +8,7 @@
 
 #include "commandrecord.h"
 #include "patience.h"
+#include "processstatus.h"
 #include "serviceprocess.h"
 #include "simdevice.h"
 
@@ -115,6 +116,8 @@ private Q_SLOTS:
         prepare(second);
         second.start();
         QVERIFY(second.waitForStarted(patience::busyMachineMs));
+        // Until its handler is in place, SIGTERM ends any program; a slow start must not race it.
+        QTRY_VERIFY_WITH_TIMEOUT(processstatus::catchesSignal(second.processId(), SIGTERM), patience::busyMachineMs);
         QVERIFY(!second.waitForFinished(2000));
         second.terminate();
         QVERIFY(second.waitForFinished(patience::busyMachineMs));

@@ -7,7 +7,7 @@
 #include "configtoolclient.h"
 #include "patience.h"
 #include "privatenetwork.h"
-#include "processmemory.h"
+#include "processstatus.h"
 #include "serviceprocess.h"
 #include "simdevice.h"
 #include "wirebytes.h"
@@ -73,7 +73,7 @@ private Q_SLOTS:
         service.start();
         QVERIFY(service.waitForLogMessage(QStringLiteral("End"), 60000));
         QTRY_VERIFY_WITH_TIMEOUT(privatenetwork::udpPortBound(vesk::ports::configToolCommand), 30000);
-        const qint64 rssBefore = processmemory::residentKiB(service.pid());
+        const qint64 rssBefore = processstatus::residentKiB(service.pid());
 
         std::atomic<bool> flooding{true};
         std::atomic<qint64> sent{0};
@@ -121,7 +121,7 @@ private Q_SLOTS:
         QVERIFY(tool->wait(30000));
         const qint64 floodEndNs = monotonicNs();
         const qint64 floodMs = (floodEndNs - floodStartNs) / 1000000;
-        const qint64 rssAfter = processmemory::residentKiB(service.pid());
+        const qint64 rssAfter = processstatus::residentKiB(service.pid());
 
         // The watchdog never ran out, and each re-arm came on time.
         QCOMPARE(sim.state().value(QStringLiteral("wdt.expired")), QStringLiteral("0"));

@@ -69,7 +69,7 @@ QStringList ownFirst(QStringList list)
 // The device list the player's service gives its local application.
 QStringList deviceList(const SimLan &lan, const SimLanNode &player)
 {
-    return ownFirst(lines(lan.runAsNode(player, probe, {"devices"})));
+    return ownFirst(simlanplayer::deviceListLines(lan, player, probe));
 }
 
 // The last announcement of each player that the node heard within the time, by address.
@@ -233,12 +233,18 @@ private Q_SLOTS:
         // A stranger announcing itself honestly with the first player's display at the first
         // port is listed, and reported to that player's application as an incorrect connection.
         const SimLanNode &first = players.at(0);
-        const auto notices = lan.startAsNode(first, probe, {"notices", "6"});
-        QVERIFY(notices->waitForStarted());
-        QTest::qWait(500);
+        // The notice is sent once, when the condition begins: the application listens before.
+        const auto notices = lan.startAsNode(first, probe, {"notices", "120"});
+        QByteArray noticesOutput;
+        const auto noticesSay = [&](const QString &line) {
+            noticesOutput += notices->readAllStandardOutput();
+            return lines(noticesOutput).contains(line);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(noticesSay(QStringLiteral("listening")), patience::busyMachineMs);
         lan.runAsNode(stranger, probe, {"announce", "3", simlanplayer::displayId(first)});
+        QTRY_VERIFY_WITH_TIMEOUT(noticesSay(QStringLiteral("notice command=0x50000004")), patience::busyMachineMs);
+        notices->terminate();
         QVERIFY(notices->waitForFinished(patience::busyMachineMs));
-        QVERIFY(lines(notices->readAllStandardOutput()).contains(QStringLiteral("notice command=0x50000004")));
         const QStringList withStranger = ownFirst(expected.at(0)
                                                   + QStringList{device(stranger, {simlanplayer::displayId(first)})});
         QTRY_COMPARE_WITH_TIMEOUT(deviceList(lan, first), withStranger, patience::busyMachineMs);

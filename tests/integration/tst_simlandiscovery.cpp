@@ -7,6 +7,7 @@
 #include "discoverytablewindow.h"
 #include "messagecapture.h"
 #include "networknamespacescope.h"
+#include "patience.h"
 #include "screenshots.h"
 #include "simlan.h"
 #include "simlanplayer.h"
@@ -185,9 +186,14 @@ private Q_SLOTS:
         // The time-out only guards against a hang.
         QTRY_VERIFY_WITH_TIMEOUT(handledAfterMs >= 0, 60000);
         qInfo("The player's first announcement was handled %lld ms after it started announcing", handledAfterMs);
-        // Joined, so that a failure shows every row.
-        QCOMPARE(listedWhenHandled.join(QStringLiteral(" | ")),
-                 QStringLiteral("VYX-A:  (%1) | %2").arg(flooder.address, captionOf(QStringLiteral("B"), late)));
+        // Players announce with and without their host name in turn: the first announcement
+        // handled may lack it, and the name follows with the next.
+        const QString flooderRow = QStringLiteral("VYX-A:  (%1)").arg(flooder.address);
+        const QStringList named{flooderRow, captionOf(QStringLiteral("B"), late)};
+        const QStringList nameless{flooderRow, QStringLiteral("VYX-B:  (%1)").arg(late.address)};
+        QVERIFY2(listedWhenHandled == named || listedWhenHandled == nameless,
+                 qPrintable(listedWhenHandled.join(QStringLiteral(" | "))));
+        QTRY_COMPARE_WITH_TIMEOUT(captions(model), named, patience::busyMachineMs);
         QCOMPARE(walk.discoveryList().size(), 2);
         QCOMPARE(walk.discoveryList().at(1).getKey(), simlanplayer::keyOf(late));
         saveScreenshot(&window, QStringLiteral("discovery-table-one-row-per-host"));

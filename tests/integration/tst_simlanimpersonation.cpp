@@ -25,8 +25,7 @@ QStringList devices(const SimLan &lan, const SimLanNode &player)
 {
     static const QRegularExpression line(QStringLiteral("^device ip=(\\S+) key=(\\S+) "));
     QStringList entries;
-    for (const QString &text :
-         QString::fromUtf8(lan.runAsNode(player, probe, {QStringLiteral("devices")}, 10000)).split(QLatin1Char('\n'))) {
+    for (const QString &text : deviceListLines(lan, player, probe)) {
         const QRegularExpressionMatch match = line.match(text);
         if (match.hasMatch())
             entries << match.captured(1) + QLatin1Char(' ') + match.captured(2);

@@ -38,8 +38,7 @@ QStringList deviceAddresses(const SimLan &lan, const SimLanNode &player)
 {
     QStringList addresses;
     static const QRegularExpression line(QStringLiteral("^device ip=(\\S+) "));
-    const QByteArray out = lan.runAsNode(player, probe, {QStringLiteral("devices")}, 10000);
-    for (const QString &text : QString::fromUtf8(out).split(QLatin1Char('\n'))) {
+    for (const QString &text : deviceListLines(lan, player, probe)) {
         const QRegularExpressionMatch match = line.match(text);
         if (match.hasMatch())
             addresses << match.captured(1);

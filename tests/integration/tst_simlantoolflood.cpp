@@ -11,7 +11,7 @@
 // Root only.
 
 #include "patience.h"
-#include "processmemory.h"
+#include "processstatus.h"
 #include "screenshots.h"
 #include "simlan.h"
 #include "simlanplayer.h"
@@ -107,7 +107,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(tool.log().contains(QStringLiteral("SystemTrayWidget:: New HB info added [2]")),
                                  60000);
 
-        const qint64 memoryBefore = processmemory::residentKiB(pid);
+        const qint64 memoryBefore = processstatus::residentKiB(pid);
         const qint64 logBefore = tool.logBytes();
         WindowPing ping;
         QVERIFY2(ping.start(window, &error), qPrintable(error));
@@ -129,7 +129,7 @@ private Q_SLOTS:
         const bool caughtUp = QTest::qWaitFor([&] { return ping.answered() >= answeredByThen + pingsAfterFlood; },
                                               300000);
         const WindowPing::Record answers = ping.stop();
-        const qint64 memoryAfter = processmemory::residentKiB(pid);
+        const qint64 memoryAfter = processstatus::residentKiB(pid);
         const qint64 logAfter = tool.logBytes();
         qInfo("%d datagrams of each kind (%s) sent in %lld ms; the window: %s; resident memory %lld KiB before, "
               "%lld KiB after (%+lld KiB); log %lld bytes before, %lld after (%+lld bytes)",
