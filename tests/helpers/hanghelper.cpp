@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -52,19 +53,28 @@ void runFor(std::chrono::milliseconds duration)
     }
 }
 
+// Every wait, from the first on, is a futex wait: no moment of it reads as working.
 [[noreturn]] void deadlock()
 {
     static std::mutex first;
     static std::mutex second;
-    static std::atomic<bool> secondTaken{false};
+    static std::mutex handshake;
+    static std::condition_variable secondTakenChanged;
+    static bool secondTaken = false; // guarded by handshake
     const std::lock_guard<std::mutex> holdFirst(first);
     std::thread other([] {
         const std::lock_guard<std::mutex> holdSecond(second);
-        secondTaken = true;
+        {
+            const std::lock_guard<std::mutex> lock(handshake);
+            secondTaken = true;
+        }
+        secondTakenChanged.notify_one();
         const std::lock_guard<std::mutex> wantFirst(first);
     });
-    while (!secondTaken)
-        std::this_thread::sleep_for(1ms);
+    {
+        std::unique_lock<std::mutex> lock(handshake);
+        secondTakenChanged.wait(lock, [] { return secondTaken; });
+    }
     const std::lock_guard<std::mutex> wantSecond(second);
     other.join();
     std::abort(); // never reached

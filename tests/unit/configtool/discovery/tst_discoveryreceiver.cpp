@@ -180,9 +180,13 @@ private Q_SLOTS:
         QUdpSocket peerSocket;
         QVERIFY(peerSocket.bind(peer, 0));
         const QHostAddress group(QString::fromLatin1(announcement::IPV4_GROUP));
-        peerSocket.writeDatagram(fixedPart(2, vyxrecord::ipv4("10.43.21.11")) + hostField("forged"), group, 45454);
-        peerSocket.writeDatagram(fixedPart(2, peerIp) + hostField("lobby"), group, 45454);
-        QTRY_VERIFY_WITH_TIMEOUT(!heard.isEmpty(), patience::busyMachineMs);
+        // Sent again until heard, as players announce: the line above is logged a moment before
+        // the group is joined on that interface.
+        const auto announceBoth = [&] {
+            peerSocket.writeDatagram(fixedPart(2, vyxrecord::ipv4("10.43.21.11")) + hostField("forged"), group, 45454);
+            peerSocket.writeDatagram(fixedPart(2, peerIp) + hostField("lobby"), group, 45454);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT((announceBoth(), !heard.isEmpty()), patience::busyMachineMs);
         // The IPv6 copy, whose sender cannot be checked, is not read.
         QUdpSocket ipv6Socket;
         QVERIFY(ipv6Socket.bind(QHostAddress(QHostAddress::AnyIPv6), 0));

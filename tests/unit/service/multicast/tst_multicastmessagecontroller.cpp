@@ -152,11 +152,25 @@ private:
         socket->writeDatagram(announcement::encodeSystemDetails(device), QHostAddress("239.255.43.21"), 45454);
     }
 
-    // Waits until the receiver has joined the group.
+    // Waits until the receiver is joining the group.
     static bool waitForReceiver(const MessageCapture &log, int joins = 1)
     {
         return QTest::qWaitFor([&] { return log.messages().filter("Ip Address:: 10.43.21.2").size() >= joins; },
                                patience::busyMachineMs);
+    }
+
+    // Announces the device again until the list holds it, as a player announces every second:
+    // the receiver logs its join a moment before the group is joined, and a datagram between
+    // the two is lost.
+    bool announceUntilListed(const MulticastMessageController &controller, const ConfigVYXDetail &device)
+    {
+        const QString listed = describe({device}).first();
+        return QTest::qWaitFor(
+            [&] {
+                announce(device);
+                return describe(controller.getVyxList()).contains(listed);
+            },
+            patience::busyMachineMs);
     }
 
     const ConfigVYXDetail peerRecord = record(peerKey, multicastlink::secondAddress, {"A", "B"});
@@ -209,8 +223,8 @@ private Q_SLOTS:
         QCOMPARE(emitted.take(), QStringList());
 
         // Until the firmware has answered, only other players fill the list; the sender is silent.
-        announce(peerRecord);
-        QTRY_COMPARE_WITH_TIMEOUT(describe(controller->getVyxList()), describe({peerRecord}), patience::busyMachineMs);
+        QVERIFY(announceUntilListed(*controller, peerRecord));
+        QCOMPARE(describe(controller->getVyxList()), describe({peerRecord}));
         // Announced by the receiver thread after it stored the list.
         QTRY_COMPARE_WITH_TIMEOUT(emitted.size(), 2, patience::busyMachineMs);
         QCOMPARE(emitted.take(), (QStringList{"changed", listEvent({peerRecord})}));
@@ -269,7 +283,7 @@ private Q_SLOTS:
         QCOMPARE(emitted.take(), (QStringList{"changed", listEvent({own})}));
         QVERIFY(waitForReceiver(log));
 
-        announce(peerRecord);
+        QVERIFY(announceUntilListed(*controller, peerRecord));
         QTRY_COMPARE_WITH_TIMEOUT(emitted.size(), 2, patience::busyMachineMs);
         QCOMPARE(emitted.take(), (QStringList{"changed", listEvent({own, peerRecord})}));
 
@@ -322,18 +336,27 @@ private Q_SLOTS:
         QCOMPARE(emitted.take(), (QStringList{"changed", listEvent({own})}));
         QVERIFY(waitForReceiver(log));
 
-        // More hosts than the list has places, each announcing ever new keys.
+        // More hosts than the list has places, each announcing ever new keys. Each listed host
+        // has its second and third key refused, and one line logged for them; each host left
+        // out one line. A host sends when the previous one's line is there: a slow receiver
+        // (a loaded machine, a sanitizer) would otherwise see the socket's buffer overflow and
+        // miss datagrams, as a real flood may make it. A host sends again until its line comes,
+        // as the first may go before the group is joined; repeats log nothing more.
         constexpr int hosts = MulticastMessageController::maxVyxListSize + 16;
-        for (int host = 0; host < hosts; ++host) {
-            for (int key = 0; key < 3; ++key) {
-                const QString address = strangerAddress(host);
-                announceFrom(address,
-                             record(QByteArray::number(host * 3 + key).rightJustified(32, 'e'), address, {"S"}));
-            }
-        }
-        // Each listed host had its second and third key refused, and one line logged for them;
-        // each host left out one line.
         constexpr int listed = MulticastMessageController::maxVyxListSize - 1;
+        const auto linesAboutHosts = [&log] {
+            return log.messages().filter(QStringLiteral("; refused")).size()
+                   + log.messages().filter(QStringLiteral("is not listed")).size();
+        };
+        for (int host = 0; host < hosts; ++host) {
+            const QString address = strangerAddress(host);
+            const auto announceKeys = [&] {
+                for (int key = 0; key < 3; ++key)
+                    announceFrom(address,
+                                 record(QByteArray::number(host * 3 + key).rightJustified(32, 'e'), address, {"S"}));
+            };
+            QTRY_COMPARE_WITH_TIMEOUT((announceKeys(), linesAboutHosts()), host + 1, patience::busyMachineMs);
+        }
         QTRY_COMPARE_WITH_TIMEOUT(controller->getVyxList().size(), MulticastMessageController::maxVyxListSize,
                                   patience::busyMachineMs);
         QTRY_COMPARE_WITH_TIMEOUT(log.messages().filter(QStringLiteral("; refused")).size(), listed,
@@ -379,11 +402,12 @@ private Q_SLOTS:
         // The partner flapping its record: every change is merged, one line is logged.
         constexpr int flaps = 60;
         emitted.take();
-        for (int i = 0; i < flaps; ++i)
-            announce(record(peerKey, multicastlink::secondAddress, {"A", "B"}, 3 - (i % 2) * 2));
         QStringList events;
-        QTRY_VERIFY_WITH_TIMEOUT((events += emitted.take()).filter(QStringLiteral("changed")).size() == flaps,
-                                 patience::busyMachineMs);
+        for (int i = 0; i < flaps; ++i) {
+            announce(record(peerKey, multicastlink::secondAddress, {"A", "B"}, 3 - (i % 2) * 2));
+            QTRY_VERIFY_WITH_TIMEOUT((events += emitted.take()).filter(QStringLiteral("changed")).size() == i + 1,
+                                     patience::busyMachineMs);
+        }
         QCOMPARE(log.messages().filter(QStringLiteral("vyx list is changed")).size(), 1);
         QVERIFY(describe(controller->getVyxList()).contains(describe({peerRecord}).first()));
     }
@@ -395,8 +419,7 @@ private Q_SLOTS:
         controller->init(true);
         controller->onWMICallExecutedForVYXInfo();
         QVERIFY(waitForReceiver(log));
-        announce(peerRecord);
-        QTRY_COMPARE_WITH_TIMEOUT(controller->getVyxList().size(), 2, patience::busyMachineMs);
+        QVERIFY(announceUntilListed(*controller, peerRecord));
 
         *clockSeconds += 20;
         controller->refreshConnection();
@@ -411,11 +434,9 @@ private Q_SLOTS:
         QVERIFY(rebuild.elapsed() >= MulticastMessageController::receiverRebuildPause.count());
         // The list is kept, and the new receiver hears.
         QCOMPARE(describe(controller->getVyxList()), describe({own, peerRecord}));
-        // Announced again until heard, as a player does every second: the receiver logs its
-        // join a moment before the group is joined, and a datagram between the two is lost.
         const ConfigVYXDetail bothPorts = record(peerKey, multicastlink::secondAddress, {"A", "B"}, 3);
-        QTRY_COMPARE_WITH_TIMEOUT((announce(bothPorts), describe(controller->getVyxList())), describe({own, bothPorts}),
-                                  15000);
+        QVERIFY(announceUntilListed(*controller, bothPorts));
+        QCOMPARE(describe(controller->getVyxList()), describe({own, bothPorts}));
         // Having heard, it is not rebuilt at the next tick.
         controller->refreshConnection();
         QCOMPARE(log.messages().count(QStringLiteral("Refreshing Multicast Connection")), 1);
@@ -430,7 +451,7 @@ private Q_SLOTS:
         controller->init(true);
         controller->onWMICallExecutedForVYXInfo();
         QVERIFY(waitForReceiver(log));
-        announce(peerRecord);
+        QVERIFY(announceUntilListed(*controller, peerRecord));
         QTRY_COMPARE_WITH_TIMEOUT(emitted.last(), listEvent({own, peerRecord}), patience::busyMachineMs);
         emitted.take();
 
@@ -496,7 +517,7 @@ private Q_SLOTS:
         Emitted emitted(*controller);
         controller->init(false);
         QVERIFY(waitForReceiver(log));
-        announce(peerRecord);
+        QVERIFY(announceUntilListed(*controller, peerRecord));
         QTRY_COMPARE_WITH_TIMEOUT(emitted.last(), listEvent({peerRecord}), patience::busyMachineMs);
         emitted.take();
 

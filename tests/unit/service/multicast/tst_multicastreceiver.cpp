@@ -232,12 +232,16 @@ private Q_SLOTS:
         QUdpSocket ownSocket;
         QVERIFY(ownSocket.bind(own, 0));
         const QHostAddress group(QStringLiteral("239.255.43.21"));
-        // This device's own announcement and a forged one go first, then the peer's.
-        ownSocket.writeDatagram(announcement::encodeSystemDetails(announced(own)), group, 45454);
-        peerSocket.writeDatagram(announcement::encodeSystemDetails(announced(QHostAddress("10.43.21.9"))), group,
-                                 45454);
-        peerSocket.writeDatagram(announcement::encodeSystemDetails(announced(peer)), group, 45454);
-        QTRY_VERIFY_WITH_TIMEOUT(heardCount() > 0, patience::busyMachineMs);
+        // This device's own announcement and a forged one go first, then the peer's; sent again
+        // until heard, as players announce: the line above is logged a moment before the group
+        // is joined on that interface.
+        const auto announceAll = [&] {
+            ownSocket.writeDatagram(announcement::encodeSystemDetails(announced(own)), group, 45454);
+            peerSocket.writeDatagram(announcement::encodeSystemDetails(announced(QHostAddress("10.43.21.9"))), group,
+                                     45454);
+            peerSocket.writeDatagram(announcement::encodeSystemDetails(announced(peer)), group, 45454);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT((announceAll(), heardCount() > 0), patience::busyMachineMs);
         QTest::qWait(200);
 
         {
