@@ -8,8 +8,10 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <ctime>
 
@@ -131,6 +133,15 @@ bool settled(const SimLan &lan, const QList<int> &watching)
             return false;
         }
     return true;
+}
+
+QString failoverTrail(const SimLanNode &player)
+{
+    static const QRegularExpression aboutFailover(QStringLiteral("[Hh]eart[Bb]eat|switch|down"));
+    const QStringList lines = serviceLog(player).split(QLatin1Char('\n')).filter(aboutFailover);
+    constexpr qsizetype shown = 40;
+    return QStringLiteral("player %1's last lines on heartbeats and switches:\n").arg(player.index)
+           + lines.mid(std::max<qsizetype>(0, lines.size() - shown)).join(QLatin1Char('\n'));
 }
 
 Silenced::Silenced(const SimLanNode &player) : pid(player.pid), atNs(monotonicNs())

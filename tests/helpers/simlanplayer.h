@@ -33,6 +33,10 @@ QString displayId(const SimLanNode &player);
 // warning that says why, when the probe got no list.
 QStringList deviceListLines(const SimLan &lan, const SimLanNode &player, const QString &probe);
 
+// The player's last log lines about heartbeats and display switches, for the message of a
+// failed wait on a takeover.
+QString failoverTrail(const SimLanNode &player);
+
 // A file of the player's program folder; empty when it cannot be read.
 QByteArray fileOf(const SimLanNode &player, const QString &name);
 // An attribute of VyxState.settings.xml: "CurrentVyxState", "CurrentVyxDisplayState", "ConfigStatus".

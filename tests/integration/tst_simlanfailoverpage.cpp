@@ -142,7 +142,8 @@ private Q_SLOTS:
     void aSilentPartnerIsTakenOver()
     {
         silenced = std::make_unique<Silenced>(player(2));
-        QTRY_VERIFY_WITH_TIMEOUT(!switchesTo(player(1), 2, silenced->atNs).isEmpty(), 60000);
+        QVERIFY2(QTest::qWaitFor([&] { return !switchesTo(player(1), 2, silenced->atNs).isEmpty(); }, 60000),
+                 qPrintable(failoverTrail(player(1))));
         const qint64 switchedNs = switchesTo(player(1), 2, silenced->atNs).first();
         qInfo("player 1 switched to port 2 %.1f s after player 2 went silent", (switchedNs - silenced->atNs) / 1e9);
         // Player 1's standby link turns solid yellow, player 2's links dotted red.

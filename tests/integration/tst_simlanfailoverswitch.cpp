@@ -216,7 +216,8 @@ private Q_SLOTS:
         QVERIFY(SimLanWindow::shoot(QStringLiteral("simlan-failoverswitch-on-again-page.png")));
 
         Silenced silent(player(2));
-        QTRY_VERIFY_WITH_TIMEOUT(!switchesTo(player(1), 2, silent.atNs).isEmpty(), 60000);
+        QVERIFY2(QTest::qWaitFor([&] { return !switchesTo(player(1), 2, silent.atNs).isEmpty(); }, 60000),
+                 qPrintable(failoverTrail(player(1))));
         int now = 0;
         const bool shown = QTest::qWaitFor([&] { return (now = failoverLinkPixels()) > before + 50; }, 40000);
         qInfo("takeover link pixels %d, before %d, %.1f s after player 2 went silent", now, before,
