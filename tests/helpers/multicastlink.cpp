@@ -40,4 +40,22 @@ bool setUp(QString *error)
     return true;
 }
 
+int groupMembers(const QByteArray &interface)
+{
+    QFile file(QStringLiteral("/proc/net/igmp"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    // An interface's line, then a tab-indented line per group: its address as the hexadecimal
+    // of the bytes in memory, and the count of member sockets.
+    bool onInterface = false;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (!line.startsWith('\t'))
+            onInterface = fields.size() > 1 && fields.at(1) == interface;
+        else if (onInterface && fields.size() > 1 && fields.at(0) == "152BFFEF")
+            return fields.at(1).toInt();
+    }
+    return 0;
+}
+
 } // namespace multicastlink

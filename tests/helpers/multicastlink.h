@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
 // A veth pair in the test's private network namespace that carries the announcements:
@@ -13,5 +15,13 @@ inline const QString firstAddress = QStringLiteral("10.43.21.1");
 inline const QString secondAddress = QStringLiteral("10.43.21.2");
 
 bool setUp(QString *error);
+
+// The two ends' interfaces: a receiver hears a peer's announcement on either.
+inline const QList<QByteArray> ends = {"vmc0", "vmc1"};
+
+// The sockets that have joined the announcement group (239.255.43.21) on an interface, as the
+// kernel of this namespace counts them (/proc/net/igmp): a join counts once it is done, so a
+// receiver that logs its join before making it can be waited for without a race.
+int groupMembers(const QByteArray &interface);
 
 } // namespace multicastlink

@@ -12,6 +12,7 @@
 #include "discovery/multicastreceiver.h"
 #include "protocol/multicastannouncement.h"
 
+#include <QMap>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -171,22 +172,24 @@ private Q_SLOTS:
         connect(
             receiver, &MulticastReceiver::notifyVYXInfoRecived, this,
             [&](const ConfigVYXDetail &record) { heard << record; }, Qt::QueuedConnection);
+        QMap<QByteArray, int> membersBefore;
+        for (const QByteArray &end : multicastlink::ends)
+            membersBefore[end] = multicastlink::groupMembers(end);
         thread.start();
         QTRY_VERIFY_WITH_TIMEOUT(
             log.contains(QStringLiteral("Ip Address:: 10.43.21.2 Protocol::IPv4Protocol  interface "
                                         "humanReadableName:: vmc1")),
             patience::busyMachineMs);
+        // The line comes a moment before the join; the receiver hears once it has joined.
+        for (const QByteArray &end : multicastlink::ends)
+            QTRY_VERIFY_WITH_TIMEOUT(multicastlink::groupMembers(end) > membersBefore[end], patience::busyMachineMs);
 
         QUdpSocket peerSocket;
         QVERIFY(peerSocket.bind(peer, 0));
         const QHostAddress group(QString::fromLatin1(announcement::IPV4_GROUP));
-        // Sent again until heard, as players announce: the line above is logged a moment before
-        // the group is joined on that interface.
-        const auto announceBoth = [&] {
-            peerSocket.writeDatagram(fixedPart(2, vyxrecord::ipv4("10.43.21.11")) + hostField("forged"), group, 45454);
-            peerSocket.writeDatagram(fixedPart(2, peerIp) + hostField("lobby"), group, 45454);
-        };
-        QTRY_VERIFY_WITH_TIMEOUT((announceBoth(), !heard.isEmpty()), patience::busyMachineMs);
+        peerSocket.writeDatagram(fixedPart(2, vyxrecord::ipv4("10.43.21.11")) + hostField("forged"), group, 45454);
+        peerSocket.writeDatagram(fixedPart(2, peerIp) + hostField("lobby"), group, 45454);
+        QTRY_VERIFY_WITH_TIMEOUT(!heard.isEmpty(), patience::busyMachineMs);
         // The IPv6 copy, whose sender cannot be checked, is not read.
         QUdpSocket ipv6Socket;
         QVERIFY(ipv6Socket.bind(QHostAddress(QHostAddress::AnyIPv6), 0));

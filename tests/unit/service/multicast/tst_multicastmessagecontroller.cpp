@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QUdpSocket>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -113,10 +114,15 @@ private:
     std::shared_ptr<std::atomic<qint64>> clockSeconds = std::make_shared<std::atomic<qint64>>();
     int ownRecordUpdates = 0;
     std::unique_ptr<QUdpSocket> peer;
+    // The group's members on each end of the link before the controller was made (the test's
+    // own listener, when it has one).
+    std::map<QByteArray, int> membersBeforeController;
 
     std::unique_ptr<MulticastMessageController>
     makeController(std::chrono::milliseconds rebuildPause = MulticastMessageController::receiverRebuildPause)
     {
+        for (const QByteArray &end : multicastlink::ends)
+            membersBeforeController[end] = multicastlink::groupMembers(end);
         MulticastMessageController::Sources sources;
         sources.rebuildPause = rebuildPause;
         sources.ownRecord = [this] { return own; };
@@ -152,25 +158,29 @@ private:
         socket->writeDatagram(announcement::encodeSystemDetails(device), QHostAddress("239.255.43.21"), 45454);
     }
 
-    // Waits until the receiver is joining the group.
-    static bool waitForReceiver(const MessageCapture &log, int joins = 1)
+    // Waits until the receiver (the joins-th of the controller) has joined the group on both
+    // ends of the link. Its log line for an interface comes a moment before the join, and a
+    // datagram sent in between would be lost; a receiver that went has left the group.
+    bool waitForReceiver(const MessageCapture &log, int joins = 1)
     {
-        return QTest::qWaitFor([&] { return log.messages().filter("Ip Address:: 10.43.21.2").size() >= joins; },
-                               patience::busyMachineMs);
-    }
-
-    // Announces the device again until the list holds it, as a player announces every second:
-    // the receiver logs its join a moment before the group is joined, and a datagram between
-    // the two is lost.
-    bool announceUntilListed(const MulticastMessageController &controller, const ConfigVYXDetail &device)
-    {
-        const QString listed = describe({device}).first();
         return QTest::qWaitFor(
             [&] {
-                announce(device);
-                return describe(controller.getVyxList()).contains(listed);
+                return log.messages().filter("Ip Address:: 10.43.21.2").size() >= joins
+                       && std::all_of(multicastlink::ends.cbegin(), multicastlink::ends.cend(),
+                                      [this](const QByteArray &end) {
+                                          return multicastlink::groupMembers(end) > membersBeforeController[end];
+                                      });
             },
             patience::busyMachineMs);
+    }
+
+    // Announces the device once and waits until the list holds it.
+    bool announcedAndListed(const MulticastMessageController &controller, const ConfigVYXDetail &device)
+    {
+        announce(device);
+        const QString listed = describe({device}).first();
+        return QTest::qWaitFor([&] { return describe(controller.getVyxList()).contains(listed); },
+                               patience::busyMachineMs);
     }
 
     const ConfigVYXDetail peerRecord = record(peerKey, multicastlink::secondAddress, {"A", "B"});
@@ -223,7 +233,7 @@ private Q_SLOTS:
         QCOMPARE(emitted.take(), QStringList());
 
         // Until the firmware has answered, only other players fill the list; the sender is silent.
-        QVERIFY(announceUntilListed(*controller, peerRecord));
+        QVERIFY(announcedAndListed(*controller, peerRecord));
         QCOMPARE(describe(controller->getVyxList()), describe({peerRecord}));
         // Announced by the receiver thread after it stored the list.
         QTRY_COMPARE_WITH_TIMEOUT(emitted.size(), 2, patience::busyMachineMs);
@@ -283,7 +293,7 @@ private Q_SLOTS:
         QCOMPARE(emitted.take(), (QStringList{"changed", listEvent({own})}));
         QVERIFY(waitForReceiver(log));
 
-        QVERIFY(announceUntilListed(*controller, peerRecord));
+        QVERIFY(announcedAndListed(*controller, peerRecord));
         QTRY_COMPARE_WITH_TIMEOUT(emitted.size(), 2, patience::busyMachineMs);
         QCOMPARE(emitted.take(), (QStringList{"changed", listEvent({own, peerRecord})}));
 
@@ -340,8 +350,7 @@ private Q_SLOTS:
         // has its second and third key refused, and one line logged for them; each host left
         // out one line. A host sends when the previous one's line is there: a slow receiver
         // (a loaded machine, a sanitizer) would otherwise see the socket's buffer overflow and
-        // miss datagrams, as a real flood may make it. A host sends again until its line comes,
-        // as the first may go before the group is joined; repeats log nothing more.
+        // miss datagrams, as a real flood may make it.
         constexpr int hosts = MulticastMessageController::maxVyxListSize + 16;
         constexpr int listed = MulticastMessageController::maxVyxListSize - 1;
         const auto linesAboutHosts = [&log] {
@@ -350,12 +359,10 @@ private Q_SLOTS:
         };
         for (int host = 0; host < hosts; ++host) {
             const QString address = strangerAddress(host);
-            const auto announceKeys = [&] {
-                for (int key = 0; key < 3; ++key)
-                    announceFrom(address,
-                                 record(QByteArray::number(host * 3 + key).rightJustified(32, 'e'), address, {"S"}));
-            };
-            QTRY_COMPARE_WITH_TIMEOUT((announceKeys(), linesAboutHosts()), host + 1, patience::busyMachineMs);
+            for (int key = 0; key < 3; ++key)
+                announceFrom(address,
+                             record(QByteArray::number(host * 3 + key).rightJustified(32, 'e'), address, {"S"}));
+            QTRY_COMPARE_WITH_TIMEOUT(linesAboutHosts(), host + 1, patience::busyMachineMs);
         }
         QTRY_COMPARE_WITH_TIMEOUT(controller->getVyxList().size(), MulticastMessageController::maxVyxListSize,
                                   patience::busyMachineMs);
@@ -419,7 +426,7 @@ private Q_SLOTS:
         controller->init(true);
         controller->onWMICallExecutedForVYXInfo();
         QVERIFY(waitForReceiver(log));
-        QVERIFY(announceUntilListed(*controller, peerRecord));
+        QVERIFY(announcedAndListed(*controller, peerRecord));
 
         *clockSeconds += 20;
         controller->refreshConnection();
@@ -435,7 +442,7 @@ private Q_SLOTS:
         // The list is kept, and the new receiver hears.
         QCOMPARE(describe(controller->getVyxList()), describe({own, peerRecord}));
         const ConfigVYXDetail bothPorts = record(peerKey, multicastlink::secondAddress, {"A", "B"}, 3);
-        QVERIFY(announceUntilListed(*controller, bothPorts));
+        QVERIFY(announcedAndListed(*controller, bothPorts));
         QCOMPARE(describe(controller->getVyxList()), describe({own, bothPorts}));
         // Having heard, it is not rebuilt at the next tick.
         controller->refreshConnection();
@@ -451,7 +458,7 @@ private Q_SLOTS:
         controller->init(true);
         controller->onWMICallExecutedForVYXInfo();
         QVERIFY(waitForReceiver(log));
-        QVERIFY(announceUntilListed(*controller, peerRecord));
+        QVERIFY(announcedAndListed(*controller, peerRecord));
         QTRY_COMPARE_WITH_TIMEOUT(emitted.last(), listEvent({own, peerRecord}), patience::busyMachineMs);
         emitted.take();
 
@@ -517,7 +524,7 @@ private Q_SLOTS:
         Emitted emitted(*controller);
         controller->init(false);
         QVERIFY(waitForReceiver(log));
-        QVERIFY(announceUntilListed(*controller, peerRecord));
+        QVERIFY(announcedAndListed(*controller, peerRecord));
         QTRY_COMPARE_WITH_TIMEOUT(emitted.last(), listEvent({peerRecord}), patience::busyMachineMs);
         emitted.take();
 

@@ -12,6 +12,7 @@
 #include "multicast/multicastsender.h"
 #include "protocol/multicastannouncement.h"
 
+#include <QMap>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -221,27 +222,29 @@ private Q_SLOTS:
             QMutexLocker lock(&heardMutex);
             return heard.size();
         };
+        QMap<QByteArray, int> membersBefore;
+        for (const QByteArray &end : multicastlink::ends)
+            membersBefore[end] = multicastlink::groupMembers(end);
         thread.start();
         QTRY_VERIFY_WITH_TIMEOUT(
             log.contains(QStringLiteral("Ip Address:: 10.43.21.2 Protocol::IPv4Protocol  interface "
                                         "humanReadableName:: vmc1")),
             patience::busyMachineMs);
+        // The line comes a moment before the join; the receiver hears once it has joined.
+        for (const QByteArray &end : multicastlink::ends)
+            QTRY_VERIFY_WITH_TIMEOUT(multicastlink::groupMembers(end) > membersBefore[end], patience::busyMachineMs);
 
         QUdpSocket peerSocket;
         QVERIFY(peerSocket.bind(peer, 0));
         QUdpSocket ownSocket;
         QVERIFY(ownSocket.bind(own, 0));
         const QHostAddress group(QStringLiteral("239.255.43.21"));
-        // This device's own announcement and a forged one go first, then the peer's; sent again
-        // until heard, as players announce: the line above is logged a moment before the group
-        // is joined on that interface.
-        const auto announceAll = [&] {
-            ownSocket.writeDatagram(announcement::encodeSystemDetails(announced(own)), group, 45454);
-            peerSocket.writeDatagram(announcement::encodeSystemDetails(announced(QHostAddress("10.43.21.9"))), group,
-                                     45454);
-            peerSocket.writeDatagram(announcement::encodeSystemDetails(announced(peer)), group, 45454);
-        };
-        QTRY_VERIFY_WITH_TIMEOUT((announceAll(), heardCount() > 0), patience::busyMachineMs);
+        // This device's own announcement and a forged one go first, then the peer's.
+        ownSocket.writeDatagram(announcement::encodeSystemDetails(announced(own)), group, 45454);
+        peerSocket.writeDatagram(announcement::encodeSystemDetails(announced(QHostAddress("10.43.21.9"))), group,
+                                 45454);
+        peerSocket.writeDatagram(announcement::encodeSystemDetails(announced(peer)), group, 45454);
+        QTRY_VERIFY_WITH_TIMEOUT(heardCount() > 0, patience::busyMachineMs);
         QTest::qWait(200);
 
         {
