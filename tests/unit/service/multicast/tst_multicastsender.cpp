@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 using multicast::MulticastSender;
 
@@ -52,10 +53,15 @@ HeardDatagram lastOfType(const QList<HeardDatagram> &heard, qint32 type)
 class RunningSender
 {
 public:
+    // With a record, the loop has it from its first step on: a step longer than the test
+    // would otherwise hold a record given after the loop's first look at it.
     explicit RunningSender(MulticastSender::AddressSource source,
-                           std::chrono::milliseconds step = std::chrono::milliseconds(MulticastSender::stepMs))
+                           std::chrono::milliseconds step = std::chrono::milliseconds(MulticastSender::stepMs),
+                           const std::optional<ConfigVYXDetail> &record = std::nullopt)
         : sender(new MulticastSender(std::move(source), step))
     {
+        if (record)
+            sender->SetVYXInfo(*record);
         sender->moveToThread(&thread);
         QObject::connect(&thread, &QThread::started, sender, &MulticastSender::sendDatagram);
         QObject::connect(&thread, &QThread::finished, sender, &QObject::deleteLater);
@@ -205,8 +211,7 @@ private Q_SLOTS:
     {
         // A step no wait of this test outlasts: a stop that waited it out would hang.
         MulticastListener listener;
-        RunningSender running(addressSource(), std::chrono::hours(1));
-        running.sender->SetVYXInfo(ownRecord(6));
+        RunningSender running(addressSource(), std::chrono::hours(1), ownRecord(6));
         QTRY_VERIFY_WITH_TIMEOUT(!listener.heard().isEmpty(), patience::busyMachineMs);
 
         QVERIFY(running.stop());
