@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace multicastlink {
 
 namespace {
@@ -40,22 +42,32 @@ bool setUp(QString *error)
     return true;
 }
 
-int groupMembers(const QByteArray &interface)
+GroupMembers groupMembers()
 {
+    GroupMembers members{{"vmc0", 0}, {"vmc1", 0}};
     QFile file(QStringLiteral("/proc/net/igmp"));
     if (!file.open(QIODevice::ReadOnly))
-        return -1;
+        return members;
     // An interface's line, then a tab-indented line per group: its address as the hexadecimal
     // of the bytes in memory, and the count of member sockets.
-    bool onInterface = false;
+    QByteArray interface;
     for (const QByteArray &line : file.readAll().split('\n')) {
         const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 2)
+            continue;
         if (!line.startsWith('\t'))
-            onInterface = fields.size() > 1 && fields.at(1) == interface;
-        else if (onInterface && fields.size() > 1 && fields.at(0) == "152BFFEF")
-            return fields.at(1).toInt();
+            interface = fields.at(1);
+        else if (members.contains(interface) && fields.at(0) == "152BFFEF")
+            members[interface] = fields.at(1).toInt();
     }
-    return 0;
+    return members;
+}
+
+bool joinedOnBothEnds(const GroupMembers &before)
+{
+    const GroupMembers now = groupMembers();
+    return std::all_of(now.keyValueBegin(), now.keyValueEnd(),
+                       [&before](const auto &end) { return end.second > before.value(end.first); });
 }
 
 } // namespace multicastlink

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QByteArray>
-#include <QList>
+#include <QMap>
 #include <QString>
 
 // A veth pair in the test's private network namespace that carries the announcements:
@@ -16,12 +16,14 @@ inline const QString secondAddress = QStringLiteral("10.43.21.2");
 
 bool setUp(QString *error);
 
-// The two ends' interfaces: a receiver hears a peer's announcement on either.
-inline const QList<QByteArray> ends = {"vmc0", "vmc1"};
-
-// The sockets that have joined the announcement group (239.255.43.21) on an interface, as the
-// kernel of this namespace counts them (/proc/net/igmp): a join counts once it is done, so a
-// receiver that logs its join before making it can be waited for without a race.
-int groupMembers(const QByteArray &interface);
+// The sockets that have joined the announcement group (239.255.43.21) on each end of the link,
+// by interface name, as the kernel of this namespace counts them (/proc/net/igmp): a join
+// counts once it is done, so a receiver that logs its join before making it can be waited
+// for without a race.
+using GroupMembers = QMap<QByteArray, int>;
+GroupMembers groupMembers();
+// A socket more on each end than `before`: a receiver started since then has joined on both,
+// and hears a peer's announcement on either.
+bool joinedOnBothEnds(const GroupMembers &before);
 
 } // namespace multicastlink

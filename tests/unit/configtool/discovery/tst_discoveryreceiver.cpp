@@ -12,7 +12,6 @@
 #include "discovery/multicastreceiver.h"
 #include "protocol/multicastannouncement.h"
 
-#include <QMap>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -172,17 +171,14 @@ private Q_SLOTS:
         connect(
             receiver, &MulticastReceiver::notifyVYXInfoRecived, this,
             [&](const ConfigVYXDetail &record) { heard << record; }, Qt::QueuedConnection);
-        QMap<QByteArray, int> membersBefore;
-        for (const QByteArray &end : multicastlink::ends)
-            membersBefore[end] = multicastlink::groupMembers(end);
+        const multicastlink::GroupMembers membersBefore = multicastlink::groupMembers();
         thread.start();
         QTRY_VERIFY_WITH_TIMEOUT(
             log.contains(QStringLiteral("Ip Address:: 10.43.21.2 Protocol::IPv4Protocol  interface "
                                         "humanReadableName:: vmc1")),
             patience::busyMachineMs);
         // The line comes a moment before the join; the receiver hears once it has joined.
-        for (const QByteArray &end : multicastlink::ends)
-            QTRY_VERIFY_WITH_TIMEOUT(multicastlink::groupMembers(end) > membersBefore[end], patience::busyMachineMs);
+        QTRY_VERIFY_WITH_TIMEOUT(multicastlink::joinedOnBothEnds(membersBefore), patience::busyMachineMs);
 
         QUdpSocket peerSocket;
         QVERIFY(peerSocket.bind(peer, 0));

@@ -19,7 +19,6 @@
 #include <QTest>
 #include <QUdpSocket>
 
-#include <algorithm>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -116,13 +115,12 @@ private:
     std::unique_ptr<QUdpSocket> peer;
     // The group's members on each end of the link before the controller was made (the test's
     // own listener, when it has one).
-    std::map<QByteArray, int> membersBeforeController;
+    multicastlink::GroupMembers membersBeforeController;
 
     std::unique_ptr<MulticastMessageController>
     makeController(std::chrono::milliseconds rebuildPause = MulticastMessageController::receiverRebuildPause)
     {
-        for (const QByteArray &end : multicastlink::ends)
-            membersBeforeController[end] = multicastlink::groupMembers(end);
+        membersBeforeController = multicastlink::groupMembers();
         MulticastMessageController::Sources sources;
         sources.rebuildPause = rebuildPause;
         sources.ownRecord = [this] { return own; };
@@ -166,10 +164,7 @@ private:
         return QTest::qWaitFor(
             [&] {
                 return log.messages().filter("Ip Address:: 10.43.21.2").size() >= joins
-                       && std::all_of(multicastlink::ends.cbegin(), multicastlink::ends.cend(),
-                                      [this](const QByteArray &end) {
-                                          return multicastlink::groupMembers(end) > membersBeforeController[end];
-                                      });
+                       && multicastlink::joinedOnBothEnds(membersBeforeController);
             },
             patience::busyMachineMs);
     }
