@@ -196,6 +196,7 @@ private Q_SLOTS:
         QVERIFY(!peer->anyRequestWithin(300));
 
         // A service that (re)started is asked its version as well: it may be another one.
+        window->clear();
         deliverHeartbeat(0);
         QVERIFY(peer->waitForRequests(2));
         QList<QByteArray> requests = peer->requests();
@@ -203,6 +204,8 @@ private Q_SLOTS:
         QList<QByteArray> expected{ledRequest(LedByte::LAN_PORT_1, LAN_ALL_REACHABLE), le(GET_SERVICE_VERSION) + le(0)};
         std::sort(expected.begin(), expected.end());
         QCOMPARE(requests, expected);
+        // The answer reaches the tray here, not in a later test's window.
+        QVERIFY(window->waitFor(QStringLiteral("updateServiceVersionInfo")));
     }
 
     void advancedSettingsSavedAndSent_data()

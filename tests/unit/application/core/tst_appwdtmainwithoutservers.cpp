@@ -107,6 +107,8 @@ private Q_SLOTS:
         QCOMPARE(window->lines(), QStringList{"onServiceHeartBeatMissing"});
         // Without a server monitor nothing is sent for the port LEDs; a service that has just
         // started is asked its version, and nothing else.
+        if (first)
+            QVERIFY(peer->waitForRequests(1));
         QTest::qWait(300);
         QCOMPARE(commandsOf(peer->requests()), first ? QList<quint32>{GET_SERVICE_VERSION} : QList<quint32>());
     }
