@@ -195,7 +195,8 @@ private Q_SLOTS:
         deliverHeartbeat(1);
         QVERIFY(!peer->anyRequestWithin(300));
 
-        // A service that (re)started is asked its version as well: it may be another one.
+        // A service that (re)started is asked its version as well: it may be another one. The
+        // window is cleared so that the wait below sees this answer, not the start's.
         window->clear();
         deliverHeartbeat(0);
         QVERIFY(peer->waitForRequests(2));
