@@ -64,9 +64,10 @@ qint64 MonitoredProgram::start(const QString &mode, int delayMs)
     started_.push_back(std::move(process));
     // "Started" can be reported while the kernel is still finishing the exec, before the
     // process has its command line; callers look the program up by that name at once.
+    // A copy that has already ended (mode exit) has an empty command line for good.
     QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
     const QDeadlineTimer deadline(patience::busyMachineMs);
-    while (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().isEmpty() && !deadline.hasExpired()) {
+    while (isAlive(pid) && cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().isEmpty() && !deadline.hasExpired()) {
         cmdline.close();
         QThread::msleep(1);
     }
