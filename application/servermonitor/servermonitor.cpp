@@ -142,7 +142,6 @@ ServerCheckResult ServerMonitor::CheckStatusOfServer(ServerMonitorStruct server)
 void ServerMonitor::updateServerState(ServerCheckResult result, int index)
 {
     const auto &[port, state, key] = result;
-    QList<ServerMonitorStruct> changedList;
     {
         const std::lock_guard<std::mutex> lock(listMutex);
         if (index < 0 || index >= serverList.size() || serverList.at(index).key != key)
@@ -162,9 +161,11 @@ void ServerMonitor::updateServerState(ServerCheckResult result, int index)
         if (!links.anyUp())
             server.routePort.clear();
         server.state = state;
-        changedList = serverList;
     }
-    Q_EMIT manager->notifySetServerMonitorListData(changedList);
+    // Published as the list stands when this object's thread takes it: a copy taken here
+    // could arrive after a server added in the meantime, and hide it.
+    QMetaObject::invokeMethod(
+        this, [this] { Q_EMIT manager->notifySetServerMonitorListData(getAddedServerList()); }, Qt::QueuedConnection);
 }
 
 void ServerMonitor::onEthernet1ConenctStatus(bool flag, QString, QString ipAddress)

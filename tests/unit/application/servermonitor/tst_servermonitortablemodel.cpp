@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <thread>
+
 using namespace serverMonitor;
 using serverMonitorModel::ServerMonitorTableModel;
 
@@ -155,6 +157,28 @@ private Q_SLOTS:
                 &ServerMonitorTableModel::updateServerList);
         fresh.init();
         QCOMPARE(addressColumn(fresh), QStringList{"10.0.0.5:8080/NOT_CONFIRMED"});
+
+        manager->setServerMonitor(nullptr);
+        ServerMonitorFixture::stopMonitor(monitor);
+    }
+
+    // A check's result, published from the monitor's thread, must not bring back a list
+    // older than a server the user added meanwhile.
+    void checkResultKeepsALaterServer()
+    {
+        auto monitor = fixture.startMonitor({}, ServerMonitorFixture::idleTiming());
+        ServerMonitorManager *manager = ServerMonitorManager::Inst();
+        manager->setServerMonitor(monitor.get());
+        ServerMonitorTableModel model(0, 4);
+        connect(manager, &ServerMonitorManager::notifySetServerMonitorListData, &model,
+                &ServerMonitorTableModel::updateServerList);
+
+        model.onServerAdded("10.0.0.5:8080", 45);
+        const long long key = monitor->getAddedServerList().at(0).key;
+        std::thread([&] { monitor->updateServerState({QStringLiteral("LAN#1"), CONFIRMED, key}, 0); }).join();
+        model.onServerAdded("10.0.0.6", 30);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(addressColumn(model), (QStringList{"10.0.0.5:8080/CONFIRMED", "10.0.0.6/NOT_CONFIRMED"}));
 
         manager->setServerMonitor(nullptr);
         ServerMonitorFixture::stopMonitor(monitor);
