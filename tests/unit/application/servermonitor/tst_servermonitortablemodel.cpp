@@ -70,6 +70,25 @@ QStringList addressColumn(const ServerMonitorTableModel &model)
     return rows;
 }
 
+// A table fed by the manager's list, the manager serving a running monitor: as the window wires them.
+struct ManagedTable {
+    explicit ManagedTable(ServerMonitorFixture &fixture)
+        : monitor(fixture.startMonitor({}, ServerMonitorFixture::idleTiming()))
+    {
+        manager->setServerMonitor(monitor.get());
+        QObject::connect(manager, &ServerMonitorManager::notifySetServerMonitorListData, &model,
+                         &ServerMonitorTableModel::updateServerList);
+    }
+    ~ManagedTable()
+    {
+        manager->setServerMonitor(nullptr);
+        ServerMonitorFixture::stopMonitor(monitor);
+    }
+    ServerMonitorManager *manager = ServerMonitorManager::Inst();
+    std::unique_ptr<serverMonitor::ServerMonitor> monitor;
+    ServerMonitorTableModel model{0, 4};
+};
+
 } // namespace
 
 class TestServerMonitorTableModel : public QObject
@@ -121,12 +140,10 @@ private Q_SLOTS:
     // manager's list decides what the rows show.
     void userChanges()
     {
-        auto monitor = fixture.startMonitor({}, ServerMonitorFixture::idleTiming());
-        ServerMonitorManager *manager = ServerMonitorManager::Inst();
-        manager->setServerMonitor(monitor.get());
-        ServerMonitorTableModel model(0, 4);
-        connect(manager, &ServerMonitorManager::notifySetServerMonitorListData, &model,
-                &ServerMonitorTableModel::updateServerList);
+        ManagedTable table(fixture);
+        ServerMonitorManager *manager = table.manager;
+        ServerMonitor *monitor = table.monitor.get();
+        ServerMonitorTableModel &model = table.model;
 
         model.onServerAdded("www.example.com", 30);
         model.onServerAdded("10.0.0.5:8080", 45);
@@ -157,21 +174,15 @@ private Q_SLOTS:
                 &ServerMonitorTableModel::updateServerList);
         fresh.init();
         QCOMPARE(addressColumn(fresh), QStringList{"10.0.0.5:8080/NOT_CONFIRMED"});
-
-        manager->setServerMonitor(nullptr);
-        ServerMonitorFixture::stopMonitor(monitor);
     }
 
     // A check's result, published from the monitor's thread, must not bring back a list
     // older than a server the user added meanwhile.
     void checkResultKeepsALaterServer()
     {
-        auto monitor = fixture.startMonitor({}, ServerMonitorFixture::idleTiming());
-        ServerMonitorManager *manager = ServerMonitorManager::Inst();
-        manager->setServerMonitor(monitor.get());
-        ServerMonitorTableModel model(0, 4);
-        connect(manager, &ServerMonitorManager::notifySetServerMonitorListData, &model,
-                &ServerMonitorTableModel::updateServerList);
+        ManagedTable table(fixture);
+        ServerMonitor *monitor = table.monitor.get();
+        ServerMonitorTableModel &model = table.model;
 
         model.onServerAdded("10.0.0.5:8080", 45);
         const long long key = monitor->getAddedServerList().at(0).key;
@@ -179,9 +190,6 @@ private Q_SLOTS:
         model.onServerAdded("10.0.0.6", 30);
         QCoreApplication::sendPostedEvents();
         QCOMPARE(addressColumn(model), (QStringList{"10.0.0.5:8080/CONFIRMED", "10.0.0.6/NOT_CONFIRMED"}));
-
-        manager->setServerMonitor(nullptr);
-        ServerMonitorFixture::stopMonitor(monitor);
     }
 
     void ledBytes()
