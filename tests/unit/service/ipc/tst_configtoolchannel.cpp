@@ -29,8 +29,10 @@
 #include <QThread>
 #include <QUdpSocket>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 using wirebytes::le;
 using wirebytes::zeros;
@@ -118,6 +120,14 @@ class TestConfigToolChannel : public QObject
     std::unique_ptr<HandOverRecord> multicast;
     QThread *endpointThread = nullptr;
     QPointer<ipc::ConfigToolSocket> endpoint;
+    // The endpoint's sockets as its thread sees them once they are made. The test thread does
+    // not read them itself: that thread deletes them when it ends, after a quit() that only
+    // Qt's own mutex orders with what the test thread did before.
+    struct {
+        std::mutex mutex;
+        int sockets = -1;
+        int inEndpointThread = -1;
+    } socketsSeen;
 
     // The endpoint and its thread as the main controller makes them; the subnets it
     // accepts are the player's own unless a test names others.
@@ -127,6 +137,17 @@ class TestConfigToolChannel : public QObject
         endpointThread = new QThread;
         endpoint->moveToThread(endpointThread);
         QVERIFY(connect(endpointThread, SIGNAL(started()), endpoint, SLOT(initiateSocket()), Qt::AutoConnection));
+        connect(
+            endpointThread, &QThread::started, endpoint,
+            [this, started = endpoint.data()] {
+                const QList<QUdpSocket *> sockets = started->findChildren<QUdpSocket *>();
+                const std::lock_guard<std::mutex> lock(socketsSeen.mutex);
+                socketsSeen.sockets = int(sockets.size());
+                socketsSeen.inEndpointThread = int(std::count_if(sockets.cbegin(), sockets.cend(), [](QUdpSocket *udp) {
+                    return udp->thread() == QThread::currentThread();
+                }));
+            },
+            Qt::DirectConnection);
         QVERIFY(connect(endpointThread, SIGNAL(finished()), endpoint, SLOT(deleteLater()), Qt::AutoConnection));
         src::ConnectionTable table;
         QVERIFY(src::connectApplicationChannel(table, socket.get(), receiver.get(), sender.get()));
@@ -464,10 +485,9 @@ private Q_SLOTS:
     void socketsLiveInTheEndpointsThread()
     {
         QVERIFY(tool->request(player, CONFIGURATION_STATE, le(1)));
-        const QList<QUdpSocket *> sockets = endpoint->findChildren<QUdpSocket *>();
-        QCOMPARE(sockets.size(), 2);
-        for (const QUdpSocket *udp : sockets)
-            QCOMPARE(udp->thread(), endpointThread);
+        const std::lock_guard<std::mutex> lock(socketsSeen.mutex);
+        QCOMPARE(socketsSeen.sockets, 2);
+        QCOMPARE(socketsSeen.inEndpointThread, 2);
     }
 };
 
