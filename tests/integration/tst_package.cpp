@@ -651,7 +651,9 @@ private Q_SLOTS:
         QVERIFY2(service.waitForStarted(patience::busyMachineMs), qPrintable(service.errorString()));
         QTRY_VERIFY2_WITH_TIMEOUT(simctlWatchdog().contains(QLatin1String("armed:                yes")),
                                   qPrintable(simctlWatchdog()), 30000);
-        QVERIFY(QFile::exists(onPlayer(programFolder + QStringLiteral("/Dependency.settings.xml"))));
+        // The capability record is written once startup ends, which is after the watchdog is armed.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(onPlayer(programFolder + QStringLiteral("/Dependency.settings.xml"))),
+                                 patience::busyMachineMs);
         // The control socket lives while the service runs.
         const QString socket = programFolder + QStringLiteral("/.Vesk_WDT.control");
         QVERIFY(rowFor(socket));
