@@ -44,7 +44,11 @@ int boundSocket()
 
 } // namespace
 
-ConfigToolClient::ConfigToolClient() : socket(boundSocket()) {}
+ConfigToolClient::ConfigToolClient() : socket(boundSocket())
+{
+    if (socket >= 0)
+        noteArrivalTimes(socket);
+}
 
 ConfigToolClient::~ConfigToolClient()
 {
@@ -101,10 +105,9 @@ bool ConfigToolClient::silentFor(int timeoutMs)
     return !receiveDatagram(socket, timeoutMs).has_value();
 }
 
-bool ConfigToolClient::hasPendingDatagram() const
+qint64 ConfigToolClient::lastArrivalMs() const
 {
-    char byte = 0;
-    return ::recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) >= 0;
+    return ::lastArrivalMs(socket);
 }
 
 void ConfigToolClient::drain()

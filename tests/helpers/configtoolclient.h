@@ -44,8 +44,9 @@ public:
     // The next datagram that arrives, parsed; nothing within the time, or a broken one.
     std::optional<Reply> next(int timeoutMs = patience::busyMachineMs);
     bool silentFor(int timeoutMs);
-    // A datagram has arrived and waits to be read.
-    bool hasPendingDatagram() const;
+    // When the datagram read last reached the socket, in milliseconds on the system clock,
+    // as the kernel noted it: a busy reader cannot delay it; -1 when nothing was read.
+    qint64 lastArrivalMs() const;
     void drain();
 
     // As the tool does: sends the command with the next sequence number and resends it

@@ -23,6 +23,7 @@
 #include "protocol/ipcmessageid.h"
 #include "protocol/metatypes.h"
 
+#include <QDateTime>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
@@ -232,14 +233,19 @@ private Q_SLOTS:
 
     void portActionIsAcknowledgedForwardedAndHandedOn()
     {
-        bool acknowledgedFirst = false;
-        portManager->onStartPortStatus = [&] { acknowledgedFirst = tool->hasPendingDatagram(); };
+        qint64 handedOverMs = -1;
+        portManager->onStartPortStatus = [&] { handedOverMs = QDateTime::currentMSecsSinceEpoch(); };
 
         QVERIFY(tool->send(player, ConfigToolClient::command(MANAGE_HDMI_PORT, 17, le(3))));
         QTRY_COMPARE_WITH_TIMEOUT(portManager->calls, QStringList{"StartPortStatus(3)"}, patience::busyMachineMs);
-        QVERIFY(acknowledgedFirst);
         const auto reply = tool->next();
         QVERIFY(reply);
+        // The tool had its acknowledgement before the port action was handed on.
+        QVERIFY(tool->lastArrivalMs() >= 0);
+        QVERIFY2(
+            tool->lastArrivalMs() <= handedOverMs,
+            qPrintable(
+                QStringLiteral("acknowledged at %1, handed on at %2").arg(tool->lastArrivalMs()).arg(handedOverMs)));
         QCOMPARE(reply->datagram, le(0x0A010001) + le(0x90000001) + le(17) + le(1) + le(4) + le(3));
         QCOMPARE(reply->datagram.size(), 24);
         QCOMPARE(application->next().value_or("no notice"), notice(0x90000001, le(3)));
@@ -298,8 +304,9 @@ private Q_SLOTS:
             QVERIFY(application->silentFor(200));
         else
             QCOMPARE(application->next().value_or("no notice"), forwarded);
+        // One signal, two queued hand-overs: the second may come a moment after the first.
         QTRY_COMPARE_WITH_TIMEOUT(portManager->calls, portManagerCalls, patience::busyMachineMs);
-        QCOMPARE(multicast->calls, multicastCalls);
+        QTRY_COMPARE_WITH_TIMEOUT(multicast->calls, multicastCalls, patience::busyMachineMs);
     }
 
     void pairTableKeysAreTerminated()
