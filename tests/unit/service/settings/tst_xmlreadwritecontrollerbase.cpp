@@ -110,6 +110,11 @@ private Q_SLOTS:
         ProgramDirectory dir;
         store->setProgramDirectory(dir.path());
         fillStore();
+        // Values apart from the sample's: a row that read the sample leaves them in the store, and
+        // writing them back could give the sample's very bytes when the attributes come out in
+        // the same order (their order follows the process's hash seed).
+        store->setAdvanceSetting(0, 240);
+        store->setAppPath(QStringLiteral("/opt/other"));
         const settingssamples::Sample sample = settingssamples::of(row.type);
         const QByteArray original = recoverytable::prepare(dir, row, sample.valid, sample.invalid);
 
