@@ -75,6 +75,9 @@ private Q_SLOTS:
     void commandsReachBothPlayers()
     {
         IPCHandler channel;
+        const auto acknowledgementLines = [] {
+            return LogCapture::messages().filter(QStringLiteral("Received P2P Message"));
+        };
         const auto lineFor = [](const QStringList &lines, const SimLanNode &player, const char *functionId) {
             return lines.filter(
                 QStringLiteral("from [%1] Function ID[%2]").arg(player.address, QLatin1String(functionId)));
@@ -95,13 +98,9 @@ private Q_SLOTS:
                 channel.sendMessageToUpdateState(ipOf(player), RESET_TO_UNCONFIGURED);
                 channel.sendMessageToManageVYXHDMIPort(ipOf(player), TOOL_STOPPING);
             }
-            QVERIFY(QTest::qWaitFor(
-                [&] {
-                    return everyCommandAcknowledged(
-                        LogCapture::messages().filter(QStringLiteral("Received P2P Message")));
-                },
-                patience::busyMachineMs));
-            lines = LogCapture::messages().filter(QStringLiteral("Received P2P Message"));
+            QVERIFY(QTest::qWaitFor([&] { return everyCommandAcknowledged(acknowledgementLines()); },
+                                    patience::busyMachineMs));
+            lines = acknowledgementLines();
         }
         for (const QString &line : lines)
             std::printf("tool: %s\n", qPrintable(line));

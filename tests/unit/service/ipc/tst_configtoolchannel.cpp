@@ -241,11 +241,11 @@ private Q_SLOTS:
         const auto reply = tool->next();
         QVERIFY(reply);
         // The tool had its acknowledgement before the port action was handed on.
-        QVERIFY(tool->lastArrivalMs() >= 0);
+        const qint64 acknowledgedMs = tool->lastArrivalMs();
+        QVERIFY(acknowledgedMs >= 0);
         QVERIFY2(
-            tool->lastArrivalMs() <= handedOverMs,
-            qPrintable(
-                QStringLiteral("acknowledged at %1, handed on at %2").arg(tool->lastArrivalMs()).arg(handedOverMs)));
+            acknowledgedMs <= handedOverMs,
+            qPrintable(QStringLiteral("acknowledged at %1, handed on at %2").arg(acknowledgedMs).arg(handedOverMs)));
         QCOMPARE(reply->datagram, le(0x0A010001) + le(0x90000001) + le(17) + le(1) + le(4) + le(3));
         QCOMPARE(reply->datagram.size(), 24);
         QCOMPARE(application->next().value_or("no notice"), notice(0x90000001, le(3)));
