@@ -1,9 +1,10 @@
 // A host of the simulated LAN with many addresses of its own, forging nothing, announces
 // itself from each of them in turn with a key never heard before, 500 times a second, while
 // player 1 of a configured pair restarts. Player 1's device list fills with the host's keys,
-// one row per address, before its partner is heard again; the partner still gets its place
-// with its next announcement, player 1 sends it heartbeats again, so the partner does not
-// keep player 1's display, and the host's flood gives the log a bounded number of lines.
+// one row per address, mostly before its partner is heard again (on a busy machine the
+// partner's first announcement can come first); either way the partner has its place in
+// the full list, player 1 sends it heartbeats again, so the partner does not keep player
+// 1's display, and the host's flood gives the log a bounded number of lines.
 
 #include "simlan.h"
 #include "simlanplayer.h"
@@ -89,14 +90,16 @@ private Q_SLOTS:
         QVERIFY(lan.rebootPlayer(1));
         const SimLanNode &player = lan.players().at(0);
 
-        // Polled as the application would ask: the first time the list is seen full of the
-        // host's keys without the partner, and the first time the partner is in it.
+        // Polled as the application would ask, until the partner is seen in a full list: the
+        // first time the list is seen full of the host's keys without the partner, and the
+        // first time the partner is in it.
         QElapsedTimer clock;
         clock.start();
         qint64 seenFullWithoutPartnerMs = -1;
         qint64 partnerListedMs = -1;
+        qint64 partnerInFullListMs = -1;
         int mostStrangers = 0;
-        while (partnerListedMs < 0 && clock.elapsed() < 120000) {
+        while (partnerInFullListMs < 0 && clock.elapsed() < 120000) {
             QStringList addresses = deviceAddresses(lan, player);
             const qint64 now = clock.elapsed();
             mostStrangers = std::max(
@@ -105,19 +108,27 @@ private Q_SLOTS:
                 })));
             // One row per address, whatever an address announces.
             QCOMPARE(addresses.removeDuplicates(), qsizetype(0));
-            if (addresses.contains(partner.address))
-                partnerListedMs = now;
-            else if (addresses.size() >= listSize && seenFullWithoutPartnerMs < 0)
+            const bool full = addresses.size() >= listSize;
+            if (addresses.contains(partner.address)) {
+                if (partnerListedMs < 0)
+                    partnerListedMs = now;
+                if (full)
+                    partnerInFullListMs = now;
+            } else if (full && seenFullWithoutPartnerMs < 0) {
                 seenFullWithoutPartnerMs = now;
+            }
         }
         QVERIFY2(partnerListedMs >= 0, "the partner never got into player 1's device list");
+        QVERIFY2(partnerInFullListMs >= 0,
+                 qPrintable(QStringLiteral("the partner was not seen in a full list (at most %1 of the host's keys)")
+                                .arg(mostStrangers)));
         // The flood did fill the list.
         QVERIFY2(mostStrangers >= listSize - 2, qPrintable(QString::number(mostStrangers)));
         if (seenFullWithoutPartnerMs >= 0)
-            QVERIFY2(partnerListedMs - seenFullWithoutPartnerMs < beforeStrangersAgeOutMs,
-                     qPrintable(QStringLiteral("full at %1 ms, partner at %2 ms")
+            QVERIFY2(partnerInFullListMs - seenFullWithoutPartnerMs < beforeStrangersAgeOutMs,
+                     qPrintable(QStringLiteral("full at %1 ms, partner in the full list at %2 ms")
                                     .arg(seenFullWithoutPartnerMs)
-                                    .arg(partnerListedMs)));
+                                    .arg(partnerInFullListMs)));
 
         // Player 1 heartbeats its partner again. A restart outlasts the partner's judgement
         // (7 s without heartbeats), so the partner may take the display for a moment; it
