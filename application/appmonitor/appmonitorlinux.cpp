@@ -84,14 +84,22 @@ void AppMonitorLinux::runProbeCycle()
         [](const Wdt_Application &application) { return application.MonitoringEnabled; });
     // One look at the processes and one sampling window serve every application of the cycle.
     const ProcessProbe::ProgramTable programs = anyMonitored ? programNames_.refresh() : ProcessProbe::ProgramTable();
+    QList<QList<qint64>> ownPids(applications_.size());
+    QHash<QByteArray, int> leftOut;
     QList<qint64> pids;
-    for (const Wdt_Application &application : std::as_const(applications_)) {
-        if (application.MonitoringEnabled)
-            pids += ProcessProbe::GetProcessID(nameOf(application), programs);
+    for (qsizetype i = 0; i < applications_.size(); ++i) {
+        if (!applications_[i].MonitoringEnabled)
+            continue;
+        const QByteArray name = nameOf(applications_[i]);
+        const ProcessProbe::ProgramProcesses processes = ProcessProbe::processesOf(name, programs);
+        ownPids[i] = processes.own;
+        pids += processes.own;
+        leftOut.insert(name, processes.othersLeftOut);
     }
+    otherAccounts_.report(leftOut);
     const QHash<qint64, ProcessProbe::Verdict> verdicts = ProcessProbe::GetProcessHangStatuses(pids);
     for (qsizetype i = 0; i < applications_.size(); ++i) {
-        const APPLICATION_STATE state = CheckStatusOfApplication(applications_[i], programs, verdicts);
+        const APPLICATION_STATE state = CheckStatusOfApplication(applications_[i], ownPids[i], verdicts);
         updateState(state, i);
         judgeRestart(state, i);
     }
@@ -118,14 +126,14 @@ void AppMonitorLinux::judgeRestart(APPLICATION_STATE state, qsizetype index)
 }
 
 APPLICATION_STATE AppMonitorLinux::CheckStatusOfApplication(const Wdt_Application &application,
-                                                            const ProcessProbe::ProgramTable &programs,
+                                                            const QList<qint64> &pids,
                                                             const QHash<qint64, ProcessProbe::Verdict> &verdicts)
 {
     if (!application.MonitoringEnabled)
         return NOT_MONITORING;
     bool alive = false;
     bool hung = false;
-    for (qint64 pid : ProcessProbe::GetProcessID(nameOf(application), programs)) {
+    for (qint64 pid : pids) {
         switch (verdicts.value(pid, ProcessProbe::Verdict::Gone)) {
         case ProcessProbe::Verdict::Alive: alive = true; break;
         case ProcessProbe::Verdict::Hung: hung = true; break;
@@ -334,9 +342,9 @@ void AppMonitorLinux::RestartApplication(WdtApplication application)
     application.FailureCount = updateFailureCount(application);
     checkMaxFailure(application);
 
-    // Exactly the processes of that program, never a pattern: pkill's match would
-    // also hit other programs whose names contain this one. A hung copy that outlives
-    // SIGTERM is killed, so it never runs beside the new one.
+    // Exactly the processes of that program and of this user, never a pattern: pkill's
+    // match would also hit other programs whose names contain this one. A hung copy that
+    // outlives SIGTERM is killed, so it never runs beside the new one.
     const int signalled = ProcessTerminator::terminate(name, ProcessProbe::GetProcessID(name), timing_.killGrace);
     // The wait status pkill gave: 0 when a process was signalled, exit status 1 otherwise.
     const int status = signalled > 0 ? 0 : 1 << 8;

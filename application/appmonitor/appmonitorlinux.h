@@ -2,6 +2,7 @@
 
 #include "appmonitor/iappmonitor.h"
 #include "appmonitor/monitortypes.h"
+#include "appmonitor/otheraccountslog.h"
 #include "appmonitor/processprobe.h"
 #include "appmonitor/programnamecache.h"
 #include "appmonitor/restartapp.h"
@@ -59,9 +60,8 @@ public:
     int getCurrentNumApps() override;
     void stopMonitorAll(int mode) override;
 
-    // The verdict on one application from the verdicts on its processes.
-    static APPLICATION_STATE CheckStatusOfApplication(const Wdt_Application &application,
-                                                      const ProcessProbe::ProgramTable &programs,
+    // The verdict on one application from the verdicts on its processes (its own user's).
+    static APPLICATION_STATE CheckStatusOfApplication(const Wdt_Application &application, const QList<qint64> &pids,
                                                       const QHash<qint64, ProcessProbe::Verdict> &verdicts);
 
 Q_SIGNALS:
@@ -101,7 +101,8 @@ private:
     std::mutex restartMutex_;
     std::vector<std::unique_ptr<RestartApp>> restartList_; // guarded by restartMutex_
 
-    ProgramNameCache programNames_; // probe thread only
+    ProgramNameCache programNames_;  // probe thread only
+    OtherAccountsLog otherAccounts_; // probe thread only
 
     // GUI thread only: what getAppsList() last handed out.
     std::vector<Wdt_Application> snapshot_;

@@ -32,6 +32,25 @@ bool allDigits(const char *text)
     return true;
 }
 
+// The first value of the "Uid:" line of /proc/<pid>/status. The process name above it
+// cannot hold a line end (the kernel escapes it), so no process can forge that line.
+std::optional<uid_t> realUser(const QByteArray &status)
+{
+    static constexpr char label[] = "\nUid:";
+    const qsizetype line = status.indexOf(label);
+    if (line < 0)
+        return std::nullopt;
+    const char *begin = status.constData() + line + sizeof label - 1;
+    const char *const end = status.constData() + status.size();
+    while (begin != end && (*begin == '\t' || *begin == ' '))
+        ++begin;
+    uid_t user = 0;
+    const std::errc error = std::from_chars(begin, end, user).ec;
+    if (error != std::errc())
+        return std::nullopt;
+    return user;
+}
+
 // /proc, opened once: command lines are opened relative to it, which spares the
 // path walk through "/proc" for every process every second.
 int procDirectory()
@@ -83,14 +102,33 @@ ProcessProbe::ProgramTable ProcessProbe::readProgramTable()
     return programs;
 }
 
-QList<qint64> ProcessProbe::GetProcessID(const QByteArray &name, const ProgramTable &programs)
+ProcessProbe::Owner ProcessProbe::ownerOf(qint64 pid)
 {
-    return name.isEmpty() ? QList<qint64>() : programs.values(name);
+    const std::optional<QByteArray> status = readProcFile(pid, "status");
+    const std::optional<uid_t> user = status ? realUser(*status) : std::nullopt;
+    if (!user)
+        return Owner::Gone;
+    return *user == ::getuid() ? Owner::Own : Owner::Other;
+}
+
+ProcessProbe::ProgramProcesses ProcessProbe::processesOf(const QByteArray &name, const ProgramTable &programs)
+{
+    ProgramProcesses processes;
+    if (name.isEmpty())
+        return processes;
+    for (qint64 pid : programs.values(name)) {
+        switch (ownerOf(pid)) {
+        case Owner::Own: processes.own.append(pid); break;
+        case Owner::Other: ++processes.othersLeftOut; break;
+        case Owner::Gone: break;
+        }
+    }
+    return processes;
 }
 
 QList<qint64> ProcessProbe::GetProcessID(const QByteArray &name)
 {
-    return GetProcessID(name, readProgramTable());
+    return processesOf(name, readProgramTable()).own;
 }
 
 ProcessProbe::Verdict ProcessProbe::GetProcessHangStatus(qint64 pid, std::chrono::milliseconds window)

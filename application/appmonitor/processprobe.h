@@ -11,6 +11,8 @@
 #include <chrono>
 #include <optional>
 
+#include <sys/types.h>
+
 namespace appMonitor {
 
 // What the processes of a program are doing, read straight from /proc: no shell,
@@ -38,8 +40,22 @@ public:
     static QList<qint64> listPids();
     // The base name of argv[0]; empty for a process without a command line or one that is gone.
     static QByteArray programName(qint64 pid);
-    // The processes whose program name equals the name exactly; an empty name matches nothing.
-    static QList<qint64> GetProcessID(const QByteArray &name, const ProgramTable &programs);
+    // Who a process belongs to, by its real user. Only the application's own user's processes
+    // are judged and signalled: that is the account the application restarts them as, and the
+    // only one whose processes it can read fully (another's wait channel reads "0") and signal.
+    enum class Owner { Own, Other, Gone };
+    static Owner ownerOf(qint64 pid);
+
+    // The processes of one program: the application's own user's, and how many of other
+    // accounts were left out.
+    struct ProgramProcesses {
+        QList<qint64> own;
+        int othersLeftOut = 0;
+    };
+    // The processes whose program name equals the name exactly, each owner read afresh;
+    // an empty name matches nothing.
+    static ProgramProcesses processesOf(const QByteArray &name, const ProgramTable &programs);
+    // The application's own user's processes of that name, from a fresh look at /proc.
     static QList<qint64> GetProcessID(const QByteArray &name);
 
     // Hung when running or sleeping and either idle (below 1 % CPU) in a futex wait or

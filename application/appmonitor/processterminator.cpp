@@ -71,8 +71,9 @@ std::vector<HeldProcess> hold(const QByteArray &name, const QList<qint64> &pids)
         if (fd < 0)
             continue;
         HeldProcess process(pid, fd);
-        // The id may have passed to another program between the look-up and the pidfd.
-        if (ProcessProbe::programName(pid) == name)
+        // The id may have passed to another program, or to another account's process, between
+        // the look-up and the pidfd.
+        if (ProcessProbe::programName(pid) == name && ProcessProbe::ownerOf(pid) == ProcessProbe::Owner::Own)
             held.push_back(std::move(process));
     }
     return held;

@@ -10,8 +10,8 @@ namespace appMonitor {
 
 // Ends the processes of a program that is about to be started again: SIGTERM first,
 // SIGKILL for those still there after the grace. Each process is held by a pidfd from
-// the moment its program name is confirmed, so a process id reused in the meantime is
-// never signalled.
+// the moment its program name and its owner (the application's own user) are confirmed,
+// so a process id reused in the meantime, or another account's process, is never signalled.
 class ProcessTerminator
 {
 public:

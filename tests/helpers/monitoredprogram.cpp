@@ -11,7 +11,9 @@
 
 #include <csignal>
 
+#include <grp.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 MonitoredProgram::MonitoredProgram(const QString &name) : name_(name)
 {
@@ -53,7 +55,26 @@ QString MonitoredProgram::filePath() const
 
 qint64 MonitoredProgram::start(const QString &mode, int delayMs)
 {
+    return launch(std::make_unique<QProcess>(), mode, delayMs);
+}
+
+qint64 MonitoredProgram::startAs(uid_t account, const QString &mode)
+{
+    // The other account reaches the copy through this folder.
+    if (!QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup
+                                                | QFile::ExeOther))
+        return 0;
     auto process = std::make_unique<QProcess>();
+    process->setChildProcessModifier([account] {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(account, account, account) != 0
+            || ::setresuid(account, account, account) != 0)
+            ::_exit(126);
+    });
+    return launch(std::move(process), mode, 0);
+}
+
+qint64 MonitoredProgram::launch(std::unique_ptr<QProcess> process, const QString &mode, int delayMs)
+{
     process->setProgram(filePath());
     process->setArguments({mode, QString::number(delayMs)});
     process->setStandardOutputFile(QProcess::nullDevice());

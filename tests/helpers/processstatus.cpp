@@ -28,6 +28,13 @@ qint64 residentKiB(qint64 pid)
     return value.isEmpty() ? -1 : value.split(' ').value(0).toLongLong();
 }
 
+qint64 realUser(qint64 pid)
+{
+    bool ok = false;
+    const qint64 user = field(pid, "Uid").split('\t').value(0).toLongLong(&ok);
+    return ok ? user : -1;
+}
+
 bool catchesSignal(qint64 pid, int signal)
 {
     bool ok = false;
