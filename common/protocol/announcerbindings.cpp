@@ -13,7 +13,8 @@ AnnouncerBindings::Hearing AnnouncerBindings::hear(const QByteArray &key, quint3
         return hearing;
     }
     const QByteArray holder = keyAt.value(address);
-    if ((bound && speaksNow(binding, now)) || (!holder.isEmpty() && speaksNow(byKey.value(holder), now)))
+    const bool atHome = address != 0 && homeOf(key) == address;
+    if (!atHome && ((bound && speaksNow(binding, now)) || (!holder.isEmpty() && speaksNow(byKey.value(holder), now))))
         return hearing;
 
     if (!holder.isEmpty()) {
@@ -40,6 +41,20 @@ quint32 AnnouncerBindings::addressOf(const QByteArray &key) const
     return byKey.value(key).address;
 }
 
+void AnnouncerBindings::setHomes(const QHash<QByteArray, quint32> &newHomes, TimePoint now)
+{
+    homes.clear();
+    for (auto home = newHomes.cbegin(); home != newHomes.cend(); ++home) {
+        if (home.value() == 0)
+            continue;
+        homes.insert(home.key(), home.value());
+        if (byKey.contains(home.key()) || keyAt.contains(home.value()))
+            continue;
+        byKey.insert(home.key(), Binding{home.value(), now});
+        keyAt.insert(home.value(), home.key());
+    }
+}
+
 void AnnouncerBindings::forget(const QByteArray &key)
 {
     const auto bound = byKey.constFind(key);
@@ -53,6 +68,7 @@ void AnnouncerBindings::clear()
 {
     byKey.clear();
     keyAt.clear();
+    homes.clear();
 }
 
 } // namespace announcement

@@ -12,7 +12,9 @@ namespace announcement {
 // it is heard from, and an address to the one key it announces, and while the holder keeps
 // announcing, the key from another address, or another key from the address, is refused.
 // A binding moves only once its holder has been silent for moveAfter: a player that got a
-// new address (a new lease) or a new key falls silent at the old one. Every reader that
+// new address (a new lease) or a new key falls silent at the old one. A key may have a home,
+// the address a pair table stored for it: the home speaks for its key whenever it announces
+// it, and another address holds the key only while the home is silent. Every reader that
 // matches a key to an address goes through these rules. A value type on a monotonic clock;
 // its callers keep it bounded by forgetting the keys that leave their lists.
 class AnnouncerBindings
@@ -26,13 +28,13 @@ public:
     enum class Verdict {
         Known,   // the key is bound to this address
         New,     // neither was bound: now they are
-        Moved,   // a silent binding gave way (see Hearing)
+        Moved,   // a silent binding gave way, or the key's home took it back (see Hearing)
         Refused, // the key is bound elsewhere, or the address to another key, and that holder speaks
     };
     struct Hearing {
         Verdict verdict = Verdict::Refused;
         quint32 previousAddress = 0; // Moved: where the key was bound before, 0 if nowhere
-        QByteArray displacedKey;     // Moved: the silent key that was bound to this address, if any
+        QByteArray displacedKey;     // Moved: the key that was bound to this address, if any
     };
 
     // Notes an announcement of key from address at now, and says what it means.
@@ -41,7 +43,14 @@ public:
     bool speaksFor(const QByteArray &key, quint32 address) const;
     // The address key is bound to, 0 when none.
     quint32 addressOf(const QByteArray &key) const;
+    // Replaces the homes (key to address; 0 is none). A key not bound yet is bound to its
+    // home, where that address holds no other key, as if heard there at now: after a start
+    // or a clear its home speaks for it from the first moment.
+    void setHomes(const QHash<QByteArray, quint32> &homes, TimePoint now);
+    // The address stored for key, 0 when none.
+    quint32 homeOf(const QByteArray &key) const { return homes.value(key); }
     void forget(const QByteArray &key);
+    // Forgets every binding and home.
     void clear();
     int size() const { return int(byKey.size()); }
 
@@ -54,6 +63,7 @@ private:
 
     QHash<QByteArray, Binding> byKey;
     QHash<quint32, QByteArray> keyAt; // the inverse of byKey
+    QHash<QByteArray, quint32> homes;
 };
 
 } // namespace announcement
