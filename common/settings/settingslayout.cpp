@@ -6,6 +6,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QHostAddress>
 
 namespace settingslayout {
 
@@ -15,6 +16,13 @@ namespace {
 QByteArray keyAttribute(const QDomElement &element, const QString &name)
 {
     return element.attribute(name).toUtf8().left(VYX_KEY_LENGTH);
+}
+
+// The attribute's dotted IPv4 address; 0 when it is missing or holds anything else.
+quint32 addressAttribute(const QDomElement &element, const QString &name)
+{
+    const QHostAddress address(element.attribute(name));
+    return address.protocol() == QAbstractSocket::IPv4Protocol ? address.toIPv4Address() : 0;
 }
 
 } // namespace
@@ -109,6 +117,7 @@ QList<PairedInfoStruct> readPairs(const QDomElement &first)
         PairedInfoStruct pair;
         pair.setSelfKey(keyAttribute(tag, QStringLiteral("SelfVyxKey")));
         pair.setPairedKey(keyAttribute(tag, QStringLiteral("PairedVYXKey")));
+        pair.ip = addressAttribute(tag, QStringLiteral("SelfVyxIp"));
         pairs.append(pair);
     }
     return pairs;

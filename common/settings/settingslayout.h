@@ -73,7 +73,8 @@ std::optional<AdvancedSettings> updateAdvancedSettings(const QString &path, cons
                                                        int ownedFields, int mode);
 
 // PairedInfoDetails.xml: one pair per consecutive PairedVYXsDetailTag element from
-// first on, keys cut to 32 bytes. Address and status are not stored and read as 0.
+// first on, keys cut to 32 bytes; the address is SelfVyxIp's dotted IPv4 address (0 when
+// missing or malformed). The status is not stored and reads as 0.
 QList<PairedInfoStruct> readPairs(const QDomElement &first);
 
 // Replaces the file atomically with the document in the files' serialisation; when

@@ -146,6 +146,9 @@ std::unique_ptr<HDMIPortManager> WDTMain::makeHdmiPortManager() const
     peers.createPairedInfo = [pairing] { pairing->CreatePairedInfo(); };
     peers.deletePairedInfo = [pairing] { pairing->DeletePairedInfo(); };
     peers.invokeLedColorLEDC = [pairing](LED_COLOR color) { pairing->invokeLedColorLEDC(color); };
+    peers.listedAddressOf = [](const QByteArray &key) {
+        return multicast::MulticastMessageController::getInst()->listedAddressOf(key);
+    };
     return std::make_unique<HDMIPortManager>(std::move(peers), m_wmi);
 }
 

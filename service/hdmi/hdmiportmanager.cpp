@@ -233,6 +233,10 @@ void HDMIPortManager::setSecondaryEdid(QString edid)
 
 void HDMIPortManager::slotSetPairedInfoOnConfigurationEnd(QList<PairedInfoStruct> listObj)
 {
+    // Each player is stored with the address it announces itself from as the run ends, where
+    // the tool has just configured it: that address speaks for its key from then on.
+    for (PairedInfoStruct &pair : listObj)
+        pair.ip = peers.listedAddressOf(pair.selfKey());
     // Written to the pairing file when the tool stops (state 9).
     handOverPairedList(listObj);
 }

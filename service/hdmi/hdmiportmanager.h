@@ -39,6 +39,8 @@ public:
         std::function<void()> createPairedInfo;
         std::function<void()> deletePairedInfo;
         std::function<void(LED_COLOR)> invokeLedColorLEDC;
+        // The address the multicast device list holds for a key now, 0 when none.
+        std::function<quint32(const QByteArray &)> listedAddressOf;
     };
 
     static constexpr int checkIntervalMs = 2000;

@@ -11,6 +11,7 @@
 #include <QDebug>
 #include <QDomDocument>
 #include <QFile>
+#include <QHostAddress>
 
 namespace dataB {
 
@@ -526,6 +527,8 @@ bool XMLReadWriteControllerbase::writePairedDetailedInXML(XML_FILE_TYPE type)
         QDomElement tag = document.createElement(QStringLiteral("PairedVYXsDetailTag"));
         tag.setAttribute(QStringLiteral("SelfVyxKey"), attributeText(pair.selfKey()));
         tag.setAttribute(QStringLiteral("PairedVYXKey"), attributeText(pair.pairedKey()));
+        if (pair.ip != 0)
+            tag.setAttribute(QStringLiteral("SelfVyxIp"), QHostAddress(pair.ip).toString());
         root.appendChild(tag);
     }
     document.appendChild(root);

@@ -15,6 +15,7 @@
 #include "settings/xmlreadwritecontrollerbase.h"
 
 #include <QDomDocument>
+#include <QHostAddress>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -47,14 +48,21 @@ QString rootAttribute(const ProgramDirectory &dir, const QString &file, const QS
     return dir.exists(file) ? document(dir, file).documentElement().attribute(name) : QStringLiteral("missing");
 }
 
-// The pairing file as "self>paired" per entry.
+// "self>paired", and "@address" where the self player's address is stored.
+QString pairText(const QString &self, const QString &paired, const QString &address)
+{
+    return self + '>' + paired + (address.isEmpty() ? QString() : '@' + address);
+}
+
+// The pairing file as pairText per entry.
 QStringList pairingFileEntries(const ProgramDirectory &dir)
 {
     const QDomDocument pairing = document(dir, pairingFile);
     QStringList entries;
     for (QDomElement tag = pairing.documentElement().firstChildElement(); !tag.isNull(); tag = tag.nextSiblingElement())
-        entries.append(tag.attribute(QStringLiteral("SelfVyxKey")) + '>'
-                       + tag.attribute(QStringLiteral("PairedVYXKey")));
+        entries.append(pairText(tag.attribute(QStringLiteral("SelfVyxKey")),
+                                tag.attribute(QStringLiteral("PairedVYXKey")),
+                                tag.attribute(QStringLiteral("SelfVyxIp"))));
     return entries;
 }
 
@@ -106,13 +114,18 @@ public:
         peers.setConfiguredVYXPairingist = [this](const QList<PairedInfoStruct> &list) {
             QStringList entries;
             for (const PairedInfoStruct &pair : list)
-                entries.append(QString::fromLatin1(pair.selfKey() + '>' + pair.pairedKey()));
+                entries.append(pairText(QString::fromLatin1(pair.selfKey()), QString::fromLatin1(pair.pairedKey()),
+                                        pair.ip == 0 ? QString() : QHostAddress(pair.ip).toString()));
             peerCalls.append(QStringLiteral("setConfiguredVYXPairingist(%1)").arg(entries.join(',')));
         };
         peers.createPairedInfo = [this] { peerCalls.append(QStringLiteral("createPairedInfo")); };
         peers.deletePairedInfo = [this] { peerCalls.append(QStringLiteral("deletePairedInfo")); };
         peers.invokeLedColorLEDC = [this](LED_COLOR color) {
             peerCalls.append(QStringLiteral("invokeLedColorLEDC(%1)").arg(int(color)));
+        };
+        // Player A announces itself from its address; B is not listed.
+        peers.listedAddressOf = [](const QByteArray &key) {
+            return key == keyA ? QHostAddress(QStringLiteral("10.43.21.11")).toIPv4Address() : 0u;
         };
         manager = std::make_unique<HDMIPortManager>(peers, wmi);
         instructions = std::make_unique<QSignalSpy>(manager.get(), &HDMIPortManager::notifyPortOpertionOnUi);
@@ -391,7 +404,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("pairingEntries"); // empty: no file
 
         const QStringList sample{keyB + '>' + keyA};
-        const QStringList table{keyA + '>' + keyB, keyB + '>' + keyA};
+        // The tool's table, stored with the address player A announces itself from.
+        const QStringList table{keyA + '>' + keyB + "@10.43.21.11", keyB + '>' + keyA};
         const QString setTable = "setConfiguredVYXPairingist(" + table.join(',') + ')';
         const QString update = QStringLiteral("updateVyxInfo");
         const QString create = QStringLiteral("createPairedInfo");

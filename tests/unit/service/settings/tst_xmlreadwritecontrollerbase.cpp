@@ -414,6 +414,36 @@ private Q_SLOTS:
         QVERIFY(!dir.exists(QStringLiteral("VyxPlayerFailover.xml")));
     }
 
+    // Each player of the pair table is stored with its address where it has one; the file
+    // still passes its schema, and reads back the same. An address that is no IPv4 address
+    // reads as none.
+    void pairTableKeepsThePlayersAddresses()
+    {
+        ProgramDirectory dir;
+        store->setProgramDirectory(dir.path());
+        PairedInfoStruct addressed = pair(keyA, keyB);
+        addressed.ip = 0x0A2B150B; // 10.43.21.11
+        store->setConfiguredVYXKeysInfoList({addressed, pair(keyB, keyA)});
+        QVERIFY(store->writeXML(XMLFileType::PAIRING));
+        QVERIFY(validates(dir, XMLFileType::PAIRING));
+        QVERIFY(dir.read(QStringLiteral("PairedInfoDetails.xml")).contains("SelfVyxIp=\"10.43.21.11\""));
+        store->setConfiguredVYXKeysInfoList({});
+        QVERIFY(store->readXML(XMLFileType::PAIRING));
+        QList<quint32> addresses;
+        for (const PairedInfoStruct &read : store->getConfiguredPairedInfoSaved())
+            addresses << read.ip;
+        QCOMPARE(addresses, (QList<quint32>{0x0A2B150B, 0}));
+
+        for (const QByteArray &notAnAddress :
+             {QByteArray("vesk-p1"), QByteArray("fe80::1"), QByteArray("10.43.21.300"), QByteArray("")}) {
+            dir.write(QStringLiteral("PairedInfoDetails.xml"),
+                      "<ConfiguredVYXKeysDetails><PairedVYXsDetailTag SelfVyxKey=\"" + keyA + "\" PairedVYXKey=\""
+                          + keyB + "\" SelfVyxIp=\"" + notAnAddress + "\"/></ConfiguredVYXKeysDetails>");
+            QVERIFY(store->readXML(XMLFileType::PAIRING));
+            QCOMPARE(store->getConfiguredPairedInfoSaved().first().ip, 0u);
+        }
+    }
+
     void emptyListsOnWrite()
     {
         ProgramDirectory dir;
