@@ -30,12 +30,15 @@ VYXPairingController *VYXPairingController::getInst()
     static VYXPairingController instance([] {
         Sources sources;
         sources.deviceList = [] { return multicast::MulticastMessageController::getInst()->getVyxList(); };
+        sources.trustedDeviceList = [] {
+            return multicast::MulticastMessageController::getInst()->getTrustedVyxList();
+        };
         auto identity = std::make_shared<VYXEDIDInfo>();
         sources.ownRecord = [identity] { return identity->getVyx(); };
         sources.heartbeat = heartbeat::HeartBeatController::getInst();
         sources.notification = SendHBDownNotification::getInst();
-        sources.partnerKeys = [](const QSet<QByteArray> &keys) {
-            multicast::MulticastMessageController::getInst()->setPartnerKeys(keys);
+        sources.partners = [](const QHash<QByteArray, quint32> &partners) {
+            multicast::MulticastMessageController::getInst()->setPartners(partners);
         };
         return sources;
     }());
@@ -53,13 +56,15 @@ void VYXPairingController::setConfiguredVYXPairingist(const QList<PairedInfoStru
 {
     const std::lock_guard lock(mutex);
     pairedInfoMap.clear();
-    QSet<QByteArray> partners;
+    QHash<QByteArray, quint32> partners; // key to the address stored for its player
     for (const PairedInfoStruct &entry : list) {
         pairedInfoMap.insert(QString::fromUtf8(entry.selfKey()), QString::fromUtf8(entry.pairedKey()));
-        partners << entry.selfKey() << entry.pairedKey();
+        partners.insert(entry.selfKey(), entry.ip);
     }
+    for (const PairedInfoStruct &entry : list)
+        partners.insert(entry.pairedKey(), partners.value(entry.pairedKey()));
     partners.remove(QByteArray());
-    sources.partnerKeys(partners);
+    sources.partners(partners);
     sources.heartbeat->setPairedInfoMap(pairedInfoMap);
     sources.notification->pubSetPairedInfoMap(pairedInfoMap);
 }
@@ -83,14 +88,24 @@ void VYXPairingController::createPairedInfoLocked()
 {
     vyxInfoList = sources.deviceList();
     const QString ownKey = keyOf(currentVyx);
-
-    QList<int> senders;
-    QList<PairedInfoStruct> monitored;
-    for (const ConfigVYXDetail &device : std::as_const(vyxInfoList)) {
+    // Not paired, or this player itself.
+    const auto unpaired = [&](const ConfigVYXDetail &device) {
         const QString key = keyOf(device);
-        if (!pairedInfoMap.contains(key) || key == ownKey)
-            continue; // not paired, or this player itself
-        senders << int(device.ip);
+        return !pairedInfoMap.contains(key) || key == ownKey;
+    };
+
+    // Heartbeats go where the key is announced now (a player with a new lease too); whether
+    // and where a partner is watched is what its stored address announced.
+    QList<int> senders;
+    for (const ConfigVYXDetail &device : std::as_const(vyxInfoList)) {
+        if (!unpaired(device))
+            senders << int(device.ip);
+    }
+    QList<PairedInfoStruct> monitored;
+    for (const ConfigVYXDetail &device : sources.trustedDeviceList()) {
+        if (unpaired(device))
+            continue;
+        const QString key = keyOf(device);
         PairedInfoStruct entry;
         entry.ip = device.ip;
         entry.status = HEARTBEAT_ALIVE;

@@ -3,10 +3,10 @@
 #include "protocol/failoverrecords.h"
 #include "protocol/ledrecords.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
-#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -38,13 +38,17 @@ public:
     struct Sources {
         // A copy of the multicast device list, this device's own record first.
         std::function<QList<ConfigVYXDetail>()> deviceList;
+        // The same with each partner's record as its stored address last announced it:
+        // what decides whether a partner is watched, and at which address.
+        std::function<QList<ConfigVYXDetail>()> trustedDeviceList;
         // This device's fresh record.
         std::function<ConfigVYXDetail()> ownRecord;
         heartbeat::HeartBeatController *heartbeat = nullptr;
         SendHBDownNotification *notification = nullptr;
-        // Told the keys of the pair table's players whenever a pair table is taken, so that
-        // the device list keeps their places; called under this controller's lock.
-        std::function<void(const QSet<QByteArray> &)> partnerKeys = [](const QSet<QByteArray> &) {};
+        // Told the pair table's players whenever a pair table is taken, key to the address
+        // stored for it (0 when none), so that the device list keeps their places and lets
+        // those addresses speak for them; called under this controller's lock.
+        std::function<void(const QHash<QByteArray, quint32> &)> partners = [](const QHash<QByteArray, quint32> &) {};
     };
 
     // The service's controller: the multicast device list, this device's identity, the

@@ -47,6 +47,9 @@ HeartBeatController *HeartBeatController::getInst()
     static HeartBeatController instance([] {
         Sources sources;
         sources.deviceList = [] { return multicast::MulticastMessageController::getInst()->getVyxList(); };
+        sources.trustedDeviceList = [] {
+            return multicast::MulticastMessageController::getInst()->getTrustedVyxList();
+        };
         sources.notification = playerfailover::SendHBDownNotification::getInst();
         sources.ownKey = &ownVyxUid;
         return sources;
@@ -304,7 +307,7 @@ void HeartBeatController::onHeartBeatMessageReceived(QString vyxid, quint32 sour
 void HeartBeatController::checkVYXLive()
 {
     CheckContext context;
-    context.devices = sources.deviceList();
+    context.devices = sources.trustedDeviceList();
     context.ownKey = QString::fromLatin1(sources.ownKey()).trimmed();
     context.netPresent = IsNetPresent();
     context.ledSupport = store()->getHardwareLEDSupportSetting() != 0;

@@ -53,8 +53,11 @@ public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
     struct Sources {
-        // A copy of the multicast device list.
+        // A copy of the multicast device list: a heartbeat counts from the address it holds.
         std::function<QList<ConfigVYXDetail>()> deviceList;
+        // The same with each partner's record as its stored address last announced it: what
+        // a take-over trusts of the partner (its display emulation), whoever else announces its key.
+        std::function<QList<ConfigVYXDetail>()> trustedDeviceList;
         // Announces this player's heartbeat status.
         playerfailover::SendHBDownNotification *notification = nullptr;
         // This device's key.
@@ -123,7 +126,7 @@ public Q_SLOTS:
 private:
     // What a check pass reads of the world, taken before the lock.
     struct CheckContext {
-        QList<ConfigVYXDetail> devices;
+        QList<ConfigVYXDetail> devices; // trusted
         QString ownKey;
         bool netPresent = false;
         bool ledSupport = false;

@@ -12,6 +12,8 @@
 #include <QMutexLocker>
 #include <QThread>
 
+#include <algorithm>
+
 namespace multicast {
 
 // The whole list reaches the monitoring application in one local IPC datagram.
@@ -193,6 +195,21 @@ QList<ConfigVYXDetail> MulticastMessageController::getVyxList() const
     return deviceList.records();
 }
 
+QList<ConfigVYXDetail> MulticastMessageController::getTrustedVyxList() const
+{
+    QMutexLocker lock(&listMutex);
+    return deviceList.trustedRecords();
+}
+
+quint32 MulticastMessageController::listedAddressOf(const QByteArray &key) const
+{
+    QMutexLocker lock(&listMutex);
+    const QList<ConfigVYXDetail> &list = deviceList.records();
+    const auto found = std::find_if(list.cbegin(), list.cend(),
+                                    [&key](const ConfigVYXDetail &device) { return device.keyText() == key; });
+    return found == list.cend() ? 0 : found->ip;
+}
+
 bool MulticastMessageController::hasIncorrectConnection() const
 {
     const auto now = sources.clock();
@@ -206,11 +223,12 @@ void MulticastMessageController::setHeartBeatStatus(const PairedInfoStruct &stat
         sender->setHeartBeatStatus(status);
 }
 
-void MulticastMessageController::setPartnerKeys(const QSet<QByteArray> &keys)
+void MulticastMessageController::setPartners(const QHash<QByteArray, quint32> &partners)
 {
+    const auto now = sources.clock();
     QMutexLocker lock(&listMutex);
     VyxDeviceList updated = deviceList; // a copy, as in onVYXInfoRecived
-    updated.setPartnerKeys(keys);
+    updated.setPartners(partners, now);
     deviceList = updated;
 }
 

@@ -9,10 +9,10 @@
 
 #include "protocol/failoverrecords.h"
 
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QObject>
-#include <QSet>
 #include <QTimer>
 
 #include <atomic>
@@ -25,10 +25,11 @@ namespace multicast {
 
 // Keeper of the multicast device list: one record per player heard on the network,
 // this device's own at index 0; a player's key stays with the address that announces it,
-// the players of the pair table always keep their place, silent strangers leave it
-// (VyxDeviceList). Owns the sender and receiver threads, keeps the sender's announcement
-// current, merges what the receiver hears, reports when players begin to show one
-// another's displays, and rebuilds a receiver that fell silent.
+// the players of the pair table always keep their place and their stored addresses speak
+// for them, silent strangers leave it (VyxDeviceList). Owns the sender and receiver
+// threads, keeps the sender's announcement current, merges what the receiver hears,
+// reports when players begin to show one another's displays, and rebuilds a receiver that
+// fell silent.
 class MulticastMessageController : public QObject
 {
     Q_OBJECT
@@ -79,12 +80,18 @@ public:
     // Puts this device's fresh record into the sender and at index 0.
     void UpdateVYXInfo();
     QList<ConfigVYXDetail> getVyxList() const;
+    // The list with each partner's record as its stored address last announced it: what
+    // failover trusts of a partner, whoever announces its key while it is silent.
+    QList<ConfigVYXDetail> getTrustedVyxList() const;
+    // The address the list holds for the key, 0 when none.
+    quint32 listedAddressOf(const QByteArray &key) const;
     // Whether players show one another's displays now (IncorrectConnectionWatch).
     bool hasIncorrectConnection() const;
     void setHeartBeatStatus(const PairedInfoStruct &status);
-    // The keys of the players of this player's pair table, which never lose their place
-    // in the list; from the pairing controller, in any thread.
-    void setPartnerKeys(const QSet<QByteArray> &keys);
+    // The players of this player's pair table, which never lose their place in the list:
+    // key to the address stored for it (0 when none), which speaks for the key whenever it
+    // announces it; from the pairing controller, in any thread.
+    void setPartners(const QHash<QByteArray, quint32> &partners);
 
 Q_SIGNALS:
     void notifyVYXListChanged();

@@ -31,6 +31,15 @@ void VyxDeviceList::replace(const QList<ConfigVYXDetail> &records, TimePoint now
     heardAt = QList<TimePoint>(list.size(), now);
     for (const ConfigVYXDetail &record : std::as_const(list))
         bind(record, now);
+    bindings.setHomes(partners, now);
+}
+
+QList<ConfigVYXDetail> VyxDeviceList::trustedRecords() const
+{
+    QList<ConfigVYXDetail> trusted = list;
+    for (ConfigVYXDetail &device : trusted)
+        device = heardAtHome.value(device.keyText(), device);
+    return trusted;
 }
 
 void VyxDeviceList::setOwn(const ConfigVYXDetail &own, TimePoint now)
@@ -47,14 +56,19 @@ void VyxDeviceList::setOwn(const ConfigVYXDetail &own, TimePoint now)
     heardAt[0] = now;
 }
 
-void VyxDeviceList::setPartnerKeys(const QSet<QByteArray> &keys)
+void VyxDeviceList::setPartners(const QHash<QByteArray, quint32> &stored, TimePoint now)
 {
-    partnerKeys = keys;
+    partners = stored;
+    // What an address announced is trusted only while it is the partner's stored address.
+    heardAtHome.removeIf([this](QHash<QByteArray, ConfigVYXDetail>::iterator heard) {
+        return heard->ip != partners.value(heard.key());
+    });
+    bindings.setHomes(partners, now);
 }
 
 bool VyxDeviceList::isPartner(const ConfigVYXDetail &device) const
 {
-    return partnerKeys.contains(device.keyText());
+    return partners.contains(device.keyText());
 }
 
 int VyxDeviceList::indexOfKey(const QByteArray &key) const
@@ -145,6 +159,8 @@ VyxDeviceList::MergeResult VyxDeviceList::merge(const ConfigVYXDetail &heard, Ti
     case MergeOutcome::DroppedListFull: bindings.forget(key); break; // not listed: nobody to speak for
     case MergeOutcome::Ignored: break;
     }
+    if (announced.ip == bindings.homeOf(key))
+        heardAtHome.insert(key, announced);
     return result;
 }
 

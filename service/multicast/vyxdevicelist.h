@@ -7,8 +7,8 @@
 #include "protocol/failoverrecords.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
-#include <QSet>
 
 #include <chrono>
 
@@ -22,9 +22,12 @@ namespace multicast {
 // a few announcement periods (a player that got a new address falls silent at the old
 // one); anything else is refused. A player named in this player's pair table (a partner)
 // always keeps its place: when it finds the list full it takes the place of the stranger
-// heard longest ago. A stranger not heard for strangerAgeLimit leaves the list. So a host
-// can neither move a listed player to its own address, nor take more than one row, nor
-// keep a partner out, and the list never grows past its bound. A value type: the
+// heard longest ago. A partner's stored address speaks for its key whenever it announces
+// it, from the start on, and what it last announced there is what the failover trusts of
+// the partner (trustedRecords), whoever holds the key while it is silent. A stranger not
+// heard for strangerAgeLimit leaves the list. So a host can neither move a listed player
+// to its own address, nor keep a partner from its stored address, nor take more than one
+// row, nor keep a partner out, and the list never grows past its bound. A value type: the
 // controller keeps it under its list mutex.
 class VyxDeviceList
 {
@@ -51,12 +54,16 @@ public:
     VyxDeviceList(int maxEntries, std::chrono::seconds strangerAgeLimit);
 
     const QList<ConfigVYXDetail> &records() const { return list; }
-    // Every record counts as heard now, from its address.
+    // The records, each partner's as its stored address last announced it, where it did.
+    QList<ConfigVYXDetail> trustedRecords() const;
+    // Every record counts as heard now, from its address, and every partner's stored
+    // address as heard now for its key.
     void replace(const QList<ConfigVYXDetail> &records, TimePoint now);
     // This device's record at index 0 (appended to an empty list).
     void setOwn(const ConfigVYXDetail &own, TimePoint now);
-    // The keys (text up to the first NUL) of the players of the pair table.
-    void setPartnerKeys(const QSet<QByteArray> &keys);
+    // The players of the pair table: their keys (text up to the first NUL), each with the
+    // address stored for it (0 when none). A stored address counts as heard now.
+    void setPartners(const QHash<QByteArray, quint32> &partners, TimePoint now);
 
     // Ages out silent strangers, judges who speaks for the key and the address, then
     // merges the announcement (mergeAnnouncement's rules).
@@ -73,11 +80,14 @@ private:
 
     int maxEntries;
     std::chrono::seconds strangerAgeLimit;
-    QSet<QByteArray> partnerKeys;
+    QHash<QByteArray, quint32> partners; // key to its stored address, 0 when none
     QList<ConfigVYXDetail> list;
     QList<TimePoint> heardAt; // heardAt[i] belongs to list[i]; only this class changes either
-    // The keys of the entries with an address, bound to it; nothing else.
+    // The keys of the entries with an address, bound to it, and the partners' stored
+    // addresses (the bindings' homes); nothing else.
     announcement::AnnouncerBindings bindings;
+    // What each partner last announced from its stored address; kept across replace().
+    QHash<QByteArray, ConfigVYXDetail> heardAtHome;
 };
 
 } // namespace multicast

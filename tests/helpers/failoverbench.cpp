@@ -5,14 +5,19 @@
 #include <QHostAddress>
 #include <QMutexLocker>
 
+#include <optional>
+
 struct FailoverBench::Shared {
     std::atomic<qint64> clockMs{1000000};
     std::atomic<bool> networkPresent{true};
-    mutable QMutex mutex; // guards the four below
+    mutable QMutex mutex; // guards the seven below
     ConfigVYXDetail own;
     QList<ConfigVYXDetail> devices;
+    std::optional<QList<ConfigVYXDetail>> trustedDevices;
     std::function<QList<ConfigVYXDetail>()> deviceListSource;
+    std::function<QList<ConfigVYXDetail>()> trustedDeviceListSource;
     QList<PairedInfoStruct> announcements;
+    QHash<QByteArray, quint32> partners;
 };
 
 FailoverBench::FailoverBench(const ConfigVYXDetail &own, quint16 port) : shared(std::make_shared<Shared>())
@@ -32,6 +37,7 @@ FailoverBench::FailoverBench(const ConfigVYXDetail &own, quint16 port) : shared(
 
     heartbeat::HeartBeatController::Sources sources;
     sources.deviceList = [this] { return devices(); };
+    sources.trustedDeviceList = [this] { return trustedDevices(); };
     sources.notification = notification_.get();
     sources.ownKey = [s = shared] {
         QMutexLocker lock(&s->mutex);
@@ -61,12 +67,17 @@ playerfailover::VYXPairingController &FailoverBench::pairing()
     if (!pairing_) {
         playerfailover::VYXPairingController::Sources sources;
         sources.deviceList = [this] { return devices(); };
+        sources.trustedDeviceList = [this] { return trustedDevices(); };
         sources.ownRecord = [s = shared] {
             QMutexLocker lock(&s->mutex);
             return s->own;
         };
         sources.heartbeat = heartbeat_.get();
         sources.notification = notification_.get();
+        sources.partners = [s = shared](const QHash<QByteArray, quint32> &partners) {
+            QMutexLocker lock(&s->mutex);
+            s->partners = partners;
+        };
         pairing_ = std::make_unique<playerfailover::VYXPairingController>(sources);
     }
     return *pairing_;
@@ -83,10 +94,18 @@ void FailoverBench::setDevices(const QList<ConfigVYXDetail> &devices)
     shared->devices = devices;
 }
 
-void FailoverBench::setDeviceListSource(std::function<QList<ConfigVYXDetail>()> source)
+void FailoverBench::setTrustedDevices(const QList<ConfigVYXDetail> &devices)
+{
+    QMutexLocker lock(&shared->mutex);
+    shared->trustedDevices = devices;
+}
+
+void FailoverBench::setDeviceListSource(std::function<QList<ConfigVYXDetail>()> source,
+                                        std::function<QList<ConfigVYXDetail>()> trustedSource)
 {
     QMutexLocker lock(&shared->mutex);
     shared->deviceListSource = std::move(source);
+    shared->trustedDeviceListSource = std::move(trustedSource);
 }
 
 QList<ConfigVYXDetail> FailoverBench::devices() const
@@ -99,6 +118,20 @@ QList<ConfigVYXDetail> FailoverBench::devices() const
     return source();
 }
 
+QList<ConfigVYXDetail> FailoverBench::trustedDevices() const
+{
+    QMutexLocker lock(&shared->mutex);
+    if (shared->trustedDeviceListSource) {
+        const auto source = shared->trustedDeviceListSource;
+        lock.unlock();
+        return source();
+    }
+    if (shared->trustedDevices)
+        return *shared->trustedDevices;
+    lock.unlock();
+    return devices();
+}
+
 void FailoverBench::setOwn(const ConfigVYXDetail &own)
 {
     QMutexLocker lock(&shared->mutex);
@@ -108,6 +141,12 @@ void FailoverBench::setOwn(const ConfigVYXDetail &own)
 void FailoverBench::setNetworkPresent(bool present)
 {
     shared->networkPresent = present;
+}
+
+QHash<QByteArray, quint32> FailoverBench::partners() const
+{
+    QMutexLocker lock(&shared->mutex);
+    return shared->partners;
 }
 
 QList<PairedInfoStruct> FailoverBench::takeAnnouncements()

@@ -5,6 +5,7 @@
 #include "heartbeat/heartbeatcontroller.h"
 #include "protocol/failoverrecords.h"
 
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QString>
@@ -34,14 +35,21 @@ public:
     // The fake monotonic clock, which starts at 1000 s.
     void advance(std::chrono::milliseconds step);
     void setDevices(const QList<ConfigVYXDetail> &devices);
-    // The device list from elsewhere (a multicast controller) instead; set before the threads run.
-    void setDeviceListSource(std::function<QList<ConfigVYXDetail>()> source);
+    // The list with the partners as their stored addresses announced them; the device list
+    // until set.
+    void setTrustedDevices(const QList<ConfigVYXDetail> &devices);
+    // Both lists from elsewhere (a multicast controller) instead; set before the threads run.
+    void setDeviceListSource(std::function<QList<ConfigVYXDetail>()> source,
+                             std::function<QList<ConfigVYXDetail>()> trustedSource);
     QList<ConfigVYXDetail> devices() const;
+    QList<ConfigVYXDetail> trustedDevices() const;
     void setOwn(const ConfigVYXDetail &own);
     // The own address on a running wired port, or on a port that does not run.
     void setNetworkPresent(bool present);
     // The status records announced since the last call.
     QList<PairedInfoStruct> takeAnnouncements();
+    // The pair table's players the pairing controller last handed on, with their stored addresses.
+    QHash<QByteArray, quint32> partners() const;
 
 private:
     struct Shared;

@@ -53,7 +53,8 @@ struct Rig {
         sources.ownRecord = [own] { return own; };
         sources.localAddress = [] { return ipv4(multicastlink::firstAddress); };
         multicast = std::make_unique<multicast::MulticastMessageController>(sources);
-        bench.setDeviceListSource([m = multicast.get()] { return m->getVyxList(); });
+        bench.setDeviceListSource([m = multicast.get()] { return m->getVyxList(); },
+                                  [m = multicast.get()] { return m->getTrustedVyxList(); });
 
         PlayerFailoverController::Parts parts;
         parts.multicast = multicast.get();

@@ -203,6 +203,36 @@ private Q_SLOTS:
         QCOMPARE(bench->pairing().getVyxInfoList().size(), devices.size());
     }
 
+    // A stranger announces the silent partner's key from its own address in normal display
+    // emulation: heartbeats go where the key is announced now (as to a partner with a new
+    // lease), but the partner is watched as its stored address announced it, at that address.
+    void watchesThePartnerAsItsStoredAddressAnnouncedIt()
+    {
+        ConfigVYXDetail impostor = player(2, DISPLAY_MODE_NORMAL);
+        impostor.ip = ipv4(QStringLiteral("10.43.21.200"));
+        auto bench = makeBench({{1, 2}, {2, 1}}, {player(1), impostor}, true, true);
+        bench->setTrustedDevices({player(1), player(2)});
+        QSignalSpy senderLists(&bench->heartbeat(), &heartbeat::HeartBeatController::notifyHeartBeatSenderIPlist);
+        bench->pairing().init();
+        QCOMPARE(describe(senderLists.last().first().value<QList<int>>()), QStringList{"10.43.21.200"});
+        QCOMPARE(describe(bench->heartbeat().getHeartBeatMonitoringIPlist()),
+                 QStringList{"p2 backed up by p1, status 1, " + address(2)});
+        QVERIFY(bench->takeAnnouncements().isEmpty());
+    }
+
+    // The pair table's players go to the device list, each with the address stored for it
+    // (none where the file holds none, or no IPv4 address).
+    void handsThePlayersWithTheirStoredAddressesToTheDeviceList()
+    {
+        dir->write(QStringLiteral("PairedInfoDetails.xml"),
+                   "<ConfiguredVYXKeysDetails>\n <PairedVYXsDetailTag SelfVyxKey=\"" + key(1) + "\" PairedVYXKey=\""
+                       + key(3) + "\" SelfVyxIp=\"10.43.21.11\"/>\n <PairedVYXsDetailTag SelfVyxKey=\"" + key(2)
+                       + "\" PairedVYXKey=\"" + key(1) + "\" SelfVyxIp=\"fe80::1\"/>\n</ConfiguredVYXKeysDetails>\n");
+        FailoverBench bench(player(1));
+        bench.pairing();
+        QCOMPARE(bench.partners(), (QHash<QByteArray, quint32>{{key(1), ipv4(address(1))}, {key(2), 0}, {key(3), 0}}));
+    }
+
     void withoutLedSupportNothingIsLit()
     {
         store()->setHardwareLEDSupportSetting(0);

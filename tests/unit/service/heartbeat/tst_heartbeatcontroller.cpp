@@ -311,30 +311,41 @@ private Q_SLOTS:
         QCOMPARE(statuses(bench->takeAnnouncements()), (QList<int>{1, 1, 1, 1}));
     }
 
+    // The mode that counts is the one the partner announced from its stored address; another
+    // host may announce its key from its own address while it is silent, in another mode.
     void actsOnlyForThePlayerItBacksUpInPersistentMode_data()
     {
         QTest::addColumn<QByteArray>("backup");
-        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("mode");         // as the partner announced it
+        QTest::addColumn<int>("strangerMode"); // announced under its key by a stranger; 0 none
         QTest::addColumn<QStringList>("atDown");
         QTest::addColumn<QList<int>>("announced");
         QTest::newRow("backed up here, persistent")
-            << ownKey << int(DISPLAY_MODE_PERSISTENT) << QStringList{"down " + partnerKey.left(4), "led 2"}
+            << ownKey << int(DISPLAY_MODE_PERSISTENT) << 0 << QStringList{"down " + partnerKey.left(4), "led 2"}
             << QList<int>{1, 1, 1, 0};
         QTest::newRow("backed up here, normal mode")
-            << ownKey << int(DISPLAY_MODE_NORMAL) << QStringList{} << QList<int>{1, 1, 1};
+            << ownKey << int(DISPLAY_MODE_NORMAL) << 0 << QStringList{} << QList<int>{1, 1, 1};
         QTest::newRow("backed up by another player")
-            << thirdKey << int(DISPLAY_MODE_PERSISTENT) << QStringList{} << QList<int>{};
+            << thirdKey << int(DISPLAY_MODE_PERSISTENT) << 0 << QStringList{} << QList<int>{};
+        QTest::newRow("persistent, a stranger in normal mode under its key")
+            << ownKey << int(DISPLAY_MODE_PERSISTENT) << int(DISPLAY_MODE_NORMAL)
+            << QStringList{"down " + partnerKey.left(4), "led 2"} << QList<int>{1, 1, 1, 0};
+        QTest::newRow("normal mode, a stranger in persistent mode under its key")
+            << ownKey << int(DISPLAY_MODE_NORMAL) << int(DISPLAY_MODE_PERSISTENT) << QStringList{}
+            << QList<int>{1, 1, 1};
     }
 
     void actsOnlyForThePlayerItBacksUpInPersistentMode()
     {
         QFETCH(QByteArray, backup);
         QFETCH(int, mode);
+        QFETCH(int, strangerMode);
         QFETCH(QStringList, atDown);
         QFETCH(QList<int>, announced);
         FailoverBench bench(own);
         const ConfigVYXDetail watchedDevice = device(partnerKey, "10.43.21.2", mode);
-        bench.setDevices({own, watchedDevice});
+        bench.setDevices({own, strangerMode == 0 ? watchedDevice : device(partnerKey, "10.43.21.200", strangerMode)});
+        bench.setTrustedDevices({own, watchedDevice});
         bench.heartbeat().setPairedInfoMap({{partnerKey, backup}});
         bench.heartbeat().init(1);
         bench.heartbeat().setHeartBeatMonitoringIPlist({watched(watchedDevice, backup)});

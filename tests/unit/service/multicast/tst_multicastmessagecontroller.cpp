@@ -336,7 +336,7 @@ private Q_SLOTS:
         MessageCapture log;
         auto controller = makeController();
         Emitted emitted(*controller);
-        controller->setPartnerKeys({ownKey, peerKey});
+        controller->setPartners({{ownKey, 0}, {peerKey, 0}});
         controller->init(true);
         QCOMPARE(emitted.take(), (QStringList{"changed", listEvent({own})}));
         QVERIFY(waitForReceiver(log));

@@ -69,7 +69,7 @@ private:
     VyxDeviceList listWithPartners()
     {
         VyxDeviceList list(maxEntries, ageLimit);
-        list.setPartnerKeys({ownKey, partnerKey, otherPartnerKey});
+        list.setPartners({{ownKey, 0}, {partnerKey, 0}, {otherPartnerKey, 0}}, at(0ms));
         list.replace({own}, at(0ms));
         return list;
     }
@@ -154,7 +154,7 @@ private Q_SLOTS:
     void partnersAreNeverGivenUpForAnotherPartner()
     {
         VyxDeviceList list(2, ageLimit);
-        list.setPartnerKeys({partnerKey, otherPartnerKey});
+        list.setPartners({{partnerKey, 0}, {otherPartnerKey, 0}}, at(0ms));
         list.replace({own, partner}, at(0ms));
         const VyxDeviceList::MergeResult result = list.merge(make(otherPartnerKey, 0x0A2B150D, {"B"}), at(1s));
         QCOMPARE(result.outcome.kind, MergeOutcome::DroppedListFull);
@@ -245,6 +245,61 @@ private Q_SLOTS:
         const qsizetype datagram = SocketMessageFormatResponse::HEADER_SIZE
                                    + listpayload::encodeDeviceList(list.records()).size();
         QVERIFY2(datagram <= listpayload::MAX_DATAGRAM_PAYLOAD, qPrintable(QString::number(datagram)));
+    }
+
+    // The pair table stored the partner's address. A stranger announcing the partner's key
+    // from its own address is refused from the list's first moment (a start, a new own
+    // address), before the partner is heard, and for as long as the partner announces.
+    void aStoredAddressSpeaksForItsPartnerFromTheStart()
+    {
+        VyxDeviceList list(maxEntries, ageLimit);
+        list.setPartners({{partnerKey, partnerIp}}, at(0ms));
+        list.replace({own}, at(1h));
+        const ConfigVYXDetail impersonated = from(partner, strangerIp);
+        QVERIFY(list.merge(impersonated, at(1h + 10ms)).refused);
+        QCOMPARE(list.merge(partner, at(1h + 1s)).outcome.kind, MergeOutcome::Appended);
+        for (std::chrono::milliseconds t = 1h + 1100ms; t < 1h + 60s; t += 100ms) {
+            if (t % 1500ms == 0ms)
+                list.merge(partner, at(t));
+            QVERIFY(list.merge(impersonated, at(t)).refused);
+        }
+        QCOMPARE(describe(list.records()), describe({own, partner}));
+    }
+
+    // Silent at its stored address, the partner's key may be announced from elsewhere (it may
+    // have a new lease); the list follows, but what failover trusts of the partner stays what
+    // its stored address announced, and the stored address takes the key back as soon as it
+    // speaks again.
+    void aStrangerHoldsASilentPartnersKeyOnlyUntilItsStoredAddressSpeaks()
+    {
+        VyxDeviceList list(maxEntries, ageLimit);
+        list.setPartners({{ownKey, ownIp}, {partnerKey, partnerIp}}, at(0ms));
+        list.replace({own}, at(0ms));
+        list.merge(partner, at(0ms));
+        ConfigVYXDetail impersonated = from(partner, strangerIp);
+        impersonated.displayMode = DISPLAY_MODE_NORMAL;
+        const std::chrono::milliseconds silent = announcement::AnnouncerBindings::moveAfter;
+
+        const VyxDeviceList::MergeResult taken = list.merge(impersonated, at(silent));
+        QCOMPARE(taken.outcome.kind, MergeOutcome::ReplacedSamePlayer);
+        QCOMPARE(describe(list.records()), describe({own, impersonated}));
+        QCOMPARE(describe(list.trustedRecords()), describe({own, partner}));
+        // A list that restarts (a new own address) keeps what the stored address announced.
+        const QList<ConfigVYXDetail> heard = list.records();
+        list.replace(heard, at(silent + 1s));
+        QCOMPARE(describe(list.trustedRecords()), describe({own, partner}));
+
+        const VyxDeviceList::MergeResult back = list.merge(partner, at(silent + 2s));
+        QVERIFY(!back.refused);
+        QCOMPARE(back.outcome.kind, MergeOutcome::ReplacedSamePlayer);
+        QCOMPARE(back.outcome.replacedIp, strangerIp);
+        QCOMPARE(describe(list.records()), describe({own, partner}));
+        QVERIFY(list.merge(impersonated, at(silent + 3s)).refused);
+
+        // Another pair table stores no address: nothing is trusted over the list any more.
+        list.setPartners({{partnerKey, 0}}, at(silent + 4s));
+        list.merge(impersonated, at(2 * silent + 4s));
+        QCOMPARE(describe(list.trustedRecords()), describe({own, impersonated}));
     }
 
     void ownRecordStaysFirst()
