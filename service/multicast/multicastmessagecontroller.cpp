@@ -29,6 +29,16 @@ QString dotted(quint32 ip)
     return QHostAddress(ip).toString();
 }
 
+bool sameRecords(const QList<ConfigVYXDetail> &a, const QList<ConfigVYXDetail> &b)
+{
+    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(),
+                      [](const ConfigVYXDetail &x, const ConfigVYXDetail &y) {
+                          return x.ip == y.ip && x.portsConnected == y.portsConnected && x.displayMode == y.displayMode
+                                 && x.configState == y.configState && x.keyText() == y.keyText()
+                                 && x.hostNameText() == y.hostNameText() && x.edidList == y.edidList;
+                      });
+}
+
 } // namespace
 
 MulticastMessageController *MulticastMessageController::getInst()
@@ -47,6 +57,8 @@ MulticastMessageController::MulticastMessageController(Sources sources, QObject 
     : QObject(parent), sources(std::move(sources))
 {
     refreshTimer.setInterval(refreshIntervalMs);
+    publishTimer.setSingleShot(true);
+    connect(&publishTimer, &QTimer::timeout, this, &MulticastMessageController::publishPending);
 }
 
 MulticastMessageController::~MulticastMessageController()
@@ -102,7 +114,7 @@ void MulticastMessageController::init(bool reset)
     if (wmiReady)
         refreshTimer.start(refreshIntervalMs);
     if (reset)
-        emitListChanged(getVyxList());
+        publish(getVyxList());
     initMulticastControllerFlag = true;
 }
 
@@ -125,7 +137,7 @@ void MulticastMessageController::vyxIpRefresh(bool clear)
         return;
     if (clear) {
         replaceList({});
-        emitListChanged({});
+        publish({});
     }
     disconnect(&refreshTimer, &QTimer::timeout, this, &MulticastMessageController::refreshConnection);
     refreshTimer.stop();
@@ -135,7 +147,7 @@ void MulticastMessageController::vyxIpRefresh(bool clear)
     if (clear) {
         // Announcements merged while the receiver stopped are dropped.
         replaceList({});
-        emitListChanged({});
+        publish({});
     }
     nextReceiverPause = sources.rebuildPause;
     initMulticastControllerFlag = false;
@@ -184,6 +196,7 @@ void MulticastMessageController::UpdateVYXInfo()
         updated.setOwn(own, now);
         deviceList = updated;
         list = deviceList.records();
+        notePublished(list, now);
     }
     emitListChanged(list);
     sources.afterOwnRecordUpdate();
@@ -238,6 +251,8 @@ void MulticastMessageController::onVYXInfoRecived(ConfigVYXDetail vyxinfo)
     VyxDeviceList::MergeResult result;
     bool incorrectConnectionBegins = false;
     QList<ConfigVYXDetail> list;
+    bool publishNow = false;
+    std::optional<std::chrono::milliseconds> publishAfter;
     {
         QMutexLocker lock(&listMutex);
         // Merged into a copy, never in place: a copy handed to another thread may have shared
@@ -246,8 +261,16 @@ void MulticastMessageController::onVYXInfoRecived(ConfigVYXDetail vyxinfo)
         VyxDeviceList merged = deviceList;
         result = merged.merge(vyxinfo, now);
         deviceList = merged; // heard times change with every announcement
-        if (result.changed())
-            list = deviceList.records();
+        if (result.changed() && !publishScheduled) {
+            if (publishedAt && now - *publishedAt < publishInterval) {
+                publishScheduled = true;
+                publishAfter = std::chrono::ceil<std::chrono::milliseconds>(*publishedAt + publishInterval - now);
+            } else if (!sameRecords(deviceList.records(), published)) {
+                list = deviceList.records();
+                notePublished(list, now);
+                publishNow = true;
+            }
+        }
         if (result.outcome.incorrectConnections > 0)
             incorrectConnectionBegins = incorrectConnection.reportedAt(now);
     }
@@ -269,8 +292,26 @@ void MulticastMessageController::onVYXInfoRecived(ConfigVYXDetail vyxinfo)
         qWarning("vyx list holds %d players; vyx ip[%s] is not listed", maxVyxListSize, qUtf8Printable(sender));
     if (incorrectConnectionBegins)
         Q_EMIT IncorrectConnection();
-    if (result.changed())
+    if (publishNow)
         emitListChanged(list);
+    if (publishAfter)
+        QMetaObject::invokeMethod(
+            this, [this, after = *publishAfter] { publishTimer.start(after); }, Qt::QueuedConnection);
+}
+
+void MulticastMessageController::publishPending()
+{
+    const auto now = sources.clock();
+    QList<ConfigVYXDetail> list;
+    {
+        QMutexLocker lock(&listMutex);
+        publishScheduled = false;
+        if (sameRecords(deviceList.records(), published))
+            return;
+        list = deviceList.records();
+        notePublished(list, now);
+    }
+    emitListChanged(list);
 }
 
 void MulticastMessageController::refreshConnection()
@@ -295,7 +336,7 @@ void MulticastMessageController::clearMulticastList()
     replaceList({sources.ownRecord()});
     refreshTimer.stop();
     refreshTimer.start(refreshIntervalMs);
-    emitListChanged(getVyxList());
+    publish(getVyxList());
 }
 
 void MulticastMessageController::slotConfigToolState(int state)
@@ -310,6 +351,23 @@ void MulticastMessageController::replaceList(const QList<ConfigVYXDetail> &list)
     VyxDeviceList replaced = deviceList; // keeps the partner keys
     replaced.replace(list, now);
     deviceList = replaced;
+}
+
+void MulticastMessageController::publish(const QList<ConfigVYXDetail> &list)
+{
+    const auto now = sources.clock();
+    {
+        QMutexLocker lock(&listMutex);
+        notePublished(list, now);
+    }
+    emitListChanged(list);
+}
+
+void MulticastMessageController::notePublished(const QList<ConfigVYXDetail> &list,
+                                               std::chrono::steady_clock::time_point now)
+{
+    published = list;
+    publishedAt = now;
 }
 
 void MulticastMessageController::emitListChanged(const QList<ConfigVYXDetail> &list)

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 
 class QThread;
 
@@ -28,8 +29,8 @@ namespace multicast {
 // the players of the pair table always keep their place and their stored addresses speak
 // for them, silent strangers leave it (VyxDeviceList). Owns the sender and receiver
 // threads, keeps the sender's announcement current, merges what the receiver hears,
-// reports when players begin to show one another's displays, and rebuilds a receiver that
-// fell silent.
+// publishes the list when what it shows changed (announcements at a bounded rate), reports
+// when players begin to show one another's displays, and rebuilds a receiver that fell silent.
 class MulticastMessageController : public QObject
 {
     Q_OBJECT
@@ -52,6 +53,10 @@ public:
     };
 
     static constexpr int refreshIntervalMs = 20000;
+    // Changes that announcements make are published at most this often, each time as the
+    // list then stands: a host that re-announces its row with other content, as often as it
+    // likes, changes what the list shows at this rate at most.
+    static constexpr std::chrono::milliseconds publishInterval{500};
     static constexpr qint64 silenceLimitSeconds = 20;
     static constexpr int threadStopTimeoutMs = 3000;
     // Players kept in the list, this device included; more strangers are not listed.
@@ -114,7 +119,13 @@ private:
     void announceOwnRecord(const ConfigVYXDetail &own);
     void stopReceiver();
     void replaceList(const QList<ConfigVYXDetail> &list);
+    // Publishes the list at once (own record, clears): notes it, then emits both signals.
+    void publish(const QList<ConfigVYXDetail> &list);
     void emitListChanged(const QList<ConfigVYXDetail> &list);
+    // Notes the list as published at now; under the list mutex.
+    void notePublished(const QList<ConfigVYXDetail> &list, std::chrono::steady_clock::time_point now);
+    // Main thread: publishes the list if what it shows changed since it was last published.
+    void publishPending();
 
     const Sources sources;
 
@@ -123,9 +134,13 @@ private:
     QThread *senderThread = nullptr;
     MulticastSender *sender = nullptr; // lives in senderThread, deleted when it finishes
 
-    mutable QMutex listMutex; // guards deviceList and incorrectConnection (the receiver thread merges)
+    mutable QMutex listMutex; // guards the five below (the receiver thread merges)
     VyxDeviceList deviceList{maxVyxListSize, strangerAgeLimit};
     IncorrectConnectionWatch incorrectConnection;
+    QList<ConfigVYXDetail> published; // the list as last published
+    std::optional<std::chrono::steady_clock::time_point> publishedAt;
+    bool publishScheduled = false; // publishTimer runs or is about to
+    QTimer publishTimer;           // main thread; single shot
     // Lines an announcing host can cause at will, per sender at a bounded rate; each has a lock of its own.
     RateLimitedLog listFullLog;
     RateLimitedLog refusedLog;

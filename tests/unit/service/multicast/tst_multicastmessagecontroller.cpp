@@ -401,17 +401,38 @@ private Q_SLOTS:
         QCOMPARE(log.messages().count(refusedPeer), 1);
         QVERIFY(describe(controller->getVyxList()).contains(describe({peerRecord}).first()));
 
-        // The partner flapping its record: every change is merged, one line is logged.
-        constexpr int flaps = 60;
+        // The partner flapping its record as fast as a host can send, its displays there and
+        // gone: what the list shows is published when it changed, at most once an interval,
+        // not once per datagram, and the last publication shows the list as the flapping left
+        // it; one line is logged.
+        constexpr int flaps = 400;
+        const ConfigVYXDetail withoutDisplays = record(peerKey, multicastlink::secondAddress, {});
+        const ConfigVYXDetail lastRecord = record(peerKey, multicastlink::secondAddress, {"A", "B"}, 3);
         emitted.take();
-        QStringList events;
-        for (int i = 0; i < flaps; ++i) {
-            announce(record(peerKey, multicastlink::secondAddress, {"A", "B"}, 3 - (i % 2) * 2));
-            QTRY_VERIFY_WITH_TIMEOUT((events += emitted.take()).filter(QStringLiteral("changed")).size() == i + 1,
-                                     patience::busyMachineMs);
-        }
-        QCOMPARE(log.messages().filter(QStringLiteral("vyx list is changed")).size(), 1);
-        QVERIFY(describe(controller->getVyxList()).contains(describe({peerRecord}).first()));
+        QElapsedTimer flapping;
+        flapping.start();
+        for (int i = 0; i < flaps; ++i)
+            announce(i % 2 ? peerRecord : withoutDisplays);
+        // Until heard: a burst may overflow the receiver's socket buffer, as a real flood may.
+        const auto lastPublished = [&] {
+            const QList<ConfigVYXDetail> list = controller->getVyxList();
+            return describe(list).contains(describe({lastRecord}).first()) && emitted.last() == listEvent(list);
+        };
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                announce(lastRecord);
+                return QTest::qWaitFor(lastPublished, 2 * int(MulticastMessageController::publishInterval.count()));
+            },
+            patience::busyMachineMs));
+        const qint64 elapsedMs = flapping.elapsed();
+        const QStringList lists = emitted.take().filter(QStringLiteral("list:"));
+        qInfo("%d flaps: %d lists published in %lld ms", flaps, int(lists.size()), elapsedMs);
+        QVERIFY2(lists.size() <= elapsedMs / MulticastMessageController::publishInterval.count() + 2,
+                 qPrintable(QStringLiteral("%1 lists in %2 ms").arg(lists.size()).arg(elapsedMs)));
+        for (qsizetype i = 1; i < lists.size(); ++i)
+            QVERIFY2(lists.at(i) != lists.at(i - 1), "a list was published that showed nothing new");
+        const qsizetype lines = log.messages().filter(QStringLiteral("vyx list is changed")).size();
+        QVERIFY2(lines >= 1 && lines <= 1 + elapsedMs / 10000, qPrintable(QString::number(lines)));
     }
 
     void silentReceiverIsRebuiltAfterMoreThanTwentySeconds()
