@@ -102,11 +102,31 @@ QByteArray SimLan::runAsNode(const SimLanNode &node, const QString &program, con
 
 bool SimLan::rebootPlayer(int index, int timeoutMs)
 {
+    return playerCommand(QStringLiteral("reboot"), QStringLiteral("rebooted"), index, timeoutMs);
+}
+
+bool SimLan::restartService(int index, int timeoutMs)
+{
+    return playerCommand(QStringLiteral("restart"), QStringLiteral("restarted"), index, timeoutMs);
+}
+
+bool SimLan::killService(int index, int timeoutMs)
+{
+    return playerCommand(QStringLiteral("kill"), QStringLiteral("killed"), index, timeoutMs);
+}
+
+bool SimLan::startService(int index, int timeoutMs)
+{
+    return playerCommand(QStringLiteral("start"), QStringLiteral("started"), index, timeoutMs);
+}
+
+bool SimLan::playerCommand(const QString &action, const QString &answer, int index, int timeoutMs)
+{
     if (!up_ || index < 1 || index > players_.size())
         return false;
-    simlan_.write(QStringLiteral("reboot %1\n").arg(index).toUtf8());
+    simlan_.write(QStringLiteral("%1 %2\n").arg(action).arg(index).toUtf8());
     const QDeadlineTimer deadline(timeoutMs);
-    const QString done = QStringLiteral("rebooted %1").arg(index);
+    const QString done = QStringLiteral("%1 %2").arg(answer).arg(index);
     QString line;
     while (readLine(simlan_, deadline, &line)) {
         if (line == done)

@@ -63,11 +63,20 @@ public:
     // again. Its node then carries the new service's pid. False when simlan did not say
     // it was done within the time.
     bool rebootPlayer(int index, int timeoutMs = 60000);
+    // The same without the boot: player I's service restarted, as systemd restarts it.
+    bool restartService(int index, int timeoutMs = 60000);
+    // Player I's service ended with SIGKILL, and started again later.
+    bool killService(int index, int timeoutMs = 60000);
+    bool startService(int index, int timeoutMs = 60000);
 
     // Tears the LAN down; true when simlan reported it stopped and ended with status 0.
     bool stop(int timeoutMs = 60000);
 
 private:
+    // Sends simlan the line "ACTION I" and waits for its answer "ANSWER I", taking the
+    // player's new node line on the way.
+    bool playerCommand(const QString &action, const QString &answer, int index, int timeoutMs);
+
     QTemporaryDir workdir_;
     QProcess simlan_;
     QList<SimLanNode> players_;

@@ -1,9 +1,12 @@
 // Who speaks for a player, on the simulated LAN of scripts/simlan: a configured pair runs as
 // real services, and a third host that forges nothing announces the partner's key from its
 // own address for a minute, as often as a player announces itself; neither player takes a
-// display over, and the players keep each other where they are. A player that really moves to
-// a new address (as with a new lease) is followed: its backup finds it at the new address and
-// still takes its display over when it falls silent.
+// display over, and the players keep each other where they are. The same holds while the
+// host keeps at it through a restart of either player or a loss of the backup's link: the
+// partner's stored address speaks for its key from the first moment and at once when it
+// speaks again. A host announcing a dead partner's key in normal display emulation delays no
+// take-over. A player that really moves to a new address (as with a new lease) is followed:
+// its backup finds it at the new address and still takes its display over when it falls silent.
 
 #include "patience.h"
 #include "simlan.h"
@@ -11,8 +14,11 @@
 
 #include "protocol/ledrecords.h"
 
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <memory>
 
 using namespace simlanplayer;
 
@@ -44,6 +50,33 @@ bool holdsTheDisplay(const SimLanNode &player, qint64 afterNs)
     const QList<qint64> taken = switchesTo(player, 2, afterNs);
     const QList<qint64> given = switchesTo(player, 1, afterNs);
     return !taken.isEmpty() && (given.isEmpty() || given.last() < taken.last());
+}
+
+// Monotonic times as seconds after a start, for the record.
+QString secondsAfter(const QList<qint64> &timesNs, qint64 startNs)
+{
+    QStringList seconds;
+    for (const qint64 t : timesNs)
+        seconds << QString::number((t - startNs) / 1e9, 'f', 1);
+    return QLatin1Char('[') + seconds.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+// The player's switches of the display since the time, for the record.
+QString switchesSince(const SimLanNode &player, qint64 startNs)
+{
+    return QStringLiteral("player %1 switched to port 2 at %2 s and to port 1 at %3 s")
+        .arg(player.index)
+        .arg(secondsAfter(switchesTo(player, 2, startNs), startNs),
+             secondsAfter(switchesTo(player, 1, startNs), startNs));
+}
+
+// The announcements that played the stranger in the cases the issue of these tests was found
+// with: the partner's key and its two displays, in persistent display emulation or normal.
+std::unique_ptr<QProcess> impersonating(const SimLan &lan, const SimLanNode &stranger, const SimLanNode &backup,
+                                        const SimLanNode &partner, const QString &mode, int seconds)
+{
+    return lan.startAsNode(stranger, probe,
+                           {mode, QString::number(seconds), keyOf(partner), displayId(partner), displayId(backup)});
 }
 
 } // namespace
@@ -87,6 +120,108 @@ private Q_SLOTS:
         const qsizetype refusals = log.count(refused);
         QVERIFY2(refusals >= 1 && refusals <= 8, qPrintable(QString::number(refusals)));
         QVERIFY(!log.contains(QStringLiteral("not from the address the player announces")));
+        QVERIFY(lan.stop());
+    }
+
+    // The stranger announces the partner's key all along; the backup's list starts empty
+    // (service restarted, link lost and back) or the partner is away for a moment. What holds
+    // without the stranger holds with it: nobody keeps a display while both players run, and
+    // the backup sends its heartbeats to the partner's address again.
+    void aStrangerWinsNoKeyWhenAPlayerComesBack_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<bool>("backupMayTakeOver");
+        QTest::addColumn<bool>("partnerMayTakeOver");
+        // The partner takes the restarting backup's display while it is away, as it should.
+        QTest::newRow("backup service restarted") << "restart" << false << true;
+        QTest::newRow("backup link down 3 s") << "link" << false << false;
+        // The backup takes the display over while the partner is down, as it should.
+        QTest::newRow("partner killed, started 5 s later") << "partner" << true << false;
+    }
+
+    void aStrangerWinsNoKeyWhenAPlayerComesBack()
+    {
+        QFETCH(QString, event);
+        QFETCH(bool, backupMayTakeOver);
+        QFETCH(bool, partnerMayTakeOver);
+        SimLan lan(2, 1, {QStringLiteral("--configured")});
+        QVERIFY2(lan.isUp(), qPrintable(lan.error()));
+        QVERIFY(settled(lan, {1, 2}));
+        const SimLanNode &backup = lan.players().at(0);
+        const SimLanNode &partner = lan.players().at(1);
+        const SimLanNode &stranger = lan.bareNodes().at(0);
+        const auto impostor = impersonating(lan, stranger, backup, partner, QStringLiteral("impersonate"), 600);
+        QVERIFY(impostor->waitForStarted());
+        const QString refused = QStringLiteral("Announcement of [%1] came from [%2], while vyx ip[%3] announces it; "
+                                               "refused")
+                                    .arg(keyOf(partner), stranger.address, partner.address);
+        QTRY_VERIFY_WITH_TIMEOUT(serviceLog(backup).contains(refused), patience::busyMachineMs);
+
+        const qint64 eventNs = monotonicNs();
+        if (event == QLatin1String("restart")) {
+            QVERIFY(lan.restartService(1));
+        } else if (event == QLatin1String("link")) {
+            lan.runAsNode(backup, QStringLiteral("ip"), {"link", "set", "enp1s0", "down"});
+            QTest::qWait(3000);
+            lan.runAsNode(backup, QStringLiteral("ip"), {"link", "set", "enp1s0", "up"});
+            // The link's routes went with it; a network manager would bring them back.
+            lan.runAsNode(backup, QStringLiteral("ip"), {"route", "replace", "239.0.0.0/8", "dev", "enp1s0"});
+        } else {
+            QVERIFY(lan.killService(2));
+            QTest::qWait(5000);
+            QVERIFY(lan.startService(2));
+        }
+
+        // Where the stranger won the key, both players showed each other's display 11 to 35 s
+        // after the event, as long as it announced: a minute covers that on a busy machine.
+        QTest::qWait(60000);
+        const QStringList pair{entry(backup.address, backup), entry(partner.address, partner)};
+        QTRY_VERIFY_WITH_TIMEOUT(!holdsTheDisplay(backup, eventNs) && !holdsTheDisplay(partner, eventNs)
+                                     && devices(lan, backup) == pair,
+                                 patience::busyMachineMs);
+        // And so it stays while the stranger goes on.
+        QTest::qWait(20000);
+        qInfo("%s; %s", qPrintable(switchesSince(backup, eventNs)), qPrintable(switchesSince(partner, eventNs)));
+        QVERIFY2(!holdsTheDisplay(backup, eventNs), qPrintable(failoverTrail(backup)));
+        QVERIFY2(!holdsTheDisplay(partner, eventNs), qPrintable(failoverTrail(partner)));
+        QCOMPARE(devices(lan, backup), pair);
+        if (!backupMayTakeOver)
+            QVERIFY2(switchesTo(backup, 2, eventNs).isEmpty(), qPrintable(failoverTrail(backup)));
+        if (!partnerMayTakeOver)
+            QVERIFY2(switchesTo(partner, 2, eventNs).isEmpty(), qPrintable(failoverTrail(partner)));
+        QCOMPARE(impostor->state(), QProcess::Running);
+        impostor->kill();
+        impostor->waitForFinished();
+        QVERIFY(lan.stop());
+    }
+
+    // The partner died; a host announces its key from its own address in normal display
+    // emulation, a dozen times, as the partner falls silent. The key moves to the host (as
+    // it would for a partner with a new lease), but the take-over trusts what the partner's
+    // stored address announced: the backup takes the display over as it would without the host.
+    void aStrangerDelaysNoTakeOverOfADeadPartner()
+    {
+        SimLan lan(2, 1, {QStringLiteral("--configured")});
+        QVERIFY2(lan.isUp(), qPrintable(lan.error()));
+        QVERIFY(settled(lan, {1, 2}));
+        const SimLanNode &backup = lan.players().at(0);
+        const SimLanNode &partner = lan.players().at(1);
+        const SimLanNode &stranger = lan.bareNodes().at(0);
+
+        const qint64 stoppedNs = monotonicNs();
+        QVERIFY(lan.killService(2));
+        QTest::qWait(5000);
+        const auto impostor = impersonating(lan, stranger, backup, partner, QStringLiteral("impersonate-normal"), 6);
+        QVERIFY(impostor->waitForFinished(60000));
+        QCOMPARE(impostor->exitCode(), 0);
+        const qint64 lastDatagramNs = monotonicNs();
+        QCOMPARE(devices(lan, backup), (QStringList{entry(backup.address, backup), entry(stranger.address, partner)}));
+
+        QTRY_VERIFY2_WITH_TIMEOUT(holdsTheDisplay(backup, stoppedNs), qPrintable(failoverTrail(backup)),
+                                  patience::busyMachineMs);
+        const qint64 takenNs = switchesTo(backup, 2, stoppedNs).first();
+        qInfo("take-over %.1f s after the partner's stop, %.1f s after the stranger's last datagram",
+              (takenNs - stoppedNs) / 1e9, (takenNs - lastDatagramNs) / 1e9);
         QVERIFY(lan.stop());
     }
 
