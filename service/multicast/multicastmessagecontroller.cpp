@@ -238,10 +238,9 @@ void MulticastMessageController::setHeartBeatStatus(const PairedInfoStruct &stat
 
 void MulticastMessageController::setPartners(const QHash<QByteArray, quint32> &partners)
 {
-    const auto now = sources.clock();
     QMutexLocker lock(&listMutex);
     VyxDeviceList updated = deviceList; // a copy, as in onVYXInfoRecived
-    updated.setPartners(partners, now);
+    updated.setPartners(partners);
     deviceList = updated;
 }
 

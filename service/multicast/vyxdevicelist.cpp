@@ -31,7 +31,7 @@ void VyxDeviceList::replace(const QList<ConfigVYXDetail> &records, TimePoint now
     heardAt = QList<TimePoint>(list.size(), now);
     for (const ConfigVYXDetail &record : std::as_const(list))
         bind(record, now);
-    bindings.setHomes(partners, now);
+    homesToBind = true;
 }
 
 QList<ConfigVYXDetail> VyxDeviceList::trustedRecords() const
@@ -56,14 +56,14 @@ void VyxDeviceList::setOwn(const ConfigVYXDetail &own, TimePoint now)
     heardAt[0] = now;
 }
 
-void VyxDeviceList::setPartners(const QHash<QByteArray, quint32> &stored, TimePoint now)
+void VyxDeviceList::setPartners(const QHash<QByteArray, quint32> &stored)
 {
     partners = stored;
     // What an address announced is trusted only while it is the partner's stored address.
     heardAtHome.removeIf([this](QHash<QByteArray, ConfigVYXDetail>::iterator heard) {
         return heard->ip != partners.value(heard.key());
     });
-    bindings.setHomes(partners, now);
+    homesToBind = true;
 }
 
 bool VyxDeviceList::isPartner(const ConfigVYXDetail &device) const
@@ -121,6 +121,12 @@ VyxDeviceList::MergeResult VyxDeviceList::merge(const ConfigVYXDetail &heard, Ti
     const ConfigVYXDetail announced = bounded(heard);
     const QByteArray key = announced.keyText();
     result.agedOut = ageOutStrangers(now);
+    if (homesToBind) {
+        // The stored addresses count as heard when the list hears again (after its receiver
+        // opened), however long that took: the first to be heard is no host's to win.
+        bindings.setHomes(partners, now);
+        homesToBind = false;
+    }
 
     const announcement::AnnouncerBindings::Hearing hearing = bindings.hear(key, announced.ip, now);
     if (hearing.verdict == Verdict::Refused) {

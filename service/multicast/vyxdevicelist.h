@@ -56,14 +56,15 @@ public:
     const QList<ConfigVYXDetail> &records() const { return list; }
     // The records, each partner's as its stored address last announced it, where it did.
     QList<ConfigVYXDetail> trustedRecords() const;
-    // Every record counts as heard now, from its address, and every partner's stored
-    // address as heard now for its key.
+    // Every record counts as heard now, from its address; every partner's stored address
+    // counts as heard for its key when the next announcement is merged.
     void replace(const QList<ConfigVYXDetail> &records, TimePoint now);
     // This device's record at index 0 (appended to an empty list).
     void setOwn(const ConfigVYXDetail &own, TimePoint now);
     // The players of the pair table: their keys (text up to the first NUL), each with the
-    // address stored for it (0 when none). A stored address counts as heard now.
-    void setPartners(const QHash<QByteArray, quint32> &partners, TimePoint now);
+    // address stored for it (0 when none), which counts as heard for its key when the next
+    // announcement is merged.
+    void setPartners(const QHash<QByteArray, quint32> &partners);
 
     // Ages out silent strangers, judges who speaks for the key and the address, then
     // merges the announcement (mergeAnnouncement's rules).
@@ -86,6 +87,7 @@ private:
     // The keys of the entries with an address, bound to it, and the partners' stored
     // addresses (the bindings' homes); nothing else.
     announcement::AnnouncerBindings bindings;
+    bool homesToBind = false; // the stored addresses go to the bindings with the next merge
     // What each partner last announced from its stored address; kept across replace().
     QHash<QByteArray, ConfigVYXDetail> heardAtHome;
 };

@@ -70,14 +70,34 @@ QString switchesSince(const SimLanNode &player, qint64 startNs)
              secondsAfter(switchesTo(player, 1, startNs), startNs));
 }
 
-// The announcements that played the stranger in the cases the issue of these tests was found
-// with: the partner's key and its two displays, in persistent display emulation or normal.
-std::unique_ptr<QProcess> impersonating(const SimLan &lan, const SimLanNode &stranger, const SimLanNode &backup,
-                                        const SimLanNode &partner, const QString &mode, int seconds)
+// A configured pair on the simulated LAN and a bare node to play the stranger. Player 1
+// backs up player 2 (and player 2 player 1); the stranger announces player 2's key.
+class PairAndStranger
 {
-    return lan.startAsNode(stranger, probe,
-                           {mode, QString::number(seconds), keyOf(partner), displayId(partner), displayId(backup)});
-}
+public:
+    PairAndStranger() : lan(2, 1, {QStringLiteral("--configured")}) {}
+
+    // The LAN is up and each player sees the other's heartbeats.
+    bool settle() const
+    {
+        if (!lan.isUp())
+            qWarning("%s", qPrintable(lan.error()));
+        return lan.isUp() && settled(lan, {1, 2});
+    }
+    // The partner's key with the pair's displays, from the stranger's own address, for the
+    // time: mode is one of the probe's impersonations.
+    std::unique_ptr<QProcess> impersonate(const QString &mode, int seconds) const
+    {
+        return lan.startAsNode(
+            stranger(), probe,
+            {mode, QString::number(seconds), keyOf(partner()), displayId(partner()), displayId(backup())});
+    }
+    const SimLanNode &backup() const { return lan.players().at(0); }
+    const SimLanNode &partner() const { return lan.players().at(1); }
+    const SimLanNode &stranger() const { return lan.bareNodes().at(0); }
+
+    SimLan lan;
+};
 
 } // namespace
 
@@ -90,18 +110,16 @@ private Q_SLOTS:
 
     void aStrangerAnnouncingThePartnersKeyMovesNoDisplay()
     {
-        SimLan lan(2, 1, {QStringLiteral("--configured")});
-        QVERIFY2(lan.isUp(), qPrintable(lan.error()));
-        QVERIFY(settled(lan, {1, 2}));
-        const SimLanNode &first = lan.players().at(0);
-        const SimLanNode &partner = lan.players().at(1);
-        const SimLanNode &stranger = lan.bareNodes().at(0);
+        PairAndStranger pair;
+        QVERIFY(pair.settle());
+        SimLan &lan = pair.lan;
+        const SimLanNode &first = pair.backup();
+        const SimLanNode &partner = pair.partner();
+        const SimLanNode &stranger = pair.stranger();
 
         // Announced as the partner announces itself (its two displays), from the stranger's address.
         const qint64 startNs = monotonicNs();
-        const auto impostor = lan.startAsNode(stranger, probe,
-                                              {QStringLiteral("impersonate"), QStringLiteral("60"), keyOf(partner),
-                                               displayId(partner), displayId(first)});
+        const auto impostor = pair.impersonate(QStringLiteral("impersonate"), 60);
         QVERIFY(impostor->waitForStarted());
         QVERIFY(impostor->waitForFinished(120000));
         QCOMPARE(impostor->exitCode(), 0);
@@ -144,13 +162,15 @@ private Q_SLOTS:
         QFETCH(QString, event);
         QFETCH(bool, backupMayTakeOver);
         QFETCH(bool, partnerMayTakeOver);
-        SimLan lan(2, 1, {QStringLiteral("--configured")});
-        QVERIFY2(lan.isUp(), qPrintable(lan.error()));
-        QVERIFY(settled(lan, {1, 2}));
-        const SimLanNode &backup = lan.players().at(0);
-        const SimLanNode &partner = lan.players().at(1);
-        const SimLanNode &stranger = lan.bareNodes().at(0);
-        const auto impostor = impersonating(lan, stranger, backup, partner, QStringLiteral("impersonate"), 600);
+        PairAndStranger pair;
+        QVERIFY(pair.settle());
+        SimLan &lan = pair.lan;
+        const SimLanNode &backup = pair.backup();
+        const SimLanNode &partner = pair.partner();
+        const SimLanNode &stranger = pair.stranger();
+        // Ten times a second: more often than the partner, so the first to be heard after a
+        // start would be the stranger.
+        const auto impostor = pair.impersonate(QStringLiteral("impersonate-often"), 600);
         QVERIFY(impostor->waitForStarted());
         const QString refused = QStringLiteral("Announcement of [%1] came from [%2], while vyx ip[%3] announces it; "
                                                "refused")
@@ -175,16 +195,19 @@ private Q_SLOTS:
         // Where the stranger won the key, both players showed each other's display 11 to 35 s
         // after the event, as long as it announced: a minute covers that on a busy machine.
         QTest::qWait(60000);
-        const QStringList pair{entry(backup.address, backup), entry(partner.address, partner)};
-        QTRY_VERIFY_WITH_TIMEOUT(!holdsTheDisplay(backup, eventNs) && !holdsTheDisplay(partner, eventNs)
-                                     && devices(lan, backup) == pair,
-                                 patience::busyMachineMs);
+        const QStringList listed{entry(backup.address, backup), entry(partner.address, partner)};
+        QTRY_VERIFY2_WITH_TIMEOUT(!holdsTheDisplay(backup, eventNs) && !holdsTheDisplay(partner, eventNs)
+                                      && devices(lan, backup) == listed,
+                                  qPrintable(QStringLiteral("%1; %2; player 1 lists %3")
+                                                 .arg(switchesSince(backup, eventNs), switchesSince(partner, eventNs),
+                                                      devices(lan, backup).join(QStringLiteral(", ")))),
+                                  patience::busyMachineMs);
         // And so it stays while the stranger goes on.
         QTest::qWait(20000);
         qInfo("%s; %s", qPrintable(switchesSince(backup, eventNs)), qPrintable(switchesSince(partner, eventNs)));
         QVERIFY2(!holdsTheDisplay(backup, eventNs), qPrintable(failoverTrail(backup)));
         QVERIFY2(!holdsTheDisplay(partner, eventNs), qPrintable(failoverTrail(partner)));
-        QCOMPARE(devices(lan, backup), pair);
+        QCOMPARE(devices(lan, backup), listed);
         if (!backupMayTakeOver)
             QVERIFY2(switchesTo(backup, 2, eventNs).isEmpty(), qPrintable(failoverTrail(backup)));
         if (!partnerMayTakeOver)
@@ -201,28 +224,26 @@ private Q_SLOTS:
     // stored address announced: the backup takes the display over as it would without the host.
     void aStrangerDelaysNoTakeOverOfADeadPartner()
     {
-        SimLan lan(2, 1, {QStringLiteral("--configured")});
-        QVERIFY2(lan.isUp(), qPrintable(lan.error()));
-        QVERIFY(settled(lan, {1, 2}));
-        const SimLanNode &backup = lan.players().at(0);
-        const SimLanNode &partner = lan.players().at(1);
-        const SimLanNode &stranger = lan.bareNodes().at(0);
+        PairAndStranger pair;
+        QVERIFY(pair.settle());
+        const SimLanNode &backup = pair.backup();
 
         const qint64 stoppedNs = monotonicNs();
-        QVERIFY(lan.killService(2));
+        QVERIFY(pair.lan.killService(2));
         QTest::qWait(5000);
-        const auto impostor = impersonating(lan, stranger, backup, partner, QStringLiteral("impersonate-normal"), 6);
+        const auto impostor = pair.impersonate(QStringLiteral("impersonate-normal"), 6);
         QVERIFY(impostor->waitForFinished(60000));
         QCOMPARE(impostor->exitCode(), 0);
         const qint64 lastDatagramNs = monotonicNs();
-        QCOMPARE(devices(lan, backup), (QStringList{entry(backup.address, backup), entry(stranger.address, partner)}));
+        QCOMPARE(devices(pair.lan, backup),
+                 (QStringList{entry(backup.address, backup), entry(pair.stranger().address, pair.partner())}));
 
         QTRY_VERIFY2_WITH_TIMEOUT(holdsTheDisplay(backup, stoppedNs), qPrintable(failoverTrail(backup)),
                                   patience::busyMachineMs);
         const qint64 takenNs = switchesTo(backup, 2, stoppedNs).first();
         qInfo("take-over %.1f s after the partner's stop, %.1f s after the stranger's last datagram",
               (takenNs - stoppedNs) / 1e9, (takenNs - lastDatagramNs) / 1e9);
-        QVERIFY(lan.stop());
+        QVERIFY(pair.lan.stop());
     }
 
     void aPlayerThatMovesIsFollowed()

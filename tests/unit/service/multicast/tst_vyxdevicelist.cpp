@@ -69,7 +69,7 @@ private:
     VyxDeviceList listWithPartners()
     {
         VyxDeviceList list(maxEntries, ageLimit);
-        list.setPartners({{ownKey, 0}, {partnerKey, 0}, {otherPartnerKey, 0}}, at(0ms));
+        list.setPartners({{ownKey, 0}, {partnerKey, 0}, {otherPartnerKey, 0}});
         list.replace({own}, at(0ms));
         return list;
     }
@@ -154,7 +154,7 @@ private Q_SLOTS:
     void partnersAreNeverGivenUpForAnotherPartner()
     {
         VyxDeviceList list(2, ageLimit);
-        list.setPartners({{partnerKey, 0}, {otherPartnerKey, 0}}, at(0ms));
+        list.setPartners({{partnerKey, 0}, {otherPartnerKey, 0}});
         list.replace({own, partner}, at(0ms));
         const VyxDeviceList::MergeResult result = list.merge(make(otherPartnerKey, 0x0A2B150D, {"B"}), at(1s));
         QCOMPARE(result.outcome.kind, MergeOutcome::DroppedListFull);
@@ -249,16 +249,17 @@ private Q_SLOTS:
 
     // The pair table stored the partner's address. A stranger announcing the partner's key
     // from its own address is refused from the list's first moment (a start, a new own
-    // address), before the partner is heard, and for as long as the partner announces.
+    // address), however long its receiver took to hear anything, before the partner is
+    // heard, and for as long as the partner announces.
     void aStoredAddressSpeaksForItsPartnerFromTheStart()
     {
         VyxDeviceList list(maxEntries, ageLimit);
-        list.setPartners({{partnerKey, partnerIp}}, at(0ms));
+        list.setPartners({{partnerKey, partnerIp}});
         list.replace({own}, at(1h));
         const ConfigVYXDetail impersonated = from(partner, strangerIp);
-        QVERIFY(list.merge(impersonated, at(1h + 10ms)).refused);
-        QCOMPARE(list.merge(partner, at(1h + 1s)).outcome.kind, MergeOutcome::Appended);
-        for (std::chrono::milliseconds t = 1h + 1100ms; t < 1h + 60s; t += 100ms) {
+        QVERIFY(list.merge(impersonated, at(1h + 30s)).refused);
+        QCOMPARE(list.merge(partner, at(1h + 31s)).outcome.kind, MergeOutcome::Appended);
+        for (std::chrono::milliseconds t = 1h + 31100ms; t < 1h + 90s; t += 100ms) {
             if (t % 1500ms == 0ms)
                 list.merge(partner, at(t));
             QVERIFY(list.merge(impersonated, at(t)).refused);
@@ -273,7 +274,7 @@ private Q_SLOTS:
     void aStrangerHoldsASilentPartnersKeyOnlyUntilItsStoredAddressSpeaks()
     {
         VyxDeviceList list(maxEntries, ageLimit);
-        list.setPartners({{ownKey, ownIp}, {partnerKey, partnerIp}}, at(0ms));
+        list.setPartners({{ownKey, ownIp}, {partnerKey, partnerIp}});
         list.replace({own}, at(0ms));
         list.merge(partner, at(0ms));
         ConfigVYXDetail impersonated = from(partner, strangerIp);
@@ -297,7 +298,7 @@ private Q_SLOTS:
         QVERIFY(list.merge(impersonated, at(silent + 3s)).refused);
 
         // Another pair table stores no address: nothing is trusted over the list any more.
-        list.setPartners({{partnerKey, 0}}, at(silent + 4s));
+        list.setPartners({{partnerKey, 0}});
         list.merge(impersonated, at(2 * silent + 4s));
         QCOMPARE(describe(list.trustedRecords()), describe({own, impersonated}));
     }
