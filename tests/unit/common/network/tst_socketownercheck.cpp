@@ -1,0 +1,201 @@
+// Who owns the socket a loopback datagram came from, and whether that account may speak:
+// real sockets of other accounts (child processes that dropped to their uid), an account
+// database of the test's own (a mount namespace), and the kernel's answer. Root only.
+
+#include "accountsocket.h"
+#include "network/socketownercheck.h"
+#include "network/udpsocketowner.h"
+#include "patience.h"
+#include "privateaccounts.h"
+
+#include <QNetworkDatagram>
+#include <QTest>
+#include <QUdpSocket>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr uid_t serviceUser = 47101;
+constexpr uid_t primaryMember = 47102; // alice: the group is her primary group
+constexpr uid_t listedMember = 47103;  // bob: listed in the group
+constexpr uid_t otherAccount = 47104;  // mallory
+constexpr uid_t noAccount = 47999;
+constexpr gid_t suiteGroup = 47100;
+const QByteArray groupName = "vesk-test";
+
+const QByteArray passwd = "root:x:0:0:root:/root:/bin/sh\n"
+                          "player:x:47101:47101::/:/bin/sh\n"
+                          "alice:x:47102:47100::/:/bin/sh\n"
+                          "bob:x:47103:47103::/:/bin/sh\n"
+                          "mallory:x:47104:47104::/:/bin/sh\n";
+const QByteArray group = "root:x:0:\n"
+                         "vesk-test:x:47100:bob\n"
+                         "bob:x:47103:\n"
+                         "mallory:x:47104:\n";
+
+gid_t primaryGroupOf(uid_t uid)
+{
+    return uid == primaryMember ? suiteGroup : gid_t(uid);
+}
+
+} // namespace
+
+class TestSocketOwnerCheck : public QObject
+{
+    Q_OBJECT
+
+private:
+    QUdpSocket receiver;
+    SocketOwnerCheck check{serviceUser, groupName};
+
+    // The next datagram's sender, as the receiving end sees it.
+    std::optional<QNetworkDatagram> nextDatagram()
+    {
+        if (!receiver.hasPendingDatagrams() && !receiver.waitForReadyRead(patience::busyMachineMs))
+            return std::nullopt;
+        return receiver.receiveDatagram();
+    }
+
+    // A datagram from a socket of the account, and the verdict on its sender.
+    SocketOwnerCheck::Verdict verdictOnDatagramFrom(uid_t uid)
+    {
+        AccountSocket socket(uid, primaryGroupOf(uid));
+        if (!socket.isValid() || !socket.send(receiver.localPort(), "hello"))
+            return {};
+        const std::optional<QNetworkDatagram> datagram = nextDatagram();
+        if (!datagram)
+            return {};
+        return check.check(datagram->senderAddress(), quint16(datagram->senderPort()));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root: sockets of other accounts and an account database of the test's own");
+        QString error;
+        QVERIFY2(privateaccounts::enter(passwd, group, &error), qPrintable(error));
+        QVERIFY(receiver.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    }
+
+    void verdictOnTheSender_data()
+    {
+        QTest::addColumn<uid_t>("sender");
+        QTest::addColumn<bool>("allowed");
+        QTest::addColumn<QString>("owner");
+
+        QTest::newRow("root") << uid_t(0) << true << QStringLiteral("uid 0 (root)");
+        QTest::newRow("the service's user") << serviceUser << true << QStringLiteral("uid 47101 (player)");
+        QTest::newRow("member: the group is the account's primary group")
+            << primaryMember << true << QStringLiteral("uid 47102 (alice)");
+        QTest::newRow("member: listed in the group") << listedMember << true << QStringLiteral("uid 47103 (bob)");
+        QTest::newRow("another account") << otherAccount << false << QStringLiteral("uid 47104 (mallory)");
+        QTest::newRow("a uid without an account") << noAccount << false << QStringLiteral("uid 47999");
+    }
+
+    void verdictOnTheSender()
+    {
+        QFETCH(uid_t, sender);
+        QFETCH(bool, allowed);
+        QFETCH(QString, owner);
+
+        const SocketOwnerCheck::Verdict verdict = verdictOnDatagramFrom(sender);
+        QVERIFY(verdict.owner);
+        QCOMPARE(*verdict.owner, sender);
+        QCOMPARE(verdict.allowed, allowed);
+        QCOMPARE(verdict.ownerText(), owner);
+    }
+
+    void aSocketClosedBeforeTheLookupHasNoOwner()
+    {
+        AccountSocket socket(primaryMember, suiteGroup);
+        QVERIFY(socket.isValid() && socket.send(receiver.localPort(), "hello"));
+        socket.close();
+        const std::optional<QNetworkDatagram> datagram = nextDatagram();
+        QVERIFY(datagram);
+        const SocketOwnerCheck::Verdict verdict = check.check(datagram->senderAddress(),
+                                                              quint16(datagram->senderPort()));
+        QVERIFY(!verdict.owner);
+        QVERIFY(!verdict.allowed);
+        QCOMPARE(verdict.ownerText(), QStringLiteral("no single owner"));
+    }
+
+    void aPortNobodyHoldsHasNoOwner()
+    {
+        AccountSocket socket(0, 0);
+        QVERIFY(socket.isValid());
+        const quint16 port = socket.port();
+        QVERIFY(UdpSocketOwner::of(QHostAddress(QHostAddress::LocalHost), port) == uid_t(0));
+        socket.close();
+        QVERIFY(!UdpSocketOwner::of(QHostAddress(QHostAddress::LocalHost), port));
+        QVERIFY(!check.check(QHostAddress(QHostAddress::LocalHost), port).allowed);
+    }
+
+    // The sockets a datagram from 127.0.0.1 may have left from: bound to that address, to
+    // the wildcard of either family, or several sharing the port.
+    void ownerOfEachKindOfSocket()
+    {
+        using Options = AccountSocket::Options;
+        const QHostAddress loopback(QHostAddress::LocalHost);
+
+        AccountSocket wildcard(otherAccount, otherAccount, Options{QHostAddress(QHostAddress::AnyIPv4)});
+        QVERIFY(wildcard.isValid());
+        QVERIFY(UdpSocketOwner::of(loopback, wildcard.port()) == otherAccount);
+
+        AccountSocket dualStack(otherAccount, otherAccount, Options{QHostAddress(QHostAddress::AnyIPv6)});
+        QVERIFY(dualStack.isValid() && dualStack.send(receiver.localPort(), "hello"));
+        const std::optional<QNetworkDatagram> mapped = nextDatagram();
+        QVERIFY(mapped);
+        QVERIFY(UdpSocketOwner::of(mapped->senderAddress(), quint16(mapped->senderPort())) == otherAccount);
+
+        // An IPv6-only socket of another account beside it on the port sends no IPv4.
+        AccountSocket ipv4(primaryMember, suiteGroup);
+        QVERIFY(ipv4.isValid());
+        AccountSocket v6Only(otherAccount, otherAccount,
+                             Options{QHostAddress(QHostAddress::AnyIPv6), ipv4.port(), false, true});
+        QVERIFY(v6Only.isValid());
+        QVERIFY(UdpSocketOwner::of(loopback, ipv4.port()) == primaryMember);
+
+        // Another loopback address with the same port is another sender.
+        AccountSocket elsewhere(otherAccount, otherAccount,
+                                Options{QHostAddress(QStringLiteral("127.0.0.2")), ipv4.port()});
+        QVERIFY(elsewhere.isValid());
+        QVERIFY(UdpSocketOwner::of(loopback, ipv4.port()) == primaryMember);
+        QVERIFY(UdpSocketOwner::of(QHostAddress(QStringLiteral("127.0.0.2")), ipv4.port()) == otherAccount);
+
+        // Two accounts that share a port (SO_REUSEADDR): either may have sent it.
+        AccountSocket first(primaryMember, suiteGroup, Options{loopback, 0, true});
+        QVERIFY(first.isValid());
+        AccountSocket second(otherAccount, otherAccount, Options{loopback, first.port(), true});
+        QVERIFY(second.isValid());
+        QVERIFY(!UdpSocketOwner::of(loopback, first.port()));
+        QVERIFY(!check.check(loopback, first.port()).allowed);
+        second.close();
+        QVERIFY(UdpSocketOwner::of(loopback, first.port()) == primaryMember);
+    }
+
+    void membershipCountsFromTheNextCheck()
+    {
+        QCOMPARE(verdictOnDatagramFrom(otherAccount).allowed, false);
+        QVERIFY(privateaccounts::rewriteGroup(QByteArray(group).replace(":bob\n", ":bob,mallory\n")));
+        QCOMPARE(verdictOnDatagramFrom(otherAccount).allowed, true);
+        QVERIFY(privateaccounts::rewriteGroup(group));
+        QCOMPARE(verdictOnDatagramFrom(otherAccount).allowed, false);
+    }
+
+    void withoutAGroupOnlyRootAndTheOwnUser()
+    {
+        const SocketOwnerCheck serviceOnly(serviceUser, QByteArray());
+        QVERIFY(serviceOnly.allows(0));
+        QVERIFY(serviceOnly.allows(serviceUser));
+        QVERIFY(!serviceOnly.allows(primaryMember));
+        QCOMPARE(serviceOnly.allowedText(), QStringLiteral("root or uid 47101"));
+        QCOMPARE(check.allowedText(), QStringLiteral("root, uid 47101 or a member of vesk-test"));
+        QCOMPARE(SocketOwnerCheck(0, "vesk-mavo").allowedText(), QStringLiteral("root or a member of vesk-mavo"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSocketOwnerCheck)
+
+#include "tst_socketownercheck.moc"
