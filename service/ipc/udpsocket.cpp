@@ -7,42 +7,46 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
-#include <cstring>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 namespace ipc {
 
 UDPSocket::UDPSocket(QObject *parent) : QObject(parent)
 {
     // Exclusive: no other local process may bind the port beside us and take the requests.
-    if (!receiveSocket.bind(QHostAddress::LocalHost, vesk::ports::serviceIpc, QAbstractSocket::DontShareAddress))
+    if (!socket.bind(QHostAddress::LocalHost, vesk::ports::serviceIpc, QAbstractSocket::DontShareAddress))
         qCritical("IPC socket bind 127.0.0.1:%d failed: %s", int(vesk::ports::serviceIpc),
-                  qUtf8Printable(receiveSocket.errorString()));
-    connect(&receiveSocket, &QUdpSocket::readyRead, this, &UDPSocket::receiveDataFromSocket, Qt::AutoConnection);
-
-    sendSocket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (sendSocket < 0)
-        qCritical("IPC send socket not created: %s", std::strerror(errno));
+                  qUtf8Printable(socket.errorString()));
+    else
+        nativeSocket = int(socket.socketDescriptor());
+    connect(&socket, &QUdpSocket::readyRead, this, &UDPSocket::receiveDataFromSocket, Qt::AutoConnection);
 }
 
 UDPSocket::~UDPSocket()
 {
     QMutexLocker locker(&sendMutex);
-    if (sendSocket >= 0)
-        ::close(sendSocket);
-    sendSocket = -1;
+    nativeSocket = -1;
 }
 
 void UDPSocket::receiveDataFromSocket()
 {
-    while (receiveSocket.hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = receiveSocket.receiveDatagram();
+    while (socket.hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = socket.receiveDatagram();
         const QString sender = datagram.senderAddress().toString();
         if (!datagram.senderAddress().isLoopback()) {
             if (dropLog.admit(sender))
                 qWarning("Dropped IPC datagram from non-local sender %s", qUtf8Printable(sender));
+            continue;
+        }
+        const SocketOwnerCheck::Verdict verdict = owners.check(datagram.senderAddress(),
+                                                               quint16(datagram.senderPort()));
+        if (!verdict.allowed) {
+            const QString owner = verdict.ownerText();
+            if (dropLog.admit(owner))
+                qWarning("Refused IPC datagram from [%s:%d]: its socket belongs to %s, not to %s",
+                         qUtf8Printable(sender), datagram.senderPort(), qUtf8Printable(owner),
+                         qUtf8Printable(owners.allowedText()));
             continue;
         }
         const std::optional<SocketMessageFormatCommand> message = SocketMessageFormatCommand::fromDatagram(
@@ -56,6 +60,18 @@ void UDPSocket::receiveDataFromSocket()
     }
 }
 
+bool UDPSocket::applicationPortAllowed()
+{
+    const SocketOwnerCheck::Verdict verdict = owners.check(QHostAddress(QHostAddress::LocalHost),
+                                                           vesk::ports::applicationIpc);
+    // Nobody listening is the application not running; anybody else is worth one line.
+    if (!verdict.allowed && verdict.owner && verdict.owner != loggedHolder)
+        qWarning("Not sending to 127.0.0.1:%d: its socket belongs to %s, not to %s", int(vesk::ports::applicationIpc),
+                 qUtf8Printable(verdict.ownerText()), qUtf8Printable(owners.allowedText()));
+    loggedHolder = verdict.allowed ? std::nullopt : verdict.owner;
+    return verdict.allowed;
+}
+
 void UDPSocket::sendDataToSocket(QByteArray data)
 {
     sockaddr_in peer{};
@@ -64,10 +80,12 @@ void UDPSocket::sendDataToSocket(QByteArray data)
     peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
 
     QMutexLocker locker(&sendMutex);
+    if (!applicationPortAllowed())
+        return;
     ssize_t sent = -1;
-    if (sendSocket >= 0) {
+    if (nativeSocket >= 0) {
         do {
-            sent = ::sendto(sendSocket, data.constData(), size_t(data.size()), 0,
+            sent = ::sendto(nativeSocket, data.constData(), size_t(data.size()), 0,
                             reinterpret_cast<const sockaddr *>(&peer), sizeof(peer));
         } while (sent < 0 && errno == EINTR);
     }

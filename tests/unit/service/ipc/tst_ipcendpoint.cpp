@@ -3,6 +3,7 @@
 // out by hand. Stand-ins take the place of the components the endpoint talks to,
 // wired with the main controller's signatures and connection types.
 
+#include "accountsocket.h"
 #include "applicationpeer.h"
 #include "connectionrows.h"
 #include "messagecapture.h"
@@ -56,6 +57,9 @@ QByteArray advancedPayload(int alwaysShow, int enable, int timeout, const QByteA
     field.append(zeros(512 - field.size()));
     return le(alwaysShow) + le(enable) + le(timeout) + field;
 }
+
+// An account outside the suite's group; it needs no entry in the account database.
+constexpr uid_t anotherAccount = 47104;
 
 using vyxrecord::keyA;
 using vyxrecord::keyB;
@@ -604,6 +608,68 @@ private Q_SLOTS:
         QCOMPARE(outsider.writeDatagram(request(GET_SERVICE_VERSION), QHostAddress::LocalHost, vesk::ports::serviceIpc),
                  qint64(8));
         QVERIFY(peer->silentFor(300));
+        QVERIFY(stillAnswers());
+    }
+
+    // Only root, the service's user and the suite's group reach the service: a request from
+    // a socket of another account is dropped, logged with its uid at the bounded rate.
+    void requestsFromAnotherAccountAreRefused()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root: a socket of another account");
+        AccountSocket mallory(anotherAccount, anotherAccount);
+        QVERIFY(mallory.isValid());
+        MessageCapture capture;
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(mallory.send(vesk::ports::serviceIpc,
+                                 request(DISABLE_WATCHDOG_TIMER, advancedPayload(1, 0, 300, "/home/mallory"))));
+            QVERIFY(mallory.send(vesk::ports::serviceIpc, request(GET_SERVICE_VERSION)));
+        }
+        // Root's request behind them is answered: they were read, and dropped.
+        QVERIFY(stillAnswers());
+        QVERIFY(watchdog->disables.isEmpty());
+        QVERIFY(!mallory.receive(0));
+        QCOMPARE(capture.messages(QtWarningMsg),
+                 QStringList{QStringLiteral("Refused IPC datagram from [127.0.0.1:%1]: its socket belongs to uid %2, "
+                                            "not to root or a member of vesk-mavo")
+                                 .arg(mallory.port())
+                                 .arg(anotherAccount)});
+    }
+
+    // Replies and notices leave from the service's own port, and only for a socket of an
+    // allowed account: another account that took the application's port gets nothing, and
+    // one line says so.
+    void noticesGoOnlyToTheApplicationPortOfAnAllowedAccount()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root: a socket of another account");
+        peer.reset();
+        {
+            QUdpSocket application;
+            QVERIFY(application.bind(QHostAddress::LocalHost, vesk::ports::applicationIpc));
+            Q_EMIT multicast->IncorrectConnection();
+            QVERIFY(application.hasPendingDatagrams() || application.waitForReadyRead(patience::busyMachineMs));
+            const QNetworkDatagram notice = application.receiveDatagram();
+            QCOMPARE(notice.data(), reply(0x50000004, 1, le(1)));
+            QCOMPARE(notice.senderAddress(), QHostAddress(QHostAddress::LocalHost));
+            QCOMPARE(notice.senderPort(), int(vesk::ports::serviceIpc));
+        }
+        {
+            AccountSocket mallory(anotherAccount, anotherAccount,
+                                  {QHostAddress(QHostAddress::LocalHost), vesk::ports::applicationIpc});
+            QVERIFY(mallory.isValid());
+            MessageCapture capture;
+            Q_EMIT multicast->IncorrectConnection();
+            Q_EMIT heartbeat->notifyNetworkConnectionDown();
+            // Sent in this thread: whatever was sent has arrived.
+            QVERIFY(!mallory.receive(0));
+            QCOMPARE(capture.messages(QtWarningMsg),
+                     QStringList{QStringLiteral("Not sending to 127.0.0.1:9081: its socket belongs to uid %1, not to "
+                                                "root or a member of vesk-mavo")
+                                     .arg(anotherAccount)});
+        }
+        peer = std::make_unique<ApplicationPeer>();
+        QVERIFY(peer->isValid());
         QVERIFY(stillAnswers());
     }
 
