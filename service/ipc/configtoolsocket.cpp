@@ -37,6 +37,16 @@ void ConfigToolSocket::receiveDataFromSocket()
                 qWarning("Dropped P2P datagram from [%s]: not in a subnet of this player", qUtf8Printable(from));
             continue;
         }
+        if (subnets.isOwnAddress(sender)) {
+            const SocketOwnerCheck::Verdict verdict = localSenders.check(sender, quint16(datagram.senderPort()));
+            if (!verdict.allowed) {
+                if (dropLog.admit(verdict.ownerText()))
+                    qWarning("Dropped P2P datagram from [%s]: its socket belongs to %s, not to %s",
+                             qUtf8Printable(from), qUtf8Printable(verdict.ownerText()),
+                             qUtf8Printable(localSenders.allowedText()));
+                continue;
+            }
+        }
         const std::optional<ConfigSocketMessageFormatCommand> command = ConfigSocketMessageFormatCommand::fromDatagram(
             datagram.data());
         if (!command) {

@@ -2,6 +2,7 @@
 
 #include "localsubnets.h"
 #include "logger/ratelimitedlog.h"
+#include "network/socketownercheck.h"
 #include "network/vyxipaddress.h"
 #include "protocol/socketmessageformat.h"
 
@@ -18,8 +19,10 @@ namespace ipc {
 // both sockets there, so they are used only in that thread.
 //
 // The channel carries no authentication: a command is taken only from an address
-// inside one of this player's own IPv4 subnets. Every sender is logged, at a bounded
-// rate per sender: any host of the subnet can send at will.
+// inside one of this player's own IPv4 subnets, and from this player's own addresses
+// (loopback or its LAN address) only from a socket of root, the service's user or the
+// suite's group. Every sender is logged, at a bounded rate per sender: any host of the
+// subnet can send at will.
 class ConfigToolSocket : public QObject
 {
     Q_OBJECT
@@ -47,6 +50,7 @@ public Q_SLOTS:
 private:
     const LocalSubnets subnets;
     const playerfailover::VYXIPAddress ownAddress;
+    const SocketOwnerCheck localSenders = SocketOwnerCheck::suiteAccounts();
     LanUdpSocket *receiveSocket = nullptr; // children made in the endpoint's thread
     LanUdpSocket *sendSocket = nullptr;    // bound to the player's own address at the first reply
     QHostAddress peerAddress;              // sender of the command being handled; null before the first

@@ -43,4 +43,20 @@ bool LocalSubnets::contains(const QHostAddress &address) const
     return false;
 }
 
+bool LocalSubnets::isOwnAddress(const QHostAddress &address) const
+{
+    bool isIPv4 = false;
+    const QHostAddress sender(address.toIPv4Address(&isIPv4));
+    if (!isIPv4)
+        return address.isLoopback();
+    if (sender.isLoopback())
+        return true;
+    const QList<QNetworkAddressEntry> entries = source();
+    for (const QNetworkAddressEntry &entry : entries) {
+        if (entry.ip() == sender)
+            return true;
+    }
+    return false;
+}
+
 } // namespace ipc

@@ -20,6 +20,9 @@ public:
     explicit LocalSubnets(EntrySource source);
 
     bool contains(const QHostAddress &address) const;
+    // Whether the address is this player's own: loopback, or an address of its interfaces.
+    // A datagram from there was sent by a local process.
+    bool isOwnAddress(const QHostAddress &address) const;
 
 private:
     EntrySource source;

@@ -4,6 +4,7 @@
 // stand-ins for the HDMI port manager and the multicast controller, wired with the main
 // controller's signatures and connection types. Expected bytes are written out by hand.
 
+#include "accountsocket.h"
 #include "applicationpeer.h"
 #include "configtoolclient.h"
 #include "connectionrows.h"
@@ -34,6 +35,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+
+#include <unistd.h>
 
 using wirebytes::le;
 using wirebytes::zeros;
@@ -439,6 +442,41 @@ private Q_SLOTS:
         QVERIFY(reply);
         QVERIFY(capture.contains(
             QStringLiteral("P2P Message ID[90000001] Seq ID[%1] from [10.1.0.1:9089]").arg(reply->seqId)));
+    }
+
+    // From this player's own addresses (loopback or its LAN address) a command is taken only
+    // from a socket of root, the service's user or the suite's group: another local account
+    // is dropped, logged with its uid.
+    void commandsOfAnotherLocalAccountAreDropped_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::newRow("loopback") << QStringLiteral("127.0.0.1");
+        QTest::newRow("the player's own LAN address") << QStringLiteral("10.1.0.1");
+    }
+
+    void commandsOfAnotherLocalAccountAreDropped()
+    {
+        QFETCH(QString, source);
+        if (::geteuid() != 0)
+            QSKIP("needs root: a socket of another account");
+        constexpr uid_t anotherAccount = 47104;
+        AccountSocket mallory(anotherAccount, anotherAccount, {QHostAddress(source)});
+        QVERIFY(mallory.isValid());
+        MessageCapture capture;
+        QVERIFY(mallory.send(vesk::ports::configToolCommand, ConfigToolClient::command(MANAGE_HDMI_PORT, 1, le(4))));
+        QVERIFY(
+            mallory.send(vesk::ports::configToolCommand, ConfigToolClient::command(CONFIGURATION_STATE, 2, le(10))));
+        // The tool's command behind them is taken: they were read, and dropped.
+        const auto reply = tool->request(player, CONFIGURATION_STATE, le(1));
+        QVERIFY(reply);
+        settle();
+        QCOMPARE(portManager->calls, QStringList{"setVyxConfigurationState(1)"});
+        QVERIFY(application->nextStartingWith(le(0x90000001), 0) == std::nullopt);
+        QVERIFY(capture.contains(QStringLiteral("Dropped P2P datagram from [%1:%2]: its socket belongs to uid %3, not "
+                                                "to root or a member of vesk-mavo")
+                                     .arg(source)
+                                     .arg(mallory.port())
+                                     .arg(anotherAccount)));
     }
 
     // Any host of the subnet can send commands at will: each is still handled, but the log
