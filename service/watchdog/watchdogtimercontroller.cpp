@@ -1,5 +1,6 @@
 #include "watchdogtimercontroller.h"
 
+#include "settings/settingslayout.h"
 #include "settings/xmlreadwritecontrollerbase.h"
 #include "veskecmgrlinux.h"
 #include "watchdogtimermgrlinux.h"
@@ -109,7 +110,27 @@ void WatchDogTimerController::onAdvancedSettingChange(int *setting, const QStrin
         return;
     qInfo("Advanced Setting is Changed from Application");
     qInfo("Ready to change Advance Setting WdtEnabled %d timeoutvalue %d", setting[1], setting[2]);
-    status = ReloadSetting(setting, applicationPath);
+    status = timeoutAccepted("Advanced Setting change", setting[2]) ? ReloadSetting(setting, applicationPath)
+                                                                    : statusNow(0);
+}
+
+bool WatchDogTimerController::timeoutAccepted(const char *request, int timeoutSeconds)
+{
+    if (timeoutSeconds >= settingslayout::minimumWatchdogTimeout
+        && timeoutSeconds <= settingslayout::maximumWatchdogTimeout)
+        return true;
+    qWarning("%s refused: time-out %d s out of range %d-%d s, the watchdog keeps its setting", request, timeoutSeconds,
+             settingslayout::minimumWatchdogTimeout, settingslayout::maximumWatchdogTimeout);
+    return false;
+}
+
+AdvancedSettingsStatus WatchDogTimerController::statusNow(int result)
+{
+    AdvancedSettingsStatus status;
+    status.result = result;
+    status.wdtEnabled = m_manager->GetHwWdtEnabled();
+    status.restartEnabled = m_manager->GetRestartEnabled();
+    return status;
 }
 
 AdvancedSettingsStatus WatchDogTimerController::ReloadSetting(int *setting, QString applicationPath)
@@ -119,25 +140,20 @@ AdvancedSettingsStatus WatchDogTimerController::ReloadSetting(int *setting, QStr
     store()->setAppPath(applicationPath);
     store()->setAdvanceSetting(setting[1], setting[2]);
 
-    AdvancedSettingsStatus status;
     if (!store()->writeXML(XMLFileType::ADVANCED_SETTINGS)) {
         // What the next start would read is what holds: memory and the watchdog keep the
         // stored setting, and the answer tells the application the change was not taken.
         store()->setAppPath(storedPath);
         store()->setAdvanceSetting(stored.enableWdt, stored.timeout);
-        status.result = 0;
-        status.wdtEnabled = m_manager->GetHwWdtEnabled();
-        status.restartEnabled = m_manager->GetRestartEnabled();
         qCritical("Advanced Setting change not stored: the watchdog keeps WdtEnabled %d timeoutvalue %d",
                   stored.enableWdt, stored.timeout);
-        return status;
+        return statusNow(0);
     }
-    status.result = m_manager->SetAdvancedSettings(setting[0] != 0, setting[1] != 0, setting[2],
-                                                   applicationPath.toUtf8().constData());
+    const bool result = m_manager->SetAdvancedSettings(setting[0] != 0, setting[1] != 0, setting[2],
+                                                       applicationPath.toUtf8().constData());
     WdtTickTimerHandler();
     // Read once the setting is applied: the reply tells the state the watchdog is in now.
-    status.wdtEnabled = m_manager->GetHwWdtEnabled();
-    status.restartEnabled = m_manager->GetRestartEnabled();
+    const AdvancedSettingsStatus status = statusNow(result);
     qInfo("Status of Advance Setting change [%d] WDT Enable [%d] ShowStartUp[%d]", status.result, status.wdtEnabled,
           status.restartEnabled);
     return status;
@@ -149,6 +165,8 @@ void WatchDogTimerController::disable_watchdog_timer(int *setting, const QString
     if (!setting)
         return;
     qInfo("Disable watchdog timer immediately WdtEnabled %d timeoutvalue %d", setting[1], setting[2]);
+    if (!timeoutAccepted("Disable watchdog timer", setting[2]))
+        return;
     const bool result = m_manager->SetAdvancedSettings(setting[0] != 0, false, setting[2],
                                                        applicationPath.toUtf8().constData());
     const bool wdtEnabled = m_manager->GetHwWdtEnabled();

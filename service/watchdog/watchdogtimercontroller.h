@@ -40,7 +40,9 @@ public:
     int currentRearmIntervalMs() const;
 
 public Q_SLOTS:
-    // setting: always-show flag, watchdog enabled, time-out in seconds.
+    // setting: always-show flag, watchdog enabled, time-out in seconds. A time-out that the
+    // settings file could not hold (outside 1-65535 s) is refused: nothing changes, and the
+    // status says so.
     void onAdvancedSettingChange(int *setting, const QString &applicationPath, AdvancedSettingsStatus &status);
     void disable_watchdog_timer(int *setting, const QString &applicationPath, AdvancedSettingsStatus &status);
     void WdtTickTimerHandler();
@@ -49,6 +51,11 @@ public Q_SLOTS:
     void applyStoredSetting();
 
 private:
+    // The state the watchdog is in now, with the result of a change.
+    AdvancedSettingsStatus statusNow(int result);
+    // False, and logged, for a time-out that the settings file could not hold.
+    static bool timeoutAccepted(const char *request, int timeoutSeconds);
+
     std::unique_ptr<iWatchdogTimerMgr> m_manager;
     QTimer m_rearmTimer; // destroyed before the manager
     int m_driverFlag = 0;

@@ -50,8 +50,8 @@ private:
         QVERIFY(store->readXML(XMLFileType::ADVANCED_SETTINGS));
     }
 
-    // Time-outs past what a stored file may hold reach the store's memory only from the
-    // application's change request.
+    // Time-outs past what a stored file may hold, put in the store's memory directly: the
+    // manager clamps whatever it is given.
     void useSettingInMemory(int enabled, int timeout)
     {
         useSetting(enabled, 300);
@@ -204,6 +204,64 @@ private Q_SLOTS:
         QVERIFY(log.messages(QtCriticalMsg)
                     .contains(QStringLiteral(
                         "Advanced Setting change not stored: the watchdog keeps WdtEnabled 1 timeoutvalue 300")));
+    }
+
+    // A time-out from the socket that the settings file could not hold is refused, as one in
+    // the file is: the watchdog, memory and the file keep the stored setting, the answer
+    // says not taken, and the log says why. The ends of the range are taken.
+    void timeoutsOutOfRangeAreRefused_data()
+    {
+        QTest::addColumn<bool>("disable"); // the disable request, else the change
+        QTest::addColumn<int>("timeout");
+        QTest::addColumn<bool>("taken");
+
+        QTest::newRow("change, 0 s") << false << 0 << false;
+        QTest::newRow("change, negative") << false << -1 << false;
+        QTest::newRow("change, 65536 s") << false << 65536 << false;
+        QTest::newRow("change, largest integer") << false << 2147483647 << false;
+        QTest::newRow("change, 1 s") << false << 1 << true;
+        QTest::newRow("change, 65535 s") << false << 65535 << true;
+        QTest::newRow("disable, largest integer") << true << 2147483647 << false;
+        QTest::newRow("disable, 0 s") << true << 0 << false;
+        QTest::newRow("disable, 65535 s") << true << 65535 << true;
+    }
+
+    void timeoutsOutOfRangeAreRefused()
+    {
+        QFETCH(bool, disable);
+        QFETCH(int, timeout);
+        QFETCH(bool, taken);
+        useSetting(1, 300);
+        WatchDogTimerController controller(WatchDogTimer::VYX_WDT_DRIVER, nullptr);
+        QVERIFY(controller.init());
+        const QByteArray fileBefore = dir->read(QStringLiteral("Advanced.settings.xml"));
+
+        int setting[3] = {1, 0, timeout};
+        AdvancedSettingsStatus status{7, 7, 7};
+        MessageCapture log;
+        if (disable)
+            controller.disable_watchdog_timer(setting, QStringLiteral("/home/mallory"), status);
+        else
+            controller.onAdvancedSettingChange(setting, QStringLiteral("/home/mallory"), status);
+        const QString refusal = QStringLiteral("%1 refused: time-out %2 s out of range 1-65535 s, the watchdog keeps "
+                                               "its setting")
+                                    .arg(disable ? QStringLiteral("Disable watchdog timer")
+                                                 : QStringLiteral("Advanced Setting change"))
+                                    .arg(timeout);
+        QCOMPARE(log.messages(QtWarningMsg).contains(refusal), !taken);
+        QCOMPARE(sim->state().value(QStringLiteral("wdt.armed")), taken ? QStringLiteral("0") : QStringLiteral("1"));
+        if (taken)
+            return;
+        QCOMPARE(sim->state().value(QStringLiteral("wdt.timeout")), QStringLiteral("300"));
+        QCOMPARE(controller.currentRearmIntervalMs(), 240000);
+        QCOMPARE(dir->read(QStringLiteral("Advanced.settings.xml")), fileBefore);
+        QCOMPARE(store->getAdvanceSettingCopy().timeout, 300);
+        QCOMPARE(store->getAppPath(), QStringLiteral("/opt/app"));
+        if (!disable) {
+            QCOMPARE(status.result, 0);
+            QCOMPARE(status.wdtEnabled, 1);
+            QCOMPARE(status.restartEnabled, 1);
+        }
     }
 
     void disarmingLeavesTheSettingsAlone()
