@@ -6,6 +6,9 @@
 #include <QHostAddress>
 #include <QNetworkDatagram>
 
+#include <netinet/in.h>
+#include <unistd.h>
+
 namespace ipc {
 
 UDPSocket::UDPSocket(QObject *parent) : QObject(parent)
@@ -29,11 +32,27 @@ void UDPSocket::receiveDataFromSocket()
         const QNetworkDatagram datagram = receiveSocket.receiveDatagram();
         if (!datagram.isValid())
             return;
-        // Only a local process may speak for the service.
+        // Only the service's own socket speaks for the service.
         const QString sender = datagram.senderAddress().toString();
         if (!datagram.senderAddress().isLoopback()) {
             if (dropLog.admit(sender))
                 qWarning("Dropped datagram from %s: not a loopback sender", qUtf8Printable(sender));
+            continue;
+        }
+        bool isIPv4 = false;
+        const bool fromServicePort = datagram.senderAddress().toIPv4Address(&isIPv4) == INADDR_LOOPBACK && isIPv4
+                                     && datagram.senderPort() == vesk::ports::serviceIpc;
+        const SocketOwnerCheck::Verdict verdict = fromServicePort ? serviceOwners.check(datagram.senderAddress(),
+                                                                                        vesk::ports::serviceIpc)
+                                                                  : SocketOwnerCheck::Verdict();
+        if (!verdict.allowed) {
+            const QString from = QStringLiteral("%1:%2").arg(sender).arg(datagram.senderPort());
+            if (dropLog.admit(fromServicePort ? verdict.ownerText() : from))
+                qWarning("Dropped datagram from [%s]: not the service's socket (127.0.0.1:%d of %s)%s",
+                         qUtf8Printable(from), int(vesk::ports::serviceIpc),
+                         qUtf8Printable(serviceOwners.allowedText()),
+                         qUtf8Printable(fromServicePort ? QStringLiteral(", it belongs to %1").arg(verdict.ownerText())
+                                                        : QString()));
             continue;
         }
         const QByteArray bytes = datagram.data();
@@ -45,6 +64,17 @@ void UDPSocket::receiveDataFromSocket()
         }
         Q_EMIT notifyMessageReceived(*message);
     }
+}
+
+std::optional<uid_t> UDPSocket::receivePortTakenByAnotherAccount() const
+{
+    if (receiveSocket.state() == QAbstractSocket::BoundState)
+        return std::nullopt;
+    const std::optional<uid_t> holder = UdpSocketOwner::of(QHostAddress(QHostAddress::LocalHost),
+                                                           vesk::ports::applicationIpc);
+    if (holder == ::geteuid())
+        return std::nullopt;
+    return holder;
 }
 
 void UDPSocket::sendDataToSocket(SocketMessageFormatCommand data)

@@ -2,15 +2,19 @@
 
 #include "logger/ratelimitedlog.h"
 #include "network/lanudpsocket.h"
+#include "network/socketownercheck.h"
 #include "protocol/socketmessageformat.h"
 
 #include <QObject>
 
+#include <optional>
+
 namespace ipc {
 
 // The application's end of the local IPC transport: requests leave for the
-// service at 127.0.0.1:9080, replies and notices arrive on 127.0.0.1:9081.
-// GUI thread only.
+// service at 127.0.0.1:9080, replies and notices arrive on 127.0.0.1:9081, taken
+// only from the service's socket: 127.0.0.1:9080 of root or this program's own
+// user (the service's user where a developer runs both). GUI thread only.
 class UDPSocket : public QObject
 {
     Q_OBJECT
@@ -21,8 +25,12 @@ public:
     explicit UDPSocket(QObject *parent = nullptr);
     ~UDPSocket() override;
 
+    // The account that holds 127.0.0.1:9081 when this program could not bind it and
+    // another account holds it now; nothing otherwise.
+    std::optional<uid_t> receivePortTakenByAnotherAccount() const;
+
 Q_SIGNALS:
-    // Only whole messages from a loopback sender; the receiver runs synchronously.
+    // Only whole messages from the service's socket; the receiver runs synchronously.
     void notifyMessageReceived(SocketMessageFormatResponse data);
 
 public Q_SLOTS:
@@ -32,6 +40,7 @@ public Q_SLOTS:
 private:
     LanUdpSocket sendSocket;
     LanUdpSocket receiveSocket;
+    const SocketOwnerCheck serviceOwners = SocketOwnerCheck::serviceAccounts();
     RateLimitedLog dropLog;
 };
 

@@ -11,8 +11,10 @@
 #include "failoverpage/pairingrules.h"
 #include "hdmicec/hdmiceccontroller.h"
 #include "ipc/ipcmessagereceiver.h"
+#include "network/socketownercheck.h"
 #include "network/vyxipaddress.h"
 #include "networkmonitor/networkmonitor.h"
+#include "protocol/ipcmessageid.h"
 #include "servermonitor/servermonitormanager.h"
 #include "settings/xmlreadwritecontroller.h"
 #include "tray/systraycontroller.h"
@@ -256,7 +258,16 @@ void MainWindow::onServiceHeartBeatMissing()
         return;
     isServiceMissingShown = true;
     centralWidget()->setEnabled(false);
-    QMessageBox box(QMessageBox::Warning, suiteName, QStringLiteral("Service Not Running, Please Restart The System"));
+    // Another account that took the application's port first gets the service's notices
+    // instead of this program: the person is told whose it is.
+    const std::optional<uid_t> holder = mainController->getSocket()->receivePortTakenByAnotherAccount();
+    const QString text = holder ? QStringLiteral("Port %1 Is Held By Another Account, %2: The Service Cannot Reach "
+                                                 "This Application")
+                                      .arg(vesk::ports::applicationIpc)
+                                      .arg(SocketOwnerCheck::accountText(*holder))
+                                : QStringLiteral("Service Not Running, Please Restart The System");
+    qWarning("%s", qUtf8Printable(text));
+    QMessageBox box(QMessageBox::Warning, suiteName, text);
     box.exec();
     close();
     // No watchdog-disable request on this way out; the monitors' threads end before

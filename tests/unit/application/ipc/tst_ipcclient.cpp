@@ -1,6 +1,7 @@
 // The application's IPC client against a fake service peer on the real loopback
 // ports, inside a private network namespace.
 
+#include "accountsocket.h"
 #include "fakeservicepeer.h"
 #include "ipcclientfixture.h"
 #include "protocol/ipcmessageid.h"
@@ -16,6 +17,8 @@
 
 #include <functional>
 #include <memory>
+
+#include <unistd.h>
 
 using Request = std::function<void(ipc::IPCSocketSender &)>;
 Q_DECLARE_METATYPE(Request)
@@ -384,6 +387,38 @@ private Q_SLOTS:
         QVERIFY(record->settlesAt(1));
     }
 
+    // Only the service's own socket speaks for the service: 127.0.0.1:9080 of root or this
+    // program's user. Another loopback port, or 9080 held by another account, is dropped.
+    void onlyTheServicesSocketIsHeard()
+    {
+        QUdpSocket otherPort;
+        QVERIFY(otherPort.bind(QHostAddress(QHostAddress::LocalHost), 0));
+        LogCapture log;
+        otherPort.writeDatagram(reply(0x10000004, "6.6.6.6"), QHostAddress::LocalHost, vesk::ports::applicationIpc);
+        QVERIFY(QTest::qWaitFor([] { return !LogCapture::messages().isEmpty(); }, patience::busyMachineMs));
+        QCOMPARE(LogCapture::messages(),
+                 QStringList{QStringLiteral("Dropped datagram from [127.0.0.1:%1]: not the service's socket "
+                                            "(127.0.0.1:9080 of root)")
+                                 .arg(otherPort.localPort())});
+        QVERIFY(record->settlesAt(0));
+
+        if (::geteuid() != 0)
+            QSKIP("needs root: a socket of another account");
+        peer.reset();
+        constexpr uid_t anotherAccount = 47104;
+        AccountSocket mallory(anotherAccount, anotherAccount,
+                              {QHostAddress(QHostAddress::LocalHost), vesk::ports::serviceIpc});
+        QVERIFY(mallory.isValid());
+        LogCapture onServicePort;
+        QVERIFY(mallory.send(vesk::ports::applicationIpc, reply(0x10000004, "6.6.6.6")));
+        QVERIFY(QTest::qWaitFor([] { return !LogCapture::messages().isEmpty(); }, patience::busyMachineMs));
+        QCOMPARE(LogCapture::messages(),
+                 QStringList{QStringLiteral("Dropped datagram from [127.0.0.1:9080]: not the service's socket "
+                                            "(127.0.0.1:9080 of root), it belongs to uid %1")
+                                 .arg(anotherAccount)});
+        QVERIFY(record->settlesAt(0));
+    }
+
     void receivingPortIsExclusive()
     {
         QUdpSocket intruder;
@@ -403,6 +438,30 @@ private Q_SLOTS:
         IpcClient second;
         QCOMPARE(LogCapture::messages().size(), 1);
         QVERIFY(LogCapture::messages().first().startsWith(QStringLiteral("Unable to bind 127.0.0.1:9081: ")));
+    }
+
+    // Which account holds the port, for the window: none while this program holds it or
+    // its own user does, the holder's uid when another account took it first.
+    void portTakenByAnotherAccountIsNamed()
+    {
+        QVERIFY(!client->socket.receivePortTakenByAnotherAccount());
+        client.reset();
+        {
+            QUdpSocket ownHolder;
+            QVERIFY(ownHolder.bind(QHostAddress(QHostAddress::LocalHost), vesk::ports::applicationIpc));
+            IpcClient second;
+            QVERIFY(!second.socket.receivePortTakenByAnotherAccount());
+        }
+        if (::geteuid() != 0)
+            QSKIP("needs root: a socket of another account");
+        constexpr uid_t anotherAccount = 47104;
+        AccountSocket mallory(anotherAccount, anotherAccount,
+                              {QHostAddress(QHostAddress::LocalHost), vesk::ports::applicationIpc});
+        QVERIFY(mallory.isValid());
+        IpcClient third;
+        QVERIFY(third.socket.receivePortTakenByAnotherAccount() == anotherAccount);
+        mallory.close();
+        QVERIFY(!third.socket.receivePortTakenByAnotherAccount());
     }
 };
 
