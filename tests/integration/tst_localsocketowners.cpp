@@ -1,0 +1,161 @@
+// Who reaches the real service on simulated firmware and the application's IPC client
+// through their local sockets: a datagram from a socket of an account outside the suite's
+// group changes nothing and is logged, the same from a member of the group takes effect;
+// the application hears only the service's own socket. Root: sockets of other accounts
+// (child processes that dropped to their uid) and an account database of the test's own.
+
+#include "accountsocket.h"
+#include "ipcclientfixture.h"
+#include "messagecapture.h"
+#include "patience.h"
+#include "privateaccounts.h"
+#include "protocol/ipcmessageid.h"
+#include "serviceprocess.h"
+#include "simdevice.h"
+#include "veskversion.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr uid_t alice = 47201;   // a desktop user who manages the player: in vesk-mavo
+constexpr uid_t mallory = 47202; // another local account
+constexpr gid_t suiteGroup = 47200;
+
+const QByteArray passwd = "root:x:0:0:root:/root:/bin/sh\n"
+                          "alice:x:47201:47201::/home/alice:/bin/sh\n"
+                          "mallory:x:47202:47202::/home/mallory:/bin/sh\n";
+const QByteArray group = "root:x:0:\n"
+                         "vesk-mavo:x:47200:alice\n"
+                         "alice:x:47201:\n"
+                         "mallory:x:47202:\n";
+
+QByteArray request(quint32 command, const QByteArray &payload = {})
+{
+    return le(command) + le(quint32(payload.size())) + payload;
+}
+
+QByteArray advancedPayload(int enable, int timeout, const QByteArray &path)
+{
+    return le(1) + le(enable) + le(timeout) + path + zeros(512 - int(path.size()));
+}
+
+} // namespace
+
+class TestLocalSocketOwners : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<SimDevice> sim;
+    std::unique_ptr<IpcClient> client;
+    std::unique_ptr<ServiceProcess> service;
+
+    QString armed() const { return sim->state().value(QStringLiteral("wdt.armed")); }
+
+    // The service reads its socket in order: once root's version request behind them is
+    // answered, every datagram sent before it was handled.
+    bool serviceReadAllSentSoFar()
+    {
+        QSignalSpy version(&client->receiver, &ipc::IPCMessageReceiver::notifySetServiceVersionInfo);
+        client->sender.GetServiceVersion();
+        return version.wait(patience::busyMachineMs);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root: sockets of other accounts and an account database of the test's own");
+        QString error;
+        QVERIFY2(privateaccounts::enter(passwd, group, &error), qPrintable(error));
+        sim = std::make_unique<SimDevice>();
+        client = std::make_unique<IpcClient>();
+        service = std::make_unique<ServiceProcess>(*sim);
+        service->programDirectory().writeAdvancedSettings(1, 60);
+        QSignalSpy heartbeats(&client->receiver, &ipc::IPCMessageReceiver::notifyServiceHeartBeatReceived);
+        service->start();
+        QVERIFY(heartbeats.wait(patience::busyMachineMs));
+        QTRY_COMPARE_WITH_TIMEOUT(armed(), QStringLiteral("1"), patience::busyMachineMs);
+    }
+
+    void cleanupTestCase()
+    {
+        if (service) {
+            QCOMPARE(service->control(QStringLiteral("-t")), 0);
+            QVERIFY(service->waitForExit());
+        }
+    }
+
+    void anotherAccountChangesNothing()
+    {
+        const QByteArray settingsBefore = service->programDirectory().read(QStringLiteral("Advanced.settings.xml"));
+        AccountSocket socket(mallory, mallory);
+        QVERIFY(socket.isValid());
+        QVERIFY(socket.send(vesk::ports::serviceIpc,
+                            request(DISABLE_WATCHDOG_TIMER, advancedPayload(0, 60, "/home/mallory"))));
+        QVERIFY(socket.send(vesk::ports::serviceIpc,
+                            request(ADVANCED_SETTING_CHANGE, advancedPayload(0, 1, "/home/mallory"))));
+        QVERIFY(socket.send(vesk::ports::serviceIpc, request(PLAYER_FAILOVER_SETTING_CHANGE, le(0))));
+        QVERIFY(serviceReadAllSentSoFar());
+
+        QCOMPARE(armed(), QStringLiteral("1"));
+        QCOMPARE(sim->state().value(QStringLiteral("wdt.timeout")), QStringLiteral("60"));
+        QCOMPARE(service->programDirectory().read(QStringLiteral("Advanced.settings.xml")), settingsBefore);
+        // The first refusal in full with the uid, the others counted (the bounded rate).
+        const QString refusal = QStringLiteral("Refused IPC datagram from [127.0.0.1:%1]: its socket belongs to uid "
+                                               "%2 (mallory), not to root or a member of vesk-mavo")
+                                    .arg(socket.port())
+                                    .arg(mallory);
+        QVERIFY2(service->logMessages().contains(refusal), qPrintable(service->logMessages().join('\n').right(2000)));
+        QVERIFY(!service->logMessages().contains(QStringLiteral("Advanced Setting is Changed from Application")));
+    }
+
+    void theSameFromAGroupMemberTakesEffect()
+    {
+        AccountSocket socket(alice, alice);
+        QVERIFY(socket.isValid());
+        QVERIFY(socket.send(vesk::ports::serviceIpc,
+                            request(DISABLE_WATCHDOG_TIMER, advancedPayload(0, 60, "/home/alice"))));
+        QTRY_COMPARE_WITH_TIMEOUT(armed(), QStringLiteral("0"), patience::busyMachineMs);
+
+        QVERIFY(socket.send(vesk::ports::serviceIpc, request(ADVANCED_SETTING_CHANGE, advancedPayload(1, 45, "/opt"))));
+        QTRY_COMPARE_WITH_TIMEOUT(armed(), QStringLiteral("1"), patience::busyMachineMs);
+        QCOMPARE(sim->state().value(QStringLiteral("wdt.timeout")), QStringLiteral("45"));
+        QVERIFY(
+            service->programDirectory().read(QStringLiteral("Advanced.settings.xml")).contains("TimeOutValue=\"45\""));
+    }
+
+    // Only the service's own socket speaks for the service: another account's datagram to
+    // the application's port is dropped and logged, the service's answer is taken.
+    void theApplicationHearsOnlyTheService()
+    {
+        QSignalSpy versions(&client->receiver, &ipc::IPCMessageReceiver::notifySetServiceVersionInfo);
+        MessageCapture log;
+        AccountSocket socket(mallory, mallory);
+        QVERIFY(socket.isValid());
+        const QByteArray falseVersion = le(GET_SERVICE_VERSION) + le(1) + le(7) + QByteArray("6.6.6.6");
+        QVERIFY(socket.send(vesk::ports::applicationIpc, falseVersion));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return log.contains(QStringLiteral("Dropped datagram from [127.0.0.1:%1]: not the service's socket "
+                                                   "(127.0.0.1:9080 of root)")
+                                        .arg(socket.port()));
+            },
+            patience::busyMachineMs));
+        QVERIFY(versions.isEmpty());
+
+        client->sender.GetServiceVersion();
+        QVERIFY(versions.wait(patience::busyMachineMs));
+        QCOMPARE(versions.size(), 1);
+        QCOMPARE(versions.first().first().toString(), QString::fromLatin1(VESK_VERSION));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLocalSocketOwners)
+#include "tst_localsocketowners.moc"
