@@ -5,6 +5,7 @@
 // clock jumps): one box however often the check repeats, then exit status 0 with the
 // monitors stopped and no watchdog-disable request.
 
+#include "accountsocket.h"
 #include "applicationstorefiles.h"
 #include "core/applicationmetatypes.h"
 #include "core/wdtmain.h"
@@ -32,8 +33,11 @@
 #include <cstdlib>
 #include <memory>
 
+#include <unistd.h>
+
 namespace {
 
+constexpr uid_t nobody = 65534;
 const char serviceMissingChild[] = "--service-missing-child";
 
 // Threads that carry the main thread's name: the main thread and the plain threads
@@ -247,8 +251,31 @@ private Q_SLOTS:
         QVERIFY(!peer->anyRequestWithin(500));
     }
 
+    void serviceMissingShowsOneBoxThenEnds_data()
+    {
+        QTest::addColumn<bool>("portTaken");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("service silent") << false << QStringLiteral("Service Not Running, Please Restart The System");
+        // Another account took the application's port first: the box names it.
+        QTest::newRow("another account holds 9081")
+            << true
+            << QStringLiteral("Port 9081 Is Held By Another Account, uid 65534 (nobody): The Service Cannot Reach "
+                              "This Application");
+    }
+
     void serviceMissingShowsOneBoxThenEnds()
     {
+        QFETCH(bool, portTaken);
+        QFETCH(QString, text);
+        std::unique_ptr<AccountSocket> holder;
+        if (portTaken) {
+            if (::geteuid() != 0)
+                QSKIP("needs root: a socket of another account");
+            holder = std::make_unique<AccountSocket>(
+                nobody, nobody,
+                AccountSocket::Options{QHostAddress(QHostAddress::LocalHost), vesk::ports::applicationIpc});
+            QVERIFY(holder->isValid());
+        }
         ProgramDirectory folder;
         installApplicationStoreFiles(folder, false);
         writeCapability(folder, QByteArray(), QByteArray());
@@ -267,8 +294,7 @@ private Q_SLOTS:
         const QString output = QString::fromLocal8Bit(child.readAllStandardError());
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output.right(3000)));
 
-        QVERIFY2(output.contains(QStringLiteral("boxes: 1 [Vesk VYX Tarsel Suite] [Service Not Running, Please Restart "
-                                                "The System]\n")),
+        QVERIFY2(output.contains(QStringLiteral("boxes: 1 [Vesk VYX Tarsel Suite] [%1]\n").arg(text)),
                  qPrintable(output.right(3000)));
         QVERIFY(!output.contains(QStringLiteral("the event loop ended")));
         // The monitor's probe and restart threads ran, and were joined before exit.

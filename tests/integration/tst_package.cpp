@@ -29,6 +29,8 @@
 
 #include <cstdio>
 #include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -647,6 +649,22 @@ private Q_SLOTS:
         service.setProcessEnvironment(unitEnvironment);
         service.setWorkingDirectory(onPlayer(programFolder));
         service.setProcessChannelMode(QProcess::ForwardedChannels);
+        // The service takes requests from members of the suite's group as the account database
+        // says: the player's group file with the desktop user added (as an admin's adduser does),
+        // mounted over this machine's in a mount namespace of the service's own.
+        QString groups = readText(system + QStringLiteral("/etc/group"));
+        groups.replace(QRegularExpression(QStringLiteral("^(vesk-mavo:x:\\d+:)$"), QRegularExpression::MultilineOption),
+                       QStringLiteral("\\1nobody"));
+        QVERIFY(groups.contains(QStringLiteral(":nobody")));
+        const QString groupPath = work.filePath(QStringLiteral("group-with-the-desktop-user"));
+        QFile groupFile(groupPath);
+        QVERIFY(groupFile.open(QIODevice::WriteOnly) && groupFile.write(groups.toUtf8()) > 0);
+        groupFile.close();
+        service.setChildProcessModifier([group = QFile::encodeName(groupPath)] {
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                || ::mount(group.constData(), "/etc/group", nullptr, MS_BIND, nullptr) != 0)
+                ::_exit(126);
+        });
         service.start(onPlayer(programFolder + QStringLiteral("/VeskMavoService")), {});
         QVERIFY2(service.waitForStarted(patience::busyMachineMs), qPrintable(service.errorString()));
         QTRY_VERIFY2_WITH_TIMEOUT(simctlWatchdog().contains(QLatin1String("armed:                yes")),
