@@ -5,6 +5,7 @@
 // (child processes that dropped to their uid) and an account database of the test's own.
 
 #include "accountsocket.h"
+#include "advancedsettingpayload.h"
 #include "ipcclientfixture.h"
 #include "messagecapture.h"
 #include "patience.h"
@@ -38,11 +39,6 @@ const QByteArray group = "root:x:0:\n"
 QByteArray request(quint32 command, const QByteArray &payload = {})
 {
     return le(command) + le(quint32(payload.size())) + payload;
-}
-
-QByteArray advancedPayload(int enable, int timeout, const QByteArray &path)
-{
-    return le(1) + le(enable) + le(timeout) + path + zeros(512 - int(path.size()));
 }
 
 } // namespace
@@ -98,9 +94,9 @@ private Q_SLOTS:
         AccountSocket socket(mallory, mallory);
         QVERIFY(socket.isValid());
         QVERIFY(socket.send(vesk::ports::serviceIpc,
-                            request(DISABLE_WATCHDOG_TIMER, advancedPayload(0, 60, "/home/mallory"))));
+                            request(DISABLE_WATCHDOG_TIMER, advancedSettingPayload(1, 0, 60, "/home/mallory"))));
         QVERIFY(socket.send(vesk::ports::serviceIpc,
-                            request(ADVANCED_SETTING_CHANGE, advancedPayload(0, 1, "/home/mallory"))));
+                            request(ADVANCED_SETTING_CHANGE, advancedSettingPayload(1, 0, 1, "/home/mallory"))));
         QVERIFY(socket.send(vesk::ports::serviceIpc, request(PLAYER_FAILOVER_SETTING_CHANGE, le(0))));
         QVERIFY(serviceReadAllSentSoFar());
 
@@ -121,10 +117,11 @@ private Q_SLOTS:
         AccountSocket socket(alice, alice);
         QVERIFY(socket.isValid());
         QVERIFY(socket.send(vesk::ports::serviceIpc,
-                            request(DISABLE_WATCHDOG_TIMER, advancedPayload(0, 60, "/home/alice"))));
+                            request(DISABLE_WATCHDOG_TIMER, advancedSettingPayload(1, 0, 60, "/home/alice"))));
         QTRY_COMPARE_WITH_TIMEOUT(armed(), QStringLiteral("0"), patience::busyMachineMs);
 
-        QVERIFY(socket.send(vesk::ports::serviceIpc, request(ADVANCED_SETTING_CHANGE, advancedPayload(1, 45, "/opt"))));
+        QVERIFY(socket.send(vesk::ports::serviceIpc,
+                            request(ADVANCED_SETTING_CHANGE, advancedSettingPayload(1, 1, 45, "/opt"))));
         QTRY_COMPARE_WITH_TIMEOUT(armed(), QStringLiteral("1"), patience::busyMachineMs);
         QCOMPARE(sim->state().value(QStringLiteral("wdt.timeout")), QStringLiteral("45"));
         QVERIFY(
