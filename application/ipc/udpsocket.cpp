@@ -42,8 +42,7 @@ void UDPSocket::receiveDataFromSocket()
         bool isIPv4 = false;
         const bool fromServicePort = datagram.senderAddress().toIPv4Address(&isIPv4) == INADDR_LOOPBACK && isIPv4
                                      && datagram.senderPort() == vesk::ports::serviceIpc;
-        const SocketOwnerCheck::Verdict verdict = fromServicePort ? serviceOwners.check(datagram.senderAddress(),
-                                                                                        vesk::ports::serviceIpc)
+        const SocketOwnerCheck::Verdict verdict = fromServicePort ? serviceOwners.checkSender(datagram)
                                                                   : SocketOwnerCheck::Verdict();
         if (!verdict.allowed) {
             const QString from = QStringLiteral("%1:%2").arg(sender).arg(datagram.senderPort());

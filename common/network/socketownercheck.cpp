@@ -46,17 +46,32 @@ SocketOwnerCheck SocketOwnerCheck::serviceAccounts()
     return SocketOwnerCheck(::geteuid(), QByteArray());
 }
 
-SocketOwnerCheck::SocketOwnerCheck(uid_t ownUser, QByteArray group, OwnerLookup lookup)
-    : ownUser(ownUser), group(std::move(group)), lookup(std::move(lookup))
+SocketOwnerCheck::SocketOwnerCheck(uid_t ownUser, QByteArray group)
+    : SocketOwnerCheck(ownUser, std::move(group), Lookups())
 {
 }
 
-SocketOwnerCheck::Verdict SocketOwnerCheck::check(const QHostAddress &address, quint16 port) const
+SocketOwnerCheck::SocketOwnerCheck(uid_t ownUser, QByteArray group, Lookups lookups)
+    : ownUser(ownUser), group(std::move(group)), lookups(std::move(lookups))
+{
+}
+
+SocketOwnerCheck::Verdict SocketOwnerCheck::check(const QHostAddress &address, quint16 port, const QHostAddress &peer,
+                                                  quint16 peerPort) const
 {
     Verdict verdict;
-    verdict.owner = lookup(address, port);
+    verdict.owner = lookups.receiver(address, port, peer, peerPort);
+    if (!verdict.owner || !allows(*verdict.owner))
+        return verdict;
+    verdict.owner = lookups.soleOwner(address, port);
     verdict.allowed = verdict.owner && allows(*verdict.owner);
     return verdict;
+}
+
+SocketOwnerCheck::Verdict SocketOwnerCheck::checkSender(const QNetworkDatagram &datagram) const
+{
+    return check(datagram.senderAddress(), quint16(datagram.senderPort()), datagram.destinationAddress(),
+                 quint16(datagram.destinationPort()));
 }
 
 bool SocketOwnerCheck::allows(uid_t uid) const

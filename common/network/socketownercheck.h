@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHostAddress>
+#include <QNetworkDatagram>
 #include <QString>
 
 #include <functional>
@@ -16,10 +17,20 @@
 // accounts that are members of it in the account database (its primary group or listed
 // in it). The kernel tells the socket's owner; the account database is read at each
 // check, so a change of membership counts from the next datagram. Any thread.
+//
+// The kernel's own look-up of the socket comes first and refuses most senders at the cost
+// of one probe of its table: anybody may send, so a refused datagram must stay cheap.
+// Only an allowed owner is confirmed by listing the port's sockets, which walks the
+// kernel's whole table, so that no socket of another account shares the port.
 class SocketOwnerCheck
 {
 public:
-    using OwnerLookup = std::function<std::optional<uid_t>(const QHostAddress &, quint16)>;
+    // The two questions to the kernel, UdpSocketOwner's unless a test stands in.
+    struct Lookups {
+        std::function<std::optional<uid_t>(const QHostAddress &, quint16, const QHostAddress &, quint16)> receiver =
+            &UdpSocketOwner::ofReceiver;
+        std::function<std::optional<uid_t>(const QHostAddress &, quint16)> soleOwner = &UdpSocketOwner::of;
+    };
 
     struct Verdict {
         bool allowed = false;
@@ -37,11 +48,15 @@ public:
     static SocketOwnerCheck serviceAccounts();
 
     // group: empty for none.
-    SocketOwnerCheck(uid_t ownUser, QByteArray group, OwnerLookup lookup = &UdpSocketOwner::of);
+    SocketOwnerCheck(uid_t ownUser, QByteArray group);
+    SocketOwnerCheck(uid_t ownUser, QByteArray group, Lookups lookups);
 
-    // The verdict on the socket bound to the address and port (a datagram's source, or
-    // the port a datagram is for).
-    Verdict check(const QHostAddress &address, quint16 port) const;
+    // The verdict on the socket bound to the address and port as the peer reaches it: a
+    // datagram's source, seen from where it arrived, or the port a datagram is for, seen
+    // from where it leaves.
+    Verdict check(const QHostAddress &address, quint16 port, const QHostAddress &peer, quint16 peerPort) const;
+    // The verdict on the socket a received datagram left from.
+    Verdict checkSender(const QNetworkDatagram &datagram) const;
     bool allows(uid_t uid) const;
 
     // What the allowed accounts are, for log lines: "root, uid 0 or a member of vesk-mavo".
@@ -54,5 +69,5 @@ private:
 
     uid_t ownUser;
     QByteArray group;
-    OwnerLookup lookup;
+    Lookups lookups;
 };

@@ -14,27 +14,63 @@
 
 namespace {
 
-// One socket family's dump of the UDP sockets with the given local port: the kernel
-// filters by port, so only those sockets travel.
-struct DumpRequest {
+// One question about the UDP sockets of a family: a dump of those with a local port (the
+// kernel filters by port, so only those travel), or the exact look-up of one socket.
+struct DiagRequest {
     nlmsghdr header;
     inet_diag_req_v2 request;
 };
 
+// A thread's socket to the kernel's socket diagnostics, kept between questions: opening
+// and closing one costs several times what a look-up does. Closed after an exchange that
+// failed, so that no half-read answer is left in it.
 class NetlinkSocket
 {
 public:
-    NetlinkSocket() : fd(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG)) {}
-    ~NetlinkSocket()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
+    NetlinkSocket() = default;
+    ~NetlinkSocket() { close(); }
     NetlinkSocket(const NetlinkSocket &) = delete;
     NetlinkSocket &operator=(const NetlinkSocket &) = delete;
 
-    const int fd;
+    // -1 when it cannot be opened.
+    int fd()
+    {
+        if (descriptor < 0)
+            descriptor = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+        return descriptor;
+    }
+    void close()
+    {
+        if (descriptor >= 0)
+            ::close(descriptor);
+        descriptor = -1;
+    }
+
+private:
+    int descriptor = -1;
 };
+
+// An address as the socket diagnostics carry it: an IPv4 address in the first word, or
+// the sixteen bytes of an IPv6 one; network order.
+struct DiagAddress {
+    bool isIPv4 = false;
+    __be32 words[4] = {};
+};
+
+std::optional<DiagAddress> diagAddressOf(const QHostAddress &address)
+{
+    DiagAddress diag;
+    const quint32 ipv4 = address.toIPv4Address(&diag.isIPv4);
+    if (diag.isIPv4) {
+        diag.words[0] = htonl(ipv4);
+        return diag;
+    }
+    if (address.protocol() != QAbstractSocket::IPv6Protocol)
+        return std::nullopt;
+    const Q_IPV6ADDR bytes = address.toIPv6Address();
+    std::memcpy(diag.words, bytes.c, sizeof(diag.words));
+    return diag;
+}
 
 bool isZero(const __be32 (&words)[4], int count)
 {
@@ -46,18 +82,11 @@ bool isZero(const __be32 (&words)[4], int count)
 }
 
 // Whether a socket with this local address (and, for IPv6, this v6-only flag) sends
-// datagrams whose source is `source`, an IPv4 address in network order, or the IPv6
-// address in `source6` when the sender is IPv6.
-struct Source {
-    bool isIPv4;
-    quint32 ipv4; // network order
-    Q_IPV6ADDR ipv6;
-};
-
-bool covers(const inet_diag_msg &socket, bool v6only, const Source &source)
+// datagrams whose source is `source`.
+bool covers(const inet_diag_msg &socket, bool v6only, const DiagAddress &source)
 {
     if (socket.idiag_family == AF_INET)
-        return source.isIPv4 && (socket.id.idiag_src[0] == 0 || socket.id.idiag_src[0] == source.ipv4);
+        return source.isIPv4 && (socket.id.idiag_src[0] == 0 || socket.id.idiag_src[0] == source.words[0]);
     if (socket.idiag_family != AF_INET6)
         return false;
     if (isZero(socket.id.idiag_src, 4))
@@ -65,9 +94,9 @@ bool covers(const inet_diag_msg &socket, bool v6only, const Source &source)
     if (source.isIPv4) {
         // A dual-stack socket bound to the mapped form of the address.
         return socket.id.idiag_src[0] == 0 && socket.id.idiag_src[1] == 0 && socket.id.idiag_src[2] == htonl(0xffff)
-               && socket.id.idiag_src[3] == source.ipv4;
+               && socket.id.idiag_src[3] == source.words[0];
     }
-    return std::memcmp(socket.id.idiag_src, source.ipv6.c, sizeof(source.ipv6.c)) == 0;
+    return std::memcmp(socket.id.idiag_src, source.words, sizeof(source.words)) == 0;
 }
 
 bool v6OnlyOf(const nlmsghdr *message)
@@ -85,70 +114,128 @@ bool v6OnlyOf(const nlmsghdr *message)
     return false;
 }
 
-// Adds the owners of the family's sockets that cover the source to `owners`; false
-// when the kernel could not be asked.
-bool collectOwners(int family, const Source &source, quint16 port, QSet<uid_t> &owners)
+DiagRequest requestFor(int family, quint16 flags)
 {
-    NetlinkSocket netlink;
-    if (netlink.fd < 0)
-        return false;
-    static constexpr quint32 sequence = 1;
-    DumpRequest dump{};
-    dump.header.nlmsg_len = sizeof(dump);
-    dump.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-    dump.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-    dump.header.nlmsg_seq = sequence;
-    dump.request.sdiag_family = quint8(family);
-    dump.request.sdiag_protocol = IPPROTO_UDP;
-    dump.request.idiag_states = ~0U;
-    dump.request.id.idiag_sport = htons(port);
-    dump.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
-    dump.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    DiagRequest question{};
+    question.header.nlmsg_len = sizeof(question);
+    question.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    question.header.nlmsg_flags = NLM_F_REQUEST | flags;
+    question.request.sdiag_family = quint8(family);
+    question.request.sdiag_protocol = IPPROTO_UDP;
+    question.request.idiag_states = ~0U;
+    question.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+    question.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    return question;
+}
+
+// How a question went: answered (a dump's answer ends with NLMSG_DONE, an exact
+// look-up's is its one socket), refused by the kernel (for an exact look-up: no such
+// socket), or broken off, its answer perhaps half read.
+enum class Exchange { answered, refused, broken };
+
+// Sends the question on the socket and hands each socket of the answer to `take`.
+template <typename Take>
+Exchange exchange(int fd, DiagRequest question, Take take)
+{
+    // Each question its own number, so that nothing of an earlier answer passes for this one.
+    static thread_local quint32 sequence = 0;
+    question.header.nlmsg_seq = ++sequence;
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
-    if (::sendto(netlink.fd, &dump, sizeof(dump), 0, reinterpret_cast<const sockaddr *>(&kernel), sizeof(kernel))
-        != ssize_t(sizeof(dump)))
-        return false;
+    if (::sendto(fd, &question, sizeof(question), 0, reinterpret_cast<const sockaddr *>(&kernel), sizeof(kernel))
+        != ssize_t(sizeof(question)))
+        return Exchange::broken;
 
+    const bool dump = question.header.nlmsg_flags & NLM_F_DUMP;
     alignas(nlmsghdr) char buffer[32768];
     for (;;) {
-        const ssize_t received = ::recv(netlink.fd, buffer, sizeof(buffer), MSG_TRUNC);
+        const ssize_t received = ::recv(fd, buffer, sizeof(buffer), MSG_TRUNC);
         if (received < 0 && errno == EINTR)
             continue;
         if (received <= 0 || size_t(received) > sizeof(buffer))
-            return false;
+            return Exchange::broken;
         int length = int(received);
         for (auto *message = reinterpret_cast<const nlmsghdr *>(buffer); NLMSG_OK(message, length);
              message = NLMSG_NEXT(message, length)) {
-            if (message->nlmsg_seq != sequence)
+            if (message->nlmsg_seq != question.header.nlmsg_seq)
                 continue;
             if (message->nlmsg_type == NLMSG_DONE)
-                return true;
+                return Exchange::answered;
             if (message->nlmsg_type == NLMSG_ERROR)
-                return false;
+                return Exchange::refused;
             if (message->nlmsg_type != SOCK_DIAG_BY_FAMILY || message->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
                 continue;
-            const auto *socket = static_cast<const inet_diag_msg *>(NLMSG_DATA(message));
-            if (socket->id.idiag_sport == htons(port) && covers(*socket, v6OnlyOf(message), source))
-                owners.insert(uid_t(socket->idiag_uid));
+            take(message);
+            if (!dump)
+                return Exchange::answered;
         }
     }
 }
 
+NetlinkSocket &threadSocket()
+{
+    static thread_local NetlinkSocket netlink;
+    return netlink;
+}
+
+// Asks the kernel on the thread's socket and hands each socket of the answer to `take`;
+// false when it could not be asked or refused the question.
+template <typename Take>
+bool ask(const DiagRequest &question, Take take)
+{
+    NetlinkSocket &netlink = threadSocket();
+    const int fd = netlink.fd();
+    const Exchange result = fd >= 0 ? exchange(fd, question, take) : Exchange::broken;
+    if (result == Exchange::broken)
+        netlink.close();
+    return result == Exchange::answered;
+}
+
+// Adds the owners of the family's sockets that cover the source to `owners`; false
+// when the kernel could not be asked.
+bool collectOwners(int family, const DiagAddress &source, quint16 port, QSet<uid_t> &owners)
+{
+    DiagRequest dump = requestFor(family, NLM_F_DUMP);
+    dump.request.id.idiag_sport = htons(port);
+    return ask(dump, [&](const nlmsghdr *message) {
+        const auto *socket = static_cast<const inet_diag_msg *>(NLMSG_DATA(message));
+        if (socket->id.idiag_sport == htons(port) && covers(*socket, v6OnlyOf(message), source))
+            owners.insert(uid_t(socket->idiag_uid));
+    });
+}
+
 } // namespace
+
+std::optional<uid_t> UdpSocketOwner::ofReceiver(const QHostAddress &address, quint16 port, const QHostAddress &peer,
+                                                quint16 peerPort)
+{
+    const std::optional<DiagAddress> local = diagAddressOf(address);
+    const std::optional<DiagAddress> remote = diagAddressOf(peer);
+    if (!local || !remote || local->isIPv4 != remote->isIPv4)
+        return std::nullopt;
+    // The kernel looks the socket up as for a datagram from the request's source to its
+    // destination: the peer stands where a dump's request has the socket's own address.
+    DiagRequest lookUp = requestFor(local->isIPv4 ? AF_INET : AF_INET6, 0);
+    std::memcpy(lookUp.request.id.idiag_src, remote->words, sizeof(remote->words));
+    lookUp.request.id.idiag_sport = htons(peerPort);
+    std::memcpy(lookUp.request.id.idiag_dst, local->words, sizeof(local->words));
+    lookUp.request.id.idiag_dport = htons(port);
+    std::optional<uid_t> owner;
+    if (!ask(lookUp, [&owner](const nlmsghdr *message) {
+            owner = uid_t(static_cast<const inet_diag_msg *>(NLMSG_DATA(message))->idiag_uid);
+        }))
+        return std::nullopt;
+    return owner;
+}
 
 std::optional<uid_t> UdpSocketOwner::of(const QHostAddress &address, quint16 port)
 {
-    Source source{};
-    source.ipv4 = htonl(address.toIPv4Address(&source.isIPv4));
-    if (!source.isIPv4) {
-        if (address.protocol() != QAbstractSocket::IPv6Protocol)
-            return std::nullopt;
-        source.ipv6 = address.toIPv6Address();
-    }
+    const std::optional<DiagAddress> source = diagAddressOf(address);
+    if (!source)
+        return std::nullopt;
     QSet<uid_t> owners;
-    if ((source.isIPv4 && !collectOwners(AF_INET, source, port, owners))
-        || !collectOwners(AF_INET6, source, port, owners))
+    if ((source->isIPv4 && !collectOwners(AF_INET, *source, port, owners))
+        || !collectOwners(AF_INET6, *source, port, owners))
         return std::nullopt;
     if (owners.size() != 1)
         return std::nullopt;

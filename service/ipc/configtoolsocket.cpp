@@ -38,7 +38,7 @@ void ConfigToolSocket::receiveDataFromSocket()
             continue;
         }
         if (subnets.isOwnAddress(sender)) {
-            const SocketOwnerCheck::Verdict verdict = localSenders.check(sender, quint16(datagram.senderPort()));
+            const SocketOwnerCheck::Verdict verdict = localSenders.checkSender(datagram);
             if (!verdict.allowed) {
                 if (dropLog.admit(verdict.ownerText()))
                     qWarning("Dropped P2P datagram from [%s]: its socket belongs to %s, not to %s",

@@ -39,8 +39,7 @@ void UDPSocket::receiveDataFromSocket()
                 qWarning("Dropped IPC datagram from non-local sender %s", qUtf8Printable(sender));
             continue;
         }
-        const SocketOwnerCheck::Verdict verdict = owners.check(datagram.senderAddress(),
-                                                               quint16(datagram.senderPort()));
+        const SocketOwnerCheck::Verdict verdict = owners.checkSender(datagram);
         if (!verdict.allowed) {
             const QString owner = verdict.ownerText();
             if (dropLog.admit(owner))
@@ -62,8 +61,9 @@ void UDPSocket::receiveDataFromSocket()
 
 bool UDPSocket::applicationPortAllowed()
 {
-    const SocketOwnerCheck::Verdict verdict = owners.check(QHostAddress(QHostAddress::LocalHost),
-                                                           vesk::ports::applicationIpc);
+    const QHostAddress loopback(QHostAddress::LocalHost);
+    const SocketOwnerCheck::Verdict verdict = owners.check(loopback, vesk::ports::applicationIpc, loopback,
+                                                           vesk::ports::serviceIpc);
     // Nobody listening is the application not running; anybody else is worth one line.
     if (!verdict.allowed && verdict.owner && verdict.owner != loggedHolder)
         qWarning("Not sending to 127.0.0.1:%d: its socket belongs to %s, not to %s", int(vesk::ports::applicationIpc),

@@ -50,7 +50,29 @@ struct BindPlan {
     socklen_t length = 0;
     bool reuseAddress = false;
     int v6Only = 0;
+    sockaddr_storage peer{}; // connected to when peerLength is not 0
+    socklen_t peerLength = 0;
 };
+
+// 127.0.0.1:port as an address of the family (the mapped form for IPv6).
+socklen_t loopbackAddress(int family, quint16 port, sockaddr_storage &storage)
+{
+    if (family == AF_INET6) {
+        auto *to = reinterpret_cast<sockaddr_in6 *>(&storage);
+        to->sin6_family = AF_INET6;
+        to->sin6_port = htons(port);
+        to->sin6_addr.s6_addr[10] = 0xff; // ::ffff:127.0.0.1
+        to->sin6_addr.s6_addr[11] = 0xff;
+        to->sin6_addr.s6_addr[12] = 127;
+        to->sin6_addr.s6_addr[15] = 1;
+        return sizeof(*to);
+    }
+    auto *to = reinterpret_cast<sockaddr_in *>(&storage);
+    to->sin_family = AF_INET;
+    to->sin_port = htons(port);
+    to->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return sizeof(*to);
+}
 
 BindPlan planFor(const AccountSocket::Options &options)
 {
@@ -72,6 +94,8 @@ BindPlan planFor(const AccountSocket::Options &options)
         address->sin_addr.s_addr = htonl(options.address.toIPv4Address());
         plan.length = sizeof(*address);
     }
+    if (options.connectTo != 0)
+        plan.peerLength = loopbackAddress(plan.family, options.connectTo, plan.peer);
     return plan;
 }
 
@@ -85,6 +109,7 @@ int bindSocket(BindPlan plan, int out)
         && (plan.family != AF_INET6
             || ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &plan.v6Only, sizeof(plan.v6Only)) == 0)
         && ::bind(fd, reinterpret_cast<sockaddr *>(&plan.address), plan.length) == 0
+        && (plan.peerLength == 0 || ::connect(fd, reinterpret_cast<sockaddr *>(&plan.peer), plan.peerLength) == 0)
         && ::getsockname(fd, reinterpret_cast<sockaddr *>(&plan.address), &plan.length) == 0)
         port = ntohs(plan.family == AF_INET6 ? reinterpret_cast<sockaddr_in6 *>(&plan.address)->sin6_port
                                              : reinterpret_cast<sockaddr_in *>(&plan.address)->sin_port);
@@ -107,23 +132,7 @@ int bindSocket(BindPlan plan, int out)
                 || !readAll(in, buffer, size))
                 break;
             sockaddr_storage storage{};
-            socklen_t length = 0;
-            if (family == AF_INET6) {
-                auto *to = reinterpret_cast<sockaddr_in6 *>(&storage);
-                to->sin6_family = AF_INET6;
-                to->sin6_port = htons(port);
-                to->sin6_addr.s6_addr[10] = 0xff; // ::ffff:127.0.0.1
-                to->sin6_addr.s6_addr[11] = 0xff;
-                to->sin6_addr.s6_addr[12] = 127;
-                to->sin6_addr.s6_addr[15] = 1;
-                length = sizeof(*to);
-            } else {
-                auto *to = reinterpret_cast<sockaddr_in *>(&storage);
-                to->sin_family = AF_INET;
-                to->sin_port = htons(port);
-                to->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-                length = sizeof(*to);
-            }
+            const socklen_t length = loopbackAddress(family, port, storage);
             const char sent = ::sendto(fd, buffer, size, 0, reinterpret_cast<sockaddr *>(&storage), length)
                               == ssize_t(size);
             writeAll(out, &sent, 1);

@@ -21,6 +21,7 @@ public:
         quint16 port = 0;                                             // 0: the system picks one
         bool reuseAddress = false;                                    // SO_REUSEADDR, to share the port
         bool v6Only = false;                                          // IPV6_V6ONLY on an IPv6 socket
+        quint16 connectTo = 0; // connects the socket to 127.0.0.1 on this port (0: unconnected)
     };
 
     AccountSocket(uid_t uid, gid_t gid, const Options &options);

@@ -57,16 +57,24 @@ private:
         return receiver.receiveDatagram();
     }
 
-    // A datagram from a socket of the account, and the verdict on its sender.
-    SocketOwnerCheck::Verdict verdictOnDatagramFrom(uid_t uid)
+    // The owner of the socket a datagram from the receiver to address:port reaches.
+    std::optional<uid_t> receiverOf(const QHostAddress &address, quint16 port)
     {
-        AccountSocket socket(uid, primaryGroupOf(uid));
+        return UdpSocketOwner::ofReceiver(address, port, receiver.localAddress(), receiver.localPort());
+    }
+
+    // A datagram from a socket of the account, and the verdict on its sender.
+    SocketOwnerCheck::Verdict verdictOnDatagramFrom(uid_t uid, bool connected = false)
+    {
+        AccountSocket::Options options;
+        options.connectTo = connected ? receiver.localPort() : 0;
+        AccountSocket socket(uid, primaryGroupOf(uid), options);
         if (!socket.isValid() || !socket.send(receiver.localPort(), "hello"))
             return {};
         const std::optional<QNetworkDatagram> datagram = nextDatagram();
         if (!datagram)
             return {};
-        return check.check(datagram->senderAddress(), quint16(datagram->senderPort()));
+        return check.checkSender(*datagram);
     }
 
 private Q_SLOTS:
@@ -82,25 +90,31 @@ private Q_SLOTS:
     void verdictOnTheSender_data()
     {
         QTest::addColumn<uid_t>("sender");
+        QTest::addColumn<bool>("connected"); // the sender's socket connected to the receiver
         QTest::addColumn<bool>("allowed");
         QTest::addColumn<QString>("owner");
 
-        QTest::newRow("root") << uid_t(0) << true << QStringLiteral("uid 0 (root)");
-        QTest::newRow("the service's user") << serviceUser << true << QStringLiteral("uid 47101 (player)");
+        QTest::newRow("root") << uid_t(0) << false << true << QStringLiteral("uid 0 (root)");
+        QTest::newRow("the service's user") << serviceUser << false << true << QStringLiteral("uid 47101 (player)");
         QTest::newRow("member: the group is the account's primary group")
-            << primaryMember << true << QStringLiteral("uid 47102 (alice)");
-        QTest::newRow("member: listed in the group") << listedMember << true << QStringLiteral("uid 47103 (bob)");
-        QTest::newRow("another account") << otherAccount << false << QStringLiteral("uid 47104 (mallory)");
-        QTest::newRow("a uid without an account") << noAccount << false << QStringLiteral("uid 47999");
+            << primaryMember << false << true << QStringLiteral("uid 47102 (alice)");
+        QTest::newRow("member: listed in the group")
+            << listedMember << false << true << QStringLiteral("uid 47103 (bob)");
+        QTest::newRow("member, connected socket") << listedMember << true << true << QStringLiteral("uid 47103 (bob)");
+        QTest::newRow("another account") << otherAccount << false << false << QStringLiteral("uid 47104 (mallory)");
+        QTest::newRow("another account, connected socket")
+            << otherAccount << true << false << QStringLiteral("uid 47104 (mallory)");
+        QTest::newRow("a uid without an account") << noAccount << false << false << QStringLiteral("uid 47999");
     }
 
     void verdictOnTheSender()
     {
         QFETCH(uid_t, sender);
+        QFETCH(bool, connected);
         QFETCH(bool, allowed);
         QFETCH(QString, owner);
 
-        const SocketOwnerCheck::Verdict verdict = verdictOnDatagramFrom(sender);
+        const SocketOwnerCheck::Verdict verdict = verdictOnDatagramFrom(sender, connected);
         QVERIFY(verdict.owner);
         QCOMPARE(*verdict.owner, sender);
         QCOMPARE(verdict.allowed, allowed);
@@ -114,8 +128,7 @@ private Q_SLOTS:
         socket.close();
         const std::optional<QNetworkDatagram> datagram = nextDatagram();
         QVERIFY(datagram);
-        const SocketOwnerCheck::Verdict verdict = check.check(datagram->senderAddress(),
-                                                              quint16(datagram->senderPort()));
+        const SocketOwnerCheck::Verdict verdict = check.checkSender(*datagram);
         QVERIFY(!verdict.owner);
         QVERIFY(!verdict.allowed);
         QCOMPARE(verdict.ownerText(), QStringLiteral("no single owner"));
@@ -126,14 +139,18 @@ private Q_SLOTS:
         AccountSocket socket(0, 0);
         QVERIFY(socket.isValid());
         const quint16 port = socket.port();
-        QVERIFY(UdpSocketOwner::of(QHostAddress(QHostAddress::LocalHost), port) == uid_t(0));
+        const QHostAddress loopback(QHostAddress::LocalHost);
+        QVERIFY(UdpSocketOwner::of(loopback, port) == uid_t(0));
+        QVERIFY(receiverOf(loopback, port) == uid_t(0));
         socket.close();
-        QVERIFY(!UdpSocketOwner::of(QHostAddress(QHostAddress::LocalHost), port));
-        QVERIFY(!check.check(QHostAddress(QHostAddress::LocalHost), port).allowed);
+        QVERIFY(!UdpSocketOwner::of(loopback, port));
+        QVERIFY(!receiverOf(loopback, port));
+        QVERIFY(!check.check(loopback, port, receiver.localAddress(), receiver.localPort()).allowed);
     }
 
     // The sockets a datagram from 127.0.0.1 may have left from: bound to that address, to
-    // the wildcard of either family, or several sharing the port.
+    // the wildcard of either family, or several sharing the port. The kernel's look-up of
+    // the one socket and the listing of the port agree but where sockets share it.
     void ownerOfEachKindOfSocket()
     {
         using Options = AccountSocket::Options;
@@ -142,12 +159,14 @@ private Q_SLOTS:
         AccountSocket wildcard(otherAccount, otherAccount, Options{QHostAddress(QHostAddress::AnyIPv4)});
         QVERIFY(wildcard.isValid());
         QVERIFY(UdpSocketOwner::of(loopback, wildcard.port()) == otherAccount);
+        QVERIFY(receiverOf(loopback, wildcard.port()) == otherAccount);
 
         AccountSocket dualStack(otherAccount, otherAccount, Options{QHostAddress(QHostAddress::AnyIPv6)});
         QVERIFY(dualStack.isValid() && dualStack.send(receiver.localPort(), "hello"));
         const std::optional<QNetworkDatagram> mapped = nextDatagram();
         QVERIFY(mapped);
         QVERIFY(UdpSocketOwner::of(mapped->senderAddress(), quint16(mapped->senderPort())) == otherAccount);
+        QVERIFY(check.checkSender(*mapped).owner == otherAccount);
 
         // An IPv6-only socket of another account beside it on the port sends no IPv4.
         AccountSocket ipv4(primaryMember, suiteGroup);
@@ -156,6 +175,7 @@ private Q_SLOTS:
                              Options{QHostAddress(QHostAddress::AnyIPv6), ipv4.port(), false, true});
         QVERIFY(v6Only.isValid());
         QVERIFY(UdpSocketOwner::of(loopback, ipv4.port()) == primaryMember);
+        QVERIFY(receiverOf(loopback, ipv4.port()) == primaryMember);
 
         // Another loopback address with the same port is another sender.
         AccountSocket elsewhere(otherAccount, otherAccount,
@@ -163,6 +183,8 @@ private Q_SLOTS:
         QVERIFY(elsewhere.isValid());
         QVERIFY(UdpSocketOwner::of(loopback, ipv4.port()) == primaryMember);
         QVERIFY(UdpSocketOwner::of(QHostAddress(QStringLiteral("127.0.0.2")), ipv4.port()) == otherAccount);
+        QVERIFY(receiverOf(loopback, ipv4.port()) == primaryMember);
+        QVERIFY(receiverOf(QHostAddress(QStringLiteral("127.0.0.2")), ipv4.port()) == otherAccount);
 
         // Two accounts that share a port (SO_REUSEADDR): either may have sent it.
         AccountSocket first(primaryMember, suiteGroup, Options{loopback, 0, true});
@@ -170,9 +192,11 @@ private Q_SLOTS:
         AccountSocket second(otherAccount, otherAccount, Options{loopback, first.port(), true});
         QVERIFY(second.isValid());
         QVERIFY(!UdpSocketOwner::of(loopback, first.port()));
-        QVERIFY(!check.check(loopback, first.port()).allowed);
+        QVERIFY(receiverOf(loopback, first.port()));
+        QVERIFY(!check.check(loopback, first.port(), receiver.localAddress(), receiver.localPort()).allowed);
         second.close();
         QVERIFY(UdpSocketOwner::of(loopback, first.port()) == primaryMember);
+        QVERIFY(check.check(loopback, first.port(), receiver.localAddress(), receiver.localPort()).allowed);
     }
 
     void membershipCountsFromTheNextCheck()
