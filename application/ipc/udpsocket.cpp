@@ -28,7 +28,8 @@ UDPSocket::~UDPSocket()
 
 void UDPSocket::receiveDataFromSocket()
 {
-    while (receiveSocket.hasPendingDatagrams()) {
+    // A bounded pass: the window stays responsive under a flood.
+    for (int taken = 0; taken < LanUdpSocket::datagramsPerPass && receiveSocket.hasPendingDatagrams(); ++taken) {
         const QNetworkDatagram datagram = receiveSocket.receiveDatagram();
         if (!datagram.isValid())
             return;

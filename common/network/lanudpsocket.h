@@ -12,5 +12,11 @@ class LanUdpSocket : public QUdpSocket
     Q_OBJECT
 
 public:
+    // How many datagrams a reader takes in one pass before its thread's event loop runs
+    // again (its timers, its window): anybody on the machine may flood a loopback port.
+    // While datagrams are pending the socket's notifier stays armed, so the next pass
+    // follows by itself.
+    static constexpr int datagramsPerPass = 32;
+
     explicit LanUdpSocket(QObject *parent = nullptr);
 };

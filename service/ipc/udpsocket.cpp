@@ -31,7 +31,8 @@ UDPSocket::~UDPSocket()
 
 void UDPSocket::receiveDataFromSocket()
 {
-    while (socket.hasPendingDatagrams()) {
+    // A bounded pass: the thread's timers re-arm the watchdog.
+    for (int taken = 0; taken < LanUdpSocket::datagramsPerPass && socket.hasPendingDatagrams(); ++taken) {
         const QNetworkDatagram datagram = socket.receiveDatagram();
         const QString sender = datagram.senderAddress().toString();
         if (!datagram.senderAddress().isLoopback()) {

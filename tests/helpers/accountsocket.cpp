@@ -117,9 +117,9 @@ int bindSocket(BindPlan plan, int out)
     return port ? fd : -1;
 }
 
-// The child's loop: 'S' port length bytes sends a datagram to loopback (answer: 1 or 0),
-// 'R' timeout receives one (answer: its length, -1 for none, then the bytes); the end of
-// its input ends it.
+// The child's loop: 'S' port count length bytes sends a datagram to loopback count times
+// (answer: 1 when each went whole, or 0), 'R' timeout receives one (answer: its length, -1
+// for none, then the bytes); the end of its input ends it.
 [[noreturn]] void serve(int fd, int family, int in, int out)
 {
     static char buffer[65536];
@@ -127,14 +127,16 @@ int bindSocket(BindPlan plan, int out)
     while (readAll(in, &command, 1)) {
         if (command == 'S') {
             quint16 port = 0;
+            quint32 count = 0;
             quint32 size = 0;
-            if (!readAll(in, &port, sizeof(port)) || !readAll(in, &size, sizeof(size)) || size > sizeof(buffer)
-                || !readAll(in, buffer, size))
+            if (!readAll(in, &port, sizeof(port)) || !readAll(in, &count, sizeof(count))
+                || !readAll(in, &size, sizeof(size)) || size > sizeof(buffer) || !readAll(in, buffer, size))
                 break;
             sockaddr_storage storage{};
             const socklen_t length = loopbackAddress(family, port, storage);
-            const char sent = ::sendto(fd, buffer, size, 0, reinterpret_cast<sockaddr *>(&storage), length)
-                              == ssize_t(size);
+            char sent = 1;
+            for (quint32 i = 0; i < count && sent; ++i)
+                sent = ::sendto(fd, buffer, size, 0, reinterpret_cast<sockaddr *>(&storage), length) == ssize_t(size);
             writeAll(out, &sent, 1);
         } else if (command == 'R') {
             qint32 timeoutMs = 0;
@@ -197,11 +199,16 @@ AccountSocket::~AccountSocket()
 
 bool AccountSocket::send(quint16 toPort, const QByteArray &datagram)
 {
+    return flood(toPort, datagram, 1);
+}
+
+bool AccountSocket::flood(quint16 toPort, const QByteArray &datagram, quint32 count)
+{
     const quint32 size = quint32(datagram.size());
     char sent = 0;
     return isValid() && writeAll(toChild, "S", 1) && writeAll(toChild, &toPort, sizeof(toPort))
-           && writeAll(toChild, &size, sizeof(size)) && writeAll(toChild, datagram.constData(), size)
-           && readAll(fromChild, &sent, 1) && sent == 1;
+           && writeAll(toChild, &count, sizeof(count)) && writeAll(toChild, &size, sizeof(size))
+           && writeAll(toChild, datagram.constData(), size) && readAll(fromChild, &sent, 1) && sent == 1;
 }
 
 std::optional<QByteArray> AccountSocket::receive(int timeoutMs)

@@ -35,6 +35,9 @@ public:
 
     // One datagram to 127.0.0.1:port; true when the child sent it whole.
     bool send(quint16 toPort, const QByteArray &datagram);
+    // The datagram `count` times, back to back, without a word between them; true when the
+    // child sent each whole.
+    bool flood(quint16 toPort, const QByteArray &datagram, quint32 count);
     // The next datagram the socket receives, or nothing within the time.
     std::optional<QByteArray> receive(int timeoutMs = patience::busyMachineMs);
     // The child closes the socket and ends.

@@ -2,6 +2,7 @@
 // ports, inside a private network namespace.
 
 #include "accountsocket.h"
+#include "dueticks.h"
 #include "fakeservicepeer.h"
 #include "ipcclientfixture.h"
 #include "protocol/ipcmessageid.h"
@@ -417,6 +418,32 @@ private Q_SLOTS:
                                             "(127.0.0.1:9080 of root), it belongs to uid %1")
                                  .arg(anotherAccount)});
         QVERIFY(record->settlesAt(0));
+    }
+
+    // A flood from another account's socket does not hold up the window's thread: its
+    // timers run between two passes over the socket, and the notices before and behind the
+    // flood are taken, in their order. The flood is queued whole before the thread reads.
+    void aFloodLetsTheThreadsTimersRun()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root: a socket of another account");
+        constexpr uid_t anotherAccount = 47104;
+        AccountSocket mallory(anotherAccount, anotherAccount);
+        QVERIFY(mallory.isValid());
+        LogCapture log;
+        peer->sendDatagram(reply(0x90000007, le(1)));
+        QVERIFY(
+            mallory.flood(vesk::ports::applicationIpc, reply(0x90000007, le(6)), 3 * LanUdpSocket::datagramsPerPass));
+        peer->sendDatagram(reply(0x90000007, le(2)));
+
+        const QList<int> ticks = dueTicksAtEmissions(&client->socket, &ipc::UDPSocket::notifyMessageReceived, 2);
+        QCOMPARE(ticks.size(), 2);
+        QVERIFY2(ticks.last() > ticks.first(),
+                 qPrintable(QStringLiteral("a timer fired %1 times before the first notice, and not again before "
+                                           "the one behind the flood")
+                                .arg(ticks.first())));
+        QCOMPARE(record->lines(), (QStringList{"configStateFromService 1", "configStateFromService 2"}));
+        QCOMPARE(LogCapture::messages().size(), 1);
     }
 
     void receivingPortIsExclusive()

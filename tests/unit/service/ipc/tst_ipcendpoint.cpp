@@ -6,6 +6,7 @@
 #include "accountsocket.h"
 #include "applicationpeer.h"
 #include "connectionrows.h"
+#include "dueticks.h"
 #include "messagecapture.h"
 #include "patience.h"
 #include "privatenetwork.h"
@@ -671,6 +672,34 @@ private Q_SLOTS:
         peer = std::make_unique<ApplicationPeer>();
         QVERIFY(peer->isValid());
         QVERIFY(stillAnswers());
+    }
+
+    // A flood from another account's socket does not hold up the service's thread, whose
+    // timers re-arm the watchdog: its timers run between two passes over the socket, and the
+    // requests before and behind the flood are answered, in their order. The flood is queued
+    // whole before the thread reads, so reading it all in one pass would leave no room.
+    void aFloodLetsTheThreadsTimersRun()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root: a socket of another account");
+        AccountSocket mallory(anotherAccount, anotherAccount);
+        QVERIFY(mallory.isValid());
+        MessageCapture capture;
+        QVERIFY(peer->send(request(GET_SERVICE_VERSION)));
+        QVERIFY(
+            mallory.flood(vesk::ports::serviceIpc, request(GET_SERVICE_VERSION), 3 * LanUdpSocket::datagramsPerPass));
+        QVERIFY(peer->send(request(GET_HEARTBEAT_SENDER_LIST)));
+
+        const QList<int> ticks = dueTicksAtEmissions(socket.get(), &ipc::UDPSocket::notifyMessageReceived, 2);
+        QCOMPARE(ticks.size(), 2);
+        QVERIFY2(ticks.last() > ticks.first(),
+                 qPrintable(QStringLiteral("a timer fired %1 times before the first request, and not again before "
+                                           "the one behind the flood")
+                                .arg(ticks.first())));
+        QCOMPARE(peer->next().value_or("no reply"), reply(GET_SERVICE_VERSION, 1, VESK_VERSION));
+        QCOMPARE(peer->next().value_or("no reply"), le(0x40000002) + le(1) + le(0));
+        QVERIFY(!mallory.receive(0));
+        QCOMPARE(capture.messages(QtWarningMsg).size(), 1);
     }
 
     void portIsBoundExclusively_data()
