@@ -3,6 +3,9 @@
 #include "patience.h"
 #include "xdotool.h"
 
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QSystemTrayIcon>
 #include <QTest>
 
@@ -49,22 +52,40 @@ qulonglong TrayHost::visibleWindow(qint64 pid, bool small, const QString &name)
     return 0;
 }
 
+namespace {
+
+// A large window of the process other than `window` and the icon: its menu.
+qulonglong menuWindow(qint64 pid, qulonglong window, qulonglong icon)
+{
+    for (qulonglong candidate : xdotool::visibleWindows(pid)) {
+        if (candidate != window && candidate != icon && xdotool::geometry(candidate).height() > 64)
+            return candidate;
+    }
+    return 0;
+}
+
+} // namespace
+
 qulonglong TrayHost::openMenu(qint64 pid, qulonglong window)
 {
     const qulonglong icon = visibleWindow(pid, true);
+    // A menu that is still open holds the pointer: the click would only close it. A person
+    // sees it go before clicking again (after an Escape, a busy program takes a moment).
+    if (!icon || !QTest::qWaitFor([&] { return menuWindow(pid, window, icon) == 0; }, patience::busyMachineMs))
+        return 0;
+    // A second press on the icon within the double-click interval is a double click, which
+    // opens no menu; twice the interval leaves room for the X server's own timestamps.
+    static QElapsedTimer lastClick;
+    const qint64 doubleClickMs = 2 * QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    if (lastClick.isValid() && lastClick.elapsed() < doubleClickMs)
+        QTest::qWait(int(doubleClickMs - lastClick.elapsed()));
     // The click's move waits until the pointer moved: never from where it already is.
     xdotool::run({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("700")});
-    if (!icon || !xdotool::click(icon, QPoint(8, 8), 3))
+    const bool clicked = xdotool::click(icon, QPoint(8, 8), 3);
+    lastClick.start();
+    if (!clicked)
         return 0;
     qulonglong menu = 0;
-    const bool opened = QTest::qWaitFor(
-        [&] {
-            for (qulonglong candidate : xdotool::visibleWindows(pid)) {
-                if (candidate != window && candidate != icon && xdotool::geometry(candidate).height() > 64)
-                    menu = candidate;
-            }
-            return menu != 0;
-        },
-        10000);
+    const bool opened = QTest::qWaitFor([&] { return (menu = menuWindow(pid, window, icon)) != 0; }, 10000);
     return opened ? menu : 0;
 }
