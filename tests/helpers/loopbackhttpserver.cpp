@@ -2,8 +2,15 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
 
 namespace {
+
+constexpr qint64 chunkBytes = 64 * 1024;
+constexpr qint64 bufferedBytes = 4 * chunkBytes;
 
 QByteArray reasonOf(int status)
 {
@@ -49,6 +56,19 @@ int LoopbackHttpServer::requestCount() const
     return int(requests().size());
 }
 
+void LoopbackHttpServer::setBody(qint64 length, int byteIntervalMs)
+{
+    bodyLength = length;
+    bodyByteIntervalMs = byteIntervalMs;
+}
+
+void LoopbackHttpServer::setRedirect(const QByteArray &location, int holdMs)
+{
+    const QMutexLocker lock(&requestsMutex);
+    redirectLocation = location;
+    redirectHoldMs = holdMs;
+}
+
 void LoopbackHttpServer::run()
 {
     QTcpServer server;
@@ -68,19 +88,65 @@ void LoopbackHttpServer::run()
                 if (!head.contains("\r\n\r\n"))
                     return;
                 socket->setProperty("answered", true);
+                QByteArray location;
                 {
                     const QMutexLocker lock(&requestsMutex);
                     received.append(QString::fromLatin1(head.left(head.indexOf("\r\n"))));
+                    location = redirectLocation;
                 }
-                const int status = replyStatus;
-                QByteArray reply = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonOf(status) + "\r\n";
-                if (status == 401)
-                    reply += "WWW-Authenticate: Basic realm=\"vesk\"\r\n";
-                reply += "Content-Length: 0\r\nConnection: close\r\n\r\n";
-                socket->write(reply);
-                socket->disconnectFromHost();
+                if (location.isEmpty()) {
+                    answer(socket);
+                    return;
+                }
+                QTimer::singleShot(int(redirectHoldMs), socket, [socket, location] {
+                    socket->write("HTTP/1.1 302 Found\r\nLocation: " + location
+                                  + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                    socket->disconnectFromHost();
+                });
             });
         }
     });
     exec();
+}
+
+void LoopbackHttpServer::answer(QTcpSocket *socket)
+{
+    const int status = replyStatus;
+    const qint64 length = bodyLength;
+    QByteArray reply = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonOf(status) + "\r\n";
+    if (status == 401)
+        reply += "WWW-Authenticate: Basic realm=\"vesk\"\r\n";
+    reply += "Content-Length: " + QByteArray::number(length) + "\r\nConnection: close\r\n\r\n";
+    socket->write(reply);
+    if (length == 0)
+        socket->disconnectFromHost();
+    else
+        sendBody(socket, length, bodyByteIntervalMs);
+}
+
+void LoopbackHttpServer::sendBody(QTcpSocket *socket, qint64 length, int byteIntervalMs)
+{
+    auto left = std::make_shared<qint64>(length);
+    // At most bufferedBytes wait in this server for the client, a byte or a chunk at a time.
+    const auto sendMore = [this, socket, left, byteIntervalMs] {
+        do {
+            if (*left == 0 || socket->state() != QAbstractSocket::ConnectedState
+                || socket->bytesToWrite() >= bufferedBytes)
+                return;
+            const qint64 bytes = byteIntervalMs > 0 ? 1 : std::min(*left, chunkBytes);
+            socket->write(QByteArray(bytes, 'v'));
+            *left -= bytes;
+            bodySent += bytes;
+            if (*left == 0)
+                socket->disconnectFromHost(); // once the rest is written
+        } while (byteIntervalMs == 0);
+    };
+    if (byteIntervalMs > 0) {
+        auto *pace = new QTimer(socket);
+        QObject::connect(pace, &QTimer::timeout, socket, sendMore);
+        pace->start(byteIntervalMs);
+    } else {
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, sendMore);
+        sendMore();
+    }
 }

@@ -8,6 +8,7 @@
 #include <net/if.h>
 #include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -35,7 +36,7 @@ bool unshareAsMappedRoot(QString *error)
 {
     const uid_t uid = ::geteuid();
     const gid_t gid = ::getegid();
-    if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0)
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNET | CLONE_NEWNS) != 0)
         return fail(error, QStringLiteral("unshare as a normal user (user namespaces off?): %1")
                                .arg(QString::fromLocal8Bit(std::strerror(errno))));
     if (!writeFile("/proc/self/setgroups", "deny")
@@ -49,12 +50,15 @@ bool unshareAsMappedRoot(QString *error)
 
 bool enter(QString *error)
 {
-    if (::unshare(CLONE_NEWNET) != 0) {
+    if (::unshare(CLONE_NEWNET | CLONE_NEWNS) != 0) {
         if (errno != EPERM || ::geteuid() == 0)
             return fail(error, QStringLiteral("unshare: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
         if (!unshareAsMappedRoot(error))
             return false;
     }
+    // What the test mounts stays in its own namespace, never reaching the machine's.
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return fail(error, QStringLiteral("private mounts: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
 
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0)

@@ -9,12 +9,14 @@
 
 // A network namespace of the test's own, with only lo up: inside it a test may
 // bind the suite's fixed ports and add links and addresses without touching the
-// machine's network. Everything in it vanishes with the test process.
+// machine's network. A mount namespace comes with it, where a test may bind its
+// own files over the machine's. Everything in them vanishes with the test process.
 namespace privatenetwork {
 
-// Moves the calling process into a new network namespace and brings lo up; a normal
-// user gets it inside a user namespace of its own, where the kernel allows that.
-// Call first in main, before any thread exists (a namespace belongs to a thread).
+// Moves the calling process into a new network and mount namespace (its mounts
+// private) and brings lo up; a normal user gets them inside a user namespace of its
+// own, where the kernel allows that. Call first in main, before any thread exists (a
+// namespace belongs to a thread).
 bool enter(QString *error);
 
 // Runs "ip" with the arguments inside the namespace; false (with the message) when it fails.
