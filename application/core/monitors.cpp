@@ -18,7 +18,7 @@ Monitors::~Monitors()
         appMonitor_.reset();
     }
     if (serverMonitor_) {
-        // The worker finishes its current pass, then the destructor joins it.
+        // The worker and the checks under way stop within a moment; the destructor waits for them.
         serverMonitor_->setStopServerMonitorThread(false);
         serverMonitor::ServerMonitorManager::Inst()->setServerMonitor(nullptr);
         serverMonitor_.reset();

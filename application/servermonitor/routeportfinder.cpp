@@ -1,5 +1,6 @@
 #include "routeportfinder.h"
 
+#include "logger/ratelimitedlog.h"
 #include "protocol/ledrecords.h"
 #include "system/systemcommand.h"
 
@@ -7,15 +8,15 @@
 
 #include <utility>
 
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 namespace serverMonitor {
 
-RoutePortFinder::RoutePortFinder(PortLinks portLinks, playerfailover::VYXIPAddress::InterfaceSource source, int wait)
-    : links(std::move(portLinks)), interfaces(std::move(source)), waitMs(wait)
+RoutePortFinder::RoutePortFinder(PortLinks portLinks, playerfailover::VYXIPAddress::InterfaceSource source, int wait,
+                                 CheckBound checkBound, RateLimitedLog &missingRouteLog)
+    : links(std::move(portLinks)),
+      interfaces(std::move(source)),
+      waitMs(wait),
+      bound(checkBound),
+      missingRoutes(missingRouteLog)
 {
 }
 
@@ -23,49 +24,28 @@ QString RoutePortFinder::getRoutePort(const QString &host) const
 {
     if (host.isEmpty())
         return QString();
+    return routePortOf(host, HostLookup::resolve(host, waitMs, bound));
+}
 
-    const QString address = resolveIPv4(host);
+QString RoutePortFinder::routePortOf(const QString &host, const HostLookup::Answer &address) const
+{
+    if (host.isEmpty())
+        return QString();
+
     QString output;
-    if (!address.isEmpty()) {
+    const int routeWaitMs = bound.waitMs(waitMs);
+    if (!address.ipv4.isEmpty() && routeWaitMs > 0) {
         // The address is the resolver's own dotted text, so it cannot read as an option.
         const systemcommand::Result route = systemcommand::run(
-            QStringLiteral("ip"), {QStringLiteral("route"), QStringLiteral("get"), QStringLiteral("to"), address},
-            waitMs);
+            QStringLiteral("ip"), {QStringLiteral("route"), QStringLiteral("get"), QStringLiteral("to"), address.ipv4},
+            routeWaitMs);
         output = QString::fromUtf8(route.standardOutput);
     }
 
     const QString port = output.isEmpty() ? QString() : portOfRoute(output, links, interfaces());
-    if (port.isEmpty())
+    if (port.isEmpty() && missingRoutes.admit(host))
         qInfo("No route found %s", qUtf8Printable(output));
     return port;
-}
-
-QString RoutePortFinder::resolveIPv4(const QString &host)
-{
-    addrinfo hints{};
-    hints.ai_flags = AI_CANONNAME;
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    addrinfo *answer = nullptr;
-    const int status = ::getaddrinfo(host.toUtf8().constData(), nullptr, &hints, &answer);
-    if (status != 0) {
-        qWarning("getaddrinfo() failed: %s", gai_strerror(status));
-        return QString();
-    }
-
-    QString text;
-    for (const addrinfo *entry = answer; entry; entry = entry->ai_next) {
-        if (entry->ai_family != AF_INET)
-            continue;
-        char buffer[INET_ADDRSTRLEN] = {};
-        const auto *ipv4 = reinterpret_cast<const sockaddr_in *>(entry->ai_addr);
-        if (::inet_ntop(AF_INET, &ipv4->sin_addr, buffer, sizeof buffer))
-            text = QString::fromLatin1(buffer);
-        break;
-    }
-    ::freeaddrinfo(answer);
-    return text;
 }
 
 QString RoutePortFinder::routeDevice(const QString &routeOutput)

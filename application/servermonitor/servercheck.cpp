@@ -1,26 +1,29 @@
 #include "servercheck.h"
 
+#include "httpprobe.h"
 #include "serveraddress.h"
 #include "system/systemcommand.h"
 
 #include <QEventLoop>
 #include <QMetaEnum>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QTcpSocket>
 #include <QUrl>
 
-#include <memory>
+#include <limits>
 #include <utility>
 
 namespace serverMonitor {
 
 ServerCheck::ServerCheck(PortLinks portLinks, CheckTimeouts checkTimeouts,
-                         playerfailover::VYXIPAddress::InterfaceSource interfaces)
+                         playerfailover::VYXIPAddress::InterfaceSource interfaces, const std::atomic_bool *keepRunning,
+                         RateLimitedLog &missingRoutes)
     : links(portLinks),
       timeouts(checkTimeouts),
-      routes(std::move(portLinks), std::move(interfaces), checkTimeouts.routeWaitMs)
+      bound(checkTimeouts.checkWaitMs, keepRunning),
+      // A route is asked for after the check's answer, however long that took: the port LED needs it.
+      routes(std::move(portLinks), std::move(interfaces), checkTimeouts.routeWaitMs,
+             CheckBound(std::numeric_limits<int>::max(), keepRunning), missingRoutes)
 {
 }
 
@@ -83,27 +86,31 @@ ServerCheckResult ServerCheck::checkTcpPort(const ServerMonitorStruct &server) c
     }
 
     QTcpSocket socket;
+    QEventLoop loop;
+    QObject::connect(&socket, &QTcpSocket::connected, &loop, &QEventLoop::quit);
+    QObject::connect(&socket, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
     socket.connectToHost(ip, quint16(portNumber), QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
-    const bool connected = socket.waitForConnected(timeouts.connectWaitMs);
-    socket.close();
+    if (socket.state() != QAbstractSocket::ConnectedState && socket.state() != QAbstractSocket::UnconnectedState)
+        bound.run(loop, timeouts.connectWaitMs);
+    const bool connected = socket.state() == QAbstractSocket::ConnectedState;
+    socket.abort();
     return {route, connected ? CONFIRMED : NOT_CONFIRMED, server.key};
 }
 
 ServerCheckResult ServerCheck::httpRequest(const ServerMonitorStruct &server, const QString &url) const
 {
-    QEventLoop loop;
-    QNetworkAccessManager manager;
-    manager.setTransferTimeout(timeouts.transferTimeoutMs);
-    QObject::connect(&manager, &QNetworkAccessManager::finished, &loop, &QEventLoop::quit);
-
     const QUrl target(url);
-    const std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(target)));
-    if (!reply->isFinished())
-        loop.exec();
-
     const QString host = target.host(QUrl::FullyDecoded);
-    const QString route = getRoutePort(host);
-    const QNetworkReply::NetworkError error = reply->error();
+    // The network access manager's own name lookup cannot be stopped, and the program's
+    // exit waits for it: it is given only names the resolver answers within the request's bound.
+    HostLookup::Answer address;
+    QNetworkReply::NetworkError error = QNetworkReply::OperationCanceledError;
+    if (!host.isEmpty())
+        address = HostLookup::resolve(host, timeouts.transferTimeoutMs, bound);
+    if (host.isEmpty() || address.answered)
+        error = HttpProbe(timeouts.transferTimeoutMs, bound).get(target);
+
+    const QString route = routes.routePortOf(host, address);
     if (error == QNetworkReply::NoError || error == QNetworkReply::AuthenticationRequiredError)
         return {route, CONFIRMED, server.key};
 
@@ -120,11 +127,14 @@ bool ServerCheck::isPingAvailableFromSourceIp(const QString &sourceIp, const QSt
         qWarning("Ping refused: %s from %s is not an address", qUtf8Printable(target), qUtf8Printable(sourceIp));
         return false;
     }
+    const int waitMs = bound.waitMs(timeouts.pingWaitMs);
+    if (waitMs == 0)
+        return false;
     const systemcommand::Result ping = systemcommand::run(QStringLiteral("ping"),
                                                           {QStringLiteral("-w"), QStringLiteral("3"),
                                                            QStringLiteral("-c"), QStringLiteral("1"),
                                                            QStringLiteral("-I"), sourceIp, target},
-                                                          timeouts.pingWaitMs);
+                                                          waitMs);
     return pingOutputShowsReply(ping.standardOutput);
 }
 

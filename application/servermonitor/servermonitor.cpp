@@ -6,19 +6,26 @@
 #include "settings/xmlreadwritecontroller.h"
 
 #include <QDateTime>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <chrono>
 
 namespace serverMonitor {
 
+namespace {
+
+// A server without a route has none at every check: its line is repeated at most this often.
+constexpr std::chrono::minutes missingRouteLogInterval{10};
+const char missingRouteSummary[] = "Left out %1 more \"No route found\" lines for [%2] in the last %3 s";
+
+} // namespace
+
 ServerMonitor::ServerMonitor(QObject *parent, ServerMonitorTiming monitorTiming)
     : QObject(parent),
       manager(ServerMonitorManager::Inst()),
       timing(monitorTiming),
-      interfaces(networkmonitor::NetworkMonitor::getInst()->interfaceSource())
+      interfaces(networkmonitor::NetworkMonitor::getInst()->interfaceSource()),
+      missingRoutes(missingRouteLogInterval, &std::chrono::steady_clock::now, QString::fromLatin1(missingRouteSummary))
 {
     const networkmonitor::NetworkMonitor *ports = networkmonitor::NetworkMonitor::getInst();
     connect(ports, SIGNAL(notifyEthernet1ConnectStatus(bool, QString, QString)), this,
@@ -48,15 +55,17 @@ ServerMonitor::~ServerMonitor()
     setStopServerMonitorThread(false);
     if (worker && worker->joinable())
         worker->join();
+    // The checks use this object; the stop ends them within a moment.
+    checkPool.waitForDone();
 }
 
 void ServerMonitor::setStopServerMonitorThread(bool run)
 {
     {
-        const std::lock_guard<std::mutex> lock(stopMutex);
+        const std::lock_guard<std::mutex> lock(wakeMutex);
         keepRunning = run;
     }
-    stopWake.notify_all();
+    wake.notify_all();
 }
 
 QList<ServerMonitorStruct> ServerMonitor::getAddedServerList()
@@ -136,7 +145,7 @@ ServerCheckResult ServerMonitor::CheckStatusOfServer(ServerMonitorStruct server)
         const std::lock_guard<std::mutex> lock(listMutex);
         snapshot = links;
     }
-    return ServerCheck(snapshot, timing.checks, interfaces).CheckStatusOfServer(server);
+    return ServerCheck(snapshot, timing.checks, interfaces, &keepRunning, missingRoutes).CheckStatusOfServer(server);
 }
 
 void ServerMonitor::updateServerState(ServerCheckResult result, int index)
@@ -220,27 +229,34 @@ void ServerMonitor::createThreads()
 
 void ServerMonitor::doWork()
 {
-    while (keepRunning) {
-        if (!pauseBeforePass())
-            return;
-        pendingChecks.clear();
+    const std::chrono::milliseconds pause(timing.passPauseMs);
+    while (waitForPass(std::chrono::steady_clock::now() + pause)) {
         reportMissingPort();
         dispatchChecks();
-
-        // Keys are unique, so updateServerState finds the one entry a result belongs to.
-        for (const QFuture<ServerCheckResult> &check : std::as_const(pendingChecks)) {
-            const ServerCheckResult result = check.result();
-            for (int i = 0; i < getCurrentNumServers(); ++i)
-                updateServerState(result, i);
-        }
         Q_EMIT manager->signalNetworkLEDStatusChanged(getAddedServerList());
     }
 }
 
-bool ServerMonitor::pauseBeforePass()
+bool ServerMonitor::waitForPass(std::chrono::steady_clock::time_point passAt)
 {
-    std::unique_lock<std::mutex> lock(stopMutex);
-    return !stopWake.wait_for(lock, std::chrono::milliseconds(timing.passPauseMs), [this] { return !keepRunning; });
+    for (;;) {
+        QList<ServerCheckResult> results;
+        {
+            std::unique_lock<std::mutex> lock(wakeMutex);
+            wake.wait_until(lock, passAt, [this] { return !keepRunning || !finishedChecks.isEmpty(); });
+            if (!keepRunning)
+                return false;
+            results.swap(finishedChecks);
+        }
+        // Keys are unique, so updateServerState finds the one entry a result belongs to.
+        for (const ServerCheckResult &result : std::as_const(results)) {
+            checksUnderWay.remove(std::get<long long>(result));
+            for (int i = 0; i < getCurrentNumServers(); ++i)
+                updateServerState(result, i);
+        }
+        if (std::chrono::steady_clock::now() >= passAt)
+            return true;
+    }
 }
 
 void ServerMonitor::dispatchChecks()
@@ -260,12 +276,28 @@ void ServerMonitor::dispatchChecks()
             --server.countdown;
             continue;
         }
+        // Due while its last check is still under way: it starts once that one has ended.
+        if (checksUnderWay.contains(server.key))
+            continue;
         const ServerMonitorStruct copy = server;
         server.countdown = server.refreshInterval;
         lock.unlock();
-        pendingChecks.append(
-            QtConcurrent::run(QThreadPool::globalInstance(), [this, copy] { return CheckStatusOfServer(copy); }));
+        startCheck(copy);
     }
+}
+
+void ServerMonitor::startCheck(const ServerMonitorStruct &server)
+{
+    checksUnderWay.insert(server.key);
+    // A thread for every check under way: none waits for another's.
+    if (checkPool.maxThreadCount() < checksUnderWay.size())
+        checkPool.setMaxThreadCount(int(checksUnderWay.size()));
+    checkPool.start([this, server] {
+        const ServerCheckResult result = CheckStatusOfServer(server);
+        const std::lock_guard<std::mutex> lock(wakeMutex);
+        finishedChecks.append(result);
+        wake.notify_all();
+    });
 }
 
 } // namespace serverMonitor

@@ -1,16 +1,19 @@
 #pragma once
 
+#include "logger/ratelimitedlog.h"
 #include "network/vyxipaddress.h"
 #include "portlinks.h"
 #include "servercheck.h"
 #include "servermonitorstruct.h"
 
-#include <QFuture>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QThreadPool>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -27,9 +30,11 @@ struct ServerMonitorTiming {
 };
 
 // Keeps the monitored servers (at most 15, the window counts) and checks each
-// on its own interval: a worker thread paces the passes, the checks run on the
-// global thread pool. Changes and the list after each pass leave through the
-// manager's signals.
+// on its own interval: a worker thread paces the passes, the checks run on a
+// pool of the monitor's own, a thread per check under way. A pass starts the
+// checks that are due and waits for none: results are applied as they come, so a
+// slow server delays neither the passes nor another server's check. Changes and
+// the list after each pass leave through the manager's signals.
 class ServerMonitor : public QObject
 {
     Q_OBJECT
@@ -37,10 +42,10 @@ class ServerMonitor : public QObject
 public:
     // Takes the settings store's list and starts the worker; the first pass runs one pause later.
     explicit ServerMonitor(QObject *parent = nullptr, ServerMonitorTiming timing = ServerMonitorTiming());
-    // Stops and joins the worker, which finishes its current pass first.
+    // Stops and joins the worker, and waits for the checks under way, which the stop ends within a moment.
     ~ServerMonitor() override;
 
-    // false: the worker ends after its current pass; a pause under way ends at once.
+    // false: the worker ends at once, and so do the checks under way, within a moment.
     void setStopServerMonitorThread(bool keepRunning);
 
     QList<ServerMonitorStruct> getAddedServerList();
@@ -65,10 +70,12 @@ public Q_SLOTS:
 private:
     void createThreads();
     void doWork();
-    // The pause before a pass; false when the worker is to stop instead.
-    bool pauseBeforePass();
-    // Starts the check of every due server of this pass; counts the others down.
+    // Waits for the time of the next pass, applying the results that come meanwhile;
+    // false when the worker is to stop instead.
+    bool waitForPass(std::chrono::steady_clock::time_point passAt);
+    // Starts the check of every due server of this pass that is not being checked; counts the others down.
     void dispatchChecks();
+    void startCheck(const ServerMonitorStruct &server);
     // Says once, until a port comes up, that checks wait because no network port is up.
     void reportMissingPort();
     void portStatusChanged(PortLink &link, bool flag, const QString &address);
@@ -80,8 +87,9 @@ private:
     const ServerMonitorTiming timing;
     const playerfailover::VYXIPAddress::InterfaceSource interfaces;
     std::atomic_bool keepRunning{true};
-    std::mutex stopMutex; // pairs keepRunning with stopWake, so a stop is never missed
-    std::condition_variable stopWake;
+    std::mutex wakeMutex; // guards finishedChecks, and pairs keepRunning with it, so no stop or result is missed
+    std::condition_variable wake;
+    QList<ServerCheckResult> finishedChecks;
 
     std::mutex listMutex; // guards serverList, links, missingPortReported and lastKey
     QList<ServerMonitorStruct> serverList;
@@ -89,7 +97,9 @@ private:
     bool missingPortReported = false;
     qint64 lastKey = 0; // the key handed out last; keys are never handed out twice
 
-    QList<QFuture<ServerCheckResult>> pendingChecks; // worker thread only
+    QSet<qint64> checksUnderWay; // keys of the servers being checked; worker thread only
+    RateLimitedLog missingRoutes;
+    QThreadPool checkPool;
     std::unique_ptr<std::thread> worker;
 };
 

@@ -3,6 +3,7 @@
 #include "applicationstore.h"
 #include "core/applicationmetatypes.h"
 #include "networkmonitor/networkmonitor.h"
+#include "patience.h"
 #include "settings/xmlreadwritecontroller.h"
 
 ServerMonitorFixture::ServerMonitorFixture()
@@ -55,6 +56,7 @@ serverMonitor::ServerMonitorTiming ServerMonitorFixture::fastTiming()
     timing.checks.routeWaitMs = 10000;
     timing.checks.pingWaitMs = 10000;
     timing.checks.connectWaitMs = 10000;
+    timing.checks.checkWaitMs = patience::busyMachineMs;
     return timing;
 }
 

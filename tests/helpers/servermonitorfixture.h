@@ -26,7 +26,7 @@ public:
     std::unique_ptr<serverMonitor::ServerMonitor>
     startMonitor(const QList<ServerMonitorStruct> &servers = {},
                  const serverMonitor::ServerMonitorTiming &timing = fastTiming());
-    // As the window does at the end: let the current pass finish, then join.
+    // As the window does at the end: stop the worker and the checks under way, then join.
     static void stopMonitor(std::unique_ptr<serverMonitor::ServerMonitor> &monitor);
 
     static serverMonitor::ServerMonitorTiming fastTiming();

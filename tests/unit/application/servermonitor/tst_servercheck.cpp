@@ -1,15 +1,23 @@
 // The check of one server against servers this test starts on loopback, inside
-// the test's own network namespace: HTTP(S), ping, TCP, route queries.
+// the test's own network namespace: HTTP(S), ping, TCP, route queries, and servers
+// and a resolver that answer slowly, hugely, in circles or not at all.
 
 #include "commandrecord.h"
 #include "interfacefeed.h"
+#include "logger/ratelimitedlog.h"
 #include "loopbackhttpserver.h"
+#include "patience.h"
 #include "privatenetwork.h"
 #include "servermonitor/servercheck.h"
+#include "silentresolver.h"
 
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <chrono>
+#include <future>
+#include <memory>
 
 using namespace serverMonitor;
 
@@ -27,17 +35,25 @@ PortLinks loopbackLinks(const QString &lan2 = QString(), const QString &wireless
     return links;
 }
 
-ServerCheck loopbackCheck(const PortLinks &links = loopbackLinks())
-{
-    return ServerCheck(links, CheckTimeouts(), interfacefeed::source({interfacefeed::loopbackAsWiredPort()}));
-}
-
 ServerMonitorStruct server(const QString &address, qint64 key = 42)
 {
     ServerMonitorStruct record;
     record.serverName = address;
     record.key = key;
     return record;
+}
+
+// The check on a thread of its own, so that the test can wait for it as for any answer.
+// Declare the future before the servers it talks to: a check still waiting when the test
+// fails ends once they are gone, and the future's end waits for it.
+std::future<ServerCheckResult> checkAside(const ServerCheck &check, const ServerMonitorStruct &record)
+{
+    return std::async(std::launch::async, [check, record] { return check.CheckStatusOfServer(record); });
+}
+
+bool ended(const std::future<ServerCheckResult> &check)
+{
+    return check.wait_for(std::chrono::milliseconds(patience::busyMachineMs)) == std::future_status::ready;
 }
 
 QString describe(const ServerCheckResult &result)
@@ -80,7 +96,19 @@ class TestServerCheck : public QObject
 {
     Q_OBJECT
 
+private:
+    // The checks of each test function count their "No route found" lines against one log.
+    std::unique_ptr<RateLimitedLog> missingRoutes;
+
+    ServerCheck loopbackCheck(const PortLinks &links = loopbackLinks(), const CheckTimeouts &timeouts = CheckTimeouts())
+    {
+        return ServerCheck(links, timeouts, interfacefeed::source({interfacefeed::loopbackAsWiredPort()}), nullptr,
+                           *missingRoutes);
+    }
+
 private Q_SLOTS:
+    void init() { missingRoutes = std::make_unique<RateLimitedLog>(); }
+
     void webServerAnswers_data()
     {
         QTest::addColumn<int>("status");
@@ -109,6 +137,119 @@ private Q_SLOTS:
                                  QRegularExpression(QStringLiteral("^HTTP request Failure .+ %1$").arg(host)));
         QCOMPARE(describe(loopbackCheck().CheckStatusOfServer(server(address))), expected(state, lan1));
         QCOMPARE(http.requests(), QStringList{"GET /health HTTP/1.1"});
+    }
+
+    // A server is judged by its status and headers: a body that trickles in a byte at
+    // a time is not waited for, and one of 256 MiB is not read.
+    void judgedByTheAnswerNotTheBody_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<qint64>("length");
+        QTest::addColumn<int>("byteIntervalMs");
+        QTest::addColumn<SERVER_STATE>("state");
+        QTest::addColumn<QString>("error");
+
+        const qint64 large = 256 * 1024 * 1024;
+        QTest::newRow("a trickled body") << 200 << qint64(1000000) << 100 << CONFIRMED << QString();
+        QTest::newRow("a body of 256 MiB") << 200 << large << 0 << CONFIRMED << QString();
+        QTest::newRow("a trickled error page")
+            << 500 << qint64(1000000) << 100 << NOT_CONFIRMED << "InternalServerError";
+        QTest::newRow("an error page of 256 MiB") << 404 << large << 0 << NOT_CONFIRMED << "ContentNotFoundError";
+    }
+
+    void judgedByTheAnswerNotTheBody()
+    {
+        QFETCH(int, status);
+        QFETCH(qint64, length);
+        QFETCH(int, byteIntervalMs);
+        QFETCH(SERVER_STATE, state);
+        QFETCH(QString, error);
+
+        std::future<ServerCheckResult> check;
+        LoopbackHttpServer http(status);
+        http.setBody(length, byteIntervalMs);
+        if (!error.isEmpty())
+            QTest::ignoreMessage(QtInfoMsg, qPrintable(QStringLiteral("HTTP request Failure %1 127.0.0.1").arg(error)));
+        check = checkAside(loopbackCheck(), server(QStringLiteral("http://127.0.0.1:%1/big").arg(http.port())));
+        QVERIFY2(ended(check), "the check waits for the body");
+        QCOMPARE(describe(check.get()), expected(state, lan1));
+        QCOMPARE(http.requests(), QStringList{"GET /big HTTP/1.1"});
+        // What the connection's buffers hold, at most: the check stopped reading at the headers.
+        QVERIFY2(http.bodyBytesSent() < 32 * 1024 * 1024, qPrintable(QString::number(http.bodyBytesSent())));
+    }
+
+    // Redirects are followed, each as a request of its own, fifty at most as the network
+    // access manager's default does; a slow loop ends with the check's bound.
+    void redirects_data()
+    {
+        QTest::addColumn<QString>("to"); // %1: the answering server's port
+        QTest::addColumn<int>("holdMs");
+        QTest::addColumn<SERVER_STATE>("state");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<int>("mostRequests");
+
+        QTest::newRow("to a server that answers") << "http://127.0.0.1:%1/there" << 0 << CONFIRMED << QString() << 1;
+        QTest::newRow("in a loop") << "/again" << 0 << NOT_CONFIRMED << "TooManyRedirectsError" << 51;
+        // Each answer held back 100 ms, the whole check bounded to 1 s.
+        QTest::newRow("in a slow loop") << "/again" << 100 << NOT_CONFIRMED << "OperationCanceledError" << 11;
+    }
+
+    void redirects()
+    {
+        QFETCH(QString, to);
+        QFETCH(int, holdMs);
+        QFETCH(SERVER_STATE, state);
+        QFETCH(QString, error);
+        QFETCH(int, mostRequests);
+
+        std::future<ServerCheckResult> check;
+        LoopbackHttpServer answering(200);
+        LoopbackHttpServer moving;
+        moving.setRedirect((to.contains("%1") ? to.arg(answering.port()) : to).toLatin1(), holdMs);
+        CheckTimeouts timeouts;
+        if (holdMs > 0)
+            timeouts.checkWaitMs = 1000;
+        if (!error.isEmpty())
+            QTest::ignoreMessage(QtInfoMsg, qPrintable(QStringLiteral("HTTP request Failure %1 127.0.0.1").arg(error)));
+        check = checkAside(loopbackCheck(loopbackLinks(), timeouts),
+                           server(QStringLiteral("http://127.0.0.1:%1/here").arg(moving.port())));
+        QVERIFY2(ended(check), "the check follows the redirects without end");
+        QCOMPARE(describe(check.get()), expected(state, lan1));
+        if (state == CONFIRMED) {
+            QCOMPARE(moving.requests(), QStringList{"GET /here HTTP/1.1"});
+            QCOMPARE(answering.requests(), QStringList{"GET /there HTTP/1.1"});
+        } else if (holdMs == 0) {
+            QCOMPARE(moving.requestCount(), mostRequests);
+        } else {
+            // However busy the machine, the server's hold alone fills the bound.
+            QVERIFY2(moving.requestCount() <= mostRequests, qPrintable(QString::number(moving.requestCount())));
+        }
+    }
+
+    // A name the resolver never answers costs a check no more than its bounds: the
+    // request waits the transfer time-out for the name, the route its own wait.
+    void nameTheResolverNeverAnswers()
+    {
+        SilentResolver resolver;
+        QVERIFY2(resolver.error().isEmpty(), qPrintable(resolver.error()));
+        const QRegularExpression noAnswer(
+            QStringLiteral("^getaddrinfo\\(\\) failed: no answer for silent\\.vesk\\.test in \\d+ ms$"));
+        QTest::ignoreMessage(QtWarningMsg, noAnswer);
+        QTest::ignoreMessage(QtInfoMsg, "HTTP request Failure OperationCanceledError silent.vesk.test");
+        QTest::ignoreMessage(QtInfoMsg, "No route found ");
+        const ServerCheck check = loopbackCheck();
+        std::future<ServerCheckResult> request = checkAside(check, server("http://silent.vesk.test/"));
+        QVERIFY2(ended(request), "the check waits for the resolver");
+        QCOMPARE(describe(request.get()), expected(NOT_CONFIRMED, QString()));
+
+        // The route's own lookup: the line above counted its host already.
+        QTest::ignoreMessage(QtWarningMsg, noAnswer);
+        std::future<QString> route = std::async(std::launch::async,
+                                                [&check] { return check.getRoutePort("silent.vesk.test"); });
+        QVERIFY2(route.wait_for(std::chrono::milliseconds(patience::busyMachineMs)) == std::future_status::ready,
+                 "the route waits for the resolver");
+        QCOMPARE(route.get(), QString());
+        QVERIFY(resolver.queries() > 0);
     }
 
     void webServerNotThere()
@@ -243,7 +384,8 @@ private Q_SLOTS:
         PortLinks links;
         links.lan1 = {true, QStringLiteral("10.1.0.1")};
         links.lan2 = {true, QStringLiteral("10.2.0.1")};
-        const ServerCheck check(links, CheckTimeouts(), &NetworkInterfaceRecord::allInterfaces);
+        const ServerCheck check(links, CheckTimeouts(), &NetworkInterfaceRecord::allInterfaces, nullptr,
+                                *missingRoutes);
         QCOMPARE(check.getRoutePort("10.1.0.7"), lan1);
         QCOMPARE(check.getRoutePort("10.2.0.7"), QStringLiteral("LAN#2"));
         QCOMPARE(check.getRoutePort("10.1.0.100"), QStringLiteral("LAN#2"));

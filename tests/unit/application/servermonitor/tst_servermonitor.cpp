@@ -1,6 +1,7 @@
 // The server monitor with its worker thread: passes, intervals, link changes,
 // the list operations and the keys, against servers on loopback inside the
-// test's own network namespace.
+// test's own network namespace, beside servers and a resolver that answer
+// slowly, hugely, in circles or not at all.
 
 #include "loopbackhttpserver.h"
 #include "messagecapture.h"
@@ -8,8 +9,12 @@
 #include "privatenetwork.h"
 #include "servermonitor/servermonitormanager.h"
 #include "servermonitorfixture.h"
+#include "silentresolver.h"
 
 #include <QTest>
+
+#include <chrono>
+#include <future>
 
 using namespace serverMonitor;
 
@@ -25,18 +30,30 @@ public:
                 [this](const QList<ServerMonitorStruct> &servers) {
                     ++passes;
                     lastPass = servers;
-                    passesOnAPort.resize(servers.size());
-                    for (qsizetype i = 0; i < servers.size(); ++i)
-                        passesOnAPort[i] += servers.at(i).routePort.isEmpty() ? 0 : 1;
+                    // A pass that starts a check sets its countdown to the interval.
+                    for (const ServerMonitorStruct &server : servers) {
+                        if (server.countdown == server.refreshInterval)
+                            checkStarts[server.key] << passes;
+                    }
                 });
         connect(ServerMonitorManager::Inst(), &ServerMonitorManager::notifySetServerMonitorListData, this,
                 [this] { ++changes; });
     }
 
+    // The fewest passes between two checks of the server: at least its interval counted down.
+    int shortestGap(qint64 key, int fromStart = 0) const
+    {
+        const QList<int> starts = checkStarts.value(key);
+        int shortest = std::numeric_limits<int>::max();
+        for (qsizetype i = fromStart + 1; i < starts.size(); ++i)
+            shortest = std::min(shortest, starts.at(i) - starts.at(i - 1));
+        return shortest;
+    }
+
     int passes = 0;
-    // Per server, the passes that found a port up: only those check it or count it down.
-    // (A pass may begin before the test hands the monitor its port.)
-    QList<int> passesOnAPort;
+    // Per server key, the passes that started its check. A check whose result makes
+    // it due again at once may end before its pass is published, and not be seen.
+    QHash<qint64, QList<int>> checkStarts;
     int changes = 0;
     QList<ServerMonitorStruct> lastPass;
 };
@@ -79,8 +96,9 @@ class TestServerMonitor : public QObject
 private Q_SLOTS:
     void init() { fixture.unplug(); }
 
-    // A server with interval R that keeps its result is checked every R+1
-    // passes; one that turns out unreachable is checked again on the next pass first.
+    // A server with interval R that keeps its result is checked every R+1 passes at
+    // most, whatever its checks take; one that turns out unreachable is checked again
+    // on the next pass first.
     void checkedOnTheirIntervals()
     {
         LoopbackHttpServer reachable(200);
@@ -89,18 +107,80 @@ private Q_SLOTS:
         Published published;
         auto monitor = fixture.startMonitor({ServerMonitorFixture::server(url(reachable, "a"), 2, 1),
                                              ServerMonitorFixture::server(url(failing, "b"), 2, 2)});
-        QTRY_VERIFY_WITH_TIMEOUT(published.passesOnAPort.size() == 2 && published.passesOnAPort.at(0) >= 12
-                                     && published.passesOnAPort.at(1) >= 12,
-                                 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(published.checkStarts.value(1).size() >= 4
+                                     && published.checkStarts.value(2).size() >= 4,
+                                 patience::busyMachineMs);
         ServerMonitorFixture::stopMonitor(monitor);
         QCoreApplication::processEvents();
 
-        QCOMPARE(reachable.requestCount(), (published.passesOnAPort.at(0) + 2) / 3);
-        QCOMPARE(failing.requestCount(), 1 + (published.passesOnAPort.at(1) - 1 + 2) / 3);
+        QVERIFY(published.shortestGap(1) >= 3);
+        QVERIFY(published.shortestGap(2, 1) >= 3);
+        // Every check started reached its server; the stop may have cut the last one short.
+        const int reachableStarts = int(published.checkStarts.value(1).size());
+        QVERIFY(reachable.requestCount() >= reachableStarts - 1 && reachable.requestCount() <= reachableStarts);
+        const int failingStarts = int(published.checkStarts.value(2).size());
+        QVERIFY(failing.requestCount() >= failingStarts - 1 && failing.requestCount() <= failingStarts + 1);
         QCOMPARE(stateOf(published.lastPass.at(0)), confirmedOnLan1);
         QCOMPARE(stateOf(published.lastPass.at(1)), unconfirmedOnLan1);
         // One change each: unconfirmed without a port to the first result.
         QCOMPARE(published.changes, 2);
+    }
+
+    // Servers that trickle a body, send a huge one, redirect in a slow circle, or whose
+    // name the resolver never answers, hold back neither the passes, nor the other
+    // rows, nor memory, nor the stop: each check runs on its own, bounded.
+    void slowServersHoldNothingBack()
+    {
+        SilentResolver resolver;
+        QVERIFY2(resolver.error().isEmpty(), qPrintable(resolver.error()));
+        std::future<void> stop;
+        LoopbackHttpServer control(200);
+        LoopbackHttpServer trickling(200);
+        trickling.setBody(1000000, 100);
+        LoopbackHttpServer huge(200);
+        huge.setBody(qint64(1) << 30);
+        LoopbackHttpServer circling;
+        circling.setRedirect("/again", 200);
+        fixture.plugIn();
+        Published published;
+        auto monitor = fixture.startMonitor({ServerMonitorFixture::server(url(trickling, "t"), 2, 1),
+                                             ServerMonitorFixture::server(url(huge, "h"), 2, 2),
+                                             ServerMonitorFixture::server(url(circling, "c"), 2, 3),
+                                             ServerMonitorFixture::server("http://silent.vesk.test/", 2, 4),
+                                             ServerMonitorFixture::server(url(control, "x"), 2, 5)});
+        // The control row keeps its interval while the silent name's check, ten seconds
+        // long, is still under way.
+        QTRY_VERIFY_WITH_TIMEOUT(control.requestCount() >= 4, patience::busyMachineMs);
+        QVERIFY(published.shortestGap(5) >= 3);
+        QTRY_COMPARE_WITH_TIMEOUT(stateOf(*monitor, 0), confirmedOnLan1, patience::busyMachineMs);
+        QTRY_COMPARE_WITH_TIMEOUT(stateOf(*monitor, 1), confirmedOnLan1, patience::busyMachineMs);
+        QVERIFY(resolver.queries() > 0);
+        // What the connections' buffers hold at most: no check read on past the headers.
+        QVERIFY2(
+            huge.bodyBytesSent() < huge.requestCount() * qint64(32 * 1024 * 1024),
+            qPrintable(QStringLiteral("%1 bytes in %2 answers").arg(huge.bodyBytesSent()).arg(huge.requestCount())));
+
+        // The stop ends the checks under way rather than waiting for them.
+        stop = std::async(std::launch::async, [&monitor] { ServerMonitorFixture::stopMonitor(monitor); });
+        QVERIFY2(stop.wait_for(std::chrono::milliseconds(patience::freezeMs)) == std::future_status::ready,
+                 "the stop waits for a check");
+    }
+
+    // A server reached without a route to any port (here over IPv6, which the routes
+    // do not cover) says so once, not at every check.
+    void missingRouteLoggedOnce()
+    {
+        LoopbackHttpServer http(200, QHostAddress::LocalHostIPv6);
+        QVERIFY(http.isListening());
+        const MessageCapture log;
+        fixture.plugIn();
+        auto monitor = fixture.startMonitor(
+            {ServerMonitorFixture::server(QStringLiteral("http://[::1]:%1/").arg(http.port()), 1, 1)});
+        QTRY_VERIFY_WITH_TIMEOUT(http.requestCount() >= 5, patience::busyMachineMs);
+        QCOMPARE(stateOf(*monitor, 0), QStringLiteral("1 []"));
+        ServerMonitorFixture::stopMonitor(monitor);
+        QCOMPARE(log.messages(QtInfoMsg).filter(QRegularExpression(QStringLiteral("^No route found"))),
+                 QStringList{"No route found "});
     }
 
     void linkLostAndBack()
@@ -211,7 +291,7 @@ private Q_SLOTS:
         ServerMonitorFixture::stopMonitor(monitor);
     }
 
-    // Stopping ends the worker after its current pass: nothing is published afterwards.
+    // Stopping ends the worker: nothing is published afterwards.
     void stopEndsThePasses()
     {
         Published published;
