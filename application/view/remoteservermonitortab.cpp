@@ -99,9 +99,7 @@ bool RemoteServerMonitorTab::validateIPAddress(const QString &address)
         && serverMonitor::ServerAddress::isIpAddressWithPort(address))
         return true;
     const QString octet = QStringLiteral("([0-9]|[1-9][0-9]|1[0-9][0-9]|2[0-4][0-9]|25[0-5])");
-    if (wholeMatch(QStringLiteral("(%1\\.){3}%1(?::(\\d{1,5}))?").arg(octet), address))
-        return true;
-    return wholeMatch(QStringLiteral("((([0-9a-fA-F]){1,4})\\:){7}([0-9a-fA-F]){1,4}"), address);
+    return wholeMatch(QStringLiteral("(%1\\.){3}%1(?::(\\d{1,5}))?").arg(octet), address);
 }
 
 std::optional<int> RemoteServerMonitorTab::refreshIntervalOf(const QString &text)

@@ -36,8 +36,8 @@ public:
     // "-": the selected row, -1 when nothing is selected.
     int takeSelectedRow();
 
-    // A dotted IPv4 address with a path, a whole IPv4 address with an optional port,
-    // or a whole IPv6 address written as eight groups.
+    // A dotted IPv4 address with a path, or a whole IPv4 address with an optional port.
+    // An IPv6 address is refused: the monitor checks no such server (a URL may name one).
     static bool validateIPAddress(const QString &address);
     // Seconds from the interval field: empty means 60; nothing outside 30 to 86400.
     static std::optional<int> refreshIntervalOf(const QString &text);

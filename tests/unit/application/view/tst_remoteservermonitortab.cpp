@@ -137,8 +137,10 @@ private Q_SLOTS:
         QTest::newRow("leading zero") << "192.168.01.20" << false << false;
         QTest::newRow("IPv4 with a path") << "10.0.0.5/status" << true << true;
         QTest::newRow("only a path") << "/10.0.0.5" << false << false;
-        QTest::newRow("IPv6, eight groups") << "fe80:0:0:0:202:b3ff:fe1e:8329" << true << true;
-        QTest::newRow("IPv6, shortened") << "fe80::1" << false << false;
+        // The monitor checks no server at a bare IPv6 address; a web address may name one.
+        QTest::newRow("IPv6, eight groups") << "fe80:0:0:0:202:b3ff:fe1e:8329" << false << false;
+        QTest::newRow("IPv6, shortened") << "fd00:88::2" << false << false;
+        QTest::newRow("IPv6 in a web address") << "http://[fd00:88::2]/" << true << false;
         QTest::newRow("web address") << "www.example.com" << true << false;
         QTest::newRow("blanks around") << "  192.168.1.21 " << true << true;
         QTest::newRow("nothing") << "" << false << false;
