@@ -20,12 +20,22 @@ QByteArray field(qint64 pid, const QByteArray &name)
     return {};
 }
 
+qint64 kibOf(qint64 pid, const QByteArray &name)
+{
+    const QByteArray value = field(pid, name);
+    return value.isEmpty() ? -1 : value.split(' ').value(0).toLongLong();
+}
+
 } // namespace
 
 qint64 residentKiB(qint64 pid)
 {
-    const QByteArray value = field(pid, "VmRSS");
-    return value.isEmpty() ? -1 : value.split(' ').value(0).toLongLong();
+    return kibOf(pid, "VmRSS");
+}
+
+qint64 peakResidentKiB(qint64 pid)
+{
+    return kibOf(pid, "VmHWM");
 }
 
 qint64 realUser(qint64 pid)

@@ -7,6 +7,8 @@ namespace processstatus {
 
 // The resident memory (VmRSS) in KiB; -1 when unreadable.
 qint64 residentKiB(qint64 pid);
+// The most resident memory the process has had (VmHWM) in KiB; -1 when unreadable.
+qint64 peakResidentKiB(qint64 pid);
 
 // The real user (the first value of Uid); -1 when unreadable.
 qint64 realUser(qint64 pid);

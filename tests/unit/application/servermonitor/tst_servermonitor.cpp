@@ -133,6 +133,8 @@ private Q_SLOTS:
     {
         SilentResolver resolver;
         QVERIFY2(resolver.error().isEmpty(), qPrintable(resolver.error()));
+        // Gone after the servers: a stop that waited for their checks ends with them when the test fails.
+        std::unique_ptr<ServerMonitor> monitor;
         std::future<void> stop;
         LoopbackHttpServer control(200);
         LoopbackHttpServer trickling(200);
@@ -143,11 +145,11 @@ private Q_SLOTS:
         circling.setRedirect("/again", 200);
         fixture.plugIn();
         Published published;
-        auto monitor = fixture.startMonitor({ServerMonitorFixture::server(url(trickling, "t"), 2, 1),
-                                             ServerMonitorFixture::server(url(huge, "h"), 2, 2),
-                                             ServerMonitorFixture::server(url(circling, "c"), 2, 3),
-                                             ServerMonitorFixture::server("http://silent.vesk.test/", 2, 4),
-                                             ServerMonitorFixture::server(url(control, "x"), 2, 5)});
+        monitor = fixture.startMonitor({ServerMonitorFixture::server(url(trickling, "t"), 2, 1),
+                                        ServerMonitorFixture::server(url(huge, "h"), 2, 2),
+                                        ServerMonitorFixture::server(url(circling, "c"), 2, 3),
+                                        ServerMonitorFixture::server("http://silent.vesk.test/", 2, 4),
+                                        ServerMonitorFixture::server(url(control, "x"), 2, 5)});
         // The control row keeps its interval while the silent name's check, ten seconds
         // long, is still under way.
         QTRY_VERIFY_WITH_TIMEOUT(control.requestCount() >= 4, patience::busyMachineMs);
