@@ -9,6 +9,7 @@
 
 #include "core/applicationmetatypes.h"
 #include "networkmonitor/networkmonitor.h"
+#include "selfstatus.h"
 #include "servermonitor/servermonitor.h"
 #include "servermonitor/servermonitormanager.h"
 #include "servermonitor/servermonitortablemodel.h"
@@ -16,7 +17,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTimer>
 
 #include <cstdio>
@@ -48,19 +48,6 @@ double cpuSeconds(int who)
     rusage usage{};
     getrusage(who, &usage);
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// A line of /proc/self/status such as "VmHWM:", in KiB.
-long statusKib(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
 }
 
 } // namespace
@@ -108,7 +95,7 @@ int main(int argc, char *argv[])
                 "children_cpu_percent=%.3f rss_kib=%ld peak_rss_kib=%ld\n",
                 int(servers.size()), confirmed, passes, ledRequests, elapsed,
                 100.0 * (cpuSeconds(RUSAGE_SELF) - cpuAtStart) / elapsed, 100.0 * cpuSeconds(RUSAGE_CHILDREN) / elapsed,
-                statusKib("VmRSS:"), statusKib("VmHWM:"));
+                selfStatusKib("VmRSS:"), selfStatusKib("VmHWM:"));
     manager->setServerMonitor(nullptr);
     monitor->setStopServerMonitorThread(false);
     monitor.reset();

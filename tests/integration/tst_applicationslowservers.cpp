@@ -5,12 +5,12 @@
 // ends it within moments although checks are under way.
 
 #include "applicationstorefiles.h"
-#include "loopbackhttpserver.h"
 #include "patience.h"
 #include "privatenetwork.h"
 #include "processstatus.h"
 #include "programdirectory.h"
 #include "silentresolver.h"
+#include "slowwebservers.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -54,20 +54,13 @@ private Q_SLOTS:
         SilentResolver resolver;
         QVERIFY2(resolver.error().isEmpty(), qPrintable(resolver.error()));
         LoopbackHttpServer control(200);
-        LoopbackHttpServer trickling(200);
-        trickling.setBody(1000000, 1000);
-        LoopbackHttpServer huge(200);
-        huge.setBody(qint64(2) << 30);
-        LoopbackHttpServer circling;
-        circling.setRedirect("/again", 500);
+        const SlowWebServers slow;
 
         ProgramDirectory folder;
         installApplicationStoreFiles(folder, false);
         // The slow ones first: a pass that waited for them would hold back the control row.
         folder.write(QStringLiteral("ServerMontoringDataFile.xml"),
-                     serversFile({url(trickling, "t"), url(huge, "h"), url(circling, "c"),
-                                  QStringLiteral("http://silent.vesk.test/"), url(control, "x")},
-                                 2));
+                     serversFile(slow.urls() << QStringLiteral("http://silent.vesk.test/") << url(control, "x"), 2));
         QVERIFY(QFile::copy(QStringLiteral(VESK_BIN_DIR "/VeskMavoApplication"),
                             folder.filePath(QStringLiteral("VeskMavoApplication"))));
         QTemporaryDir lockFolder;
@@ -84,7 +77,8 @@ private Q_SLOTS:
         // Every pass starts the control row's check every third second (interval 2), the
         // slow rows' checks under way or not.
         QTRY_VERIFY_WITH_TIMEOUT(control.requestCount() >= 4, patience::busyMachineMs);
-        QVERIFY(trickling.requestCount() >= 1 && huge.requestCount() >= 1 && circling.requestCount() >= 1);
+        QVERIFY(slow.trickling.requestCount() >= 1 && slow.huge.requestCount() >= 1
+                && slow.circling.requestCount() >= 1);
         QVERIFY(resolver.queries() > 0);
         // A check that read the body would hold 2 GiB.
         const qint64 peakKiB = processstatus::peakResidentKiB(application.processId());

@@ -10,6 +10,7 @@
 #include "servermonitor/servermonitormanager.h"
 #include "servermonitorfixture.h"
 #include "silentresolver.h"
+#include "slowwebservers.h"
 
 #include <QTest>
 
@@ -137,19 +138,14 @@ private Q_SLOTS:
         std::unique_ptr<ServerMonitor> monitor;
         std::future<void> stop;
         LoopbackHttpServer control(200);
-        LoopbackHttpServer trickling(200);
-        trickling.setBody(1000000, 100);
-        LoopbackHttpServer huge(200);
-        huge.setBody(qint64(1) << 30);
-        LoopbackHttpServer circling;
-        circling.setRedirect("/again", 200);
+        const SlowWebServers slow;
         fixture.plugIn();
         Published published;
-        monitor = fixture.startMonitor({ServerMonitorFixture::server(url(trickling, "t"), 2, 1),
-                                        ServerMonitorFixture::server(url(huge, "h"), 2, 2),
-                                        ServerMonitorFixture::server(url(circling, "c"), 2, 3),
-                                        ServerMonitorFixture::server("http://silent.vesk.test/", 2, 4),
-                                        ServerMonitorFixture::server(url(control, "x"), 2, 5)});
+        const QStringList addresses = slow.urls() << QStringLiteral("http://silent.vesk.test/") << url(control, "x");
+        QList<ServerMonitorStruct> servers;
+        for (const QString &address : addresses)
+            servers << ServerMonitorFixture::server(address, 2, servers.size() + 1);
+        monitor = fixture.startMonitor(servers);
         // The control row keeps its interval while the silent name's check, ten seconds
         // long, is still under way.
         QTRY_VERIFY_WITH_TIMEOUT(control.requestCount() >= 4, patience::busyMachineMs);
@@ -158,6 +154,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(stateOf(*monitor, 1), confirmedOnLan1, patience::busyMachineMs);
         QVERIFY(resolver.queries() > 0);
         // What the connections' buffers hold at most: no check read on past the headers.
+        const LoopbackHttpServer &huge = slow.huge;
         QVERIFY2(
             huge.bodyBytesSent() < huge.requestCount() * qint64(32 * 1024 * 1024),
             qPrintable(QStringLiteral("%1 bytes in %2 answers").arg(huge.bodyBytesSent()).arg(huge.requestCount())));
