@@ -26,6 +26,29 @@ bool isRedirect(int status)
     }
 }
 
+// The manager's error for a final answer with this HTTP status: NoError below 400.
+QNetworkReply::NetworkError errorOfStatus(int status)
+{
+    switch (status) {
+    case 400: return QNetworkReply::ProtocolInvalidOperationError;
+    case 401: return QNetworkReply::AuthenticationRequiredError;
+    case 403: return QNetworkReply::ContentAccessDenied;
+    case 404: return QNetworkReply::ContentNotFoundError;
+    case 405: return QNetworkReply::ContentOperationNotPermittedError;
+    case 407: return QNetworkReply::ProxyAuthenticationRequiredError;
+    case 409: return QNetworkReply::ContentConflictError;
+    case 410: return QNetworkReply::ContentGoneError;
+    case 418: return QNetworkReply::ProtocolInvalidOperationError;
+    case 500: return QNetworkReply::InternalServerError;
+    case 501: return QNetworkReply::OperationNotImplementedError;
+    case 503: return QNetworkReply::ServiceUnavailableError;
+    default: break;
+    }
+    if (status < 400)
+        return QNetworkReply::NoError;
+    return status > 500 ? QNetworkReply::UnknownServerError : QNetworkReply::UnknownContentError;
+}
+
 } // namespace
 
 HttpProbe::HttpProbe(int transferTimeout, CheckBound checkBound) : transferTimeoutMs(transferTimeout), bound(checkBound)
@@ -72,28 +95,6 @@ QNetworkReply::NetworkError HttpProbe::get(const QUrl &url) const
             return QNetworkReply::InsecureRedirectError;
         target = next;
     }
-}
-
-QNetworkReply::NetworkError HttpProbe::errorOfStatus(int status)
-{
-    switch (status) {
-    case 400: return QNetworkReply::ProtocolInvalidOperationError;
-    case 401: return QNetworkReply::AuthenticationRequiredError;
-    case 403: return QNetworkReply::ContentAccessDenied;
-    case 404: return QNetworkReply::ContentNotFoundError;
-    case 405: return QNetworkReply::ContentOperationNotPermittedError;
-    case 407: return QNetworkReply::ProxyAuthenticationRequiredError;
-    case 409: return QNetworkReply::ContentConflictError;
-    case 410: return QNetworkReply::ContentGoneError;
-    case 418: return QNetworkReply::ProtocolInvalidOperationError;
-    case 500: return QNetworkReply::InternalServerError;
-    case 501: return QNetworkReply::OperationNotImplementedError;
-    case 503: return QNetworkReply::ServiceUnavailableError;
-    default: break;
-    }
-    if (status < 400)
-        return QNetworkReply::NoError;
-    return status > 500 ? QNetworkReply::UnknownServerError : QNetworkReply::UnknownContentError;
 }
 
 } // namespace serverMonitor

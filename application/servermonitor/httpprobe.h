@@ -20,9 +20,6 @@ public:
     // OperationCanceledError when it was silent for the transfer time-out or the check ran out.
     QNetworkReply::NetworkError get(const QUrl &url) const;
 
-    // The manager's error for a final answer with this HTTP status: NoError below 400.
-    static QNetworkReply::NetworkError errorOfStatus(int status);
-
 private:
     int transferTimeoutMs;
     CheckBound bound;
