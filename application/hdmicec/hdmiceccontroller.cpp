@@ -1,6 +1,6 @@
 #include "hdmiceccontroller.h"
 
-#include "hdmicec/displaytext.h"
+#include "text/displaytext.h"
 
 #include <QDebug>
 

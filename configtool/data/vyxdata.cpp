@@ -1,12 +1,14 @@
 #include "vyxdata.h"
 
+#include "text/displaytext.h"
+
 VYXData::VYXData(const ConfigVYXDetail &announcement)
     : configState(announcement.configState),
       ip_(announcement.ip),
       ports_(announcement.portsConnected),
       displayMode_(announcement.displayMode),
       key_(QString::fromUtf8(announcement.keyText()).trimmed()),
-      systemName_(QString::fromUtf8(announcement.hostNameText()).trimmed()),
+      systemName_(displaytext::oneLine(QString::fromUtf8(announcement.hostNameText())).trimmed()),
       edidList_(announcement.edidList)
 {
 }

@@ -15,7 +15,8 @@ class VYXData
 public:
     VYXData() = default;
     // Address, ports, display mode, state and displays as announced; key and host name
-    // read up to their zero byte as UTF-8, white space trimmed. Everything else default.
+    // read up to their zero byte as UTF-8, white space trimmed, the host name as one line of
+    // printable text (displaytext::oneLine). Everything else default.
     explicit VYXData(const ConfigVYXDetail &announcement);
 
     bool operator==(const VYXData &other) const { return key_ == other.key_; }

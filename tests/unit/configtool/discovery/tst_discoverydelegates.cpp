@@ -1,9 +1,11 @@
 // The discovery table's delegates driven through a real table: releases on the tick
-// boxes as the limits allow, and the boxes' colours in a grab of the table.
+// boxes as the limits allow, the boxes' colours in a grab of the table, and hostile host
+// names drawn as one line each (discovery-hostile-names.png).
 
 #include "discoveryrows.h"
 #include "discoverytablewindow.h"
 #include "patience.h"
+#include "screenshots.h"
 
 #include "discovery/selectvyxdelegate.h"
 #include "discovery/vyxdiscoverymodel.h"
@@ -12,6 +14,8 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+
+#include <iterator>
 
 using discoveryrows::tickedRows;
 
@@ -102,6 +106,40 @@ private Q_SLOTS:
         const QImage grab = viewport()->grab().toImage();
         const QPoint corner = SelectVYXDelegate::boxOf(window->table()->visualRect(model->index(0, 0))).topLeft();
         QCOMPARE(grab.pixelColor(corner * grab.devicePixelRatio()), QColor(Qt::white));
+    }
+
+    // Announced names that would push a row's real address to another line, reverse it or
+    // hide characters in it are shown as one line of printable text.
+    void hostileNamesShowAsOneLine()
+    {
+        const struct {
+            QByteArray announced;
+            QString shown;
+        } names[] = {
+            {"evil\r\nplayer1 (10.231.0.11)", "evil player1 (10.231.0.11)"},
+            {"lobby\r(10.231.0.11)", "lobby (10.231.0.11)"},
+            {"lobby\xe2\x80\xa8(10.231.0.11)", "lobby (10.231.0.11)"},
+            {"player1 \xe2\x80\xae)11.0.132.01(", "player1 )11.0.132.01("},
+            {"\xe2\x80\x8bzero\xe2\x80\x8dwidth\xef\xbb\xbf", "zerowidth"},
+            {"tab\there\x1b[2J\x07", "tab here[2J"},
+            {"caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac", QStringLiteral(u"caf\u00E9 \u65E5\u672C")},
+        };
+        model->init({});
+        QStringList expected;
+        for (int row = 0; row < int(std::size(names)); ++row) {
+            const VYXData numbered = discoveryrows::player(row + 1, {});
+            model->updateVyxInfo(VYXData(
+                vyxrecord::make(numbered.getKey().toLatin1(), numbered.getIp(), {}, 1, 3, 0, names[row].announced)));
+            expected << QStringLiteral("VYX-%1: %2 (10.43.21.%3)")
+                            .arg(QChar(u'A' + row))
+                            .arg(names[row].shown)
+                            .arg(11 + row);
+        }
+        QStringList captions;
+        for (int row = 0; row < model->rowCount(); ++row)
+            captions << model->index(row, 1).data().toString();
+        QCOMPARE(captions, expected);
+        QVERIFY(screenshots::save(window, QStringLiteral("discovery-hostile-names.png")));
     }
 
     void namesAreNotEdited()
