@@ -10,7 +10,16 @@ WizardController *WizardController::getInst()
 }
 
 // The first channel is not connected: the wizard's first idle entry replaces it.
-WizardController::WizardController() : vyxdiscoverymodel(new VYXDiscoveryModel(0, 4)), handler(new IPCHandler()) {}
+WizardController::WizardController() : vyxdiscoverymodel(new VYXDiscoveryModel(0, 4)), handler(newChannel()) {}
+
+IPCHandler *WizardController::newChannel() const
+{
+    auto *channel = new IPCHandler();
+    // A player whose key another address announces too gets no command until one falls silent.
+    const DiscoveryRoster &roster = vyxdiscoverymodel->roster();
+    channel->holdCommandsWhile([&roster](quint32 ip) { return roster.isClaimedTwice(ip); });
+    return channel;
+}
 
 WizardController::~WizardController()
 {
@@ -27,7 +36,7 @@ void WizardController::resetIPCSocket()
         handler->retire();
         handler->deleteLater();
     }
-    handler = new IPCHandler();
+    handler = newChannel();
     connect(handler, &IPCHandler::VYXNotResponding, this, &WizardController::VYXNotResponding, Qt::DirectConnection);
 }
 

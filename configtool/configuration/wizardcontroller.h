@@ -7,7 +7,8 @@ class VYXDiscoveryModel;
 
 // Owner of the wizard's current command channel. The channel is replaced at every
 // return of the wizard to its idle state; its give-up reaches the wizard through
-// notifyVYXNotResponding.
+// notifyVYXNotResponding. Commands to a player the discovery table's roster finds
+// claimed twice wait (DiscoveryRoster::isClaimedTwice).
 class WizardController : public QObject
 {
     Q_OBJECT
@@ -30,6 +31,7 @@ public Q_SLOTS:
 
 private:
     WizardController();
+    IPCHandler *newChannel() const;
 
     VYXDiscoveryModel *vyxdiscoverymodel;
     IPCHandler *handler;

@@ -16,6 +16,8 @@ DiscoveryRoster::Slot DiscoveryRoster::hear(const QString &key, quint32 address)
         const quint32 bound = addressOf(key);
         if (bound != address)
             slot.keyAddress = bound;
+        if (slot.row >= 0 && slot.keyAddress != 0)
+            noteRival(slot.row, address, now);
         const int addressRow = rowOfAddress.value(address, -1);
         if (addressRow >= 0 && rows.at(addressRow).key != key)
             slot.addressKey = rows.at(addressRow).key;
@@ -89,9 +91,34 @@ DiscoveryRoster::Slot DiscoveryRoster::place(const QString &key, quint32 address
     return slot;
 }
 
+void DiscoveryRoster::noteRival(int row, quint32 address, TimePoint now)
+{
+    Row &claimed = rows[row];
+    if (bindings.speaksFor(claimed.key.toUtf8(), claimed.address)) {
+        claimed.rival = address;
+        claimed.rivalHeard = now;
+    }
+}
+
+quint32 DiscoveryRoster::rivalOf(int row) const
+{
+    const Row &claimed = rows.at(row);
+    if (claimed.rival == 0 || rowOfAddress.value(claimed.address, -1) != row)
+        return 0;
+    const TimePoint now = clock();
+    const auto speaks = [now](TimePoint heard) { return now - heard < AnnouncerBindings::moveAfter; };
+    return speaks(claimed.heard) && speaks(claimed.rivalHeard) ? claimed.rival : 0;
+}
+
+bool DiscoveryRoster::isClaimedTwice(quint32 address) const
+{
+    const int row = rowOfAddress.value(address, -1);
+    return row >= 0 && rivalOf(row) != 0;
+}
+
 void DiscoveryRoster::setRow(int row, const QString &key, quint32 address, TimePoint now)
 {
-    rows[row] = Row{key, address, now};
+    rows[row] = Row{key, address, now, 0, {}};
     rowOfKey.insert(key, row);
     rowOfAddress.insert(address, row);
 }

@@ -23,6 +23,12 @@
 // held (ticked, and so part of a run); otherwise it is refused. A live or held player
 // keeps its row, and with it its letter.
 //
+// The tool has no pair table, so a key announced from two addresses is given to neither:
+// whichever was heard first holds the row, and while the other keeps announcing the key
+// too, and both speak, the row is claimed twice (rivalOf) and no one may tick it or send
+// it a command. Once either falls silent the claim ends: the rival's announcements stop,
+// or the key moves to the rival's address as to a new lease.
+//
 // Every list kept row for row with a roster hears each announcement here and brings its
 // row in line with keyAt and addressAt: hearing the same announcement twice (two lists
 // sharing one roster) changes nothing the second time.
@@ -85,20 +91,29 @@ public:
     const QString &keyAt(int row) const { return rows.at(row).key; }
     // Where the player of the row last spoke from.
     quint32 addressAt(int row) const { return rows.at(row).address; }
+    // Another address that announces the row's key while the row's own address speaks too,
+    // both within AnnouncerBindings::moveAfter; 0 when none.
+    quint32 rivalOf(int row) const;
+    // Whether the key bound to address is claimed twice (rivalOf): commands to it wait.
+    bool isClaimedTwice(quint32 address) const;
     int size() const { return int(rows.size()); }
     // Every row goes; a key that spoke within AnnouncerBindings::moveAfter stays bound to its
     // address, so that another host cannot take it by announcing first after a start-over.
     void clear();
 
 private:
+    using TimePoint = std::chrono::steady_clock::time_point;
     struct Row {
         QString key;
         quint32 address = 0;
-        std::chrono::steady_clock::time_point heard;
+        TimePoint heard;
+        quint32 rival = 0; // the last other address the key was announced from, refused
+        TimePoint rivalHeard;
     };
-    using TimePoint = std::chrono::steady_clock::time_point;
 
     Slot place(const QString &key, quint32 address, TimePoint now, const QString &addressLost);
+    // A refused announcement of a listed key from another address, while the key is bound to its row's.
+    void noteRival(int row, quint32 address, TimePoint now);
     int silentRow(TimePoint now) const;
     void setRow(int row, const QString &key, quint32 address, TimePoint now);
 

@@ -1,5 +1,6 @@
 #include "vyxdiscoverymodel.h"
 
+#include <QBrush>
 #include <QHostAddress>
 
 #include <algorithm>
@@ -19,14 +20,22 @@ QString addressOf(const VYXData &player)
     return QHostAddress(player.getIp()).toString();
 }
 
-// The caption in column 1: "VYX-A: lobby (10.1.2.3)".
-QString caption(int row, const VYXData &player)
+// The caption in column 1: "VYX-A: lobby (10.1.2.3)", and for a row claimed twice
+// "VYX-A: lobby (10.1.2.3), also claimed by 10.1.2.9".
+QString caption(int row, const VYXData &player, quint32 rival)
 {
-    return rowName(row) + QStringLiteral(": ") + player.getSystemName() + QStringLiteral(" (") + addressOf(player)
-           + QLatin1Char(')');
+    QString text = rowName(row) + QStringLiteral(": ") + player.getSystemName() + QStringLiteral(" (")
+                   + addressOf(player) + QLatin1Char(')');
+    if (rival != 0)
+        text += QStringLiteral(", also claimed by ") + QHostAddress(rival).toString();
+    return text;
 }
 
+constexpr std::chrono::milliseconds claimWatchInterval{1000};
+
 } // namespace
+
+const QColor VYXDiscoveryModel::claimedColour{239, 41, 41};
 
 void VYXDiscoveryModel::buildLabels(int row, VYXData &player)
 {
@@ -38,6 +47,8 @@ void VYXDiscoveryModel::buildLabels(int row, VYXData &player)
 VYXDiscoveryModel::VYXDiscoveryModel(int rows, int columns, QObject *parent, DiscoveryRoster::Clock clock)
     : QStandardItemModel(rows, columns, parent), roster_(maxRows, std::move(clock))
 {
+    claimWatch.setInterval(claimWatchInterval);
+    connect(&claimWatch, &QTimer::timeout, this, &VYXDiscoveryModel::reviewClaims, Qt::DirectConnection);
 }
 
 void VYXDiscoveryModel::init(const QList<VYXData> &players)
@@ -50,6 +61,8 @@ void VYXDiscoveryModel::init(const QList<VYXData> &players)
             playerList << player;
     }
     resize();
+    shownRivals.clear();
+    reviewClaims();
 }
 
 void VYXDiscoveryModel::resize()
@@ -60,15 +73,21 @@ void VYXDiscoveryModel::resize()
 
 QVariant VYXDiscoveryModel::data(const QModelIndex &index, int role) const
 {
-    // Only the display role: the check state of column 0 is drawn and toggled by its
-    // delegate, and an answer here would let the base delegate toggle a second time.
+    // The display role, and the colour of a claimed row's caption: the check state of column 0
+    // is drawn and toggled by its delegate, and an answer here would let the base delegate
+    // toggle a second time.
     const int row = index.row();
-    if (role != Qt::DisplayRole || row < 0 || row >= playerList.size())
+    if (row < 0 || row >= playerList.size())
+        return {};
+    const quint32 rival = roster_.rivalOf(row);
+    if (role == Qt::ForegroundRole && index.column() == 1 && rival != 0)
+        return QBrush(claimedColour);
+    if (role != Qt::DisplayRole)
         return {};
     if (index.column() == 0)
         return playerList.at(row).getConfigenabled();
     if (index.column() == 1)
-        return caption(row, playerList.at(row));
+        return caption(row, playerList.at(row), rival);
     return {};
 }
 
@@ -79,7 +98,8 @@ Qt::ItemFlags VYXDiscoveryModel::flags(const QModelIndex &index) const
     if (index.column() != 0)
         return Qt::NoItemFlags;
     const bool limitReached = tickCount >= 4 || (tickCount >= 2 && unnamedTicked);
-    return limitReached ? ~tickable : tickable;
+    const bool claimed = index.row() >= 0 && index.row() < playerList.size() && roster_.rivalOf(index.row()) != 0;
+    return limitReached || claimed ? ~tickable : tickable;
 }
 
 bool VYXDiscoveryModel::setData(const QModelIndex &index, const QVariant &value, int role)
@@ -122,9 +142,33 @@ void VYXDiscoveryModel::sendlistfortopologyupdate()
     Q_EMIT updateTopologyDiagram(ticked);
 }
 
+void VYXDiscoveryModel::updateVyxInfo(VYXData vyxdetail)
+{
+    merge(std::move(vyxdetail));
+    reviewClaims();
+}
+
+void VYXDiscoveryModel::reviewClaims()
+{
+    shownRivals.resize(playerList.size());
+    bool anyClaimed = false;
+    for (int row = 0; row < playerList.size(); ++row) {
+        const quint32 rival = roster_.rivalOf(row);
+        anyClaimed = anyClaimed || rival != 0;
+        if (rival != shownRivals.at(row)) {
+            shownRivals[row] = rival;
+            emitRowChanged(row);
+        }
+    }
+    if (!anyClaimed)
+        claimWatch.stop();
+    else if (!claimWatch.isActive())
+        claimWatch.start();
+}
+
 // Tells the view only what changed: a new row, or the one row whose record changed.
 // A repeated announcement of a known player changes nothing, and nothing is redrawn.
-void VYXDiscoveryModel::updateVyxInfo(VYXData vyxdetail)
+void VYXDiscoveryModel::merge(VYXData vyxdetail)
 {
     const DiscoveryRoster::Slot slot = roster_.hear(vyxdetail.getKey(), vyxdetail.getIp());
     if (slot.placement == DiscoveryRoster::Placement::Refused) {
@@ -146,18 +190,14 @@ void VYXDiscoveryModel::updateVyxInfo(VYXData vyxdetail)
     case DiscoveryRoster::RowEdit::Update: break;
     }
     VYXData &known = playerList[slot.row];
-    // A nameless record is replaced once by the first one with a name; it keeps the
-    // tick and the wizard's marks, and labels built while the name was unknown (a type-1
-    // announcement came first) are built again with it: the display id sent from them is
-    // what the player stores. A named record no longer changes but for its address, which
-    // follows a player that moved.
-    if (!known.getSystemName().trimmed().isEmpty() || vyxdetail.getSystemName().trimmed().isEmpty()) {
-        if (known.getIp() == vyxdetail.getIp())
-            return;
-        known.setIp(vyxdetail.getIp());
-        emitRowChanged(slot.row);
+    // A nameless record is replaced once by the first one with a name, and a player heard at
+    // a new address (its old one silent) by what it announces there, name and all: the row
+    // shows who speaks for the key now. Either keeps the tick and the wizard's marks, and
+    // labels built before (a type-1 announcement came first) are built again: the display id
+    // sent from them is what the player stores. A named record no longer changes otherwise.
+    const bool moved = slot.placement == DiscoveryRoster::Placement::Moved;
+    if (!moved && (!known.getSystemName().trimmed().isEmpty() || vyxdetail.getSystemName().trimmed().isEmpty()))
         return;
-    }
     vyxdetail.setConfigenabled(known.getConfigenabled());
     vyxdetail.persistentDisableMessageSent = known.persistentDisableMessageSent;
     vyxdetail.disconnectSecondaryPortMessageSent = known.disconnectSecondaryPortMessageSent;

@@ -5,16 +5,20 @@
 #include "data/vyxdata.h"
 #include "logger/ratelimitedlog.h"
 
+#include <QColor>
 #include <QList>
 #include <QStandardItemModel>
+#include <QTimer>
 
 // The players heard on the network, one row each in order of first announcement: a tick
 // box in column 0 and the player's caption in column 1. Counts the ticks and refuses
 // further ticks at four, or at two when a ticked player has no name; writes each ticked
 // or unticked player's captions into its record and hands the ticked players on. Which
 // player holds which row, and from which address, its roster decides (DiscoveryRoster); a
-// ticked player is held there. The wizard's walk keeps its discovery list by the same
-// roster, so the two are the same rows.
+// ticked player is held there. A row whose key another address announces too while both
+// speak says so, in the warning colour, and its box cannot be ticked until one falls
+// silent. The wizard's walk keeps its discovery list by the same roster, so the two are
+// the same rows.
 class VYXDiscoveryModel : public QStandardItemModel
 {
     Q_OBJECT
@@ -29,6 +33,9 @@ public:
 
     // Starts over with the given players (the wizard's discovery list) and no ticks.
     void init(const QList<VYXData> &players);
+
+    // A claimed row's caption: "VYX-A: lobby (10.1.2.3), also claimed by 10.1.2.9".
+    static const QColor claimedColour;
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
@@ -52,11 +59,17 @@ public Q_SLOTS:
     void updateVyxInfo(VYXData vyxdetail);
 
 private:
+    void merge(VYXData vyxdetail);
+    // Tells the view of the rows whose claim began or ended since the last look, and looks
+    // again in a second while any row is claimed: a claim ends by silence, not by an announcement.
+    void reviewClaims();
     void resize();
     void emitAllChanged(int role);
     void emitRowChanged(int row);
 
     QList<VYXData> playerList;
+    QList<quint32> shownRivals; // each row's rival as the view was last told, 0 for none
+    QTimer claimWatch;
     DiscoveryRoster roster_;   // the rows of playerList by key and address
     RateLimitedLog refusalLog; // a LAN host can announce any number of keys
     qint32 tickCount = 0;

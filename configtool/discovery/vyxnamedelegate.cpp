@@ -1,5 +1,7 @@
 #include "vyxnamedelegate.h"
 
+#include <QBrush>
+
 void VYXNameDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     drawBackground(painter, option, index);
@@ -7,6 +9,11 @@ void VYXNameDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     QStyleOptionViewItem copy = option;
     copy.textElideMode = Qt::ElideNone;
     copy.font.setPointSize(10);
+    const QVariant colour = index.data(Qt::ForegroundRole);
+    if (colour.canConvert<QBrush>()) {
+        for (const QPalette::ColorRole role : {QPalette::Text, QPalette::HighlightedText})
+            copy.palette.setBrush(role, colour.value<QBrush>());
+    }
     drawDisplay(painter, copy, option.rect, texts.value(0));
 }
 

@@ -2,7 +2,8 @@
 
 #include <QItemDelegate>
 
-// The caption of a player in the discovery table (column 1): 10 pt, never elided, never edited.
+// The caption of a player in the discovery table (column 1): 10 pt, never elided, never edited,
+// in the model's foreground colour where it gives one (a row claimed twice).
 class VYXNameDelegate : public QItemDelegate
 {
     Q_OBJECT

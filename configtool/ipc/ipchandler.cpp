@@ -101,7 +101,18 @@ void IPCHandler::sendMessage()
         return;
     }
     ++sendCount;
-    socket->sendDataToSocket(head);
+    sendUnlessHeld(head);
+}
+
+void IPCHandler::sendUnlessHeld(const ConfigSocketMessageFormatCommand &command)
+{
+    if (held && held(command.ip)) {
+        const QString address = QHostAddress(command.ip).toString();
+        if (heldLog.admit(address))
+            qWarning("Command to vyx ip[%s] held: another address announces its key too", qUtf8Printable(address));
+        return;
+    }
+    socket->sendDataToSocket(command);
 }
 
 void IPCHandler::ReceiveMessage(ConfigSocketMessageFormatResponse response)
@@ -132,7 +143,7 @@ void IPCHandler::sendAllMessageFromQueue()
 {
     QMutexLocker lock(&queueMutex);
     for (const ConfigSocketMessageFormatCommand &queued : std::as_const(queue))
-        socket->sendDataToSocket(queued);
+        sendUnlessHeld(queued);
 }
 
 void IPCHandler::pubClearP2POnStartover()

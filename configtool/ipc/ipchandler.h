@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QTimer;
 
 namespace ipc {
@@ -19,8 +21,9 @@ class UDPSocket;
 // The command channel to the players: one first-in first-out queue for all players,
 // of which only the head is in flight. The head is sent at every 500 ms tick until the
 // player acknowledges it; after 101 unanswered sends the whole queue is dropped and
-// VYXNotResponding names the silent player. Lives in the thread that made it; commands
-// may be queued from any thread.
+// VYXNotResponding names the silent player. A command to an address that holdCommandsWhile
+// names is not sent while it does, and its ticks count as unanswered sends. Lives in the
+// thread that made it; commands may be queued from any thread.
 class IPCHandler : public QObject
 {
     Q_OBJECT
@@ -30,8 +33,14 @@ public:
     static constexpr int FLUSH_TICK_MS = 20;
     static constexpr int MAX_SENDS = 100; // the head is given up once it was sent more often
 
+    // Whether commands to the address (IPv4, host order) are to wait; asked in this
+    // object's thread, at each send.
+    using Hold = std::function<bool(quint32 ip)>;
+
     explicit IPCHandler(QObject *parent = nullptr);
     ~IPCHandler() override;
+
+    void holdCommandsWhile(Hold hold) { held = std::move(hold); }
 
     // Stamps the next sequence number and queues the command; the next tick sends it.
     void AddMessage(ConfigSocketMessageFormatCommand command);
@@ -60,6 +69,9 @@ public Q_SLOTS:
     void sendAllMessageFromQueue();
 
 private:
+    // Sends the command unless its address is held.
+    void sendUnlessHeld(const ConfigSocketMessageFormatCommand &command);
+
     ipc::UDPSocket *socket;
     QTimer *timer;
     QMutex queueMutex; // guards queue and sendCount
@@ -68,4 +80,7 @@ private:
     // Replies that acknowledge nothing are logged at a bounded rate per sender: a LAN
     // host can send any number.
     RateLimitedLog strayReplyLog;
+    Hold held;
+    RateLimitedLog heldLog{RateLimitedLog::defaultInterval, &std::chrono::steady_clock::now,
+                           QStringLiteral("Held %1 more sends to [%2] in the last %3 s")};
 };

@@ -130,6 +130,54 @@ private Q_SLOTS:
         QVERIFY(!roster.speaksFor(keyR, addressZ));
     }
 
+    // No pair table tells the tool which of two addresses announcing one key is the player's:
+    // the first heard holds the row, and the other is its rival while both speak. The claim
+    // ends when either falls silent (a rival that stops; a holder that stops, whose key then
+    // moves on), the latest rival is the one shown, and a start-over forgets it.
+    void aKeyFromTwoSpeakingAddressesIsClaimedTwice()
+    {
+        std::chrono::steady_clock::time_point start{}, now{};
+        DiscoveryRoster roster(26, [&now] { return now; });
+        const auto at = [&](int ms) { now = start + std::chrono::milliseconds(ms); };
+        const auto firstRow = [&] {
+            const quint32 rival = roster.rivalOf(0);
+            return QStringLiteral("%1@%2").arg(roster.keyAt(0).left(1)).arg(roster.addressAt(0) & 0xff)
+                   + (rival ? QStringLiteral(" claimed by %1").arg(rival & 0xff) : QString());
+        };
+        const struct {
+            int atMs;
+            QString key; // empty: no hearing, only a look
+            quint32 address;
+            QString row;
+        } steps[] = {
+            {0, keyP, addressX, "a@11"},
+            {500, keyP, addressY, "a@11 claimed by 12"},
+            {3000, keyP, addressX, "a@11 claimed by 12"},
+            {4600, {}, 0, "a@11"}, // the rival silent for 4.1 s
+            {5000, keyP, addressY, "a@11 claimed by 12"},
+            {6000, keyP, addressZ, "a@11 claimed by 13"},
+            {7100, {}, 0, "a@11"}, // the holder silent for 4.1 s
+            {7200, keyP, addressZ, "a@13"},
+            {7300, keyP, addressX, "a@13 claimed by 11"},
+            {7400, keyR, addressZ, "a@13 claimed by 11"}, // another key from the holder's address: no claim on it
+        };
+        for (const auto &step : steps) {
+            at(step.atMs);
+            if (!step.key.isEmpty())
+                roster.hear(step.key, step.address);
+            QVERIFY2(firstRow() == step.row, qPrintable(QStringLiteral("at %1 ms: %2").arg(step.atMs).arg(firstRow())));
+        }
+        QVERIFY(roster.isClaimedTwice(addressZ));
+        QVERIFY(!roster.isClaimedTwice(addressX));
+        QVERIFY(!roster.isClaimedTwice(addressY));
+
+        roster.clear();
+        at(7500);
+        QCOMPARE(roster.hear(keyP, addressZ).placement, Placement::Appended);
+        QCOMPARE(firstRow(), "a@13");
+        QVERIFY(!roster.isClaimedTwice(addressZ));
+    }
+
     // A start-over empties the rows, but a key that spoke lately stays bound to its address:
     // another host announcing it first afterwards is refused. Keys silent for a few
     // announcement periods are let go.

@@ -3,9 +3,11 @@
 
 #include "discoveryrows.h"
 #include "messagecapture.h"
+#include "patience.h"
 
 #include "discovery/vyxdiscoverymodel.h"
 
+#include <QBrush>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -286,8 +288,8 @@ private Q_SLOTS:
                  "[00000000000000000000000000000100]");
     }
 
-    // A listed player's key from another address is refused while the player announces, and
-    // so is another key from its address: its row stays. A player silent at its address for a
+    // A listed player's key from another address is refused while the player announces (the
+    // row says so), and so is another key from its address: its row stays. A player silent at its address for a
     // few announcement periods that announces from a new one (a new lease) keeps its row, its
     // letter and its tick, at the new address.
     void addressesMoveOnlyAfterSilence()
@@ -300,7 +302,7 @@ private Q_SLOTS:
         elsewhere.setIp(vyxrecord::ipv4("10.43.21.99"));
         VYXData otherKey = player(3, "p3");
         otherKey.setIp(player(2, {}).getIp());
-        const QStringList listed{"VYX-A: p1 (10.43.21.11)", "VYX-B: p2 (10.43.21.12)"};
+        const QStringList listed{"VYX-A: p1 (10.43.21.11), also claimed by 10.43.21.99", "VYX-B: p2 (10.43.21.12)"};
         const auto captions = [&] {
             return QStringList{model.index(0, 1).data().toString(), model.index(1, 1).data().toString()};
         };
@@ -327,6 +329,57 @@ private Q_SLOTS:
         QCOMPARE(captions(), (QStringList{"VYX-A: p1 (10.43.21.99)", "VYX-B: p2 (10.43.21.12)"}));
         QCOMPARE(tickedRows(model), QList<int>{0});
         QCOMPARE(model.getVYXList().first().getIp(), elsewhere.getIp());
+    }
+
+    // A freshly started table may hear a stranger announce a player's key first: the stranger
+    // holds the row, and once the player announces the key too, the row names both addresses
+    // in the warning colour and its box cannot be ticked. The view is told when the claim
+    // begins and when it ends by silence, with or without an announcement; the player then
+    // takes the row with what it announces, its name too.
+    void aKeyClaimedTwiceCannotBeTicked()
+    {
+        std::chrono::steady_clock::time_point now{};
+        VYXDiscoveryModel model(0, 4, nullptr, [&now] { return now; });
+        VYXData stranger = player(1, "player1");
+        stranger.setIp(vyxrecord::ipv4("10.43.21.99"));
+        const VYXData real = player(1, "real");
+        fill(model, {stranger, player(2, "p2")});
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        const auto toldOfRow = [&](int row) {
+            return changed.size() == 1 && changed.at(0).at(0).toModelIndex() == model.index(row, 0)
+                   && changed.at(0).at(1).toModelIndex() == model.index(row, 1);
+        };
+
+        model.updateVyxInfo(real);
+        QCOMPARE(model.index(0, 1).data().toString(), "VYX-A: player1 (10.43.21.99), also claimed by 10.43.21.11");
+        QCOMPARE(model.index(0, 1).data(Qt::ForegroundRole).value<QBrush>().color(), VYXDiscoveryModel::claimedColour);
+        QCOMPARE(flagsOf(model, 0, 0), untickable);
+        QCOMPARE(model.index(1, 1).data().toString(), "VYX-B: p2 (10.43.21.12)");
+        QVERIFY(!model.index(1, 1).data(Qt::ForegroundRole).isValid());
+        QCOMPARE(flagsOf(model, 1, 0), uint(tickable));
+        QVERIFY(toldOfRow(0));
+
+        now += std::chrono::seconds(3);
+        changed.clear();
+        model.updateVyxInfo(stranger);
+        model.updateVyxInfo(real);
+        QCOMPARE(flagsOf(model, 0, 0), untickable);
+        QCOMPARE(changed.size(), 0);
+
+        // Both silent now: the view is told without an announcement.
+        now += std::chrono::seconds(5);
+        QTRY_VERIFY_WITH_TIMEOUT(toldOfRow(0), patience::busyMachineMs);
+        QCOMPARE(model.index(0, 1).data().toString(), "VYX-A: player1 (10.43.21.99)");
+        QCOMPARE(flagsOf(model, 0, 0), uint(tickable));
+
+        // The player speaks first: the key moves to it, and the stranger claims it in turn.
+        changed.clear();
+        model.updateVyxInfo(real);
+        QCOMPARE(model.index(0, 1).data().toString(), "VYX-A: real (10.43.21.11)");
+        QCOMPARE(flagsOf(model, 0, 0), uint(tickable));
+        model.updateVyxInfo(stranger);
+        QCOMPARE(model.index(0, 1).data().toString(), "VYX-A: real (10.43.21.11), also claimed by 10.43.21.99");
+        QCOMPARE(flagsOf(model, 0, 0), untickable);
     }
 
     // What the view hears of each announcement: nothing for a repeat, a new row for a

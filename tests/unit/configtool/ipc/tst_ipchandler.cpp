@@ -83,6 +83,7 @@ private Q_SLOTS:
     void strayRepliesLoggedAtABoundedRate();
     void givesUpAfterMoreThanAHundredSends_data();
     void givesUpAfterMoreThanAHundredSends();
+    void aHeldAddressGetsNothingUntilReleased();
     void startOverDropsTheQueue();
     void aFailedBindIsReported();
     void flushSendsEveryQueuedCommandPerTick();
@@ -362,6 +363,51 @@ void IpcHandlerTest::givesUpAfterMoreThanAHundredSends()
     QCOMPARE(playerB->receivedCount(), 0);
     QCOMPARE(playerA->receivedCount(), writesFail ? 0 : 101);
     QCOMPARE(gaveUp.size(), 1);
+}
+
+// Commands to an address the hold names wait at the head of the queue, sent to no one, and
+// each tick counts as an unanswered send: released in time they go out, held too long the
+// player is given up; the flush at closing skips them too.
+void IpcHandlerTest::aHeldAddressGetsNothingUntilReleased()
+{
+    auto handler = manualHandler();
+    QSignalSpy replies(socketOf(*handler), &ipc::UDPSocket::notifyMessageReceived);
+    QSignalSpy gaveUp(handler.get(), &IPCHandler::VYXNotResponding);
+    bool holdA = true;
+    handler->holdCommandsWhile([&](quint32 address) { return holdA && address == addressA.toIPv4Address(); });
+    handler->sendMessageToUpdateState(ip(addressA), PORT_CHECK);
+    handler->sendMessageToUpdateState(ip(addressB), PORT_CHECK);
+
+    {
+        LogCapture log;
+        for (int tick = 0; tick < 3; ++tick)
+            handler->sendMessage();
+        handler->sendAllMessageFromQueue();
+        QTest::qWait(300);
+        QCOMPARE(LogCapture::messages().filter(QStringLiteral("held")),
+                 QStringList{"Command to vyx ip[10.0.0.1] held: another address announces its key too"});
+    }
+    QCOMPARE(playerA->receivedCount(), 0);
+    QCOMPARE(playerB->receivedCount(), 1); // the flush's, B not being held
+
+    holdA = false;
+    handler->sendMessage();
+    waitForReplyFrom(replies, addressA);
+    handler->sendMessage();
+    QTRY_COMPARE_WITH_TIMEOUT(playerB->receivedCount(), 2, patience::busyMachineMs);
+    waitForReplyFrom(replies, addressB);
+
+    // Held past the give-up: 101 sends counted, then the player is given up.
+    holdA = true;
+    handler->sendMessageToUpdateState(ip(addressA), PORT_CHECK);
+    for (int tick = 0; tick < IPCHandler::MAX_SENDS + 1; ++tick)
+        handler->sendMessage();
+    QCOMPARE(gaveUp.size(), 0);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Vyx \\[10\\.0\\.0\\.1\\] not responding")));
+    handler->sendMessage();
+    QCOMPARE(gaveUp.size(), 1);
+    QTest::qWait(300);
+    QCOMPARE(playerA->receivedCount(), 1);
 }
 
 void IpcHandlerTest::startOverDropsTheQueue()
