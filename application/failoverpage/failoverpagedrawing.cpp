@@ -108,8 +108,9 @@ void FailoverPageDrawing::drawRing(const QList<PairingStatus> &pairings)
     showPageUnlessKept();
     const int count = static_cast<int>(pairings.size());
     layout = FailoverGeometry::forRing(page->size(), count, withLedLegend);
-    qInfo("playfailover display vyx paired Height :: [%d], Width :: [%d]", page->height() - FailoverGeometry::gap,
-          page->width() - FailoverGeometry::gap);
+    if (passLog.admit(QStringLiteral("failover page drawing")))
+        qInfo("playfailover display vyx paired Height :: [%d], Width :: [%d]", page->height() - FailoverGeometry::gap,
+              page->width() - FailoverGeometry::gap);
     drawLegends();
 
     const int firstX = firstPlayerX();

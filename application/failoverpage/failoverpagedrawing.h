@@ -4,6 +4,7 @@
 #include "failoverpage/failovergeometry.h"
 #include "failoverpage/failoverlinkstates.h"
 #include "failoverpage/vyxlabel.h"
+#include "logger/ratelimitedlog.h"
 
 #include <QColor>
 #include <QList>
@@ -98,6 +99,9 @@ private:
     QTableWidget *linkLegend = nullptr;
     QTableWidget *ledLegend = nullptr;
     std::optional<AloneLook> aloneShown;
+    // Passes follow the device list, which a LAN host can change many times a second.
+    RateLimitedLog passLog{RateLimitedLog::defaultInterval, &std::chrono::steady_clock::now,
+                           QStringLiteral("Left out %1 more lines about [%2] in the last %3 s")};
 };
 
 } // namespace view

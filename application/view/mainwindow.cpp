@@ -47,6 +47,8 @@ const QString suiteName = QStringLiteral("Vesk") + QStringLiteral(" VYX Tarsel S
 
 enum TabIndex { PlayerFailoverTab = 1, AdvancedTab = 2, RemoteServerTab = 3 };
 
+constexpr std::chrono::milliseconds ringRedrawInterval{250};
+
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent)
@@ -55,6 +57,9 @@ MainWindow::MainWindow(QWidget *parent)
       messageDialogUi(std::make_unique<Ui_Dialog>()),
       failoverDialogUi(std::make_unique<Ui_PFOdialog>()),
       mainController(wdt::WDTMain::getInst()),
+      ringRedraw(ringRedrawInterval, [this] { renderPlayerFailoverTab(pageData.deviceList()); }),
+      deviceListLog(RateLimitedLog::defaultInterval, &std::chrono::steady_clock::now,
+                    QStringLiteral("Left out %1 more lines about [%2] in the last %3 s")),
       logFileChooser([](QWidget *owner, const QString &caption, const QString &folder, const QString &filter) {
           return QFileDialog::getOpenFileName(owner, caption, folder, filter);
       }),
@@ -528,7 +533,7 @@ void MainWindow::onVYXListAdd(const QList<VYXDetail> &vyxlist)
 {
     setThisVYXDetails(vyxlist);
     if (data::XMLReadWriteController::Inst()->getPlayerFailOverValue() != 0)
-        renderPlayerFailoverTab(pageData.deviceList());
+        ringRedraw.request();
 }
 
 void MainWindow::setThisVYXDetails(const QList<VYXDetail> &devices)
@@ -592,7 +597,8 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 void MainWindow::renderPlayerFailoverTab(const QList<VYXDetail> &devices)
 {
     if (devices.isEmpty() || pageData.pairedList().isEmpty()) {
-        qInfo("vyxinfo or configuration list is empty so returning from here ");
+        if (deviceListLog.admit(QStringLiteral("failover page without players")))
+            qInfo("vyxinfo or configuration list is empty so returning from here ");
         return;
     }
     // Showing the page inside a pass delivers its pending resize, which lands here again.

@@ -4,9 +4,11 @@
 #include "desktop/framelessdrag.h"
 #include "failover/vyxdetail.h"
 #include "failoverpage/failoverpagedata.h"
+#include "logger/ratelimitedlog.h"
 #include "protocol/failoverrecords.h"
 #include "view/applicationmonitortab.h"
 #include "view/modelviewconnection.h"
+#include "view/pacedcall.h"
 #include "view/remoteservermonitortab.h"
 
 #include <QList>
@@ -190,6 +192,10 @@ private:
     QPixmap inactiveDevicePicture;
     QPixmap activeDevicePicture;
     std::unique_ptr<FailoverPageDrawing> failoverDrawing;
+    // A LAN host can change the service's device list many times a second; the page shows
+    // the latest list a few times a second, and says what it did at a bounded rate.
+    PacedCall ringRedraw;
+    RateLimitedLog deviceListLog;
 
     FileChooser logFileChooser;
     ApplicationMonitorTab applicationTab;

@@ -1,7 +1,8 @@
 // The Player Failover page of the real window, against a fake service in a private network
 // namespace: the ring drawn from the service's device list and pairing, its links following
-// the heartbeats and the network, the player alone without pairing, and a drawing that never
-// hides an instruction and keeps its widget count.
+// the heartbeats and the network, the player alone without pairing, a drawing that never
+// hides an instruction and keeps its widget count, and a flood of device lists drawn a few
+// times a second and logged at a bounded rate.
 
 #include "applicationstorefiles.h"
 #include "core/applicationmetatypes.h"
@@ -11,6 +12,7 @@
 #include "failoverpagewidgets.h"
 #include "fakeservicepeer.h"
 #include "interfacefeed.h"
+#include "messagecapture.h"
 #include "networkmonitor/networkmonitor.h"
 #include "patience.h"
 #include "programdirectory.h"
@@ -21,10 +23,14 @@
 #include "view/mainwindow.h"
 #include "vyxrecord.h"
 
+#include <QChildEvent>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -48,9 +54,65 @@ QList<PairedInfoStruct> ringOfThree()
             pairing(vyxrecord::ipv4(second), keyC, vyxrecord::keyB, 0)};
 }
 
+QList<ConfigVYXDetail> recordsOfThree()
+{
+    return {vyxrecord::make(vyxrecord::keyA, vyxrecord::ipv4(own), {}),
+            vyxrecord::make(vyxrecord::keyB, vyxrecord::ipv4(second), {}),
+            vyxrecord::make(keyC, vyxrecord::ipv4(third), {})};
+}
+
 QList<VYXDetail> devicesOfThree()
 {
-    return {device(vyxrecord::keyA, own), device(vyxrecord::keyB, second), device(keyC, third)};
+    QList<VYXDetail> devices;
+    for (const ConfigVYXDetail &record : recordsOfThree())
+        devices << VYXDetail::fromDevice(record);
+    return devices;
+}
+
+// Counts the drawing passes on the page: each shows a new tile per pairing, and the page
+// hears of each tile once it is polished, when it is shown.
+class PassCounter : public QObject
+{
+public:
+    PassCounter(QWidget *page, int tilesPerPass) : page(page), tilesPerPass(tilesPerPass)
+    {
+        page->installEventFilter(this);
+    }
+    ~PassCounter() override { page->removeEventFilter(this); }
+
+    int passes() const { return tiles / tilesPerPass; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildPolished && static_cast<QChildEvent *>(event)->child()->inherits("Form"))
+            ++tiles;
+        return false;
+    }
+
+private:
+    QWidget *page;
+    int tilesPerPass;
+    int tiles = 0;
+};
+
+// The lines of the log that are about the page's passes and lists, summaries included.
+QStringList listLines(const MessageCapture &log)
+{
+    QStringList lines;
+    for (const QString &message : log.messages()) {
+        if (message.startsWith(QStringLiteral("playfailover display vyx paired"))
+            || message.startsWith(QStringLiteral("vyxinfo or configuration list is empty"))
+            || message.contains(QStringLiteral("more lines about [failover page")))
+            lines << message;
+    }
+    return lines;
+}
+
+// At most one line in full and one summary per sender and interval of the bounded log.
+qint64 boundedLines(qint64 elapsedMs)
+{
+    return 2 * (elapsedMs / 10000 + 1);
 }
 
 } // namespace
@@ -90,6 +152,31 @@ private:
     {
         Q_EMIT playerfailover::AppPlayerfailovercontroller::getInst()->vyxListChanged(devices);
     }
+    // The page draws a few passes a second: the pass of a list may come a moment after it.
+    void sendDevicesAndWaitForPass(const QList<VYXDetail> &devices)
+    {
+        QPointer<QObject> tile;
+        for (QObject *child : page()->children()) {
+            if (child->inherits("Form"))
+                tile = child;
+        }
+        PassCounter counter(page(), 1);
+        sendDevices(devices);
+        QTRY_VERIFY_WITH_TIMEOUT(counter.passes() > 0 && !tile, patience::busyMachineMs);
+    }
+    // `lists` device lists, a few hundred a second as a flooding LAN host causes them; the
+    // milliseconds it took.
+    qint64 flood(int lists, const std::function<QList<VYXDetail>(int)> &listOf)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        for (int n = 0; n < lists; ++n) {
+            sendDevices(listOf(n));
+            if (n % 10 == 9)
+                QTest::qWait(5);
+        }
+        return clock.elapsed();
+    }
     void sendHeartbeats(const QList<PairedInfoStruct> &records)
     {
         Q_EMIT playerfailover::AppPlayerfailovercontroller::getInst()->heartBeatMonitorListChanged(records);
@@ -111,11 +198,15 @@ private Q_SLOTS:
             interfacefeed::source({interfacefeed::ethernet(QStringLiteral("eth0"), 2, {own})}));
         peer = std::make_unique<FakeServicePeer>();
         QVERIFY2(peer->isListening(), "binds the suite's fixed ports: run in a private network namespace");
+        peer->setDeviceList(recordsOfThree());
         window = std::make_unique<view::MainWindow>();
         window->resize(1400, 900);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         stack()->setCurrentWidget(page());
+        // The service's answer to the window's start requests, before any list of a test.
+        QTRY_COMPARE_WITH_TIMEOUT(playerfailover::AppPlayerfailovercontroller::getInst()->getVyxList().size(), 3,
+                                  patience::busyMachineMs);
     }
 
     void cleanupTestCase()
@@ -127,7 +218,7 @@ private Q_SLOTS:
     void ringStartsAtThisPlayer()
     {
         sendPairing(ringOfThree());
-        sendDevices(devicesOfThree());
+        sendDevicesAndWaitForPass(devicesOfThree());
         QCOMPARE(countOf("Form"), 3);
         QCOMPARE(captions(),
                  (QStringList{own + "\n[Operational]", second + "\n[Operational]", third + "\n[Operational]"}));
@@ -147,7 +238,7 @@ private Q_SLOTS:
         QCOMPARE(captions(), (QStringList{"[This System]\n" + own + "\n[Operational]", second + "\n[Not Connected]",
                                           third + "\n[Operational]"}));
         // A new device list redraws, but the partner stays silent: no flash of a healthy ring.
-        sendDevices(devicesOfThree());
+        sendDevicesAndWaitForPass(devicesOfThree());
         networkLive();
         QCOMPARE(captions()[1], second + "\n[Not Connected]");
     }
@@ -168,12 +259,38 @@ private Q_SLOTS:
         const int forms = countOf("Form");
         const int lines = countOf("Line");
         for (int pass = 0; pass < 9; ++pass) {
-            sendDevices(devicesOfThree());
+            sendDevicesAndWaitForPass(devicesOfThree());
             networkLive();
         }
         QCOMPARE(page()->findChildren<QObject *>().size(), children);
         QCOMPARE(countOf("Form"), forms);
         QCOMPARE(countOf("Line"), lines);
+    }
+
+    // A LAN host can change the service's device list hundreds of times a second: the page
+    // draws a few passes a second, the last with the latest list, and says so at the bounded
+    // rate of the log (one line in full, the rest counted).
+    void aFloodOfDeviceListsIsDrawnAFewTimesASecond()
+    {
+        sendDevicesAndWaitForPass(devicesOfThree());
+        PassCounter counter(page(), 3);
+        MessageCapture log;
+        QElapsedTimer clock;
+        clock.start();
+        const auto withThird = [](const QString &address) {
+            QList<VYXDetail> devices = devicesOfThree();
+            devices[2] = device(keyC, address);
+            return devices;
+        };
+        flood(1200, [&](int n) { return withThird(QStringLiteral("10.43.22.%1").arg(n % 250 + 1)); });
+        sendDevices(withThird(QStringLiteral("10.43.23.1")));
+        QTRY_COMPARE_WITH_TIMEOUT(captions().value(2), "10.43.23.1\n[Operational]", patience::busyMachineMs);
+        const qint64 elapsedMs = clock.elapsed();
+        qInfo("1201 device lists in %lld ms: %d passes, %lld log lines", elapsedMs, counter.passes(),
+              qlonglong(listLines(log).size()));
+        QVERIFY2(counter.passes() <= elapsedMs / 250 + 2, qPrintable(QString::number(counter.passes())));
+        QVERIFY2(listLines(log).size() <= boundedLines(elapsedMs), qPrintable(listLines(log).join(QLatin1Char('\n'))));
+        networkLive();
     }
 
     void instructionStaysCurrent()
@@ -203,9 +320,12 @@ private Q_SLOTS:
             tick % 2 ? networkLive() : networkDown();
         QCOMPARE(page()->findChildren<QObject *>().size(), children);
         QCOMPARE(captions(), QStringList{"[This System]\n" + own + "\n[Operational]"});
-        // A device list without a pairing leaves the drawing as it was.
-        sendDevices(devicesOfThree());
+        // A device list without a pairing leaves the drawing as it was, and a flood of them
+        // says so at the bounded rate.
+        MessageCapture log;
+        const qint64 elapsedMs = flood(600, [](int) { return devicesOfThree(); });
         QCOMPARE(countOf("Form"), 1);
+        QVERIFY2(listLines(log).size() <= boundedLines(elapsedMs), qPrintable(listLines(log).join(QLatin1Char('\n'))));
     }
 };
 
