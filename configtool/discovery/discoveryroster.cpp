@@ -105,9 +105,8 @@ quint32 DiscoveryRoster::rivalOf(int row) const
     const Row &claimed = rows.at(row);
     if (claimed.rival == 0 || rowOfAddress.value(claimed.address, -1) != row)
         return 0;
-    const TimePoint now = clock();
-    const auto speaks = [now](TimePoint heard) { return now - heard < AnnouncerBindings::moveAfter; };
-    return speaks(claimed.heard) && speaks(claimed.rivalHeard) ? claimed.rival : 0;
+    // A silent holder's key moves to the rival at its next announcement, which ends the claim.
+    return clock() - claimed.rivalHeard < AnnouncerBindings::moveAfter ? claimed.rival : 0;
 }
 
 bool DiscoveryRoster::isClaimedTwice(quint32 address) const

@@ -25,9 +25,9 @@
 //
 // The tool has no pair table, so a key announced from two addresses is given to neither:
 // whichever was heard first holds the row, and while the other keeps announcing the key
-// too, and both speak, the row is claimed twice (rivalOf) and no one may tick it or send
-// it a command. Once either falls silent the claim ends: the rival's announcements stop,
-// or the key moves to the rival's address as to a new lease.
+// too, the row is claimed twice (rivalOf) and no one may tick it or send it a command.
+// Once either falls silent the claim ends: the rival's announcements stop, or the holder's
+// do and the key moves to the rival's address as to a new lease.
 //
 // Every list kept row for row with a roster hears each announcement here and brings its
 // row in line with keyAt and addressAt: hearing the same announcement twice (two lists
@@ -91,8 +91,8 @@ public:
     const QString &keyAt(int row) const { return rows.at(row).key; }
     // Where the player of the row last spoke from.
     quint32 addressAt(int row) const { return rows.at(row).address; }
-    // Another address that announces the row's key while the row's own address speaks too,
-    // both within AnnouncerBindings::moveAfter; 0 when none.
+    // Another address that announced the row's key within AnnouncerBindings::moveAfter while
+    // the key was bound to the row's address, as it still is; 0 when none.
     quint32 rivalOf(int row) const;
     // Whether the key bound to address is claimed twice (rivalOf): commands to it wait.
     bool isClaimedTwice(quint32 address) const;

@@ -195,7 +195,9 @@ void VYXDiscoveryModel::merge(VYXData vyxdetail)
     // shows who speaks for the key now. Either keeps the tick and the wizard's marks, and
     // labels built before (a type-1 announcement came first) are built again: the display id
     // sent from them is what the player stores. A named record no longer changes otherwise.
-    const bool moved = slot.placement == DiscoveryRoster::Placement::Moved;
+    // The address is compared, not the placement: a list sharing the roster may have heard
+    // the move first.
+    const bool moved = known.getIp() != vyxdetail.getIp();
     if (!moved && (!known.getSystemName().trimmed().isEmpty() || vyxdetail.getSystemName().trimmed().isEmpty()))
         return;
     vyxdetail.setConfigenabled(known.getConfigenabled());

@@ -15,10 +15,10 @@
 // further ticks at four, or at two when a ticked player has no name; writes each ticked
 // or unticked player's captions into its record and hands the ticked players on. Which
 // player holds which row, and from which address, its roster decides (DiscoveryRoster); a
-// ticked player is held there. A row whose key another address announces too while both
-// speak says so, in the warning colour, and its box cannot be ticked until one falls
-// silent. The wizard's walk keeps its discovery list by the same roster, so the two are
-// the same rows.
+// ticked player is held there. A row whose key another address announces too says so,
+// in the warning colour, and its box cannot be ticked until one of the two falls silent
+// (DiscoveryRoster::rivalOf). The wizard's walk keeps its discovery list by the same
+// roster, so the two are the same rows.
 class VYXDiscoveryModel : public QStandardItemModel
 {
     Q_OBJECT

@@ -131,9 +131,9 @@ private Q_SLOTS:
     }
 
     // No pair table tells the tool which of two addresses announcing one key is the player's:
-    // the first heard holds the row, and the other is its rival while both speak. The claim
+    // the first heard holds the row, and the other is its rival while it announces. The claim
     // ends when either falls silent (a rival that stops; a holder that stops, whose key then
-    // moves on), the latest rival is the one shown, and a start-over forgets it.
+    // moves to the rival), the latest rival is the one shown, and a start-over forgets it.
     void aKeyFromTwoSpeakingAddressesIsClaimedTwice()
     {
         std::chrono::steady_clock::time_point start{}, now{};
@@ -156,7 +156,7 @@ private Q_SLOTS:
             {4600, {}, 0, "a@11"}, // the rival silent for 4.1 s
             {5000, keyP, addressY, "a@11 claimed by 12"},
             {6000, keyP, addressZ, "a@11 claimed by 13"},
-            {7100, {}, 0, "a@11"}, // the holder silent for 4.1 s
+            {7100, {}, 0, "a@11 claimed by 13"}, // the holder silent for 4.1 s: its key moves at the rival's next word
             {7200, keyP, addressZ, "a@13"},
             {7300, keyP, addressX, "a@13 claimed by 11"},
             {7400, keyR, addressZ, "a@13 claimed by 11"}, // another key from the holder's address: no claim on it

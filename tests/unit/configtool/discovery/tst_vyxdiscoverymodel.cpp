@@ -366,7 +366,7 @@ private Q_SLOTS:
         QCOMPARE(flagsOf(model, 0, 0), untickable);
         QCOMPARE(changed.size(), 0);
 
-        // Both silent now: the view is told without an announcement.
+        // Both silent now: the claim ends, and the view is told without an announcement.
         now += std::chrono::seconds(5);
         QTRY_VERIFY_WITH_TIMEOUT(toldOfRow(0), patience::busyMachineMs);
         QCOMPARE(model.index(0, 1).data().toString(), "VYX-A: player1 (10.43.21.99)");

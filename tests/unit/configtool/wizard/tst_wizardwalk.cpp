@@ -226,11 +226,11 @@ void WizardWalkTest::discoveryListIsTheTableRowForRow()
         walk.mergeAnnouncement(record);
         table.updateVyxInfo(record);
     };
-    // Each row as the table shows it, and the walk's entry in the same form.
+    // Each row as the table shows it (but for a claim on its key), and the walk's entry in the same form.
     const auto tableRows = [&] {
         QStringList rows;
         for (int row = 0; row < table.rowCount(); ++row)
-            rows << table.index(row, 1).data().toString();
+            rows << table.index(row, 1).data().toString().section(QStringLiteral(", also claimed by "), 0, 0);
         return rows;
     };
     const auto walkRows = [&] {
@@ -254,6 +254,16 @@ void WizardWalkTest::discoveryListIsTheTableRowForRow()
     thief.setIp(player(40, {}).getIp());
     announce(thief);
     QCOMPARE(walkRows(), tableRows());
+    QCOMPARE(table.index(1, 1).data().toString(), "VYX-B: p2 (10.43.21.12), also claimed by 10.43.21.50");
+
+    // The second player, silent for a few seconds, announces from a new address: the walk
+    // hears it first, and the table follows.
+    now += std::chrono::seconds(5);
+    VYXData moved = player(2, QStringLiteral("p2"));
+    moved.setIp(player(50, {}).getIp());
+    announce(moved);
+    QCOMPARE(walkRows(), tableRows());
+    QCOMPARE(tableRows().at(1), "VYX-B: p2 (10.43.21.60)");
 
     // A minute on, every player but the first three announces again: the third's row goes
     // to a newcomer, the ticked ones keep theirs, and a second newcomer finds no room.
@@ -264,7 +274,7 @@ void WizardWalkTest::discoveryListIsTheTableRowForRow()
     announce(player(28, QStringLiteral("p28")));
     QCOMPARE(walkRows(), tableRows());
     QCOMPARE(tableRows().mid(0, 3),
-             (QStringList{"VYX-A: p1 (10.43.21.11)", "VYX-B: p2 (10.43.21.12)", "VYX-C: p27 (10.43.21.37)"}));
+             (QStringList{"VYX-A: p1 (10.43.21.11)", "VYX-B: p2 (10.43.21.60)", "VYX-C: p27 (10.43.21.37)"}));
 }
 
 void WizardWalkTest::playerTickedBeforeItsNameIsStoredWithIt_data()
