@@ -13,6 +13,16 @@
 #include <QScreen>
 #include <QTest>
 
+namespace {
+
+// The red of the tool's warnings and of the tray's "down" indicator.
+bool isWarningRed(QRgb pixel)
+{
+    return qRed(pixel) > 180 && qGreen(pixel) < 110 && qBlue(pixel) < 110;
+}
+
+} // namespace
+
 SimLanTool::SimLanTool(const SimLan &lan, const SimLanNode &node) : lan(lan), node(node) {}
 
 SimLanTool::~SimLanTool()
@@ -71,6 +81,23 @@ bool SimLanTool::lightAt(const QPoint &at) const
     return qGray(pixelAt(at)) > 200;
 }
 
+bool SimLanTool::claimShownAt(int row) const
+{
+    // The caption beside the row's box, as far as a wrapped second line.
+    const QPoint box = tickBox(row);
+    const QRect frame = xdotool::geometry(id);
+    const QImage caption = QGuiApplication::primaryScreen()
+                               ->grabWindow(0, frame.x() + box.x() + 30, frame.y() + box.y() - 20, 300, 40)
+                               .toImage();
+    for (int y = 0; y < caption.height(); ++y) {
+        for (int x = 0; x < caption.width(); ++x) {
+            if (isWarningRed(caption.pixel(x, y)))
+                return true;
+        }
+    }
+    return false;
+}
+
 bool SimLanTool::nextEnabled() const
 {
     // Left of the button's text, on its face.
@@ -87,10 +114,8 @@ int SimLanTool::downEntries(qulonglong menuWindow)
     bool inEntry = false;
     for (int y = 0; y < menu.height(); ++y) {
         bool red = false;
-        for (int x = 0; x < menu.width() && !red; ++x) {
-            const QRgb pixel = menu.pixel(x, y);
-            red = qRed(pixel) > 180 && qGreen(pixel) < 110 && qBlue(pixel) < 110;
-        }
+        for (int x = 0; x < menu.width() && !red; ++x)
+            red = isWarningRed(menu.pixel(x, y));
         entries += red && !inEntry ? 1 : 0;
         inEntry = red;
     }

@@ -38,6 +38,9 @@ public:
     QPoint trayButton() const;
     // The window shows something light there: a tick box of the discovery table, say.
     bool lightAt(const QPoint &at) const;
+    // The caption of a row of the discovery table shows the warning red: its key is claimed
+    // from two addresses.
+    bool claimShownAt(int row) const;
     // Next is blue, not grey: the page takes it (a person clicks it once it looks so).
     bool nextEnabled() const;
     // Opens the tray menu (a tray host runs), again and again until it lists at least

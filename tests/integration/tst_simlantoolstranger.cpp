@@ -1,11 +1,13 @@
 // The configuration tool, as a program of its own on a bare node of a simulated LAN,
 // beside real players and a stranger: another bare node that sends only from its own
 // address and only what any host of the LAN may send. The stranger announces a player's
-// key, and no command of the run a person starts goes to it; it reports a configured
-// player's key, and the tray neither lists a "partner down" the player does not report
-// nor hides the one it does; it announces 26 keys over and over, and takes one row of the
-// discovery table, so that a player that starts announcing meanwhile is listed and a
-// person can configure it. Root only; on an X server (with a tray host for the tray).
+// key, before the tool starts or during a run: the table shows the key claimed from two
+// addresses and lets no one tick it, and no command goes to either until the stranger
+// falls silent; it reports a configured player's key, and the tray neither lists a
+// "partner down" the player does not report nor hides the one it does; it announces 26
+// keys over and over, and takes one row of the discovery table, so that a player that
+// starts announcing meanwhile is listed and a person can configure it. Root only; on an X
+// server (with a tray host for the tray).
 
 #include "patience.h"
 #include "screenshots.h"
@@ -61,9 +63,10 @@ class TestSimLanToolStranger : public QObject
 private Q_SLOTS:
     void initTestCase() { VESK_SKIP_UNLESS_ROOT_FOR_SIMLAN(); }
 
-    // A host announcing a player's key from its own address is refused while the player
-    // announces: neither the table nor the run the person starts takes it for the player,
-    // and no command of the run goes to it.
+    // A host announcing a player's key from its own address during a run is refused: the
+    // run takes it for no one, and while both announce, no command goes to the player's
+    // address either (nor to the host's). Once the host falls silent the run goes on with
+    // the player.
     void aKeyFromAnotherAddressDivertsNoCommand()
     {
         SimLan lan(2, 2);
@@ -75,15 +78,19 @@ private Q_SLOTS:
         const QList<QPoint> ticks{SimLanTool::tickBox(0), SimLanTool::tickBox(1)};
         for (const QPoint &tick : ticks)
             QTRY_VERIFY_WITH_TIMEOUT(tool.lightAt(tick), 60000);
-
-        const auto thief = lan.startAsNode(stranger, probe, {"forge", "600", stranger.address, keyOf(victim)});
         for (const QPoint &tick : ticks)
             QVERIFY(xdotool::click(tool.window(), tick, 1));
         QTRY_VERIFY_WITH_TIMEOUT(tool.nextEnabled(), patience::busyMachineMs);
+
+        // The person sees the claim and goes on all the same.
+        const auto thief = lan.startAsNode(stranger, probe, {"forge", "600", stranger.address, keyOf(victim)});
+        QTRY_VERIFY_WITH_TIMEOUT(tool.claimShownAt(0) || tool.claimShownAt(1), 60000);
         QVERIFY(xdotool::click(tool.window(), tool.nextButton(), 1));
-        for (const SimLanNode &player : lan.players())
-            QTRY_VERIFY_WITH_TIMEOUT(
-                tool.log().contains(QStringLiteral("Received P2P Message from [%1]").arg(player.address)), 60000);
+        const SimLanNode &other = lan.players().at(1);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            tool.log().contains(QStringLiteral("Received P2P Message from [%1]").arg(other.address))
+                || tool.log().contains(QStringLiteral("Command to vyx ip[%1] held").arg(victim.address)),
+            60000);
 
         // The walk checks the players again every 3 s, from their latest announcements. Until
         // ten seconds of the host's announcements were refused during the run, or the tool
@@ -103,6 +110,70 @@ private Q_SLOTS:
         QVERIFY(tool.log().contains(QStringLiteral("VYX [%1] at [%2] not taken for the run: its key is announced "
                                                    "from [%3]")
                                         .arg(keyOf(victim), stranger.address, victim.address)));
+        // Held, not sent: the player has not heard of the run while the host announces.
+        QVERIFY(tool.log().contains(QStringLiteral("Command to vyx ip[%1] held: another address announces its key "
+                                                   "too")
+                                        .arg(victim.address)));
+        QVERIFY(!tool.log().contains(QStringLiteral("Received P2P Message from [%1]").arg(victim.address)));
+
+        // The host falls silent: the run goes on with the player.
+        thief->kill();
+        QVERIFY(thief->waitForFinished(patience::busyMachineMs));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            tool.log().contains(QStringLiteral("Received P2P Message from [%1]").arg(victim.address)), 60000);
+        QCOMPARE(diverted().join(QLatin1Char('\n')), QString());
+        QVERIFY(lan.stop());
+    }
+
+    // A tool started while a host announces a player's key hears the host first and lists it
+    // under that key; once the player announces the key too, the row names both addresses
+    // and its box cannot be ticked, and the player gets no row of its own. When the host
+    // falls silent, the row is the player's: a person ticks it and the run reaches it.
+    void aFreshToolShowsAKeyClaimedFromTwoAddresses()
+    {
+        SimLan lan(2, 2);
+        QVERIFY2(lan.isUp(), qPrintable(lan.error()));
+        const SimLanNode &stranger = lan.bareNodes().at(1);
+        const SimLanNode &victim = lan.players().at(0);
+        Silenced notYet(victim);
+        const auto thief = lan.startAsNode(stranger, probe, {"impersonate", "600", keyOf(victim)});
+        SimLanTool tool(lan, lan.bareNodes().at(0));
+        QVERIFY2(tool.start(), "the tool shows its window");
+        // The host's row and the other player's, in the order they were heard.
+        const QList<QPoint> ticks{SimLanTool::tickBox(0), SimLanTool::tickBox(1)};
+        for (const QPoint &tick : ticks)
+            QTRY_VERIFY_WITH_TIMEOUT(tool.lightAt(tick), 60000);
+
+        notYet.resume();
+        QTRY_VERIFY_WITH_TIMEOUT(!tool.lightAt(ticks.at(0)) || !tool.lightAt(ticks.at(1)), 60000);
+        const int claimed = tool.lightAt(ticks.at(0)) ? 1 : 0;
+        QVERIFY(screenshots::saveScreen(QStringLiteral("stranger-key-claimed.png")));
+        QVERIFY(tool.claimShownAt(claimed));
+        QVERIFY(tool.lightAt(ticks.at(1 - claimed)));
+        QVERIFY(!tool.claimShownAt(1 - claimed));
+        QVERIFY(!tool.lightAt(SimLanTool::tickBox(2)));
+        // A person tries both boxes; the claimed one stays as it is.
+        for (const QPoint &tick : ticks)
+            QVERIFY(xdotool::click(tool.window(), tick, 1));
+
+        // The host falls silent: its claim ends, and the key moves to the player's address.
+        thief->kill();
+        QVERIFY(thief->waitForFinished(patience::busyMachineMs));
+        QTRY_VERIFY_WITH_TIMEOUT(tool.lightAt(ticks.at(claimed)), 60000);
+        QVERIFY(screenshots::saveScreen(QStringLiteral("stranger-key-claim-over.png")));
+        // Its earlier click ticked nothing: this one ticks it, and with the other tick Next is offered.
+        QVERIFY(xdotool::click(tool.window(), ticks.at(claimed), 1));
+        QTRY_VERIFY_WITH_TIMEOUT(tool.nextEnabled(), patience::busyMachineMs);
+        QVERIFY(xdotool::click(tool.window(), tool.nextButton(), 1));
+        for (const SimLanNode &player : lan.players())
+            QTRY_VERIFY_WITH_TIMEOUT(
+                tool.log().contains(QStringLiteral("Received P2P Message from [%1]").arg(player.address)), 60000);
+        const QStringList refusals{QStringLiteral("not listed: its key is announced from [%1]").arg(stranger.address),
+                                   QStringLiteral("more datagrams from [%1] in the last").arg(stranger.address)};
+        QCOMPARE(linesNaming(tool.log(), tool.log().indexOf(QStringLiteral("VYX Discovery Next Button Pressed")),
+                             stranger.address, refusals)
+                     .join(QLatin1Char('\n')),
+                 QString());
         QVERIFY(lan.stop());
     }
 
