@@ -102,6 +102,9 @@ void DiscoveryRoster::noteRival(int row, quint32 address, TimePoint now)
 
 quint32 DiscoveryRoster::rivalOf(int row) const
 {
+    // A list sharing this roster may still show rows a start-over here has just emptied.
+    if (row < 0 || row >= rows.size())
+        return 0;
     const Row &claimed = rows.at(row);
     if (claimed.rival == 0 || rowOfAddress.value(claimed.address, -1) != row)
         return 0;

@@ -92,7 +92,7 @@ public:
     // Where the player of the row last spoke from.
     quint32 addressAt(int row) const { return rows.at(row).address; }
     // Another address that announced the row's key within AnnouncerBindings::moveAfter while
-    // the key was bound to the row's address, as it still is; 0 when none.
+    // the key was bound to the row's address, as it still is; 0 when none or no such row.
     quint32 rivalOf(int row) const;
     // Whether the key bound to address is claimed twice (rivalOf): commands to it wait.
     bool isClaimedTwice(quint32 address) const;

@@ -98,7 +98,7 @@ Qt::ItemFlags VYXDiscoveryModel::flags(const QModelIndex &index) const
     if (index.column() != 0)
         return Qt::NoItemFlags;
     const bool limitReached = tickCount >= 4 || (tickCount >= 2 && unnamedTicked);
-    const bool claimed = index.row() >= 0 && index.row() < playerList.size() && roster_.rivalOf(index.row()) != 0;
+    const bool claimed = index.row() < playerList.size() && roster_.rivalOf(index.row()) != 0;
     return limitReached || claimed ? ~tickable : tickable;
 }
 

@@ -172,6 +172,7 @@ private Q_SLOTS:
         QVERIFY(!roster.isClaimedTwice(addressY));
 
         roster.clear();
+        QCOMPARE(roster.rivalOf(0), quint32(0)); // a list sharing the roster may still show the row
         at(7500);
         QCOMPARE(roster.hear(keyP, addressZ).placement, Placement::Appended);
         QCOMPARE(firstRow(), "a@13");
