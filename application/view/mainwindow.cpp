@@ -47,7 +47,8 @@ const QString suiteName = QStringLiteral("Vesk") + QStringLiteral(" VYX Tarsel S
 
 enum TabIndex { PlayerFailoverTab = 1, AdvancedTab = 2, RemoteServerTab = 3 };
 
-constexpr std::chrono::milliseconds ringRedrawInterval{250};
+// Twice a second: a change of the ring shows within half a second, a flood costs two passes.
+constexpr std::chrono::milliseconds ringRedrawInterval{500};
 
 } // namespace
 

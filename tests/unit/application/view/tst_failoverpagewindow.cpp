@@ -288,6 +288,7 @@ private Q_SLOTS:
         const qint64 elapsedMs = clock.elapsed();
         qInfo("1201 device lists in %lld ms: %d passes, %lld log lines", elapsedMs, counter.passes(),
               qlonglong(listLines(log).size()));
+        // A few a second: at most four.
         QVERIFY2(counter.passes() <= elapsedMs / 250 + 2, qPrintable(QString::number(counter.passes())));
         QVERIFY2(listLines(log).size() <= boundedLines(elapsedMs), qPrintable(listLines(log).join(QLatin1Char('\n'))));
         networkLive();
