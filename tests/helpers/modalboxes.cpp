@@ -1,13 +1,23 @@
 #include "modalboxes.h"
 
+#include "patience.h"
+
 #include <QAbstractButton>
 #include <QApplication>
+#include <QTest>
 #include <QTimer>
 
 namespace modalboxes {
 
 QList<Seen> answering(const std::function<void()> &action, Answer answer,
                       const std::function<void(QMessageBox *)> &shown)
+{
+    return answeringUntil(
+        action, [](const QList<Seen> &) { return true; }, answer, shown);
+}
+
+QList<Seen> answeringUntil(const std::function<void()> &action, const std::function<bool(const QList<Seen> &)> &done,
+                           Answer answer, const std::function<void(QMessageBox *)> &shown)
 {
     QList<Seen> seen;
     QTimer watch;
@@ -27,6 +37,8 @@ QList<Seen> answering(const std::function<void()> &action, Answer answer,
     });
     watch.start();
     action();
+    // The caller compares what was seen: a box that never came fails there.
+    (void)QTest::qWaitFor([&] { return done(seen); }, patience::busyMachineMs);
     return seen;
 }
 

@@ -27,4 +27,9 @@ enum class Answer {
 QList<Seen> answering(const std::function<void()> &action, Answer answer = Answer::Ok,
                       const std::function<void(QMessageBox *)> &shown = {});
 
+// The same for boxes that may come after the action returned: answers them until `done`
+// holds for the boxes seen so far, or patience::busyMachineMs has passed.
+QList<Seen> answeringUntil(const std::function<void()> &action, const std::function<bool(const QList<Seen> &)> &done,
+                           Answer answer = Answer::Ok, const std::function<void(QMessageBox *)> &shown = {});
+
 } // namespace modalboxes

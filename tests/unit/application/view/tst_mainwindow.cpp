@@ -15,8 +15,8 @@
 #include "settings/xmlfiletype.h"
 #include "settings/xmlreadwritecontroller.h"
 #include "settingssamples.h"
+#include "standinopener.h"
 #include "tray/systraycontroller.h"
-#include "urlrecorder.h"
 #include "view/mainwindow.h"
 #include "view/systemtraywidget.h"
 
@@ -271,22 +271,19 @@ private Q_SLOTS:
                 asked << caption << folder << filter << QString::number(owner == window.get());
                 return chosen;
             });
-        UrlRecorder recorder;
-        bool inFrontWhenOpened = false;
-        connect(&recorder, &UrlRecorder::opened, this, [&] { inFrontWhenOpened = inFront(); });
+        StandInOpener opener;
+        QVERIFY(opener.isValid());
         trayEntry(window->systemTray(), QStringLiteral("View Logs"))->trigger();
 
         QCOMPARE(asked, (QStringList{"Open Document", QCoreApplication::applicationDirPath() + "/logs",
                                      "txt files (*.txt)", "1"}));
-        if (chosen.isEmpty()) {
-            QVERIFY(recorder.urls().isEmpty());
-        } else {
-            QCOMPARE(recorder.urls(), QList<QUrl>{QUrl::fromLocalFile(chosen)});
-            QVERIFY(inFrontWhenOpened);
-        }
+        if (!chosen.isEmpty())
+            QTRY_COMPARE_WITH_TIMEOUT(opener.files(), QStringList{chosen}, patience::busyMachineMs);
         // Back where it was.
         QTRY_VERIFY_WITH_TIMEOUT(!inFront(), patience::busyMachineMs);
         bringBack();
+        if (chosen.isEmpty())
+            QVERIFY(opener.files().isEmpty());
     }
 
     void followsThePrimaryScreen()

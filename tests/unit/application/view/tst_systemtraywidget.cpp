@@ -2,12 +2,12 @@
 // players follow the lists they are given (an existing entry keeps its title and
 // place, its dot follows the state), the About titles, and the fixed entries.
 
-#include "urlrecorder.h"
+#include "patience.h"
+#include "standinopener.h"
 #include "view/systemtraywidget.h"
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
@@ -224,19 +224,19 @@ private Q_SLOTS:
         QAction *licence = group(tray.menu(), 2).at(2)->menu()->actions().at(0);
         const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../License");
         const QString document = folder + QStringLiteral("/Linux_License.html");
-        UrlRecorder recorder;
+        StandInOpener opener;
+        QVERIFY(opener.isValid());
 
         QFile::remove(document);
         licence->trigger();
-        QVERIFY(recorder.urls().isEmpty());
 
         QVERIFY(QDir().mkpath(folder));
         QFile file(document);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
         licence->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(opener.files(), QStringList{QDir::cleanPath(document)}, patience::busyMachineMs);
         QFile::remove(document);
-        QCOMPARE(recorder.urls(), QList<QUrl>{QUrl::fromLocalFile(document)});
     }
 };
 

@@ -5,8 +5,9 @@
 #include "data/xmlreadwritecontroller.h"
 #include "modalboxes.h"
 #include "noopenerdesktop.h"
+#include "patience.h"
+#include "standinopener.h"
 #include "tooldatafolder.h"
-#include "urlrecorder.h"
 #include "view/form2.h"
 #include "wizard/savedtopologylist.h"
 
@@ -345,11 +346,13 @@ void SavedTopologyListTest::viewHandsTheFileToTheDesktop()
 {
     storeList({data.writePicture(QStringLiteral("lobby east.png"))});
     saved->load();
-    UrlRecorder desktop;
+    StandInOpener desktop;
+    QVERIFY(desktop.isValid());
 
     QTest::mouseClick(part<QPushButton>(0, "pushButton"), Qt::LeftButton);
 
-    QCOMPARE(desktop.urls(), QList<QUrl>{QUrl::fromLocalFile(data.path(QStringLiteral("lobby east.png")))});
+    QTRY_COMPARE_WITH_TIMEOUT(desktop.files(), QStringList{data.path(QStringLiteral("lobby east.png"))},
+                              patience::busyMachineMs);
     QVERIFY(part<QLabel>(0, "label_2")->isHidden());
 }
 
@@ -359,8 +362,9 @@ void SavedTopologyListTest::viewWithoutAnOpenerSaysWhereThePictureIs()
     saved->load();
     NoOpenerDesktop desktop;
 
-    const QList<modalboxes::Seen> seen = modalboxes::answering(
-        [&] { QTest::mouseClick(part<QPushButton>(0, "pushButton"), Qt::LeftButton); });
+    const QList<modalboxes::Seen> seen = modalboxes::answeringUntil(
+        [&] { QTest::mouseClick(part<QPushButton>(0, "pushButton"), Qt::LeftButton); },
+        [](const QList<modalboxes::Seen> &boxes) { return !boxes.isEmpty(); });
 
     QCOMPARE(seen.size(), 1);
     QCOMPARE(seen.first().title, QStringLiteral("Vesk VYX Tarsel Suite"));
@@ -401,11 +405,11 @@ void SavedTopologyListTest::plantedPathsAreRefused()
     QCOMPARE(part<QLabel>(0, "label")->text(), QStringLiteral("No saved configurations"));
     saved->insertImageInUI(planted);
     QCOMPARE(listWidget->count(), 1);
-    UrlRecorder desktop;
+    StandInOpener desktop;
+    QVERIFY(desktop.isValid());
     const QStringList before = data.names();
 
     QTest::mouseClick(part<QPushButton>(0, "pushButton"), Qt::LeftButton);
-    QVERIFY(desktop.urls().isEmpty());
     QCOMPARE(part<QLabel>(0, "label_2")->text(), refusedText);
 
     QTest::mouseClick(part<QPushButton>(0, "delete_"), Qt::LeftButton);
@@ -420,6 +424,7 @@ void SavedTopologyListTest::plantedPathsAreRefused()
     QVERIFY(victimFile.open(QIODevice::ReadOnly));
     QCOMPARE(victimFile.readAll(), QByteArray("precious"));
     QCOMPARE(entryNames(storedList()), QStringList{"victim.png"});
+    QVERIFY(desktop.files().isEmpty());
 }
 
 void SavedTopologyListTest::savedPictureReplacesThePlaceholder()
