@@ -3,7 +3,6 @@
 // from inside the event loop, by the tray's Exit or the window's close button.
 
 #include "desktop/desktopinfo.h"
-#include "desktop/windowsizing.h"
 #include "logger/logger.h"
 #include "veskversion.h"
 #include "wizard/mainwindow.h"
@@ -13,9 +12,7 @@
 #include <QIcon>
 #include <QLockFile>
 #include <QMessageBox>
-#include <QScreen>
 #include <QStandardPaths>
-#include <QWindow>
 
 namespace {
 
@@ -29,16 +26,6 @@ QString logFolder()
 {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/logs");
     return folder.replace(QStringLiteral("VeskMavoService"), QStringLiteral("VeskMavoApplication"));
-}
-
-void showOnPrimaryScreen(MainWindow *window)
-{
-    QScreen *primary = QGuiApplication::primaryScreen();
-    const QRect available = primary->availableGeometry();
-    WindowSizing(available, 0.8).limit(window);
-    window->move(available.topLeft());
-    window->show();
-    window->windowHandle()->setScreen(primary);
 }
 
 } // namespace
@@ -79,7 +66,7 @@ int main(int argc, char **argv)
     window->setWindowTitle(QStringLiteral("Vesk VYX Tarsel Suite – Configuration Tool"));
     application->setStyleSheet(
         QStringLiteral("QToolTip{background-color:rgb(36, 55, 72);color: rgb(255,255,255); border : none;}"));
-    showOnPrimaryScreen(window);
+    window->showOnPrimaryScreen();
     QGuiApplication::setWindowIcon(
         QIcon(QStringLiteral(":/Application_Phase3/resources/vesk-images/appicon/Application_64.png")));
 

@@ -11,6 +11,7 @@
 #include "configuration/wizardcontroller.h"
 #include "data/datametatypes.h"
 #include "desktop/trayhiding.h"
+#include "desktop/windowsizing.h"
 #include "discovery/multicastmessagecontroller.h"
 #include "discovery/selectvyxdelegate.h"
 #include "discovery/vyxdiscoverymodel.h"
@@ -32,6 +33,7 @@
 #include <QHostAddress>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdlib>
 
@@ -122,6 +124,16 @@ MainWindow::~MainWindow()
     delete trayWidget;
     delete ui;
     delete dialog;
+}
+
+void MainWindow::showOnPrimaryScreen()
+{
+    QScreen *primary = QGuiApplication::primaryScreen();
+    const QRect available = primary->availableGeometry();
+    WindowSizing(available, 0.8).limit(this);
+    move(available.topLeft());
+    show();
+    windowHandle()->setScreen(primary);
 }
 
 void MainWindow::showTopologyData()

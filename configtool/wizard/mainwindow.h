@@ -52,6 +52,10 @@ public:
     explicit MainWindow(QWidget *parent = nullptr, StoredRingCheck::Clock clock = &std::chrono::steady_clock::now);
     ~MainWindow() override;
 
+    // Shows the window as the tool starts it: at least 70 % x 80 % of the primary screen's
+    // free area and at most all of it, at its top left corner.
+    void showOnPrimaryScreen();
+
     // The end of a run, in this order once the summary view is drawn: the pair table
     // of the run's summary rows, then the picture of the topology and its saved entry.
     void showTopologyData();

@@ -1,19 +1,18 @@
-// The tool's window and its saved topologies: the rows built at start from the data
-// folder, a damaged list at start (set aside, pictures kept, no shutdown), and the
-// end of a run on the real summary page (the picture written at the laid-out size
-// of the view, its row on the "Saved Topologies" tab). Pictures of each go to the
-// screenshot folder.
+// The tool's window, shown as the tool shows it, and its saved topologies: the rows built
+// at start from the data folder, a damaged list at start (set aside, pictures kept, no
+// shutdown), and the end of a run on the real summary page (the tool's drawing, its picture
+// written at the laid-out size of the view, its row on the "Saved Topologies" tab).
+// Pictures of each go to the screenshot folder.
 
 #include "commandrecord.h"
 #include "data/xmlreadwritecontroller.h"
+#include "discoveryrows.h"
 #include "screenshots.h"
 #include "tooldatafolder.h"
 #include "view/form2.h"
-#include "widgets/displaytile.h"
 #include "wizard/mainwindow.h"
 #include "wizard/summarypage.h"
 
-#include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,42 +27,16 @@
 
 namespace {
 
-const QString tilePicture = QStringLiteral(":/Application_Phase3/resources/vesk-images/Display_Transparent.svg");
-const QString playerPicture = QStringLiteral(
-    ":/Application_Phase3/resources/vesk-images/VYX/VYX40QRM-darkGray-green2.png");
-
-// A stand-in for the final topology of two players: each player with its display
-// tile as child widgets of the view, the links as white scene lines.
-void drawTwoPlayers(QGraphicsView *view)
+// The two players of a finished ring as the wizard labels them.
+QList<VYXData> ringOfTwo()
 {
-    const int w = view->width();
-    const int h = view->height();
-    auto *scene = new QGraphicsScene(view);
-    scene->setSceneRect(0, 0, w, h);
-    const QPen link(Qt::white, 3);
-    scene->addLine(w * 0.25 + 40, h * 0.35, w * 0.75 - 40, h * 0.35, link);
-    scene->addLine(w * 0.25, h * 0.35 + 30, w * 0.25, h * 0.65, link);
-    scene->addLine(w * 0.75, h * 0.35 + 30, w * 0.75, h * 0.65, link);
-    scene->addLine(w * 0.25 + 60, h * 0.65 + 30, w * 0.75 - 60, h * 0.65 + 30, QPen(Qt::white, 3, Qt::DotLine));
-    view->setScene(scene);
-    const QStringList names{QStringLiteral("VYX-A\n10.1.2.3"), QStringLiteral("VYX-B\n10.1.2.4")};
-    for (int i = 0; i < 2; ++i) {
-        const int x = int(w * (i == 0 ? 0.25 : 0.75));
-        auto *player = new QLabel(view);
-        player->setPixmap(QPixmap(playerPicture).scaled(80, 30, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        player->setGeometry(x - 40, int(h * 0.35) - 15, 80, 30);
-        player->show();
-        auto *caption = new QLabel(names.at(i), view);
-        caption->setStyleSheet(QStringLiteral("color: white; font: 9pt;"));
-        caption->setGeometry(x - 60, int(h * 0.35) - 55, 120, 36);
-        caption->setAlignment(Qt::AlignCenter);
-        caption->show();
-        auto *tile = new QLabel(view);
-        tile->setPixmap(
-            QPixmap::fromImage(widgets::renderDisplayTile(tilePicture, QStringLiteral("Display"), 120, 60)));
-        tile->setGeometry(x - 60, int(h * 0.65), 120, 60);
-        tile->show();
+    QList<VYXData> players;
+    for (int number : {1, 2}) {
+        VYXData player = discoveryrows::player(number, QStringLiteral("vesk-p%1").arg(number));
+        player.topologyLabel = QStringLiteral("VYX-%1\n10.43.21.%2").arg(QChar(u'A' + number - 1)).arg(10 + number);
+        players << player;
     }
+    return players;
 }
 
 int whitePixels(const QImage &image)
@@ -116,8 +89,8 @@ void SavedTopologiesWindowTest::cleanup()
 void SavedTopologiesWindowTest::openWindow()
 {
     window = std::make_unique<MainWindow>();
-    window->resize(1400, 800);
-    window->show();
+    window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    window->showOnPrimaryScreen();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
 }
 
@@ -204,10 +177,10 @@ void SavedTopologiesWindowTest::endOfRunSavesThePicture()
     // The end of a run happens in one slot: page, drawing, table, picture.
     QTimer::singleShot(0, window.get(), [&] {
         pages->setCurrentWidget(window->findChild<QWidget *>(QStringLiteral("pageSummary")));
-        drawTwoPlayers(view);
+        window->drawLineAnimationWithVyxAndDisplay(view, ringOfTwo());
         drawnFor = view->size();
-        table.showTopologyData(
-            {QStringLiteral("VYX-A 10.1.2.3#VYX-B 10.1.2.4"), QStringLiteral("VYX-B 10.1.2.4#VYX-A 10.1.2.3")});
+        table.showTopologyData({QStringLiteral("VYX-A 10.43.21.11#VYX-B 10.43.21.12"),
+                                QStringLiteral("VYX-B 10.43.21.12#VYX-A 10.43.21.11")});
         window->saveToplogyImage();
         done = true;
     });
@@ -224,7 +197,6 @@ void SavedTopologiesWindowTest::endOfRunSavesThePicture()
     QCOMPARE(::lstat(QFile::encodeName(data.listPath()).constData(), &info), 0);
     QCOMPARE(int(info.st_mode & 07777), 0600);
     QVERIFY(data.read(QStringLiteral("ImageSetting.xml")).contains(pictures.at(0).toUtf8()));
-    QVERIFY(screenshots::save(window.get(), QStringLiteral("summary-page.png")));
     QVERIFY(screenshots::save(picture, QStringLiteral("saved-picture.png")));
 
     showSavedTab();

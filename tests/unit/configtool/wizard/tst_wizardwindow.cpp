@@ -136,8 +136,8 @@ void WizardWindowTest::initTestCase()
     QVERIFY2(capture->isValid(), qPrintable(capture->error()));
     QVERIFY(data.isValid());
     window = std::make_unique<MainWindow>(nullptr, [this] { return std::chrono::steady_clock::now() + clockAhead; });
-    window->resize(1589, 900);
-    window->show();
+    window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    window->showOnPrimaryScreen();
     QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>("version")->text(), QStringLiteral("v4.0.0.6"), 20000);
     QCOMPARE(page(), QStringLiteral("pageDiscover"));
     QVERIFY(!child<QPushButton>("pushButton_Next")->isEnabled());
@@ -237,7 +237,6 @@ void WizardWindowTest::runWithThreePlayers()
     auto *confirm = child<QCheckBox>("checkBoxConfirmPrimaryConnections");
     QVERIFY(confirm->isVisible());
     QVERIFY(!child<QPushButton>("pushButtonNextOnPrimaryConfig")->isEnabled());
-    QVERIFY(screenshots::save(window.get(), QStringLiteral("primary-walk-passed.png")));
 
     confirm->setChecked(true);
     QVERIFY(child<QPushButton>("pushButtonNextOnPrimaryConfig")->isEnabled());
@@ -249,7 +248,6 @@ void WizardWindowTest::runWithThreePlayers()
                           addressOf(3) + " state 3", addressOf(3) + " primary VYX-C:_vesk-p3_(10.43.21.13)",
                           // The ring walk starts at once: the first player is asked to cable its second port.
                           addressOf(1) + " port 1", addressOf(1) + " state 1"}));
-    QVERIFY(screenshots::save(window.get(), QStringLiteral("failover-page.png")));
 
     // Start Over from the failover page: the old queue is dropped, the players hear on the
     // new channel that the tool stopped, and the table starts empty.
