@@ -39,9 +39,10 @@ QString stamp(const QDateTime &moment)
            + moment.time().toString(QStringLiteral("hh-mm-ss"));
 }
 
-QString newPictureName(const QDateTime &moment)
+QString newPictureName(const QDateTime &moment, bool storedByEveryPlayer)
 {
-    return QStringLiteral("MAVO_TOPOLOGY_") + stamp(moment) + QStringLiteral(".png");
+    return QStringLiteral("MAVO_TOPOLOGY_") + stamp(moment)
+           + (storedByEveryPlayer ? QString() : QStringLiteral("_NOT_STORED")) + QStringLiteral(".png");
 }
 
 bool isSafeFileName(const QString &name)

@@ -13,9 +13,10 @@ namespace picturefiles {
 // The tool's per-user data folder (it also holds the list file).
 QString folder();
 
-// "yyyy-MM-dd_hh-mm-ss" of the moment, and the picture name made from it.
+// "yyyy-MM-dd_hh-mm-ss" of the moment, and the picture name made from it: the picture of
+// a run that not every player stored says so in its name.
 QString stamp(const QDateTime &moment);
-QString newPictureName(const QDateTime &moment);
+QString newPictureName(const QDateTime &moment, bool storedByEveryPlayer = true);
 
 // A single file name: not empty, no "/", "\", NUL or other control character, no leading dot.
 bool isSafeFileName(const QString &name);

@@ -47,6 +47,7 @@ const QString stepperFolder = QStringLiteral(":/Application_Phase3/resources/ves
 const QString beginStep = QStringLiteral("BeginCircle.png");
 const QString stepInProgress = QStringLiteral("InProgressCircle.png");
 const QString stepCompleted = QStringLiteral("CompletedCircle.png");
+const QString stepFailed = QStringLiteral("FailedCircle.png");
 
 // A stepper picture, scaled to its label keeping the aspect ratio.
 void setStep(QLabel *icon, const QString &picture)
@@ -100,7 +101,7 @@ MainWindow::MainWindow(QWidget *parent, StoredRingCheck::Clock clock) : QMainWin
     ringWalk = new SecondaryPortWalk(walk, this);
     enableStep = new PersistentEnableStep(walk, *notice, this);
     abandonment = new RunAbandonment(walk, *notice, this);
-    storedCheck = new StoredRingCheck(walk, std::move(clock), StoredRingCheck::defaultBound, this);
+    storedCheck = new StoredRingCheck(walk, *notice, std::move(clock), StoredRingCheck::defaultBound, this);
     drawing = new TopologyDrawing(walk, *notice, this);
     trayWidget = new view::SystemTrayWidget(this);
     ui->stackedWidget->setCurrentWidget(ui->pageDiscover);
@@ -488,7 +489,7 @@ void MainWindow::showSummary(const QStringList &notStored)
     setStep(ui->configureFailoverLabel, stepCompleted);
     setStepLine(ui->failoverToSummaryLine, true);
     // The last step, the ring every player stores, is ticked only when each showed it did.
-    setStep(ui->PairFailovericon, notStored.isEmpty() ? stepCompleted : stepInProgress);
+    setStep(ui->PairFailovericon, notStored.isEmpty() ? stepCompleted : stepFailed);
     setNormalfontsize(ui->configureFailoverStateLabel);
     drawLineAnimationWithVyxAndDisplay(ui->graphicsView, walk.configurationList());
     showTopologyData();

@@ -1,6 +1,7 @@
 #include "storedringcheck.h"
 
 #include "ringpairing.h"
+#include "walknotice.h"
 #include "wizardwalk.h"
 
 #include "protocol/configurationstates.h"
@@ -38,8 +39,9 @@ const VYXData *backedUpBy(const QList<VYXData> &players, const QList<PairedInfoS
 
 } // namespace
 
-StoredRingCheck::StoredRingCheck(WizardWalk &walk, Clock clock, std::chrono::milliseconds bound, QObject *parent)
-    : QObject(parent), walk(walk), clock(std::move(clock)), bound(bound)
+StoredRingCheck::StoredRingCheck(WizardWalk &walk, WalkNotice &notice, Clock clock, std::chrono::milliseconds bound,
+                                 QObject *parent)
+    : QObject(parent), walk(walk), notice(notice), clock(std::move(clock)), bound(bound)
 {
     timer.setInterval(checkIntervalMs);
     connect(&timer, &QTimer::timeout, this, &StoredRingCheck::check, Qt::DirectConnection);
@@ -67,16 +69,26 @@ QString StoredRingCheck::notStoredLine(const QString &player)
     return player + QStringLiteral(" has not stored its displays: run the configuration again");
 }
 
+QString StoredRingCheck::checkingLine() const
+{
+    return QStringLiteral("Checking that every VYX\nhas stored its displays (up to %1 s)")
+        .arg(std::chrono::duration_cast<std::chrono::seconds>(bound).count());
+}
+
 void StoredRingCheck::start()
 {
     startedAt = clock();
     timer.start();
+    notice.showNotice(checkingLine());
     check();
 }
 
 void StoredRingCheck::stop()
 {
+    if (!timer.isActive())
+        return;
     timer.stop();
+    notice.hideNotice();
 }
 
 void StoredRingCheck::check()
@@ -86,6 +98,7 @@ void StoredRingCheck::check()
     if (!notStored.isEmpty() && clock() - startedAt < bound)
         return;
     timer.stop();
+    notice.hideNotice();
     if (notStored.isEmpty()) {
         qInfo("Every VYX announces its display ids and its configuration: configuration is complete");
     } else {

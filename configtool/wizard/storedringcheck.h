@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 
+class WalkNotice;
 class WizardWalk;
 
 // The last look at the players before the summary of a run: each player's latest
@@ -19,7 +20,8 @@ class WizardWalk;
 // not yet stored; the summary then names it instead of calling the run complete.
 // Reads the walk's configuration list (merged announcements) at once and every
 // checkIntervalMs until every player shows it all or the bound has passed on the
-// monotonic clock it is given. GUI thread.
+// monotonic clock it is given; the wizard's notice says meanwhile what it waits for.
+// GUI thread.
 class StoredRingCheck : public QObject
 {
     Q_OBJECT
@@ -29,14 +31,16 @@ public:
     static constexpr int checkIntervalMs = 1000;
     static constexpr std::chrono::milliseconds defaultBound{30000};
 
-    explicit StoredRingCheck(WizardWalk &walk, Clock clock = &std::chrono::steady_clock::now,
-                             std::chrono::milliseconds bound = defaultBound, QObject *parent = nullptr);
+    StoredRingCheck(WizardWalk &walk, WalkNotice &notice, Clock clock = &std::chrono::steady_clock::now,
+                    std::chrono::milliseconds bound = defaultBound, QObject *parent = nullptr);
 
     // The players of the ring (in run order) whose announcement lacks any of it, each as
     // "<name> <address>" ("VYX-A 10.1.2.3").
     static QStringList playersNotStored(const QList<VYXData> &players);
     // The summary page's line for one of them.
     static QString notStoredLine(const QString &player);
+    // The notice while the check waits.
+    QString checkingLine() const;
 
 public Q_SLOTS:
     // Starts (or starts again) the look at the current configuration list.
@@ -52,6 +56,7 @@ private:
     void check();
 
     WizardWalk &walk;
+    WalkNotice &notice;
     const Clock clock;
     const std::chrono::milliseconds bound;
     QTimer timer;

@@ -7,11 +7,13 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFontMetrics>
 #include <QGraphicsView>
 #include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
-#include <QPixmap>
+#include <QPainter>
 #include <QTableWidget>
 
 namespace {
@@ -23,6 +25,10 @@ constexpr int pairTextPointSize = 11;
 const QString arrowIcon = QStringLiteral(":/Application_Phase3/resources/vesk-images/Arrow-forward-right.svg");
 // The colour of the tool's warning lines, as the saved-topology rows show a refused name.
 const QString warningColour = QStringLiteral("rgb(239, 41, 41)");
+// The band above the drawing in the picture of a run that was not stored: the page's colour.
+const QColor bandColour(0x18, 0x18, 0x18);
+constexpr int bandMargin = 10;
+constexpr int bandTextPixels = 16;
 const QString completeHeadline = QStringLiteral("Player Failover configuration is complete!");
 const QString notSavedMessage = QStringLiteral("<html><head/><body><p>") + completeHeadline
                                 + QStringLiteral("<br/>The reference image could not be saved.<br/></p></body></html>");
@@ -37,7 +43,28 @@ QTableWidgetItem *pairTextItem(const QString &text)
     return item;
 }
 
-QByteArray pngBytes(const QPixmap &picture)
+// The drawing below a band with the lines in the warning colour: opened later on its own,
+// the picture does not pass for a stored ring.
+QImage withWarningBand(const QImage &drawing, const QStringList &lines)
+{
+    QFont font;
+    font.setPixelSize(bandTextPixels);
+    const QFontMetrics metrics(font);
+    const qreal ratio = drawing.devicePixelRatio();
+    const int band = int(lines.size()) * metrics.lineSpacing() + 2 * bandMargin;
+    QImage marked(drawing.width(), drawing.height() + qRound(band * ratio), QImage::Format_RGB32);
+    marked.setDevicePixelRatio(ratio);
+    marked.fill(bandColour);
+    QPainter painter(&marked);
+    painter.setFont(font);
+    painter.setPen(QColor(239, 41, 41));
+    for (int i = 0; i < lines.size(); ++i)
+        painter.drawText(QPointF(bandMargin, bandMargin + metrics.ascent() + i * metrics.lineSpacing()), lines.at(i));
+    painter.drawImage(QPointF(0, band), drawing);
+    return marked;
+}
+
+QByteArray pngBytes(const QImage &picture)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -124,11 +151,12 @@ std::optional<ImageData> SummaryPage::saveToplogyImage()
     qInfo("Save Button Pressed");
     const QString folder = picturefiles::folder();
     const QDateTime now = QDateTime::currentDateTime();
-    const QString name = picturefiles::newPictureName(now);
+    const QString name = picturefiles::newPictureName(now, notStored.isEmpty());
     const QString path = folder + QLatin1Char('/') + name;
 
     layOut();
-    const QByteArray picture = pngBytes(topologyView->grab());
+    const QImage drawing = topologyView->grab().toImage();
+    const QByteArray picture = pngBytes(notStored.isEmpty() ? drawing : withWarningBand(drawing, notStored));
     if (picture.isEmpty() || !QDir().mkpath(folder) || !atomicfilewriter::write(path, picture, pictureFileMode)) {
         qInfo("Configuration Not Saved Error");
         completeMessage->setText(withHeadline(notSavedMessage));

@@ -34,8 +34,10 @@ public:
     void setNotStored(const QStringList &lines);
 
     // Writes the picture of the topology view (its labels and tiles included) as
-    // MAVO_TOPOLOGY_<stamp>.png and says on the page whether it was saved. The
-    // entry of the written picture; nothing when it could not be written.
+    // MAVO_TOPOLOGY_<stamp>.png and says on the page whether it was saved. A run that not
+    // every player stored is named MAVO_TOPOLOGY_<stamp>_NOT_STORED.png, and its picture
+    // has the not-stored lines above the drawing. The entry of the written picture;
+    // nothing when it could not be written.
     std::optional<ImageData> saveToplogyImage();
 
 private:

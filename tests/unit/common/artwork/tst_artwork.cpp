@@ -79,6 +79,7 @@ private Q_SLOTS:
             QStringLiteral("stepper/BeginCircle.png"),
             QStringLiteral("stepper/InProgressCircle.png"),
             QStringLiteral("stepper/CompletedCircle.png"),
+            QStringLiteral("stepper/FailedCircle.png"),
             QStringLiteral("VYX/VYX40QRM-darkGray-green2.png"),
             QStringLiteral("Display_Transparent.svg"),
             QStringLiteral("Arrow-forward-right.svg"),

@@ -184,6 +184,8 @@ void PictureRulesTest::newPictureName()
     QCOMPARE(picturefiles::newPictureName(moment), QStringLiteral("MAVO_TOPOLOGY_2026-03-03_14-05-09.png"));
     QCOMPARE(picturefiles::newPictureName(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59))),
              QStringLiteral("MAVO_TOPOLOGY_2026-12-31_23-59-59.png"));
+    QCOMPARE(picturefiles::newPictureName(moment, false),
+             QStringLiteral("MAVO_TOPOLOGY_2026-03-03_14-05-09_NOT_STORED.png"));
 }
 
 QTEST_GUILESS_MAIN(PictureRulesTest)

@@ -1,9 +1,11 @@
 // The look at the players' announcements before the summary of a run: each player must
 // announce its own display id, then that of the player it backs up in the ring, and the
 // fully configured state; the check waits for the announcements up to its bound (on a clock
-// of the test's) and names the players that do not show it.
+// of the test's), saying so in the wizard's notice meanwhile, and names the players that do
+// not show it.
 
 #include "messagecapture.h"
+#include "recordingnotice.h"
 #include "ringwalkfixture.h"
 
 #include "data/datametatypes.h"
@@ -34,6 +36,8 @@ VYXData announcing(int player, int state, const QList<int> &displays)
     record.setEdidList(ids);
     return record;
 }
+
+const QString checking = QStringLiteral("notice Checking that every VYX\nhas stored its displays (up to 30 s)");
 
 QString nameOf(int player)
 {
@@ -67,7 +71,8 @@ bool looksNoMore(WizardWalk &walk, const TestClock &clock)
 {
     const int reads = clock.reads();
     TestClock witnessClock;
-    StoredRingCheck witness(walk, witnessClock.function());
+    RecordingNotice witnessNotice;
+    StoredRingCheck witness(walk, witnessNotice, witnessClock.function());
     witness.start();
     const int witnessReads = witnessClock.reads();
     if (!QTest::qWaitFor([&] { return witnessClock.reads() > witnessReads; }, 20000))
@@ -129,14 +134,17 @@ private Q_SLOTS:
         WizardWalk walk;
         walk.setConfigurationList({announcing(0, FULLY_CONFIGURED, {0, 1}), announcing(1, FULLY_CONFIGURED, {})});
         TestClock clock;
-        StoredRingCheck check(walk, clock.function());
+        RecordingNotice notice;
+        StoredRingCheck check(walk, notice, clock.function());
         QSignalSpy finished(&check, &StoredRingCheck::finished);
         check.start();
         QCOMPARE(finished.size(), 0);
+        QCOMPARE(notice.changes, QStringList{checking});
         walk.mergeAnnouncement(announcing(1, FULLY_CONFIGURED, {1, 0}));
         QVERIFY(finished.wait(20000));
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.first().first().toStringList(), QStringList());
+        QCOMPARE(notice.changes, (QStringList{checking, QStringLiteral("notice off")}));
     }
 
     // Not a moment before the bound: a look just short of it reports nothing.
@@ -145,7 +153,8 @@ private Q_SLOTS:
         WizardWalk walk;
         walk.setConfigurationList({announcing(0, FULLY_CONFIGURED, {}), announcing(1, FULLY_CONFIGURED, {1, 0})});
         TestClock clock;
-        StoredRingCheck check(walk, clock.function());
+        RecordingNotice notice;
+        StoredRingCheck check(walk, notice, clock.function());
         QSignalSpy finished(&check, &StoredRingCheck::finished);
         MessageCapture log;
         check.start();
@@ -154,6 +163,7 @@ private Q_SLOTS:
         const int reads = clock.reads();
         QTRY_VERIFY_WITH_TIMEOUT(clock.reads() > reads, 20000);
         QCOMPARE(finished.size(), 0);
+        QVERIFY(notice.visible);
 
         clock.advance(std::chrono::milliseconds(1));
         QVERIFY(finished.wait(20000));
@@ -163,18 +173,34 @@ private Q_SLOTS:
         QVERIFY(log.contains(QStringLiteral("VYX [%1] announces state [6] and display ids []").arg(nameOf(0))));
         QVERIFY(looksNoMore(walk, clock));
         QCOMPARE(finished.size(), 1);
+        QCOMPARE(notice.changes, (QStringList{checking, QStringLiteral("notice off")}));
     }
 
-    // Stopped, it looks no more, though its bound has long passed.
+    // Every player stored it already: the notice goes with the first look.
+    void aRingStoredAtOnceLeavesNoNotice()
+    {
+        WizardWalk walk;
+        walk.setConfigurationList({announcing(0, FULLY_CONFIGURED, {0, 1}), announcing(1, FULLY_CONFIGURED, {1, 0})});
+        RecordingNotice notice;
+        StoredRingCheck check(walk, notice);
+        QSignalSpy finished(&check, &StoredRingCheck::finished);
+        check.start();
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(!notice.visible);
+    }
+
+    // Stopped, it looks no more, though its bound has long passed; the notice goes.
     void aRunStartedOverReportsNothing()
     {
         WizardWalk walk;
         walk.setConfigurationList({announcing(0, FULLY_CONFIGURED, {}), announcing(1, FULLY_CONFIGURED, {1, 0})});
         TestClock clock;
-        StoredRingCheck check(walk, clock.function());
+        RecordingNotice notice;
+        StoredRingCheck check(walk, notice, clock.function());
         QSignalSpy finished(&check, &StoredRingCheck::finished);
         check.start();
         check.stop();
+        QCOMPARE(notice.changes, (QStringList{checking, QStringLiteral("notice off")}));
         clock.advance(10 * StoredRingCheck::defaultBound);
         QVERIFY(looksNoMore(walk, clock));
         QCOMPARE(finished.size(), 0);

@@ -235,12 +235,27 @@ void SummaryPageTest::failedSaveIsSaidOnThePage()
 }
 
 // A run some player did not store is not called complete: the players are named in the
-// warning colour, and the picture is still saved.
+// warning colour, and the picture is still saved, marked as not stored in its name and with
+// the lines above the drawing.
 void SummaryPageTest::playersThatDidNotStoreTheRunAreNamed()
 {
     summary->setNotStored({QStringLiteral("VYX-A 10.1.2.3 has not stored its displays: run the configuration again"),
                            QStringLiteral("VYX-<b> has not stored its displays: run the configuration again")});
-    QVERIFY(finishRun().has_value());
+    const std::optional<ImageData> entry = finishRun();
+    QVERIFY(entry.has_value());
+    const QString name = QString::fromStdString(entry->Imgname);
+    QCOMPARE(name, QStringLiteral("MAVO_TOPOLOGY_") + QString::fromStdString(entry->imgModifiedDate)
+                       + QStringLiteral("_NOT_STORED.png"));
+    const QImage picture(data.path(name));
+    const qreal ratio = view->devicePixelRatio();
+    const int band = picture.height() - int(view->height() * ratio);
+    QCOMPARE(picture.width(), int(view->width() * ratio));
+    // Two lines of the warning colour in the band, the drawing below it as it was.
+    const TextRows lines = textRows(picture.copy(0, 0, picture.width(), band));
+    QVERIFY(band > 0 && lines.warningFirst >= 0);
+    QVERIFY2(lines.warningLast - lines.warningFirst > QFontMetrics(QFont()).height(), "two lines");
+    QCOMPARE(picture.pixel(QPoint(40, 30 + int(band / ratio)) * ratio), tileColour);
+
     QCOMPARE(message->text(),
              QStringLiteral("<html><head/><body><p><span style=\"color:rgb(239, 41, 41);\">VYX-A 10.1.2.3 has not "
                             "stored its displays: run the configuration again<br/>VYX-&lt;b&gt; has not stored its "
@@ -254,7 +269,10 @@ void SummaryPageTest::playersThatDidNotStoreTheRunAreNamed()
     QVERIFY(failed.plainFirst > failed.warningLast);
 
     summary->setNotStored({});
-    QVERIFY(summary->saveToplogyImage().has_value());
+    const std::optional<ImageData> stored = summary->saveToplogyImage();
+    QVERIFY(stored.has_value());
+    QVERIFY(!QString::fromStdString(stored->Imgname).contains(QStringLiteral("NOT_STORED")));
+    QCOMPARE(QImage(data.path(QString::fromStdString(stored->Imgname))).size(), view->size() * ratio);
     QCOMPARE(message->text(), savedText);
     const TextRows complete = textRows(message->grab().toImage());
     QCOMPARE(complete.warningFirst, -1);

@@ -27,9 +27,11 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -67,11 +69,26 @@ VYXData configured(int number, const QList<QByteArray> &displays)
     return player;
 }
 
+// The pixel rows holding text in the warning colour rgb(239, 41, 41), anti-aliased.
+int warningRows(const QImage &image)
+{
+    int rows = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        bool warning = false;
+        for (int x = 0; x < image.width() && !warning; ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            warning = pixel.red() - qMax(pixel.green(), pixel.blue()) > 120;
+        }
+        rows += warning ? 1 : 0;
+    }
+    return rows;
+}
+
 // Which picture of the stepper a step's icon shows.
 QString stepShown(const QLabel *icon)
 {
     const QImage shown = icon->pixmap().toImage();
-    for (const char *step : {"BeginCircle", "InProgressCircle", "CompletedCircle"}) {
+    for (const char *step : {"BeginCircle", "InProgressCircle", "CompletedCircle", "FailedCircle"}) {
         const QPixmap picture(QStringLiteral(":/Application_Phase3/resources/vesk-images/stepper/%1.png").arg(step));
         if (picture.scaled(icon->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation).toImage() == shown)
             return QString::fromLatin1(step);
@@ -597,28 +614,32 @@ void WizardWindowTest::pagesShareTheirColumns()
 }
 
 // A run of two players to its end. Each stored the ring: the summary calls it complete and
-// ticks every step. One lost the display on its second port in its last reboot: once the
-// wizard stops waiting for it, the page names it in the warning colour in place of
-// "complete", and the last step, the ring the players store, stays unticked; the picture
-// of what was configured is saved all the same.
+// ticks every step. One lost the display on its second port in its last reboot: while the
+// wizard waits for it, its notice says so; then the page names it in the warning colour in
+// place of "complete", the last step, the ring the players store, is marked failed, and the
+// picture of what was configured is saved all the same, marked as not stored in its name
+// and above its drawing. The Saved Topologies tab lists both pictures.
 void WizardWindowTest::summaryOfARun_data()
 {
     QTest::addColumn<bool>("stored");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("lastStep");
+    QTest::addColumn<QString>("pictureName");
     QTest::newRow("stored") << true
                             << QStringLiteral(
                                    "<html><head/><body><p>Player Failover configuration is complete!<br/>A reference "
                                    "image of above topology has been saved and can be viewed under the saved topology "
                                    "tab.<br/></p></body></html>")
-                            << QStringLiteral("CompletedCircle");
+                            << QStringLiteral("CompletedCircle")
+                            << QStringLiteral("^MAVO_TOPOLOGY_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.png$");
     QTest::newRow("not stored")
         << false
         << QStringLiteral("<html><head/><body><p><span style=\"color:rgb(239, 41, 41);\">VYX-B "
                           "10.43.21.12 has not stored its displays: run the configuration again</span><br/>A "
                           "reference image of above topology has been saved and can be viewed under the "
                           "saved topology tab.<br/></p></body></html>")
-        << QStringLiteral("InProgressCircle");
+        << QStringLiteral("FailedCircle")
+        << QStringLiteral("^MAVO_TOPOLOGY_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d_NOT_STORED\\.png$");
 }
 
 void WizardWindowTest::summaryOfARun()
@@ -626,6 +647,7 @@ void WizardWindowTest::summaryOfARun()
     QFETCH(bool, stored);
     QFETCH(QString, message);
     QFETCH(QString, lastStep);
+    QFETCH(QString, pictureName);
     data.clear();
     PrimaryPortWalk::firsttimeconfigcheck = true;
     QVERIFY(startOver());
@@ -651,7 +673,16 @@ void WizardWindowTest::summaryOfARun()
     if (stored) {
         QTRY_COMPARE_WITH_TIMEOUT(page(), QStringLiteral("pageSummary"), 60000);
     } else {
-        // The wizard waits for the player's last announcements: time passes, a second per look.
+        // The wizard waits for the player's last announcements, and says so.
+        Dialog *box = notice();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            box->isVisible()
+                && box->findChild<QLabel *>("label")->text()
+                       == QStringLiteral("Checking that every VYX\nhas stored its displays (up to 30 s)"),
+            patience::busyMachineMs);
+        QCOMPARE(page(), QStringLiteral("pageFailOverConfigure"));
+        QVERIFY(screenshots::saveScreen(QStringLiteral("checking-the-players.png")));
+        // Time passes, a second per look.
         QVERIFY(QTest::qWaitFor(
             [this] {
                 clockAhead += std::chrono::seconds(1);
@@ -666,8 +697,25 @@ void WizardWindowTest::summaryOfARun()
     QCOMPARE(stepShown(child<QLabel>("configureFailoverLabel")), QStringLiteral("CompletedCircle"));
     QCOMPARE(stepShown(child<QLabel>("PairFailovericon")), lastStep);
     QCOMPARE(child<QTableWidget>("tableWidget")->rowCount(), 2);
-    QCOMPARE(data.names().filter(QStringLiteral("MAVO_TOPOLOGY_")).size(), 1);
-    QVERIFY(screenshots::save(window.get(), QStringLiteral("summary-%1.png").arg(stored ? "complete" : "not-stored")));
+    QVERIFY(!notice() || !notice()->isVisible());
+    const QStringList pictures = data.names().filter(QStringLiteral("MAVO_TOPOLOGY_"));
+    QCOMPARE(pictures.size(), 1);
+    QVERIFY2(QRegularExpression(pictureName).match(pictures.first()).hasMatch(), qPrintable(pictures.first()));
+    // Above the drawing, the picture of a run not stored has the page's warning lines.
+    auto *view = child<QGraphicsView>("graphicsView");
+    const QImage picture(data.path(pictures.first()));
+    const int band = picture.height() - view->height() * view->devicePixelRatio();
+    QCOMPARE(picture.width(), view->width() * view->devicePixelRatio());
+    QCOMPARE(band > 0, !stored);
+    QCOMPARE(warningRows(picture.copy(0, 0, picture.width(), band)) > 0, !stored);
+    const QString state = stored ? QStringLiteral("complete") : QStringLiteral("not-stored");
+    QVERIFY(screenshots::save(window.get(), QStringLiteral("summary-%1.png").arg(state)));
+    QVERIFY(screenshots::save(picture, QStringLiteral("saved-picture-%1.png").arg(state)));
+    if (!stored) {
+        child<QTabWidget>("tabWidget")->setCurrentIndex(0);
+        QVERIFY(screenshots::save(window.get(), QStringLiteral("saved-topologies-complete-and-not-stored.png")));
+        child<QTabWidget>("tabWidget")->setCurrentIndex(1);
+    }
     QVERIFY(startOver());
 }
 
