@@ -68,17 +68,17 @@ QPoint SimLanTool::trayButton() const
     return QPoint(xdotool::geometry(id).width() - 71, 17);
 }
 
-QRgb SimLanTool::pixelAt(const QPoint &at) const
+QRgb SimLanTool::pixelAt(qulonglong window, const QPoint &at)
 {
-    const QRect frame = xdotool::geometry(id);
+    const QRect frame = xdotool::geometry(window);
     const QImage pixel =
         QGuiApplication::primaryScreen()->grabWindow(0, frame.x() + at.x(), frame.y() + at.y(), 1, 1).toImage();
     return pixel.isNull() ? 0 : pixel.pixel(0, 0);
 }
 
-bool SimLanTool::lightAt(const QPoint &at) const
+bool SimLanTool::lightAt(qulonglong window, const QPoint &at)
 {
-    return qGray(pixelAt(at)) > 200;
+    return qGray(pixelAt(window, at)) > 200;
 }
 
 bool SimLanTool::claimShownAt(int row) const
@@ -101,7 +101,7 @@ bool SimLanTool::claimShownAt(int row) const
 bool SimLanTool::nextEnabled() const
 {
     // Left of the button's text, on its face.
-    const QRgb face = pixelAt(nextButton() - QPoint(30, 0));
+    const QRgb face = pixelAt(id, nextButton() - QPoint(30, 0));
     return qBlue(face) > 160 && qRed(face) < 80;
 }
 

@@ -37,7 +37,9 @@ public:
     QPoint nextButton() const;
     QPoint trayButton() const;
     // The window shows something light there: a tick box of the discovery table, say.
-    bool lightAt(const QPoint &at) const;
+    bool lightAt(const QPoint &at) const { return lightAt(id, at); }
+    // The same for any window of the tool (one started otherwise).
+    static bool lightAt(qulonglong window, const QPoint &at);
     // The caption of a row of the discovery table shows the warning red: its key is claimed
     // from two addresses.
     bool claimShownAt(int row) const;
@@ -57,7 +59,7 @@ public:
 private:
     QDir logFolder() const;
     // The colour the screen shows at a point of the window.
-    QRgb pixelAt(const QPoint &at) const;
+    static QRgb pixelAt(qulonglong window, const QPoint &at);
 
     const SimLan &lan;
     const SimLanNode &node;

@@ -1,6 +1,13 @@
 // scripts/run-player keeps the simulated player off the network it was started on:
 // the service's and the application's sockets live in a network namespace of their own,
-// unless --lan asks for the caller's network, which the script warns about.
+// unless --lan asks for the caller's network, which the script warns about. With --tool the
+// configuration tool shows beside them, in the same namespace, and lists the player, as a
+// newcomer sees it on the test's own X server.
+
+#include "patience.h"
+#include "screenshots.h"
+#include "simlantool.h"
+#include "xdotool.h"
 
 #include <QFile>
 #include <QProcess>
@@ -16,6 +23,8 @@ constexpr quint16 ipcPort = 9080;
 constexpr quint16 configToolPort = 9088;
 constexpr quint16 announcementPort = 45454;
 const QSet<quint16> playerPorts{ipcPort, configToolPort, announcementPort};
+// Exactly the tool's window: the application's title begins alike.
+const QString toolTitle = QStringLiteral("^Vesk VYX Tarsel Suite – Configuration Tool$");
 
 // The UDP ports bound in the network namespace of the process ("self" for this one).
 QSet<quint16> udpPorts(const QString &pid)
@@ -54,11 +63,15 @@ private:
     QTemporaryDir folder;
     QProcess player;
 
-    void start(const QStringList &options)
+    // The application runs offscreen, unless the case shows windows on the test's X server.
+    void start(const QStringList &options, bool onDisplay = false)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("VESK_BUILD_DIR"), folder.path());
-        environment.remove(QStringLiteral("DISPLAY")); // the application runs offscreen
+        // The tool's single-instance lock, apart from other tests'.
+        environment.insert(QStringLiteral("TMPDIR"), folder.path());
+        if (!onDisplay)
+            environment.remove(QStringLiteral("DISPLAY"));
         player.setProcessEnvironment(environment);
         player.start(QStringLiteral(VESK_SCRIPTS_DIR "/run-player"),
                      options + QStringList{QStringLiteral("--bin"), QStringLiteral(VESK_BIN_DIR)});
@@ -102,7 +115,37 @@ private Q_SLOTS:
                  QByteArray("WARNING: --lan: the simulated player runs on this machine's network and announces itself "
                             "to the real LAN, where a configuration tool lists it and can pair it."));
     }
+
+    // The README's way to the configuration tool: its table lists the simulated player.
+    void toolListsThePlayer()
+    {
+        QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "needs an X server (the test runs on its own Xvfb)");
+        start({QStringLiteral("--tool")}, true);
+        qulonglong window = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((window = xdotool::run({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                         QStringLiteral("--name"), toolTitle})
+                                               .section(QLatin1Char('\n'), 0, 0)
+                                               .toULongLong())
+                                     != 0,
+                                 2 * patience::busyMachineMs);
+        // The player announces itself once it has read its HDMI ports.
+        QTRY_VERIFY_WITH_TIMEOUT(SimLanTool::lightAt(window, SimLanTool::tickBox(0)), 2 * patience::busyMachineMs);
+        QVERIFY(screenshots::saveScreen(QStringLiteral("tool-lists-the-player.png")));
+        const QString tool = xdotool::run({QStringLiteral("getwindowpid"), QString::number(window)});
+        QCOMPARE(networkNamespace(tool), networkNamespace(playerPid()));
+        QVERIFY(!SimLanTool::lightAt(window, SimLanTool::tickBox(1)));
+    }
+
+    void toolNeedsADisplay()
+    {
+        start({QStringLiteral("--tool")});
+        QVERIFY(player.waitForFinished(patience::busyMachineMs));
+        QCOMPARE(player.exitCode(), 2);
+        QCOMPARE(
+            player.readAllStandardError(),
+            QByteArray("run-player: --tool shows the configuration tool's window: it needs a display ($DISPLAY)\n"));
+    }
 };
 
-QTEST_GUILESS_MAIN(TestRunPlayer)
+QTEST_MAIN(TestRunPlayer)
 #include "tst_runplayer.moc"
