@@ -43,23 +43,25 @@ QTableWidgetItem *pairTextItem(const QString &text)
     return item;
 }
 
-// The drawing below a band with the lines in the warning colour: opened later on its own,
-// the picture does not pass for a stored ring.
+// The drawing below a band with the lines in the warning colour, wrapped at its width:
+// opened later on its own, the picture does not pass for a stored ring.
 QImage withWarningBand(const QImage &drawing, const QStringList &lines)
 {
     QFont font;
     font.setPixelSize(bandTextPixels);
-    const QFontMetrics metrics(font);
     const qreal ratio = drawing.devicePixelRatio();
-    const int band = int(lines.size()) * metrics.lineSpacing() + 2 * bandMargin;
+    const int width = qRound(drawing.width() / ratio);
+    const QString text = lines.join(QLatin1Char('\n'));
+    const QRect room(bandMargin, bandMargin, qMax(1, width - 2 * bandMargin), QWIDGETSIZE_MAX);
+    const QRect textArea = QFontMetrics(font).boundingRect(room, Qt::TextWordWrap, text);
+    const int band = textArea.height() + 2 * bandMargin;
     QImage marked(drawing.width(), drawing.height() + qRound(band * ratio), QImage::Format_RGB32);
     marked.setDevicePixelRatio(ratio);
     marked.fill(bandColour);
     QPainter painter(&marked);
     painter.setFont(font);
     painter.setPen(QColor(239, 41, 41));
-    for (int i = 0; i < lines.size(); ++i)
-        painter.drawText(QPointF(bandMargin, bandMargin + metrics.ascent() + i * metrics.lineSpacing()), lines.at(i));
+    painter.drawText(textArea, Qt::TextWordWrap, text);
     painter.drawImage(QPointF(0, band), drawing);
     return marked;
 }
