@@ -43,11 +43,14 @@ void openWithDesktop(const QString &path, const QString &what, QWidget *parent)
         return;
     }
 
-    // The application's child, so that it ends with the application at the latest.
+    // Owned by the application: an opener still waiting for its viewer when the program ends
+    // is ended then (the viewer stays).
     auto *process = new QProcess(QCoreApplication::instance());
     process->setProgram(program);
     process->setArguments({file});
-    // The opener and its viewer write where the program writes, never into a buffer of ours.
+    // The opener and its viewer read nothing of ours and write where the program writes,
+    // never into a buffer of ours.
+    process->setStandardInputFile(QProcess::nullDevice());
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     QObject::connect(
         process, &QProcess::finished, process,
