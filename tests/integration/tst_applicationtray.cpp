@@ -138,8 +138,8 @@ private Q_SLOTS:
 
     void trayIconAndMenu()
     {
+        // The icon shows in window-at-start.png already.
         QTRY_VERIFY_WITH_TIMEOUT(trayIconWindow() != 0, patience::busyMachineMs);
-        QVERIFY(screenshots::saveScreen(QStringLiteral("tray-icon.png")));
 
         QVERIFY2(openTrayMenu(), "the tray menu did not open");
         QVERIFY(screenshots::saveScreen(QStringLiteral("tray-menu.png")));

@@ -117,8 +117,8 @@ private Q_SLOTS:
                                                            + lan->bareNodes().first().netns);
         QVERIFY(toolNode->isEntered());
         window = std::make_unique<MainWindow>();
-        window->resize(1589, 900);
-        window->show();
+        window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        window->showOnPrimaryScreen();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }
 
