@@ -1,6 +1,7 @@
 #include "udpsocket.h"
 
 #include "protocol/ipcmessageid.h"
+#include "veskversion.h"
 
 #include <QDebug>
 #include <QHostAddress>
@@ -75,6 +76,13 @@ std::optional<uid_t> UDPSocket::receivePortTakenByAnotherAccount() const
     if (holder == ::geteuid())
         return std::nullopt;
     return holder;
+}
+
+bool UDPSocket::serviceRefusesThisAccount() const
+{
+    const std::optional<uid_t> service = UdpSocketOwner::of(QHostAddress(QHostAddress::LocalHost),
+                                                            vesk::ports::serviceIpc);
+    return service && !SocketOwnerCheck(*service, QByteArray(VESK_GROUP)).allows(::geteuid());
 }
 
 void UDPSocket::sendDataToSocket(SocketMessageFormatCommand data)

@@ -28,6 +28,9 @@ public:
     // The account that holds 127.0.0.1:9081 when this program could not bind it and
     // another account holds it now; nothing otherwise.
     std::optional<uid_t> receivePortTakenByAnotherAccount() const;
+    // Whether the service's socket (127.0.0.1:9080) is held by an account that answers
+    // only root, itself and the suite's group, and this program's user is none of them.
+    bool serviceRefusesThisAccount() const;
 
 Q_SIGNALS:
     // Only whole messages from the service's socket; the receiver runs synchronously.

@@ -26,6 +26,7 @@
 #include "ui_dialog.h"
 #include "ui_mainwindow.h"
 #include "ui_pfodialog.h"
+#include "veskversion.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -264,14 +265,19 @@ void MainWindow::onServiceHeartBeatMissing()
         return;
     isServiceMissingShown = true;
     centralWidget()->setEnabled(false);
-    // Another account that took the application's port first gets the service's notices
-    // instead of this program: the person is told whose it is.
-    const std::optional<uid_t> holder = mainController->getSocket()->receivePortTakenByAnotherAccount();
-    const QString text = holder ? QStringLiteral("Port %1 Is Held By Another Account, %2: The Service Cannot Reach "
-                                                 "This Application")
-                                      .arg(vesk::ports::applicationIpc)
-                                      .arg(SocketOwnerCheck::accountText(*holder))
-                                : QStringLiteral("Service Not Running, Please Restart The System");
+    // The service may run and still not reach this program: another account took the
+    // application's port first, or this user is outside the accounts the service answers.
+    // The person is told which, since a restart mends neither.
+    const ipc::UDPSocket *socket = mainController->getSocket();
+    const std::optional<uid_t> holder = socket->receivePortTakenByAnotherAccount();
+    QString text = QStringLiteral("Service Not Running, Please Restart The System");
+    if (holder)
+        text = QStringLiteral("Port %1 Is Held By Another Account, %2: The Service Cannot Reach This Application")
+                   .arg(vesk::ports::applicationIpc)
+                   .arg(SocketOwnerCheck::accountText(*holder));
+    else if (socket->serviceRefusesThisAccount())
+        text = QStringLiteral("The Service Does Not Answer This Account: Add It To The Group %1 And Log In Again")
+                   .arg(QString::fromLatin1(VESK_GROUP));
     qWarning("%s", qUtf8Printable(text));
     QMessageBox box(QMessageBox::Warning, suiteName, text);
     box.exec();

@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QLockFile>
 #include <QMessageBox>
 #include <QProcess>
@@ -33,12 +34,14 @@
 #include <cstdlib>
 #include <memory>
 
+#include <grp.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr uid_t nobody = 65534;
 const char serviceMissingChild[] = "--service-missing-child";
+const char asNobody[] = "--as-nobody";
 
 // Threads that carry the main thread's name: the main thread and the plain threads
 // of the program (Qt names its own), such as the application monitor's probe and
@@ -58,6 +61,16 @@ int plainThreads()
     return count;
 }
 
+// Hands the folder and all in it to nobody.
+bool giveToNobody(const QString &folder)
+{
+    bool given = ::chown(QFile::encodeName(folder).constData(), nobody, nobody) == 0;
+    QDirIterator entries(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (entries.hasNext())
+        given = ::lchown(QFile::encodeName(entries.next()).constData(), nobody, nobody) == 0 && given;
+    return given;
+}
+
 void reportThreadsAtExit()
 {
     std::fprintf(stderr, "plain threads at exit: %d\n", plainThreads());
@@ -67,6 +80,13 @@ void reportThreadsAtExit()
 // service-alive clock jumping a minute at every check.
 int runServiceMissingChild(int argc, char **argv)
 {
+    // A desktop user outside the accounts the service answers (no supplementary groups).
+    if (argc == 4 && qstrcmp(argv[3], asNobody) == 0
+        && (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0
+            || ::setresuid(nobody, nobody, nobody) != 0)) {
+        std::perror("dropping to nobody");
+        return 4;
+    }
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     application::registerMetaTypes();
@@ -254,20 +274,31 @@ private Q_SLOTS:
     void serviceMissingShowsOneBoxThenEnds_data()
     {
         QTest::addColumn<bool>("portTaken");
+        QTest::addColumn<bool>("outsideGroup");
         QTest::addColumn<QString>("text");
-        QTest::newRow("service silent") << false << QStringLiteral("Service Not Running, Please Restart The System");
+        QTest::newRow("service silent") << false << false
+                                        << QStringLiteral("Service Not Running, Please Restart The System");
         // Another account took the application's port first: the box names it.
         QTest::newRow("another account holds 9081")
-            << true
+            << true << false
             << QStringLiteral("Port 9081 Is Held By Another Account, uid 65534 (nobody): The Service Cannot Reach "
                               "This Application");
+        // The service's socket is root's, and the application's user is not in the suite's
+        // group: a restart would not help, membership does.
+        QTest::newRow("this account outside the group")
+            << false << true
+            << QStringLiteral(
+                   "The Service Does Not Answer This Account: Add It To The Group vesk-mavo And Log In Again");
     }
 
     void serviceMissingShowsOneBoxThenEnds()
     {
         QFETCH(bool, portTaken);
+        QFETCH(bool, outsideGroup);
         QFETCH(QString, text);
         std::unique_ptr<AccountSocket> holder;
+        if (outsideGroup && ::geteuid() != 0)
+            QSKIP("needs root: the application as another account");
         if (portTaken) {
             if (::geteuid() != 0)
                 QSKIP("needs root: a socket of another account");
@@ -288,8 +319,15 @@ private Q_SLOTS:
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QStringList arguments{QString::fromLatin1(serviceMissingChild), folder.path()};
+        if (outsideGroup) {
+            // Its program folder and its lock are its own, as a desktop user's are.
+            QVERIFY(giveToNobody(folder.path()));
+            environment.insert(QStringLiteral("TMPDIR"), folder.path());
+            arguments << QString::fromLatin1(asNobody);
+        }
         child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(serviceMissingChild), folder.path()});
+        child.start(QCoreApplication::applicationFilePath(), arguments);
         QVERIFY(child.waitForFinished(60000));
         const QString output = QString::fromLocal8Bit(child.readAllStandardError());
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output.right(3000)));
@@ -311,7 +349,7 @@ private Q_SLOTS:
 
 int main(int argc, char **argv)
 {
-    if (argc == 3 && qstrcmp(argv[1], serviceMissingChild) == 0)
+    if (argc >= 3 && qstrcmp(argv[1], serviceMissingChild) == 0)
         return runServiceMissingChild(argc, argv);
     QApplication application(argc, argv);
     TestApplicationStartBoxes test;
