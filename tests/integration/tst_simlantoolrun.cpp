@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QHostAddress>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -71,8 +72,13 @@ class TestSimLanToolRun : public QObject
     std::unique_ptr<SimLan> lan;
     std::unique_ptr<NetworkNamespaceScope> toolNode;
     std::unique_ptr<MainWindow> window;
+    // The tool's rows, in the order it heard the players: each one's place in players().
+    QList<int> rows;
 
     const QList<SimLanNode> &players() const { return lan->players(); }
+    // The player at place k of the ring, the tool's row k. Looked up afresh: a reboot gives
+    // the player a new service, whose pid its node then carries.
+    const SimLanNode &ring(int k) const { return players().at(rows.at(k % rows.size())); }
 
     template <class T>
     T *child(const char *name)
@@ -129,6 +135,13 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), n, 30000);
         for (int row = 0; row < n; ++row)
             QVERIFY(model->setData(model->index(row, 0), 1, Qt::EditRole));
+        for (const VYXData &row : model->getVYXList()) {
+            for (int i = 0; i < n; ++i) {
+                if (QHostAddress(row.getIp()).toString() == players().at(i).address)
+                    rows << i;
+            }
+        }
+        QCOMPARE(rows.size(), n);
         QVERIFY(child<QPushButton>("pushButton_Next")->isEnabled());
         QVERIFY(screenshots::save(window.get(), QStringLiteral("toolrun-discovery-ticked.png")));
         QTest::mouseClick(child<QPushButton>("pushButton_Next"), Qt::LeftButton);
@@ -156,8 +169,8 @@ private Q_SLOTS:
         const int n = int(players().size());
         for (int i = 0; i < n; ++i) {
             // Each player is backed up by the one before it in the ring.
-            const SimLanNode &current = players().at(i);
-            const SimLanNode &backup = players().at((i + n - 1) % n);
+            const SimLanNode &current = ring(i);
+            const SimLanNode &backup = ring(i + n - 1);
             // Asked to connect its second port.
             QTRY_VERIFY_WITH_TIMEOUT(portTypeCount(current, 1) >= 1, 60000);
             const QStringList display = firstDisplayOf(current);
@@ -208,11 +221,11 @@ private Q_SLOTS:
                                 "tab.<br/></p></body></html>"));
         const int n = int(players().size());
         // Each player is backed up by the one before it in the ring.
-        QList<QStringList> ring;
+        QList<QStringList> pairs;
         for (int k = 0; k < n; ++k)
-            ring << QStringList{keyOf(players().at(k)), keyOf(players().at((k + n - 1) % n))};
+            pairs << QStringList{keyOf(ring(k)), keyOf(ring(k + n - 1))};
         for (const SimLanNode &player : players()) {
-            QTRY_COMPARE_WITH_TIMEOUT(storedPairs(player), ring, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(storedPairs(player), pairs, 30000);
             QTRY_COMPARE_WITH_TIMEOUT(deviceState(player, QStringLiteral("CurrentVyxState")), QStringLiteral("6"),
                                       30000);
             QTRY_COMPARE_WITH_TIMEOUT(deviceState(player, QStringLiteral("CurrentVyxDisplayState")),
@@ -222,16 +235,15 @@ private Q_SLOTS:
         // Each player kept its own display and the one on its second port, the display of
         // the player after it, with the makers the firmware read.
         for (int i = 0; i < n; ++i) {
-            const SimLanNode &player = players().at(i);
+            const SimLanNode &player = ring(i);
             const QByteArray edids = fileOf(player, QStringLiteral("EDID.settings.xml"));
             QVERIFY2(edids.contains(displayId(player).toUtf8()), edids.constData());
-            QVERIFY2(edids.contains(displayId(players().at((i + 1) % n)).toUtf8()), edids.constData());
+            QVERIFY2(edids.contains(displayId(ring(i + 1)).toUtf8()), edids.constData());
             QVERIFY2(!edids.contains("manufacture_name=\"XX\""), edids.constData());
         }
-        const QByteArray firstTable = fileOf(players().first(), QStringLiteral("PairedInfoDetails.xml"));
+        const QByteArray firstTable = fileOf(ring(0), QStringLiteral("PairedInfoDetails.xml"));
         qInfo("PairedInfoDetails.xml: %s", firstTable.constData());
-        qInfo("VyxState.settings.xml: %s",
-              fileOf(players().first(), QStringLiteral("VyxState.settings.xml")).constData());
+        qInfo("VyxState.settings.xml: %s", fileOf(ring(0), QStringLiteral("VyxState.settings.xml")).constData());
 
         auto *table = child<QTableWidget>("tableWidget");
         QCOMPARE(table->rowCount(), n);
@@ -256,10 +268,11 @@ private Q_SLOTS:
         QVERIFY(settled(*lan, everyPlayer));
         const int n = int(players().size());
         for (int k = 0; k < n; ++k) {
-            const SimLanNode &stopped = players().at(k);
-            const SimLanNode &backup = players().at((k + n - 1) % n);
+            const SimLanNode &stopped = ring(k);
+            const SimLanNode &backup = ring(k + n - 1);
             Silenced silent(stopped);
-            QTRY_VERIFY_WITH_TIMEOUT(!switchesTo(backup, 2, silent.atNs).isEmpty(), 60000);
+            QTRY_VERIFY2_WITH_TIMEOUT(!switchesTo(backup, 2, silent.atNs).isEmpty(), qPrintable(failoverTrail(backup)),
+                                      60000);
             const qint64 takenNs = switchesTo(backup, 2, silent.atNs).first();
             // The take-over holds while the player is silent: a whole cycle of the backup's
             // firmware calls runs without a switch back.
