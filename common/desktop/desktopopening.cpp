@@ -56,6 +56,9 @@ void openWithDesktop(const QString &path, const QString &what, QWidget *parent)
         process, &QProcess::finished, process,
         [process, where, notOpened](int code, QProcess::ExitStatus status) {
             process->deleteLater();
+            // Ended with the program: no window may open any more, and the viewer stays.
+            if (QCoreApplication::closingDown())
+                return;
             if (status == QProcess::NormalExit && code == 0)
                 qInfo("The desktop opened [%s]", qUtf8Printable(where));
             else if (status == QProcess::NormalExit)

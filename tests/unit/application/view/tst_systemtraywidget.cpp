@@ -2,6 +2,7 @@
 // players follow the lists they are given (an existing entry keeps its title and
 // place, its dot follows the state), the About titles, and the fixed entries.
 
+#include "messagecapture.h"
 #include "patience.h"
 #include "standinopener.h"
 #include "view/systemtraywidget.h"
@@ -226,6 +227,7 @@ private Q_SLOTS:
         const QString document = folder + QStringLiteral("/Linux_License.html");
         StandInOpener opener;
         QVERIFY(opener.isValid());
+        MessageCapture log;
 
         QFile::remove(document);
         licence->trigger();
@@ -235,7 +237,10 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
         licence->trigger();
-        QTRY_COMPARE_WITH_TIMEOUT(opener.files(), QStringList{QDir::cleanPath(document)}, patience::busyMachineMs);
+        // Until the opener has ended: it reads its status from the stand-in.
+        const QString opened = QStringLiteral("The desktop opened [%1]").arg(QDir::cleanPath(document));
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(opened), patience::busyMachineMs);
+        QCOMPARE(opener.files(), QStringList{QDir::cleanPath(document)});
         QFile::remove(document);
     }
 };

@@ -10,6 +10,8 @@
 #include "patience.h"
 #include "standinopener.h"
 
+#include <QApplication>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -25,6 +27,18 @@ QString notOpenedText(const QString &what, const QString &file)
            + QStringLiteral(" could not be opened: the desktop has no program to open it.\n\nYou can open it with a "
                             "program of your choice. It is here:\n")
            + file;
+}
+
+// Set, this test program is instead a program that hands the file named here to the opener
+// and ends while the opener still runs.
+const char endWhileOpening[] = "DESKTOPOPENING_END_WHILE_OPENING";
+
+int openThenEnd(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    openWithDesktop(qEnvironmentVariable(endWhileOpening), QStringLiteral("The log file"));
+    const QList<QProcess *> openers = app.findChildren<QProcess *>();
+    return openers.size() == 1 && openers.first()->waitForStarted(patience::busyMachineMs) ? 0 : 2;
 }
 
 // The log has its line on what became of the file.
@@ -136,7 +150,36 @@ private Q_SLOTS:
         QCOMPARE(seen.first().text, notOpenedText(QStringLiteral("The log file"), file));
         QVERIFY(seen.first().parentless);
     }
+
+    // The program ends the opener it still waits for: that is no failure to show, and no
+    // window may open while the application goes.
+    void theProgramEndsWhileTheOpenerRuns()
+    {
+        StandInOpener opener;
+        QVERIFY(opener.isValid());
+        opener.hold();
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(endWhileOpening), file);
+        program.setProcessEnvironment(environment);
+        program.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(program.waitForFinished(patience::busyMachineMs));
+
+        const QByteArray errors = program.readAllStandardError();
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY2(!errors.contains("No program of the desktop opened"), errors.constData());
+    }
 };
 
-QTEST_MAIN(DesktopOpeningTest)
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsSet(endWhileOpening))
+        return openThenEnd(argc, argv);
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    DesktopOpeningTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_desktopopening.moc"
