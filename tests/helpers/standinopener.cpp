@@ -6,9 +6,10 @@ namespace {
 
 const QByteArray script = "#!/bin/sh\n"
                           "folder=$(dirname \"$0\")\n"
+                          "status=$(cat \"$folder/status\")\n"
                           "printf '%s\\n' \"$1\" >>\"$folder/files\"\n"
                           "while [ -e \"$folder/held\" ]; do sleep 0.05; done\n"
-                          "exit \"$(cat \"$folder/status\")\"\n";
+                          "exit \"$status\"\n";
 
 bool writeFile(const QString &name, const QByteArray &content)
 {
@@ -22,8 +23,8 @@ StandInOpener::StandInOpener(int exitStatus) : path(qgetenv("PATH"))
 {
     const QString opener = folder.filePath(QStringLiteral("xdg-open"));
     valid = folder.isValid() && writeFile(opener, script)
-            && QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    setExitStatus(exitStatus);
+            && QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)
+            && writeFile(folder.filePath(QStringLiteral("status")), QByteArray::number(exitStatus) + '\n');
     const qsizetype firstEnd = path.indexOf(':');
     const QByteArray fakes = firstEnd < 0 ? path : path.left(firstEnd);
     const QByteArray rest = firstEnd < 0 ? QByteArray() : path.mid(firstEnd);
@@ -34,11 +35,6 @@ StandInOpener::~StandInOpener()
 {
     release();
     qputenv("PATH", path);
-}
-
-void StandInOpener::setExitStatus(int status)
-{
-    valid = writeFile(folder.filePath(QStringLiteral("status")), QByteArray::number(status) + '\n') && valid;
 }
 
 void StandInOpener::hold()

@@ -6,8 +6,9 @@
 
 // While it lives, the desktop's opener is a stand-in: an `xdg-open` on PATH, right after the
 // recording fakes, that records the file it is given and ends with the status the test set
-// (xdg-open's own: 0 opened, 3 no program for it, 4 the action failed). Held, it runs until
-// released, as xdg-open does while the viewer it started stays open.
+// (xdg-open's own: 0 opened, 3 no program for it, 4 the action failed), read as it starts,
+// so it ends as set even after this is gone. Held, it runs until released, as xdg-open does
+// while the viewer it started stays open.
 class StandInOpener
 {
 public:
@@ -17,7 +18,6 @@ public:
     StandInOpener &operator=(const StandInOpener &) = delete;
 
     bool isValid() const { return valid; }
-    void setExitStatus(int status);
     // Openers started from now on wait; released, the waiting ones end.
     void hold();
     void release();
