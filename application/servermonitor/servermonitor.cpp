@@ -250,13 +250,25 @@ bool ServerMonitor::waitForPass(std::chrono::steady_clock::time_point passAt)
         }
         // Keys are unique, so updateServerState finds the one entry a result belongs to.
         for (const ServerCheckResult &result : std::as_const(results)) {
-            checksUnderWay.remove(std::get<long long>(result));
+            const qint64 key = std::get<long long>(result);
+            checksUnderWay.remove(key);
+            // Started before its monitoring was switched off: the server stays off.
+            if (!isMonitored(key))
+                continue;
             for (int i = 0; i < getCurrentNumServers(); ++i)
                 updateServerState(result, i);
         }
         if (std::chrono::steady_clock::now() >= passAt)
             return true;
     }
+}
+
+bool ServerMonitor::isMonitored(qint64 key)
+{
+    const std::lock_guard<std::mutex> lock(listMutex);
+    return std::any_of(serverList.cbegin(), serverList.cend(), [key](const ServerMonitorStruct &server) {
+        return server.key == key && server.monitoringEnabled;
+    });
 }
 
 void ServerMonitor::dispatchChecks()

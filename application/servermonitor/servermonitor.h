@@ -73,6 +73,7 @@ private:
     // Waits for the time of the next pass, applying the results that come meanwhile;
     // false when the worker is to stop instead.
     bool waitForPass(std::chrono::steady_clock::time_point passAt);
+    bool isMonitored(qint64 key);
     // Starts the check of every due server of this pass that is not being checked; counts the others down.
     void dispatchChecks();
     void startCheck(const ServerMonitorStruct &server);

@@ -220,6 +220,25 @@ private Q_SLOTS:
         ServerMonitorFixture::stopMonitor(monitor);
     }
 
+    // A check under way when monitoring is switched off ends without switching it back.
+    void monitoringOffDuringACheck()
+    {
+        LoopbackHttpServer target(200);
+        LoopbackHttpServer slow(200);
+        slow.setRedirect(url(target, "x").toUtf8(), 500);
+        fixture.plugIn();
+        Published published;
+        auto monitor = fixture.startMonitor({ServerMonitorFixture::server(url(slow, "x"), 86400, 1)});
+        QTRY_COMPARE_WITH_TIMEOUT(slow.requestCount(), 1, patience::busyMachineMs);
+
+        monitor->setServerMonitoring(0, false);
+        QTRY_COMPARE_WITH_TIMEOUT(target.requestCount(), 1, patience::busyMachineMs);
+        const int passesBefore = published.passes;
+        QTRY_VERIFY_WITH_TIMEOUT(published.passes >= passesBefore + 2, patience::busyMachineMs);
+        QCOMPARE(stateOf(*monitor, 0), notMonitored);
+        ServerMonitorFixture::stopMonitor(monitor);
+    }
+
     // Keys are handed out once: servers added within one second differ, and
     // removing one never takes another.
     void addAndRemoveByKey()
