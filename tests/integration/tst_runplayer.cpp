@@ -128,8 +128,13 @@ private Q_SLOTS:
                                                .toULongLong())
                                      != 0,
                                  2 * patience::busyMachineMs);
-        // The player announces itself once it has read its HDMI ports.
-        QTRY_VERIFY_WITH_TIMEOUT(SimLanTool::lightAt(window, SimLanTool::tickBox(0)), 2 * patience::busyMachineMs);
+        // The player announces itself once it has read its HDMI ports. The application's window
+        // may have come up over the tool's: brought to the front, as a person would.
+        const auto listsThePlayer = [window] {
+            xdotool::run({QStringLiteral("windowraise"), QString::number(window)});
+            return SimLanTool::lightAt(window, SimLanTool::tickBox(0));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(listsThePlayer(), 2 * patience::busyMachineMs);
         QVERIFY(screenshots::saveScreen(QStringLiteral("tool-lists-the-player.png")));
         const QString tool = xdotool::run({QStringLiteral("getwindowpid"), QString::number(window)});
         QCOMPARE(networkNamespace(tool), networkNamespace(playerPid()));
