@@ -59,6 +59,12 @@ class TestSimLanInstructions : public QObject
         return QTest::qWaitFor([&] { return serviceLog(player()).contains(line); }, timeoutMs);
     }
 
+    // How often the application has put an instruction away since the test began.
+    int instructionsHidden() const
+    {
+        return int(serviceLog(player()).count(QStringLiteral("From HDMI PORT ::  hdmi port display message [6]")));
+    }
+
     // Plugs or unplugs a cable of the player as a person does (vesk-simctl plug/unplug PORT).
     void cable(const QString &action, int port) const
     {
@@ -140,8 +146,13 @@ private Q_SLOTS:
                 },
                 patience::busyMachineMs));
         }
+        const int hiddenBefore = instructionsHidden();
         QVERIFY(send(MANAGE_HDMI_PORT, index));
         QVERIFY(logged(QStringLiteral("From HDMI PORT ::  hdmi port display message [%1]").arg(index)));
+        // A step done already is ended by the service's 6, which may come after the page has
+        // shown nothing yet: the tool goes on only once it has arrived.
+        if (doneAtOnce)
+            QVERIFY(QTest::qWaitFor([&] { return instructionsHidden() > hiddenBefore; }, patience::busyMachineMs));
         // The page's picture is taken either way: it shows what came instead.
         QColor shown;
         const bool asked = QTest::qWaitFor([&] { return near(shown = pageColour(), colour) != doneAtOnce; },
