@@ -3,6 +3,18 @@
 #include <QByteArray>
 #include <QString>
 
+#include <unistd.h>
+
+// Enters the account database of the test's own (privateaccounts::enter), or skips the test
+// function without root.
+#define VESK_ENTER_PRIVATE_ACCOUNTS_OR_SKIP(passwd, group)                                                             \
+    do {                                                                                                               \
+        if (::geteuid() != 0)                                                                                          \
+            QSKIP("needs root: sockets of other accounts and an account database of the test's own");                  \
+        QString accountsError;                                                                                         \
+        QVERIFY2(privateaccounts::enter(passwd, group, &accountsError), qPrintable(accountsError));                    \
+    } while (false)
+
 // An account database of the test's own: /etc/passwd and /etc/group are replaced, for
 // this process and the processes it starts afterwards, by files the test writes, in a
 // mount namespace of its own that ends with the process (nothing reaches the machine's

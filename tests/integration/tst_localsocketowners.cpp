@@ -20,8 +20,6 @@
 
 #include <memory>
 
-#include <unistd.h>
-
 namespace {
 
 constexpr uid_t alice = 47201;   // a desktop user who manages the player: in vesk-mavo
@@ -66,10 +64,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        if (::geteuid() != 0)
-            QSKIP("needs root: sockets of other accounts and an account database of the test's own");
-        QString error;
-        QVERIFY2(privateaccounts::enter(passwd, group, &error), qPrintable(error));
+        VESK_ENTER_PRIVATE_ACCOUNTS_OR_SKIP(passwd, group);
         sim = std::make_unique<SimDevice>();
         client = std::make_unique<IpcClient>();
         service = std::make_unique<ServiceProcess>(*sim);

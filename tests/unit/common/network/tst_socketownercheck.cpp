@@ -80,10 +80,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        if (::geteuid() != 0)
-            QSKIP("needs root: sockets of other accounts and an account database of the test's own");
-        QString error;
-        QVERIFY2(privateaccounts::enter(passwd, group, &error), qPrintable(error));
+        VESK_ENTER_PRIVATE_ACCOUNTS_OR_SKIP(passwd, group);
         QVERIFY(receiver.bind(QHostAddress(QHostAddress::LocalHost), 0));
     }
 
