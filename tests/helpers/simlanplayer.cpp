@@ -55,6 +55,13 @@ QList<qint64> switchesTo(const SimLanNode &player, int port, qint64 afterNs)
     return callTimes(player, QStringLiteral("switch_hdmi_display_to"), port, afterNs, true);
 }
 
+bool holdsTheDisplay(const SimLanNode &player, qint64 afterNs)
+{
+    const QList<qint64> taken = switchesTo(player, 2, afterNs);
+    const QList<qint64> given = switchesTo(player, 1, afterNs);
+    return !taken.isEmpty() && (given.isEmpty() || given.last() < taken.last());
+}
+
 QList<qint64> hotPlugReadsOf(const SimLanNode &player, int port, qint64 afterNs)
 {
     return callTimes(player, QStringLiteral("get_hpd_in_out_pin_state_on_hdmi_port"), port, afterNs, false);

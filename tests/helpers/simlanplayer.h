@@ -18,6 +18,9 @@ qint64 monotonicNs();
 QList<SimCallRecord> calls(const SimLanNode &player);
 // Monotonic times of the successful switches of the display to the port, after the time.
 QList<qint64> switchesTo(const SimLanNode &player, int port, qint64 afterNs = 0);
+// Whether the player shows the display of the player it backs up: its last switch since the
+// time went to the second port.
+bool holdsTheDisplay(const SimLanNode &player, qint64 afterNs = 0);
 // Monotonic times of the hot-plug reads of the port (successful or not), after the time.
 QList<qint64> hotPlugReadsOf(const SimLanNode &player, int port, qint64 afterNs = 0);
 // The heartbeat LED (C) as the simulated firmware shows it; -1 before the first write.

@@ -44,14 +44,6 @@ QString entry(const QString &address, const SimLanNode &player)
     return address + QLatin1Char(' ') + keyOf(player);
 }
 
-// Whether the player holds the display of the player it backs up: its last switch went to port 2.
-bool holdsTheDisplay(const SimLanNode &player, qint64 afterNs)
-{
-    const QList<qint64> taken = switchesTo(player, 2, afterNs);
-    const QList<qint64> given = switchesTo(player, 1, afterNs);
-    return !taken.isEmpty() && (given.isEmpty() || given.last() < taken.last());
-}
-
 // Monotonic times as seconds after a start, for the record.
 QString secondsAfter(const QList<qint64> &timesNs, qint64 startNs)
 {
