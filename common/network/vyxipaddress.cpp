@@ -21,7 +21,10 @@ bool isIPv4(const QHostAddress &address)
 
 VYXIPAddress::VYXIPAddress() : VYXIPAddress(&NetworkInterfaceRecord::allInterfaces) {}
 
-VYXIPAddress::VYXIPAddress(InterfaceSource source) : source_(std::move(source)) {}
+VYXIPAddress::VYXIPAddress(InterfaceSource source, PairAddressSource pairAddresses)
+    : source_(std::move(source)), pairAddresses_(std::move(pairAddresses))
+{
+}
 
 QMap<QNetworkInterface::InterfaceType, QHostAddress> VYXIPAddress::getActiveNetworks()
 {
@@ -40,15 +43,14 @@ QMap<QNetworkInterface::InterfaceType, QHostAddress> VYXIPAddress::getActiveNetw
     return networks;
 }
 
+OwnAddressRule::Choice VYXIPAddress::ownAddress()
+{
+    return OwnAddressRule::choose(source_(), pairAddresses_());
+}
+
 quint32 VYXIPAddress::getIP()
 {
-    const QMap<QNetworkInterface::InterfaceType, QHostAddress> networks = getActiveNetworks();
-    QHostAddress address(QStringLiteral("0.0.0.0"));
-    if (networks.contains(QNetworkInterface::Ethernet))
-        address = networks.value(QNetworkInterface::Ethernet);
-    else if (networks.contains(QNetworkInterface::Wifi))
-        address = networks.value(QNetworkInterface::Wifi);
-    return address.toIPv4Address();
+    return ownAddress().address;
 }
 
 bool VYXIPAddress::hasActiveNetwork()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "networkinterfacerecord.h"
+#include "ownaddressrule.h"
 #include "protocol/ledrecords.h"
 
 #include <QHostAddress>
@@ -20,13 +21,17 @@ class VYXIPAddress
 {
 public:
     using InterfaceSource = std::function<QList<NetworkInterfaceRecord>()>;
+    using PairAddressSource = std::function<QList<quint32>()>;
 
     VYXIPAddress(); // reads the machine's interfaces
-    explicit VYXIPAddress(InterfaceSource source);
+    // pairAddresses: the pair table's addresses the own address is chosen by.
+    explicit VYXIPAddress(InterfaceSource source, PairAddressSource pairAddresses = &OwnAddressRule::pairAddresses);
 
     // Active IPv4 address per interface type; of several, the last one wins.
     QMap<QNetworkInterface::InterfaceType, QHostAddress> getActiveNetworks();
-    // Host-order IPv4: the Ethernet address, else the Wi-Fi one, else 0.
+    // The own IPv4 address, its interface and why (OwnAddressRule).
+    OwnAddressRule::Choice ownAddress();
+    // Host-order IPv4: the own address, 0 none.
     quint32 getIP();
     // A running Ethernet or Wi-Fi interface has an IPv4 address.
     bool hasActiveNetwork();
@@ -38,6 +43,7 @@ public:
 
 private:
     InterfaceSource source_;
+    PairAddressSource pairAddresses_;
     QMap<int, CORRESPONDING_LED> interfaceLedMap;
 };
 

@@ -257,9 +257,6 @@ void WDTMain::makeConnection(bool failoverCapable)
               SLOT(setWMICallOutput(wmi_output_t, int)), Qt::DirectConnection);
     c.connect(19, &m_receiver, SIGNAL(notifyWMICallOutout(SocketMessageFormatCommand, int)), &m_sender, reply,
               Qt::DirectConnection);
-    // 21 runs in the receiver thread when an announcement changed the list.
-    c.connect(21, multicastController, SIGNAL(notifyMulticastVYXListChanged(QList<ConfigVYXDetail>)), m_wmi.get(),
-              SLOT(multicastVyxList(QList<ConfigVYXDetail>)), Qt::DirectConnection);
     c.connect(20, heartbeat, SIGNAL(notifyVyxIsDown(QString)), m_wmi.get(), SLOT(vyxDownCall(QString)),
               Qt::AutoConnection);
     c.connect(22, heartbeat, SIGNAL(notifySwitchToPort1()), m_wmi.get(), SLOT(vyxUpCall()), Qt::AutoConnection);

@@ -47,9 +47,13 @@ bool PlayerFailoverController::getPlayerFailoverStatus()
 
 void PlayerFailoverController::init()
 {
+    const bool enabled = getPlayerFailoverStatus();
+    // The device list starts now: nobody is absent from it before it could have been heard.
+    if (enabled)
+        parts.pairing->awaitPartners();
     parts.multicast->init(false);
     const std::lock_guard lock(mutex);
-    if (!getPlayerFailoverStatus())
+    if (!enabled)
         return;
     qInfo("Player Failover is enabled");
     parts.pairing->init();
@@ -75,6 +79,7 @@ void PlayerFailoverController::onPlayerFailoverSettingChange(int status)
     qInfo("Player Failover enabled from Application");
     store()->setPlayerFailOverValue(status);
     store()->writeXML(XMLFileType::ADVANCED_SETTINGS);
+    parts.pairing->awaitPartners(); // the device list starts again below
     parts.pairing->init();
     qInfo("Enabling Player Failover. Initializing Paired Information Called");
     parts.heartbeat->init(parts.pairing->getCurrentVyx().portsConnected);

@@ -1,11 +1,15 @@
 #include "vyxpairingcontroller.h"
 
+#include "partnerjudgement.h"
 #include "sendhbdownnotification.h"
 #include "vyxedidinfo.h"
 
 #include "heartbeat/heartbeatcontroller.h"
 #include "multicast/multicastmessagecontroller.h"
+#include "network/ownaddressrule.h"
 #include "settings/xmlreadwritecontrollerbase.h"
+
+#include <QSet>
 
 #include <algorithm>
 
@@ -30,9 +34,7 @@ VYXPairingController *VYXPairingController::getInst()
     static VYXPairingController instance([] {
         Sources sources;
         sources.deviceList = [] { return multicast::MulticastMessageController::getInst()->getVyxList(); };
-        sources.trustedDeviceList = [] {
-            return multicast::MulticastMessageController::getInst()->getTrustedVyxList();
-        };
+        sources.partnerRecords = [] { return multicast::MulticastMessageController::getInst()->getPartnerRecords(); };
         auto identity = std::make_shared<VYXEDIDInfo>();
         sources.ownRecord = [identity] { return identity->getVyx(); };
         sources.heartbeat = heartbeat::HeartBeatController::getInst();
@@ -40,6 +42,7 @@ VYXPairingController *VYXPairingController::getInst()
         sources.partners = [](const QHash<QByteArray, quint32> &partners) {
             multicast::MulticastMessageController::getInst()->setPartners(partners);
         };
+        sources.pairAddresses = &OwnAddressRule::setPairAddresses;
         return sources;
     }());
     return &instance;
@@ -48,6 +51,8 @@ VYXPairingController *VYXPairingController::getInst()
 VYXPairingController::VYXPairingController(Sources sources, QObject *parent)
     : QObject(parent), sources(std::move(sources))
 {
+    awaitTimer.setSingleShot(true);
+    connect(&awaitTimer, &QTimer::timeout, this, &VYXPairingController::CreatePairedInfo);
     store()->readXML(XMLFileType::PAIRING);
     setConfiguredVYXPairingist(store()->getConfiguredPairedInfoSaved());
 }
@@ -57,14 +62,17 @@ void VYXPairingController::setConfiguredVYXPairingist(const QList<PairedInfoStru
     const std::lock_guard lock(mutex);
     pairedInfoMap.clear();
     QHash<QByteArray, quint32> partners; // key to the address stored for its player
+    QList<quint32> addresses;
     for (const PairedInfoStruct &entry : list) {
         pairedInfoMap.insert(QString::fromUtf8(entry.selfKey()), QString::fromUtf8(entry.pairedKey()));
         partners.insert(entry.selfKey(), entry.ip);
+        addresses << entry.ip;
     }
     for (const PairedInfoStruct &entry : list)
         partners.insert(entry.pairedKey(), partners.value(entry.pairedKey()));
     partners.remove(QByteArray());
     sources.partners(partners);
+    sources.pairAddresses(addresses);
     sources.heartbeat->setPairedInfoMap(pairedInfoMap);
     sources.notification->pubSetPairedInfoMap(pairedInfoMap);
 }
@@ -94,25 +102,32 @@ void VYXPairingController::createPairedInfoLocked()
         return !pairedInfoMap.contains(key) || key == ownKey;
     };
 
-    // Heartbeats go where the key is announced now (a player with a new lease too); whether
-    // and where a partner is watched is what its stored address announced.
+    // Heartbeats go where the key is announced now (a player with a new lease too), and to the
+    // stored address of a partner the list has not heard; every partner is watched, and covered
+    // as failover trusts it.
     QList<int> senders;
+    QSet<QString> listed;
     for (const ConfigVYXDetail &device : std::as_const(vyxInfoList)) {
-        if (!unpaired(device))
-            senders << int(device.ip);
-    }
-    QList<PairedInfoStruct> monitored;
-    for (const ConfigVYXDetail &device : sources.trustedDeviceList()) {
         if (unpaired(device))
             continue;
-        const QString key = keyOf(device);
+        senders << int(device.ip);
+        listed.insert(keyOf(device));
+    }
+    QList<PairedInfoStruct> monitored;
+    for (const ConfigVYXDetail &partner : sources.partnerRecords()) {
+        if (unpaired(partner))
+            continue;
+        const QString key = keyOf(partner);
+        if (!listed.contains(key) && partner.ip != 0)
+            senders << int(partner.ip);
+        if (!PartnerJudgement::coverable(partner))
+            continue;
         PairedInfoStruct entry;
-        entry.ip = device.ip;
+        entry.ip = partner.ip;
         entry.status = HEARTBEAT_ALIVE;
         entry.setPairedKey(pairedInfoMap.value(key.trimmed()).trimmed().toUtf8());
         entry.setSelfKey(key.trimmed().toUtf8());
-        if (device.displayMode == DISPLAY_MODE_PERSISTENT)
-            monitored << entry;
+        monitored << entry;
     }
 
     const bool paired = !pairedInfoMap.isEmpty();
@@ -120,14 +135,17 @@ void VYXPairingController::createPairedInfoLocked()
     const bool sending = sources.heartbeat->getHeartBeatSendStatus();
     if (paired) {
         const QString ownBackup = pairedInfoMap.value(ownKey).trimmed();
-        const bool backupListed = std::any_of(
-            vyxInfoList.cbegin(), vyxInfoList.cend(),
-            [&ownBackup](const ConfigVYXDetail &d) { return keyOf(d).trimmed() == ownBackup; });
+        // A list that has just started has not heard everybody yet.
+        const bool backupAbsent = sources.clock() >= awaitedUntil
+                                  && std::none_of(vyxInfoList.cbegin(), vyxInfoList.cend(),
+                                                  [&ownBackup](const ConfigVYXDetail &d) {
+                                                      return keyOf(d).trimmed() == ownBackup;
+                                                  });
         if (netPresent && sending) {
             if (monitored.isEmpty()) {
                 qInfo("LED C:: sending AMBER CreatePairedInfo HeartBeat Monitoring List Is empty");
                 invokeLedColorLEDC(LED_AMBER);
-            } else if (!backupListed) {
+            } else if (backupAbsent) {
                 if (store()->getHardwareLEDSupportSetting()) {
                     qInfo("LED C:: sending AMBER Paired Info Not found");
                     invokeLedColorLEDC(LED_AMBER);
@@ -136,7 +154,7 @@ void VYXPairingController::createPairedInfoLocked()
                 sources.notification->sendHBStatus(HEARTBEAT_DOWN, false);
             }
         } else {
-            if (!backupListed) {
+            if (backupAbsent) {
                 qInfo("Send HB state 2:: Down");
                 sources.notification->sendHBStatus(HEARTBEAT_DOWN, false);
             }
@@ -147,10 +165,11 @@ void VYXPairingController::createPairedInfoLocked()
         }
     }
 
-    // Empty lists are not handed over: the heartbeat controller keeps what it had.
+    // An empty sender list is not handed over: the heartbeat controller keeps the addresses it
+    // had. The watched players follow the pair table, so their list is handed over whole.
     if (!senders.isEmpty())
         sources.heartbeat->setHeartBeatSenderList(senders);
-    if (!monitored.isEmpty())
+    if (paired)
         sources.heartbeat->setHeartBeatMonitoringIPlist(monitored);
 
     if (paired && netPresent && sending && monitored.isEmpty()) {
@@ -176,6 +195,15 @@ void VYXPairingController::vyxIpRefresh()
     }
     Q_EMIT notifyVYXListChanged();
     sources.heartbeat->StartHeartBeatSender(ownKey);
+}
+
+void VYXPairingController::awaitPartners()
+{
+    {
+        const std::lock_guard lock(mutex);
+        awaitedUntil = sources.clock() + awaitedFor;
+    }
+    awaitTimer.start(awaitedFor);
 }
 
 void VYXPairingController::setVyxInfoList(const QList<ConfigVYXDetail> &list)

@@ -8,7 +8,9 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <mutex>
 
@@ -24,7 +26,11 @@ class SendHBDownNotification;
 // backup's key) and, whenever the device list changes or the pairing is set up or
 // removed, derives which players this one sends heartbeats to and which it watches,
 // hands both to the heartbeat controller, and reports a missing own backup or a missing
-// network by the heartbeat LED and a status-0 announcement.
+// network by the heartbeat LED and a status-0 announcement. Every player of the pair table
+// is watched, heard since the list started or not (PartnerJudgement says which are covered),
+// and where the list has not heard it, heartbeats go to its stored address. Right after the
+// list starts (a start, a new own address), a player not heard yet is awaited, not taken for
+// absent, for as long as a silent partner takes to be judged down.
 //
 // Reached from the main thread, the multicast receiver thread and the WMI worker; its
 // lock serialises the derivations. Lock order: the failover controller's, this one's,
@@ -35,12 +41,14 @@ class VYXPairingController : public QObject
     Q_OBJECT
 
 public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
     struct Sources {
         // A copy of the multicast device list, this device's own record first.
         std::function<QList<ConfigVYXDetail>()> deviceList;
-        // The same with each partner's record as its stored address last announced it:
-        // what decides whether a partner is watched, and at which address.
-        std::function<QList<ConfigVYXDetail>()> trustedDeviceList;
+        // Every player of the pair table as failover trusts it, listed or not
+        // (MulticastMessageController::getPartnerRecords): whether a partner is covered.
+        std::function<QList<ConfigVYXDetail>()> partnerRecords;
         // This device's fresh record.
         std::function<ConfigVYXDetail()> ownRecord;
         heartbeat::HeartBeatController *heartbeat = nullptr;
@@ -49,7 +57,16 @@ public:
         // stored for it (0 when none), so that the device list keeps their places and lets
         // those addresses speak for them; called under this controller's lock.
         std::function<void(const QHash<QByteArray, quint32> &)> partners = [](const QHash<QByteArray, quint32> &) {};
+        // Told the addresses stored in a pair table whenever one is taken: the own address is the
+        // one on their subnet (OwnAddressRule).
+        std::function<void(const QList<quint32> &)> pairAddresses = [](const QList<quint32> &) {};
+        Clock clock = &std::chrono::steady_clock::now;
     };
+
+    // How long after the device list started a player missing from it is awaited: as long as
+    // a silent partner takes to be judged down at most (more than 7 whole seconds, at a check
+    // every 2 s). Players announce themselves every 1 to 1.5 s.
+    static constexpr std::chrono::milliseconds awaitedFor{10000};
 
     // The service's controller: the multicast device list, this device's identity, the
     // service's heartbeat controller. Built on first use in the main thread.
@@ -67,6 +84,9 @@ public:
     void init();
     // Reloads this device's record and restarts heartbeat sending with its key.
     void vyxIpRefresh();
+    // The device list starts again: for awaitedFor a player missing from it is not taken for
+    // absent, and then the derivation runs again. Main thread.
+    void awaitPartners();
     void setVyxInfoList(const QList<ConfigVYXDetail> &list);
 
     // Copies.
@@ -88,7 +108,10 @@ private:
 
     const Sources sources;
 
+    QTimer awaitTimer; // main thread; single shot
+
     mutable std::mutex mutex; // guards everything below
+    std::chrono::steady_clock::time_point awaitedUntil;
     ConfigVYXDetail currentVyx;
     QMap<QString, QString> pairedInfoMap; // SelfVyxKey text to PairedVYXKey text, untrimmed
     QList<ConfigVYXDetail> vyxInfoList;

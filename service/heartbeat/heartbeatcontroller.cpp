@@ -4,6 +4,7 @@
 #include "heartbeatmessagesender.h"
 
 #include "core/boundedthreadstop.h"
+#include "failover/partnerjudgement.h"
 #include "failover/sendhbdownnotification.h"
 #include "multicast/multicastmessagecontroller.h"
 #include "protocol/vyxuid.h"
@@ -47,9 +48,7 @@ HeartBeatController *HeartBeatController::getInst()
     static HeartBeatController instance([] {
         Sources sources;
         sources.deviceList = [] { return multicast::MulticastMessageController::getInst()->getVyxList(); };
-        sources.trustedDeviceList = [] {
-            return multicast::MulticastMessageController::getInst()->getTrustedVyxList();
-        };
+        sources.partnerRecords = [] { return multicast::MulticastMessageController::getInst()->getPartnerRecords(); };
         sources.notification = playerfailover::SendHBDownNotification::getInst();
         sources.ownKey = &ownVyxUid;
         return sources;
@@ -119,7 +118,7 @@ void HeartBeatController::vyxIpRefresh()
         const std::lock_guard lock(mutex);
         monitorList.clear();
         senderList.clear();
-        lastSeen.clear();
+        watches.clear();
         switchMap.clear();
         firstHeartbeat = true;
     }
@@ -215,17 +214,17 @@ void HeartBeatController::setHeartBeatMonitoringIPlist(const QList<PairedInfoStr
 {
     const std::lock_guard lock(mutex);
     if (list.isEmpty()) {
-        lastSeen.clear();
+        watches.clear();
         monitorList.clear();
         Q_EMIT notifyHeartBeatMonitoringIPlist(monitorList);
         return;
     }
     for (const PairedInfoStruct &entry : list) {
         const QString id = QString::fromLatin1(entry.selfKey());
-        if (lastSeen.contains(id))
+        if (watches.contains(id))
             continue;
         // A newly watched player has 7 s from now for its first heartbeat.
-        lastSeen.insert(id, nowSeconds());
+        watches.insert(id, Watch{nowSeconds(), false});
         const int index = getIndexOfHeartBEatMonitor(id);
         if (index < 0)
             monitorList.append(entry);
@@ -233,14 +232,14 @@ void HeartBeatController::setHeartBeatMonitoringIPlist(const QList<PairedInfoStr
             monitorList[index] = entry;
         Q_EMIT notifyHeartBeatMonitoringIPlist(monitorList);
     }
-    const QStringList watched = lastSeen.keys();
+    const QStringList watched = watches.keys();
     for (const QString &id : watched) {
         const bool listed = std::any_of(list.cbegin(), list.cend(), [&id](const PairedInfoStruct &entry) {
             return selfKeyOf(entry) == id.trimmed();
         });
         if (listed)
             continue;
-        lastSeen.remove(id);
+        watches.remove(id);
         const int index = getIndexOfHeartBEatMonitor(id);
         if (index >= 0) {
             monitorList.removeAt(index);
@@ -283,10 +282,15 @@ qint64 HeartBeatController::nowSeconds() const
 
 void HeartBeatController::onHeartBeatMessageReceived(QString vyxid, quint32 source)
 {
-    const QList<ConfigVYXDetail> devices = sources.deviceList();
     const QString id = vyxid.trimmed();
-    const auto announced = std::find_if(devices.cbegin(), devices.cend(),
-                                        [&id](const ConfigVYXDetail &device) { return keyOf(device) == id; });
+    const auto withKey = [&id](const ConfigVYXDetail &device) { return keyOf(device) == id; };
+    const QList<ConfigVYXDetail> devices = sources.deviceList();
+    const auto announced = std::find_if(devices.cbegin(), devices.cend(), withKey);
+    // A partner the list has not heard (since it started) speaks from its stored address.
+    const QList<ConfigVYXDetail> partners = announced == devices.cend() ? sources.partnerRecords()
+                                                                        : QList<ConfigVYXDetail>();
+    const auto stored = std::find_if(partners.cbegin(), partners.cend(), withKey);
+    const quint32 expected = announced != devices.cend() ? announced->ip : stored != partners.cend() ? stored->ip : 0;
 
     const std::lock_guard lock(mutex);
     const bool watched = std::any_of(monitorList.cbegin(), monitorList.cend(),
@@ -294,20 +298,20 @@ void HeartBeatController::onHeartBeatMessageReceived(QString vyxid, quint32 sour
     if (!watched)
         return;
     // The key is public (every announcement carries it): only its owner's address counts.
-    if (announced == devices.cend() || announced->ip != source) {
+    if (expected == 0 || expected != source) {
         if (dropLog.admit(dotted(source)))
             qWarning("Heartbeat of [%s] came from [%s], not from the address the player announces [%s]; dropped",
                      qUtf8Printable(id), qUtf8Printable(dotted(source)),
-                     announced == devices.cend() ? "none" : qUtf8Printable(dotted(announced->ip)));
+                     expected == 0 ? "none" : qUtf8Printable(dotted(expected)));
         return;
     }
-    lastSeen.insert(vyxid, nowSeconds());
+    watches.insert(vyxid, Watch{nowSeconds(), true});
 }
 
 void HeartBeatController::checkVYXLive()
 {
     CheckContext context;
-    context.devices = sources.trustedDeviceList();
+    context.partners = sources.partnerRecords();
     context.ownKey = QString::fromLatin1(sources.ownKey()).trimmed();
     context.netPresent = IsNetPresent();
     context.ledSupport = store()->getHardwareLEDSupportSetting() != 0;
@@ -315,9 +319,9 @@ void HeartBeatController::checkVYXLive()
 
     const std::lock_guard lock(mutex);
     noteCheckAt(context.at);
-    const QStringList watched = lastSeen.keys();
+    const QStringList watched = watches.keys();
     for (const QString &id : watched)
-        UpdateVYXDownStatus(id, nowSeconds() - lastSeen.value(id), context);
+        UpdateVYXDownStatus(id, watches.value(id), context);
     if (!monitorList.isEmpty())
         Q_EMIT notifyHeartBeatMonitoringIPlist(monitorList);
 }
@@ -335,47 +339,69 @@ void HeartBeatController::noteCheckAt(std::chrono::steady_clock::time_point now)
     lastCheckAt = now;
 }
 
-void HeartBeatController::UpdateVYXDownStatus(const QString &vyxKey, qint64 elapsedSeconds, const CheckContext &context)
+void HeartBeatController::UpdateVYXDownStatus(const QString &vyxKey, const Watch &watch, const CheckContext &context)
 {
     const QString id = vyxKey.trimmed();
     const auto entry = std::find_if(monitorList.begin(), monitorList.end(),
                                     [&id](const PairedInfoStruct &e) { return selfKeyOf(e) == id; });
     if (entry == monitorList.end())
         return;
+    const auto record = std::find_if(context.partners.cbegin(), context.partners.cend(),
+                                     [&id](const ConfigVYXDetail &partner) { return keyOf(partner) == id; });
 
-    if (elapsedSeconds <= downAfterSeconds) {
+    playerfailover::PartnerObservation seen;
+    seen.silentSeconds = nowSeconds() - watch.since;
+    seen.heard = watch.heard;
+    seen.verdictsHeld = context.at <= noDownVerdictUntil;
+    seen.networkPresent = context.netPresent;
+    seen.sending = sendingOn();
+    seen.backedUpHere = isBackupOf(vyxKey, context);
+    seen.record = record == context.partners.cend() ? nullptr : &*record;
+    seen.displayTaken = switchMap.value(vyxKey, false);
+    seen.firstAlive = firstHeartbeat;
+    const playerfailover::PartnerJudgement judgement(seen);
+    using Verdict = playerfailover::PartnerJudgement::Verdict;
+
+    switch (judgement.verdict()) {
+    case Verdict::NotYet: return;
+    case Verdict::Alive:
         sendPairedVYXStatus(HEARTBEAT_ALIVE, vyxKey, context);
         entry->status = HEARTBEAT_ALIVE;
         // Back to the first port once after the start, and when the player whose display
         // was taken over is heard again: not for another watched player that is alive
         // (in a ring of three a backup also watches the player that backs it up).
-        if (firstHeartbeat || switchMap.value(vyxKey, false)) {
+        if (judgement.givesBack()) {
             Q_EMIT notifySwitchToPort1();
             firstHeartbeat = false;
         }
         switchMap.insert(vyxKey, false);
         return;
-    }
-
-    if (context.at <= noDownVerdictUntil)
-        return;
-    qCritical(" heartBeat not recevied from :%s", entry->selfKey().constData());
-    if (!context.netPresent || !sendingOn()) {
+    case Verdict::NoNetwork:
+        qCritical(" heartBeat not recevied from :%s", entry->selfKey().constData());
         qInfo("VYX is not present in the network");
-        // Judged again after another 7 s, so the notice repeats while this lasts.
-        lastSeen.insert(vyxKey, nowSeconds());
+        // Judged again after another 7 s, so the notice repeats while this lasts; what this
+        // player could not hear meanwhile is no sign of life.
+        watches.insert(vyxKey, Watch{nowSeconds(), false});
         if (context.ledSupport) {
             qInfo("LED C:: emitting RED from heartbeat ");
             Q_EMIT notifyWmiChangeLED_C_Color(LED_RED);
         }
         Q_EMIT notifyNetworkConnectionDown();
         return;
+    case Verdict::Down: break;
     }
+
+    qCritical(" heartBeat not recevied from :%s", entry->selfKey().constData());
     entry->status = HEARTBEAT_DOWN;
-    if (!IsPersistentEnable(vyxKey, context))
+    logPartnerLookup(vyxKey, context);
+    if (!judgement.covers())
         return;
-    if (!switchMap.value(vyxKey, false)) {
+    if (judgement.takesOver()) {
         qInfo("VYX [%s] down, switching the display", qUtf8Printable(dotted(entry->ip)));
+        if (playerfailover::PartnerJudgement::unannounced(*record))
+            qInfo("VYX [%s] has not announced itself since the device list started: taken to run in persistent "
+                  "display emulation, as the configuration run left it",
+                  qUtf8Printable(dotted(entry->ip)));
         Q_EMIT notifyVyxIsDown(vyxKey);
         switchMap.insert(vyxKey, true);
     }
@@ -387,22 +413,21 @@ bool HeartBeatController::isBackupOf(const QString &vyxKey, const CheckContext &
     return pairingMap.value(vyxKey.trimmed()).trimmed() == context.ownKey;
 }
 
-bool HeartBeatController::IsPersistentEnable(const QString &vyxKey, const CheckContext &context) const
+void HeartBeatController::logPartnerLookup(const QString &vyxKey, const CheckContext &context) const
 {
     if (!isBackupOf(vyxKey, context))
-        return false;
+        return;
     qInfo("paired device found %s", qUtf8Printable(pairingMap.value(context.ownKey)));
     const QString id = vyxKey.trimmed();
-    for (const ConfigVYXDetail &device : context.devices) {
+    for (const ConfigVYXDetail &device : context.partners) {
         if (keyOf(device) != id)
             continue;
         qInfo(" ID Matched for  %s", qUtf8Printable(id));
         if (device.displayMode == DISPLAY_MODE_PERSISTENT) {
             qInfo("vyxList[j].ip emulation%s", qUtf8Printable(dotted(device.ip)));
-            return true;
+            return;
         }
     }
-    return false;
 }
 
 void HeartBeatController::sendPairedVYXStatus(int state, const QString &vyxKey, const CheckContext &context)
@@ -410,7 +435,7 @@ void HeartBeatController::sendPairedVYXStatus(int state, const QString &vyxKey, 
     if (!isBackupOf(vyxKey, context))
         return;
     const QString id = vyxKey.trimmed();
-    for (const ConfigVYXDetail &device : context.devices) {
+    for (const ConfigVYXDetail &device : context.partners) {
         if (keyOf(device) != id)
             continue;
         sources.notification->sendHBStatus(state, true);

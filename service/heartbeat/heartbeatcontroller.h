@@ -29,15 +29,15 @@ class HeartBeatMessageReceiver;
 class HeartBeatMessageSender;
 
 // The heartbeat monitor. Owns the heartbeat sender and receiver threads, watches the
-// paired players of its monitor list and every 2000 ms judges each alive or down (down
-// after more than 7 s without a heartbeat, on a monotonic clock). When the player this
-// one backs up goes down in persistent display emulation it has the display switched to
-// the second HDMI port, the LED turned amber and status 0 announced; when heartbeats
-// return, the first port, the normal LED and status 1. A judge that has just started,
-// or whose checks resume after a gap (the process was stopped), calls no one down before
-// its receiver had one full heartbeat period to take what arrived. Without a network, or with
-// sending off, an overdue player turns the LED red and the application is told that
-// the network is down.
+// paired players of its monitor list and every 2000 ms judges each (PartnerJudgement:
+// alive after a heartbeat, down after more than 7 s without one, on a monotonic clock; a
+// player watched too briefly to have been heard is not judged). When the player this one
+// backs up is to be covered it has the display switched to the second HDMI port, the LED
+// turned amber and status 0 announced; when heartbeats return, the first port, the normal
+// LED and status 1. A judge that has just started, or whose checks resume after a gap (the
+// process was stopped), calls no one down before its receiver had one full heartbeat period
+// to take what arrived. Without a network, or with sending off, an overdue player turns the
+// LED red and the application is told that the network is down.
 //
 // Threads: the check, init and vyxIpRefresh run in the main thread; heartbeats arrive in
 // the receiver thread; the lists come from the pairing controller in the multicast
@@ -55,9 +55,10 @@ public:
     struct Sources {
         // A copy of the multicast device list: a heartbeat counts from the address it holds.
         std::function<QList<ConfigVYXDetail>()> deviceList;
-        // The same with each partner's record as its stored address last announced it: what
-        // a take-over trusts of the partner (its display emulation), whoever else announces its key.
-        std::function<QList<ConfigVYXDetail>()> trustedDeviceList;
+        // Every player of the pair table as failover trusts it, listed or not: what a take-over
+        // trusts of a partner (its display emulation), whoever else announces its key, and where
+        // the heartbeats of a partner the list does not hold count from (its stored address).
+        std::function<QList<ConfigVYXDetail>()> partnerRecords;
         // Announces this player's heartbeat status.
         playerfailover::SendHBDownNotification *notification = nullptr;
         // This device's key.
@@ -69,7 +70,6 @@ public:
     };
 
     static constexpr int checkIntervalMs = 2000;
-    static constexpr qint64 downAfterSeconds = 7;
     static constexpr int threadStopTimeoutMs = 3000;
     // Checks further apart than this mean the judge itself did not run in between.
     static constexpr int resumedAfterGapMs = 2 * checkIntervalMs;
@@ -117,7 +117,7 @@ Q_SIGNALS:
 
 public Q_SLOTS:
     // Receiver thread. Counts only for a watched key from the address the multicast list
-    // holds for it.
+    // holds for it, or, where it holds none, from the partner's stored address.
     void onHeartBeatMessageReceived(QString vyxid, quint32 source);
     // One judgement pass; every 2000 ms once initialised.
     void checkVYXLive();
@@ -126,7 +126,7 @@ public Q_SLOTS:
 private:
     // What a check pass reads of the world, taken before the lock.
     struct CheckContext {
-        QList<ConfigVYXDetail> devices; // trusted
+        QList<ConfigVYXDetail> partners; // as failover trusts them
         QString ownKey;
         bool netPresent = false;
         bool ledSupport = false;
@@ -138,10 +138,18 @@ private:
     // Notes a check at the time; after a gap, no down verdict for one heartbeat period.
     void noteCheckAt(std::chrono::steady_clock::time_point now);
 
+    // One watched player: since when it is silent, and whether that is a heartbeat.
+    struct Watch {
+        qint64 since = 0;   // monotonic seconds of its last heartbeat, or of when watching (re)started
+        bool heard = false; // since is a heartbeat
+    };
+
     // The mutex is held by all below.
-    void UpdateVYXDownStatus(const QString &vyxKey, qint64 elapsedSeconds, const CheckContext &context);
+    void UpdateVYXDownStatus(const QString &vyxKey, const Watch &watch, const CheckContext &context);
     bool isBackupOf(const QString &vyxKey, const CheckContext &context) const;
-    bool IsPersistentEnable(const QString &vyxKey, const CheckContext &context) const;
+    // Logs what the take-over looks at: this player's own backup, the partner's records and its
+    // display emulation.
+    void logPartnerLookup(const QString &vyxKey, const CheckContext &context) const;
     void sendPairedVYXStatus(int state, const QString &vyxKey, const CheckContext &context);
     int getIndexOfHeartBEatMonitor(const QString &vyxKey) const;
     bool sendingOn() const;
@@ -159,8 +167,8 @@ private:
     HeartBeatMessageSender *sender = nullptr; // lives in senderThread
     QList<PairedInfoStruct> monitorList;
     QList<int> senderList;
-    QMap<QString, qint64> lastSeen; // watched key to monotonic seconds of its last heartbeat
-    QMap<QString, bool> switchMap;  // watched key to: the display was switched over for it
+    QMap<QString, Watch> watches;  // watched key to its watch
+    QMap<QString, bool> switchMap; // watched key to: the display was switched over for it
     QMap<QString, QString> pairingMap;
     bool firstHeartbeat = true;
     std::optional<std::chrono::steady_clock::time_point> lastCheckAt;

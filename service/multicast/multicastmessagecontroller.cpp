@@ -208,10 +208,10 @@ QList<ConfigVYXDetail> MulticastMessageController::getVyxList() const
     return deviceList.records();
 }
 
-QList<ConfigVYXDetail> MulticastMessageController::getTrustedVyxList() const
+QList<ConfigVYXDetail> MulticastMessageController::getPartnerRecords() const
 {
     QMutexLocker lock(&listMutex);
-    return deviceList.trustedRecords();
+    return deviceList.partnerRecords();
 }
 
 quint32 MulticastMessageController::listedAddressOf(const QByteArray &key) const

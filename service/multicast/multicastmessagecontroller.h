@@ -85,9 +85,10 @@ public:
     // Puts this device's fresh record into the sender and at index 0.
     void UpdateVYXInfo();
     QList<ConfigVYXDetail> getVyxList() const;
-    // The list with each partner's record as its stored address last announced it: what
-    // failover trusts of a partner, whoever announces its key while it is silent.
-    QList<ConfigVYXDetail> getTrustedVyxList() const;
+    // Every player of the pair table but this one as failover trusts it, listed or not: as its
+    // stored address last announced it, whoever announces its key while it is silent
+    // (VyxDeviceList::partnerRecords).
+    QList<ConfigVYXDetail> getPartnerRecords() const;
     // The address the list holds for the key, 0 when none.
     quint32 listedAddressOf(const QByteArray &key) const;
     // Whether players show one another's displays now (IncorrectConnectionWatch).

@@ -8,6 +8,7 @@
 #include "protocol/multicastannouncement.h"
 
 #include <QHostAddress>
+#include <QNetworkInterface>
 #include <QVariant>
 
 #include <chrono>
@@ -19,6 +20,20 @@ namespace {
 bool gatesHeartbeatDetails(int state)
 {
     return state == FULLY_CONFIGURED || state == TOOL_STOPPED || state == RESET_TO_UNCONFIGURED;
+}
+
+// The interface that holds the IPv4 address (host order); invalid when none does.
+QNetworkInterface interfaceHolding(quint32 address)
+{
+    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &interface : interfaces) {
+        const QList<QNetworkAddressEntry> entries = interface.addressEntries();
+        for (const QNetworkAddressEntry &entry : entries) {
+            if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol && entry.ip().toIPv4Address() == address)
+                return interface;
+        }
+    }
+    return {};
 }
 
 } // namespace
@@ -121,6 +136,11 @@ void MulticastSender::bindSockets()
                  qUtf8Printable(ipv4Socket->errorString()));
     if (ipv6Socket->bind(QHostAddress(QHostAddress::AnyIPv6), ipv4Socket->localPort()))
         qInfo("IPV6 is being used.");
+    // Both groups are reached through the interface of the own address, whatever the routes say.
+    if (const QNetworkInterface own = interfaceHolding(address); own.isValid()) {
+        ipv4Socket->setMulticastInterface(own);
+        ipv6Socket->setMulticastInterface(own);
+    }
     ipv4Socket->setSocketOption(QAbstractSocket::MulticastTtlOption, announcement::MULTICAST_TTL);
     ipv6Socket->setSocketOption(QAbstractSocket::MulticastTtlOption, announcement::MULTICAST_TTL);
 }

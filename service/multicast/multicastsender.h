@@ -16,9 +16,10 @@ namespace multicast {
 
 // Announces this device on the LAN from a thread of its own: type 2, then type 1,
 // 500 ms apart, and in configuration states 6, 9 and 10 also type 3, while the
-// announced record has an address. The loop occupies its thread, so every call from
-// outside is a direct call under the mutex; the sockets are made, bound and used only
-// by the loop itself, which also carries out a requested rebind.
+// announced record has an address, from the own address and through its interface. The
+// loop occupies its thread, so every call from outside is a direct call under the mutex;
+// the sockets are made, bound and used only by the loop itself, which also carries out a
+// requested rebind.
 class MulticastSender : public QObject
 {
     Q_OBJECT

@@ -1,5 +1,7 @@
 #include "vyxdevicelist.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace multicast {
@@ -34,12 +36,31 @@ void VyxDeviceList::replace(const QList<ConfigVYXDetail> &records, TimePoint now
     homesToBind = true;
 }
 
-QList<ConfigVYXDetail> VyxDeviceList::trustedRecords() const
+QList<ConfigVYXDetail> VyxDeviceList::partnerRecords() const
 {
-    QList<ConfigVYXDetail> trusted = list;
-    for (ConfigVYXDetail &device : trusted)
-        device = heardAtHome.value(device.keyText(), device);
-    return trusted;
+    const QByteArray ownKey = list.isEmpty() ? QByteArray() : list.at(0).keyText();
+    QList<ConfigVYXDetail> records;
+    QSet<QByteArray> listed;
+    for (const ConfigVYXDetail &device : list) {
+        const QByteArray key = device.keyText();
+        if (key == ownKey || !partners.contains(key))
+            continue;
+        records << heardAtHome.value(key, device);
+        listed.insert(key);
+    }
+    QList<QByteArray> unlisted;
+    for (auto partner = partners.cbegin(); partner != partners.cend(); ++partner) {
+        if (partner.key() != ownKey && !listed.contains(partner.key()))
+            unlisted << partner.key();
+    }
+    std::sort(unlisted.begin(), unlisted.end());
+    for (const QByteArray &key : std::as_const(unlisted)) {
+        ConfigVYXDetail stored;
+        stored.setKey(key);
+        stored.ip = partners.value(key);
+        records << heardAtHome.value(key, stored);
+    }
+    return records;
 }
 
 void VyxDeviceList::setOwn(const ConfigVYXDetail &own, TimePoint now)

@@ -24,7 +24,7 @@ namespace multicast {
 // always keeps its place: when it finds the list full it takes the place of the stranger
 // heard longest ago. A partner's stored address speaks for its key whenever it announces
 // it, from the start on, and what it last announced there is what the failover trusts of
-// the partner (trustedRecords), whoever holds the key while it is silent. A stranger not
+// the partner (partnerRecords), whoever holds the key while it is silent. A stranger not
 // heard for strangerAgeLimit leaves the list. So a host can neither move a listed player
 // to its own address, nor keep a partner from its stored address, nor take more than one
 // row, nor keep a partner out, and the list never grows past its bound. A value type: the
@@ -54,8 +54,12 @@ public:
     VyxDeviceList(int maxEntries, std::chrono::seconds strangerAgeLimit);
 
     const QList<ConfigVYXDetail> &records() const { return list; }
-    // The records, each partner's as its stored address last announced it, where it did.
-    QList<ConfigVYXDetail> trustedRecords() const;
+    // Every partner but this device as failover trusts it, whether listed or not: as its stored
+    // address last announced it (also before the list last started); else, listed, as announced
+    // from where it is listed (a new lease); else its key and stored address alone, display
+    // mode 0 (it has announced nothing here). The listed ones first, in list order, then the
+    // others in key order.
+    QList<ConfigVYXDetail> partnerRecords() const;
     // Every record counts as heard now, from its address; every partner's stored address
     // counts as heard for its key when the next announcement is merged.
     void replace(const QList<ConfigVYXDetail> &records, TimePoint now);

@@ -23,7 +23,9 @@ networkMonitorController::networkMonitorController(playerfailover::VYXIPAddress 
                                                    QObject *parent)
     : QObject(parent), ipAddress(std::move(address)), dependents(std::move(dependents))
 {
-    currentIP = previousIP = ipAddress.getIP();
+    ownAddress = ipAddress.ownAddress();
+    logOwnAddress();
+    currentIP = previousIP = ownAddress.address;
     NetworkHeartbeatTickTimer();
     connect(&timer, &QTimer::timeout, this, &networkMonitorController::NetworkHeartbeatTickTimer, Qt::AutoConnection);
     timer.start(period);
@@ -36,7 +38,12 @@ networkMonitorController::~networkMonitorController()
 
 void networkMonitorController::NetworkHeartbeatTickTimer()
 {
-    currentIP = ipAddress.getIP();
+    const OwnAddressRule::Choice choice = ipAddress.ownAddress();
+    if (!choice.sameAs(ownAddress)) {
+        ownAddress = choice;
+        logOwnAddress();
+    }
+    currentIP = choice.address;
     if (currentIP == previousIP)
         return;
     if (currentIP != 0) {
@@ -49,32 +56,49 @@ void networkMonitorController::NetworkHeartbeatTickTimer()
     previousIP = currentIP;
 }
 
+void networkMonitorController::logOwnAddress() const
+{
+    if (ownAddress.address == 0)
+        qInfo("No own address: %s", OwnAddressRule::describe(ownAddress.reason));
+    else
+        qInfo("Own address [%s] on [%s]: %s", qUtf8Printable(QHostAddress(ownAddress.address).toString()),
+              qUtf8Printable(ownAddress.interfaceName), OwnAddressRule::describe(ownAddress.reason));
+}
+
 void networkMonitorController::restartDependents()
 {
     multicast::MulticastMessageController *multicast = dependents.multicast
                                                            ? dependents.multicast
                                                            : multicast::MulticastMessageController::getInst();
     const bool failover = dataB::XMLReadWriteControllerbase::Inst()->getPlayerFailOverValue() != 0;
+    const auto heartbeat = [this] {
+        return dependents.heartbeat ? dependents.heartbeat : heartbeat::HeartBeatController::getInst();
+    };
+    const auto pairing = [this] {
+        return dependents.pairing ? dependents.pairing : playerfailover::VYXPairingController::getInst();
+    };
 
+    // Heartbeats first: the device list starts again while heartbeats are being sent, and the
+    // partners it has not heard yet are awaited, not taken for absent, until a silent one would
+    // be judged down.
+    if (failover) {
+        heartbeat()->vyxIpRefresh();
+        qInfo("Network is changed. Heartbeat Controller's VYX IP Refresh Called");
+        const int ports = dependents.ownPorts ? dependents.ownPorts()
+                                              : playerfailover::VYXEDIDInfo().getVyx().portsConnected;
+        heartbeat()->init(ports);
+        qInfo("Player Failover enabled. Initializing HeartBeatController Called");
+        pairing()->awaitPartners();
+    }
     multicast->refreshMulticastSender();
     multicast->vyxIpRefresh(true);
     qInfo("Network is changed. Previous IP - [%s], Current IP - [%s]. Multicast Controller's VYX IP Refresh Called.",
           qUtf8Printable(QHostAddress(previousIP).toString()), qUtf8Printable(QHostAddress(currentIP).toString()));
-    heartbeat::HeartBeatController *heartbeat = dependents.heartbeat ? dependents.heartbeat
-                                                                     : heartbeat::HeartBeatController::getInst();
-    if (failover) {
-        heartbeat->vyxIpRefresh();
-        qInfo("Network is changed. Heartbeat Controller's VYX IP Refresh Called");
-    }
     multicast->init(true);
     qInfo("Player Failover enabled. Initializing MulticastControlle5r Called");
     if (!failover)
         return;
-    const int ports = dependents.ownPorts ? dependents.ownPorts()
-                                          : playerfailover::VYXEDIDInfo().getVyx().portsConnected;
-    heartbeat->init(ports);
-    qInfo("Player Failover enabled. Initializing HeartBeatController Called");
-    (dependents.pairing ? dependents.pairing : playerfailover::VYXPairingController::getInst())->vyxIpRefresh();
+    pairing()->vyxIpRefresh();
     qInfo("Player Failover enabled. Initializing VYX Pairing Controller using VYX IP Refresh");
 }
 

@@ -30,9 +30,9 @@ struct AddressDependents {
     std::function<int()> ownPorts;
 };
 
-// Polls the device's own IPv4 address in the thread that made it and, when a
-// new non-zero address comes up, restarts what depends on the address and asks
-// for the display to go back to the primary port.
+// Polls the device's own IPv4 address in the thread that made it, logs where it is and
+// why whenever that changes, and, when a new non-zero address comes up, restarts what
+// depends on the address and asks for the display to go back to the primary port.
 class networkMonitorController : public QObject
 {
     Q_OBJECT
@@ -57,10 +57,12 @@ private:
     // The announcements leave from the new address and the device list restarts with it;
     // with player failover on, heartbeats and pairing restart too.
     void restartDependents();
+    void logOwnAddress() const;
 
     QTimer timer;
     playerfailover::VYXIPAddress ipAddress;
     const AddressDependents dependents;
+    OwnAddressRule::Choice ownAddress;
     quint32 currentIP = 0; // host order, 0 none
     quint32 previousIP = 0;
 };

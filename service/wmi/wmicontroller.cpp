@@ -304,19 +304,15 @@ void WmiController::SetTvDetailsUsingWMI()
     queueServiceCall(GET_EDID_INFO_ON_HDMI_PORT_ID, secondPort, PRIORITY_URGENT);
 }
 
-void WmiController::vyxDownCall(QString key)
+void WmiController::vyxDownCall(QString /*key*/)
 {
-    bool listed = false;
+    // Whose display to take is the failover's judgement: also a partner not heard since
+    // the device list started, so not listed.
     {
         const std::lock_guard lock(deviceMutex);
         if (currentVyx.edidList.isEmpty())
             return;
-        const QByteArray wanted = key.toUtf8();
-        listed = std::any_of(multicastList.cbegin(), multicastList.cend(),
-                             [&wanted](const ConfigVYXDetail &device) { return device.keyText() == wanted; });
     }
-    if (!listed)
-        return;
     secondPortTakenOver = true;
     queueServiceCall(SWITCH_HDMI_DISPLAY_DEVICE_TO_ID, secondPort, PRIORITY_SWITCH_TO_PORT_2);
 }
@@ -866,12 +862,6 @@ void WmiController::setEdid(EdidType type, QString id)
     }
     const std::lock_guard lock(deviceMutex);
     currentVyx.edidList = configuredEdids;
-}
-
-void WmiController::multicastVyxList(QList<ConfigVYXDetail> MulticastvyxList)
-{
-    const std::lock_guard lock(deviceMutex);
-    multicastList = std::move(MulticastvyxList);
 }
 
 } // namespace WmiC

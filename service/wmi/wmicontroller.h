@@ -127,6 +127,7 @@ public Q_SLOTS:
     void SetConnectedPorts(WmiC::PriorityConstants priority);
     // Clears the read EDID details and queues the reads of both ports.
     void SetTvDetailsUsingWMI();
+    // The display to the second port: the failover judged the partner of that key down.
     void vyxDownCall(QString key);
     void AddWMICallToEnablePersistentMode(WmiC::PriorityConstants priority);
     void AddWMICallToDisablePersistentMode(WmiC::PriorityConstants priority);
@@ -142,7 +143,6 @@ public Q_SLOTS:
     void SetCurrentDisplayState();
     void InitializeEDIDList();
     void SetDisplayEmulationMode();
-    void multicastVyxList(QList<ConfigVYXDetail> MulticastvyxList);
 
 private:
     void StartWMICalls();
@@ -188,13 +188,12 @@ private:
     bool alwaysWdtCapable = false;
     int wdtDriverType = 0;
 
-    mutable std::mutex deviceMutex; // guards currentVyx, the EDID members and multicastList
+    mutable std::mutex deviceMutex; // guards currentVyx and the EDID members
     ConfigVYXDetail currentVyx;
     QString primaryEdid;
     QString secondaryEdid;
     QList<QByteArray> configuredEdids; // display identifiers in port order
     QList<st_edidDetail> edidDetailList;
-    QList<ConfigVYXDetail> multicastList;
 
     std::mutex hooksMutex; // guards primaryPortHooks
     PrimaryPortHooks primaryPortHooks;

@@ -2,6 +2,8 @@
 
 #include "interfacefeed.h"
 
+#include "multicast/vyxdevicelist.h"
+
 #include <QHostAddress>
 #include <QMutexLocker>
 
@@ -10,14 +12,15 @@
 struct FailoverBench::Shared {
     std::atomic<qint64> clockMs{1000000};
     std::atomic<bool> networkPresent{true};
-    mutable QMutex mutex; // guards the seven below
+    mutable QMutex mutex; // guards the nine below
     ConfigVYXDetail own;
     QList<ConfigVYXDetail> devices;
-    std::optional<QList<ConfigVYXDetail>> trustedDevices;
+    std::optional<QList<ConfigVYXDetail>> partnerRecords;
     std::function<QList<ConfigVYXDetail>()> deviceListSource;
-    std::function<QList<ConfigVYXDetail>()> trustedDeviceListSource;
+    std::function<QList<ConfigVYXDetail>()> partnerRecordsSource;
     QList<PairedInfoStruct> announcements;
     QHash<QByteArray, quint32> partners;
+    std::function<void(const QHash<QByteArray, quint32> &)> partnersSink;
 };
 
 FailoverBench::FailoverBench(const ConfigVYXDetail &own, quint16 port) : shared(std::make_shared<Shared>())
@@ -37,7 +40,7 @@ FailoverBench::FailoverBench(const ConfigVYXDetail &own, quint16 port) : shared(
 
     heartbeat::HeartBeatController::Sources sources;
     sources.deviceList = [this] { return devices(); };
-    sources.trustedDeviceList = [this] { return trustedDevices(); };
+    sources.partnerRecords = [this] { return partnerRecords(); };
     sources.notification = notification_.get();
     sources.ownKey = [s = shared] {
         QMutexLocker lock(&s->mutex);
@@ -67,7 +70,7 @@ playerfailover::VYXPairingController &FailoverBench::pairing()
     if (!pairing_) {
         playerfailover::VYXPairingController::Sources sources;
         sources.deviceList = [this] { return devices(); };
-        sources.trustedDeviceList = [this] { return trustedDevices(); };
+        sources.partnerRecords = [this] { return partnerRecords(); };
         sources.ownRecord = [s = shared] {
             QMutexLocker lock(&s->mutex);
             return s->own;
@@ -77,6 +80,13 @@ playerfailover::VYXPairingController &FailoverBench::pairing()
         sources.partners = [s = shared](const QHash<QByteArray, quint32> &partners) {
             QMutexLocker lock(&s->mutex);
             s->partners = partners;
+            const auto sink = s->partnersSink;
+            lock.unlock();
+            if (sink)
+                sink(partners);
+        };
+        sources.clock = [s = shared] {
+            return std::chrono::steady_clock::time_point(std::chrono::milliseconds(s->clockMs.load()));
         };
         pairing_ = std::make_unique<playerfailover::VYXPairingController>(sources);
     }
@@ -94,18 +104,24 @@ void FailoverBench::setDevices(const QList<ConfigVYXDetail> &devices)
     shared->devices = devices;
 }
 
-void FailoverBench::setTrustedDevices(const QList<ConfigVYXDetail> &devices)
+void FailoverBench::setPartnerRecords(const QList<ConfigVYXDetail> &records)
 {
     QMutexLocker lock(&shared->mutex);
-    shared->trustedDevices = devices;
+    shared->partnerRecords = records;
 }
 
 void FailoverBench::setDeviceListSource(std::function<QList<ConfigVYXDetail>()> source,
-                                        std::function<QList<ConfigVYXDetail>()> trustedSource)
+                                        std::function<QList<ConfigVYXDetail>()> partnerSource)
 {
     QMutexLocker lock(&shared->mutex);
     shared->deviceListSource = std::move(source);
-    shared->trustedDeviceListSource = std::move(trustedSource);
+    shared->partnerRecordsSource = std::move(partnerSource);
+}
+
+void FailoverBench::setPartnersSink(std::function<void(const QHash<QByteArray, quint32> &)> sink)
+{
+    QMutexLocker lock(&shared->mutex);
+    shared->partnersSink = std::move(sink);
 }
 
 QList<ConfigVYXDetail> FailoverBench::devices() const
@@ -118,18 +134,34 @@ QList<ConfigVYXDetail> FailoverBench::devices() const
     return source();
 }
 
-QList<ConfigVYXDetail> FailoverBench::trustedDevices() const
+QList<ConfigVYXDetail> FailoverBench::partnerRecords() const
 {
     QMutexLocker lock(&shared->mutex);
-    if (shared->trustedDeviceListSource) {
-        const auto source = shared->trustedDeviceListSource;
+    if (shared->partnerRecordsSource) {
+        const auto source = shared->partnerRecordsSource;
         lock.unlock();
         return source();
     }
-    if (shared->trustedDevices)
-        return *shared->trustedDevices;
+    if (shared->partnerRecords)
+        return *shared->partnerRecords;
+    QHash<QByteArray, quint32> table = shared->partners;
+    const ConfigVYXDetail own = shared->own;
     lock.unlock();
-    return devices();
+    // As a device list of the service holds them (this device first), with no announcement
+    // heard at a stored address.
+    QList<ConfigVYXDetail> listed{own};
+    for (const ConfigVYXDetail &device : devices()) {
+        if (device.keyText() != own.keyText())
+            listed << device;
+    }
+    if (table.isEmpty()) {
+        for (qsizetype i = 1; i < listed.size(); ++i)
+            table.insert(listed.at(i).keyText(), listed.at(i).ip);
+    }
+    multicast::VyxDeviceList list(int(listed.size()) + 1, std::chrono::hours(1));
+    list.setPartners(table);
+    list.replace(listed, {});
+    return list.partnerRecords();
 }
 
 void FailoverBench::setOwn(const ConfigVYXDetail &own)

@@ -16,8 +16,8 @@
 #include <memory>
 
 // The heartbeat controller, the status notification and, on demand, the pairing
-// controller on sources the test sets: a fake monotonic clock, the multicast device
-// list, this device's record and whether its network is up. The status records handed
+// controller on sources the test sets: a fake monotonic clock (of both), the multicast
+// device list, this device's record and whether its network is up. The status records handed
 // to the announcements are collected. Safe to feed from the test while the controllers'
 // threads read.
 class FailoverBench
@@ -35,14 +35,19 @@ public:
     // The fake monotonic clock, which starts at 1000 s.
     void advance(std::chrono::milliseconds step);
     void setDevices(const QList<ConfigVYXDetail> &devices);
-    // The list with the partners as their stored addresses announced them; the device list
-    // until set.
-    void setTrustedDevices(const QList<ConfigVYXDetail> &devices);
-    // Both lists from elsewhere (a multicast controller) instead; set before the threads run.
+    // The pair table's players as failover trusts them (VyxDeviceList::partnerRecords). Until
+    // set, as a device list holding the devices gives them: the pair table's players the
+    // pairing controller handed on, else every device but the first.
+    void setPartnerRecords(const QList<ConfigVYXDetail> &records);
+    // The device list and the partner records from elsewhere (a multicast controller) instead;
+    // set before the threads run.
     void setDeviceListSource(std::function<QList<ConfigVYXDetail>()> source,
-                             std::function<QList<ConfigVYXDetail>()> trustedSource);
+                             std::function<QList<ConfigVYXDetail>()> partnerSource);
+    // Also hands the pair table's players the pairing controller takes on there (a multicast
+    // controller's setPartners); set before the pairing controller is made.
+    void setPartnersSink(std::function<void(const QHash<QByteArray, quint32> &)> sink);
     QList<ConfigVYXDetail> devices() const;
-    QList<ConfigVYXDetail> trustedDevices() const;
+    QList<ConfigVYXDetail> partnerRecords() const;
     void setOwn(const ConfigVYXDetail &own);
     // The own address on a running wired port, or on a port that does not run.
     void setNetworkPresent(bool present);

@@ -12,8 +12,11 @@ NetworkInterfaceRecord interface(const QString &name, const QString &readableNam
     record.index = index;
     record.type = type;
     record.flags = flags;
-    for (const QString &address : addresses)
-        record.addresses.append(QHostAddress(address));
+    for (const QString &address : addresses) {
+        const QString prefix = address.section(QLatin1Char('/'), 1);
+        record.addresses.append(QHostAddress(address.section(QLatin1Char('/'), 0, 0)));
+        record.prefixLengths.append(prefix.isEmpty() ? -1 : prefix.toInt());
+    }
     return record;
 }
 
@@ -34,6 +37,12 @@ NetworkInterfaceRecord loopbackAsWiredPort(const QStringList &addresses)
     // The readable name makes the port rule take it as a wired port.
     return interface(QStringLiteral("lo"), QStringLiteral("enp0s0-lo"), 1, QNetworkInterface::Ethernet, active,
                      addresses);
+}
+
+NetworkInterfaceRecord withAnnouncementRoute(NetworkInterfaceRecord interface)
+{
+    interface.announcementRoute = true;
+    return interface;
 }
 
 playerfailover::VYXIPAddress::InterfaceSource source(const Interfaces &interfaces)

@@ -18,6 +18,7 @@ inline const QNetworkInterface::InterfaceFlags active = QNetworkInterface::IsUp 
 inline const QNetworkInterface::InterfaceFlags upNotRunning = QNetworkInterface::IsUp | QNetworkInterface::CanMulticast;
 inline const QNetworkInterface::InterfaceFlags noMulticast = QNetworkInterface::IsUp | QNetworkInterface::IsRunning;
 
+// An address may carry its prefix length ("10.0.0.1/24"); without one it is unknown.
 NetworkInterfaceRecord interface(const QString &name, const QString &readableName, int index,
                                  QNetworkInterface::InterfaceType type, QNetworkInterface::InterfaceFlags flags,
                                  const QStringList &addresses);
@@ -30,6 +31,9 @@ NetworkInterfaceRecord wifi(const QString &name, int index, const QStringList &a
 // given loopback addresses: route answers in any namespace name "lo" for them,
 // so checks against servers on loopback see that port.
 NetworkInterfaceRecord loopbackAsWiredPort(const QStringList &addresses = {QStringLiteral("127.0.0.1")});
+
+// The interface with the route to the announcement group leaving by it.
+NetworkInterfaceRecord withAnnouncementRoute(NetworkInterfaceRecord interface);
 
 playerfailover::VYXIPAddress::InterfaceSource source(const Interfaces &interfaces);
 

@@ -168,8 +168,7 @@ private Q_SLOTS:
         QTRY_VERIFY2_WITH_TIMEOUT(holdsTheDisplay(backup, bootNs), qPrintable(failoverTrail(backup)),
                                   takeOverPatienceMs);
         qInfo("covered %.1f s after its start", secondsBetween(bootNs, switchesTo(backup, 2, bootNs).last()));
-        QVERIFY(serviceLog(backup).contains(
-            QStringLiteral(" heartBeat not recevied from :%1").arg(keyOf(partner))));
+        QVERIFY(serviceLog(backup).contains(QStringLiteral(" heartBeat not recevied from :%1").arg(keyOf(partner))));
         QVERIFY(!serviceLog(backup).contains(QStringLiteral("HeartBeat Monitoring List Is empty")));
         QTRY_COMPARE_WITH_TIMEOUT(heartbeatLed(backup), int(LED_AMBER), patience::busyMachineMs);
 
@@ -231,7 +230,8 @@ private Q_SLOTS:
         QCOMPARE(devices(lan, first), firstLists);
         QCOMPARE(devices(lan, second), secondLists);
         QVERIFY(serviceLog(second).contains(
-            QStringLiteral("Own address [%1] on [enp1s0]: the subnet of the pair table's players").arg(second.address)));
+            QStringLiteral("Own address [%1] on [enp1s0]: the subnet of the pair table's players")
+                .arg(second.address)));
         QVERIFY(lan.stop());
     }
 

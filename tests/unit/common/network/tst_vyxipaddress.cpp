@@ -1,5 +1,6 @@
 // The local address and the port names, computed from interface lists fed in
-// place of the machine's (a Wi-Fi interface cannot be made on a test machine).
+// place of the machine's (a Wi-Fi interface cannot be made on a test machine), and the
+// route of the announcements read from the kernel's routing table.
 
 #include "interfacefeed.h"
 #include "network/vyxipaddress.h"
@@ -12,9 +13,12 @@ namespace {
 
 using namespace interfacefeed;
 
-VYXIPAddress fed(const Interfaces &interfaces)
+VYXIPAddress fed(const Interfaces &interfaces, const QStringList &pairAddresses = {})
 {
-    return VYXIPAddress(source(interfaces));
+    QList<quint32> pairs;
+    for (const QString &address : pairAddresses)
+        pairs << QHostAddress(address).toIPv4Address();
+    return VYXIPAddress(source(interfaces), [pairs] { return pairs; });
 }
 
 // "name=address" lines, sorted, so port maps compare whole.
@@ -37,39 +41,132 @@ private Q_SLOTS:
     void localAddress_data()
     {
         QTest::addColumn<Interfaces>("interfaces");
-        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QStringList>("pairAddresses");
+        QTest::addColumn<QString>("expected"); // "address interface: reason"
 
-        QTest::newRow("nothing") << Interfaces{} << "0.0.0.0";
-        QTest::newRow("one address") << Interfaces{ethernet("enp1s0", 2, {"192.168.1.10"})} << "192.168.1.10";
+        const QString first = "the first interface";
+        const QString route = "the route of the announcements";
+        const QString pairSubnet = "the subnet of the pair table's players";
+        const QStringList pair{"10.43.21.11", "10.43.21.12"};
+        QTest::newRow("nothing") << Interfaces{} << QStringList{}
+                                 << "0.0.0.0 : no running Ethernet or Wi-Fi interface has an IPv4 address";
+        QTest::newRow("one address") << Interfaces{ethernet("enp1s0", 2, {"192.168.1.10"})} << QStringList{}
+                                     << "192.168.1.10 enp1s0: " + first;
         QTest::newRow("two addresses: the second wins")
-            << Interfaces{ethernet("enp1s0", 2, {"192.168.1.10", "fe80::1", "192.168.1.11"})} << "192.168.1.11";
-        QTest::newRow("two Ethernet interfaces: the last wins")
-            << Interfaces{ethernet("enp1s0", 2, {"10.0.0.1"}), ethernet("enp2s0", 3, {"10.0.0.2"})} << "10.0.0.2";
+            << Interfaces{ethernet("enp1s0", 2, {"192.168.1.10", "fe80::1", "192.168.1.11"})} << QStringList{}
+            << "192.168.1.11 enp1s0: " + first;
+        QTest::newRow("two Ethernet interfaces: the lowest index wins")
+            << Interfaces{ethernet("enp2s0", 3, {"10.0.0.2"}), ethernet("enp1s0", 2, {"10.0.0.1"})} << QStringList{}
+            << "10.0.0.1 enp1s0: " + first;
+        QTest::newRow("the announcements' route")
+            << Interfaces{ethernet("enp1s0", 2, {"10.0.0.1"}),
+                          withAnnouncementRoute(ethernet("enx0c37", 7, {"10.9.0.7"}))}
+            << QStringList{} << "10.9.0.7 enx0c37: " + route;
+        QTest::newRow("a second interface with the announcements' route: the pair's subnet wins")
+            << Interfaces{ethernet("enp1s0", 2, {"10.43.21.12/24"}),
+                          withAnnouncementRoute(ethernet("enp2s0", 3, {"192.168.77.11/24"}))}
+            << pair << "10.43.21.12 enp1s0: " + pairSubnet;
+        QTest::newRow("the pair's subnet on a later interface and on Wi-Fi")
+            << Interfaces{ethernet("enp1s0", 2, {"192.168.77.11/24"}), wifi("wlp3s0", 4, {"10.43.21.12/16"})} << pair
+            << "10.43.21.12 wlp3s0: " + pairSubnet;
+        QTest::newRow("of two subnets on one port, the pair's, though listed first")
+            << Interfaces{ethernet("enp1s0", 2, {"10.43.21.12/24", "172.16.0.5/24"})} << pair
+            << "10.43.21.12 enp1s0: " + pairSubnet;
+        QTest::newRow("a renewed lease beside the old one: the new")
+            << Interfaces{ethernet("enp1s0", 2, {"10.43.21.12/24", "10.43.21.31/24"})} << pair
+            << "10.43.21.31 enp1s0: " + pairSubnet;
+        QTest::newRow("the subnet holding more of the pair")
+            << Interfaces{ethernet("enp1s0", 2, {"10.43.22.12/24"}), ethernet("enp2s0", 3, {"10.43.21.12/24"})}
+            << QStringList{"10.43.22.1", "10.43.21.11", "10.43.21.13"} << "10.43.21.12 enp2s0: " + pairSubnet;
+        QTest::newRow("the pair elsewhere: the announcements' route")
+            << Interfaces{ethernet("enp1s0", 2, {"10.1.0.12/24"}),
+                          withAnnouncementRoute(ethernet("enp2s0", 3, {"10.2.0.5/24"}))}
+            << pair << "10.2.0.5 enp2s0: " + route;
+        QTest::newRow("an unknown prefix holds its own address only")
+            << Interfaces{ethernet("enp1s0", 2, {"10.43.21.12"}), ethernet("enp2s0", 3, {"10.43.21.99"})}
+            << QStringList{"10.43.21.99"} << "10.43.21.99 enp2s0: " + pairSubnet;
+        QTest::newRow("the pair's port unplugged: another")
+            << Interfaces{ethernet("enp1s0", 2, {"10.43.21.12/24"}, upNotRunning),
+                          ethernet("enp2s0", 3, {"192.168.77.11/24"})}
+            << pair << "192.168.77.11 enp2s0: " + first;
         QTest::newRow("Ethernet before Wi-Fi")
-            << Interfaces{wifi("wlp3s0", 4, {"172.16.0.5"}), ethernet("enp1s0", 2, {"192.168.1.10"})} << "192.168.1.10";
+            << Interfaces{wifi("wlp3s0", 2, {"172.16.0.5"}), ethernet("enp1s0", 4, {"192.168.1.10"})} << QStringList{}
+            << "192.168.1.10 enp1s0: " + first;
         QTest::newRow("cable unplugged: Wi-Fi")
             << Interfaces{ethernet("enp1s0", 2, {"192.168.1.10"}, upNotRunning), wifi("wlp3s0", 4, {"172.16.0.5"})}
-            << "172.16.0.5";
+            << QStringList{} << "172.16.0.5 wlp3s0: " + first;
         QTest::newRow("up but not running")
-            << Interfaces{ethernet("enp1s0", 2, {"192.168.1.10"}, upNotRunning)} << "0.0.0.0";
+            << Interfaces{ethernet("enp1s0", 2, {"192.168.1.10"}, upNotRunning)} << QStringList{}
+            << "0.0.0.0 : no running Ethernet or Wi-Fi interface has an IPv4 address";
         QTest::newRow("running without multicast")
-            << Interfaces{ethernet("enp1s0", 2, {"192.168.1.10"}, noMulticast)} << "0.0.0.0";
+            << Interfaces{ethernet("enp1s0", 2, {"192.168.1.10"}, noMulticast)} << QStringList{}
+            << "0.0.0.0 : no running Ethernet or Wi-Fi interface has an IPv4 address";
         QTest::newRow("running, multicast, not flagged up") << Interfaces{ethernet(
             "enp1s0", 2, {"192.168.1.10"}, QNetworkInterface::IsRunning | QNetworkInterface::CanMulticast)}
-                                                            << "192.168.1.10";
+                                                            << QStringList{} << "192.168.1.10 enp1s0: " + first;
         QTest::newRow("other types ignored")
             << Interfaces{interface("lo", "lo", 1, QNetworkInterface::Loopback, active, {"127.0.0.1"}),
                           interface("tun0", "tun0", 5, QNetworkInterface::Virtual, active, {"10.8.0.1"})}
-            << "0.0.0.0";
-        QTest::newRow("IPv6 only") << Interfaces{ethernet("enp1s0", 2, {"2001:db8::5"})} << "0.0.0.0";
+            << QStringList{"127.0.0.1"} << "0.0.0.0 : no running Ethernet or Wi-Fi interface has an IPv4 address";
+        QTest::newRow("IPv6 only") << Interfaces{ethernet("enp1s0", 2, {"2001:db8::5"})} << QStringList{}
+                                   << "0.0.0.0 : no running Ethernet or Wi-Fi interface has an IPv4 address";
     }
 
     void localAddress()
     {
         QFETCH(Interfaces, interfaces);
+        QFETCH(QStringList, pairAddresses);
         QFETCH(QString, expected);
-        VYXIPAddress address = fed(interfaces);
-        QCOMPARE(QHostAddress(address.getIP()).toString(), expected);
+        VYXIPAddress address = fed(interfaces, pairAddresses);
+        const OwnAddressRule::Choice choice = address.ownAddress();
+        QCOMPARE(QStringLiteral("%1 %2: %3")
+                     .arg(QHostAddress(choice.address).toString(), choice.interfaceName,
+                          QString::fromLatin1(OwnAddressRule::describe(choice.reason))),
+                 expected);
+        QCOMPARE(address.getIP(), choice.address);
+    }
+
+    // The service's own address follows the pair table it took, in every object made afterwards.
+    void theProcessWidePairAddresses()
+    {
+        const auto interfaces = source(
+            {ethernet("enp1s0", 2, {"192.168.77.11/24"}), ethernet("enp2s0", 3, {"10.43.21.12/24"})});
+        OwnAddressRule::setPairAddresses({QHostAddress("10.43.21.11").toIPv4Address(), 0});
+        QCOMPARE(OwnAddressRule::pairAddresses(), QList<quint32>{QHostAddress("10.43.21.11").toIPv4Address()});
+        QCOMPARE(QHostAddress(VYXIPAddress(interfaces).getIP()), QHostAddress("10.43.21.12"));
+        OwnAddressRule::setPairAddresses({});
+        QCOMPARE(QHostAddress(VYXIPAddress(interfaces).getIP()), QHostAddress("192.168.77.11"));
+    }
+
+    void routeFromTheKernelsTable_data()
+    {
+        QTest::addColumn<QByteArray>("table");
+        QTest::addColumn<QString>("expected");
+        const QByteArray header =
+            "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
+        const QByteArray pairLan = "enp1s0\t00152B0A\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n";
+        const QByteArray groupRoute = "enp1s0\t000000EF\t00000000\t0001\t0\t0\t0\t000000FF\t0\t0\t0\n";
+        const QByteArray defaultRoute = "enp2s0\t00000000\t014DA8C0\t0003\t0\t0\t0\t00000000\t0\t0\t0\n";
+        QTest::newRow("no route holds it") << header + pairLan << "";
+        QTest::newRow("the default route") << header + pairLan + defaultRoute << "enp2s0";
+        QTest::newRow("a route of the group before the default route")
+            << header + defaultRoute + groupRoute + pairLan << "enp1s0";
+        QTest::newRow("the lowest metric") << header
+                                                  + "wlp3s0\t00000000\t0101A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0\n"
+                                                    "enp1s0\t00000000\t0101A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
+                                           << "enp1s0";
+        QTest::newRow("a route that is not up")
+            << header + "enp2s0\t00000000\t014DA8C0\t0002\t0\t0\t0\t00000000\t0\t0\t0\n"
+            << "";
+        QTest::newRow("garbage") << QByteArray("enp2s0 zz\n\n\t\n") << "";
+    }
+
+    void routeFromTheKernelsTable()
+    {
+        QFETCH(QByteArray, table);
+        QFETCH(QString, expected);
+        QCOMPARE(NetworkInterfaceRecord::routeInterface(table, QHostAddress("239.255.43.21").toIPv4Address()),
+                 expected);
     }
 
     void activeNetworksPerType()

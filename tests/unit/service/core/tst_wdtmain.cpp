@@ -47,12 +47,13 @@ using wirebytes::le;
 
 // The numbered wiring of the service and the type of each connection. 34 to 48 exist
 // only on failover-capable platforms; 52 is the watchdog's re-arm after a failed reboot.
+// There is no 21: the firmware controller takes the failover's verdict without the device list.
 QMap<int, Qt::ConnectionType> expectedWiring(bool failover)
 {
-    const QList<int> direct = {2, 18, 19, 21, 25, 26, 31, 32, 33, 34, 35, 36, 38, 39, 44, 45, 49, 53};
+    const QList<int> direct = {2, 18, 19, 25, 26, 31, 32, 33, 34, 35, 36, 38, 39, 44, 45, 49, 53};
     QMap<int, Qt::ConnectionType> wiring;
     for (int number = 1; number <= 53; ++number) {
-        if (!failover && ((number >= 34 && number <= 48) || number == 53))
+        if (number == 21 || (!failover && ((number >= 34 && number <= 48) || number == 53)))
             continue;
         wiring.insert(number, number == 51              ? Qt::QueuedConnection
                               : direct.contains(number) ? Qt::DirectConnection
@@ -410,7 +411,7 @@ private Q_SLOTS:
         src::WDTMain *main = service.build();
         QVERIFY(main->getPlatformCapability());
         QVERIFY(main->getDriverAvailability());
-        QCOMPARE(main->madeConnections().size(), 37);
+        QCOMPARE(main->madeConnections().size(), 36);
         QCOMPARE(main->madeConnections(), expectedWiring(false));
         QVERIFY(!main->getHdmiPortManager());
         QVERIFY(!privatenetwork::udpPortBound(vesk::ports::configToolCommand));

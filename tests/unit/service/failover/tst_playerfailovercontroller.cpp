@@ -54,7 +54,9 @@ struct Rig {
         sources.localAddress = [] { return ipv4(multicastlink::firstAddress); };
         multicast = std::make_unique<multicast::MulticastMessageController>(sources);
         bench.setDeviceListSource([m = multicast.get()] { return m->getVyxList(); },
-                                  [m = multicast.get()] { return m->getTrustedVyxList(); });
+                                  [m = multicast.get()] { return m->getPartnerRecords(); });
+        bench.setPartnersSink(
+            [m = multicast.get()](const QHash<QByteArray, quint32> &partners) { m->setPartners(partners); });
 
         PlayerFailoverController::Parts parts;
         parts.multicast = multicast.get();

@@ -1,8 +1,10 @@
 // The pairing derivation: the pair table of the pairing file, the multicast device list
 // and whether the network is present and heartbeats are sent give the heartbeat lists,
-// the heartbeat LED and the status announcements.
+// the heartbeat LED and the status announcements. Every player of the pair table is
+// watched, heard or not; one not heard is taken to run in persistent display emulation.
 
 #include "failoverbench.h"
+#include "patience.h"
 #include "programdirectory.h"
 #include "vyxrecord.h"
 
@@ -41,11 +43,16 @@ ConfigVYXDetail player(int n, int mode = DISPLAY_MODE_PERSISTENT)
 // (player, its backup) pairs as the pairing file holds them.
 using PairTable = QList<QPair<int, int>>;
 
-QByteArray pairingFile(const PairTable &table)
+// withAddresses: each player's address stored beside its key, as a configuration run leaves it.
+QByteArray pairingFile(const PairTable &table, bool withAddresses = false)
 {
     QByteArray xml = "<ConfiguredVYXKeysDetails>\n";
-    for (const auto &[self, backup] : table)
-        xml += " <PairedVYXsDetailTag SelfVyxKey=\"" + key(self) + "\" PairedVYXKey=\"" + key(backup) + "\"/>\n";
+    for (const auto &[self, backup] : table) {
+        xml += " <PairedVYXsDetailTag SelfVyxKey=\"" + key(self) + "\" PairedVYXKey=\"" + key(backup) + "\"";
+        if (withAddresses)
+            xml += " SelfVyxIp=\"" + address(self).toLatin1() + "\"";
+        xml += "/>\n";
+    }
     return xml + "</ConfiguredVYXKeysDetails>\n";
 }
 
@@ -124,7 +131,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("network");
         QTest::addColumn<bool>("sending");
         QTest::addColumn<QStringList>("senders");   // handed over; empty: not handed over
-        QTest::addColumn<QStringList>("monitored"); // handed over; empty: not handed over
+        QTest::addColumn<QStringList>("monitored"); // watched afterwards
         QTest::addColumn<QList<int>>("leds");
         QTest::addColumn<QList<int>>("announced");
 
@@ -143,9 +150,11 @@ private Q_SLOTS:
             << threeRing << all3 << true << true << QStringList{address(2), address(3)}
             << QStringList{"p2 backed up by p1, status 1, " + address(2), "p3 backed up by p2, status 1, " + address(3)}
             << QList<int>{} << QList<int>{};
+        // Its stored address unknown (the file stores none): watched, but no heartbeats go to it.
         QTest::newRow("3-ring, own backup absent")
             << threeRing << QList{player(1), player(2)} << true << true << QStringList{address(2)}
-            << QStringList{"p2 backed up by p1, status 1, " + address(2)} << QList<int>{LED_AMBER} << QList<int>{0};
+            << QStringList{"p2 backed up by p1, status 1, " + address(2), "p3 backed up by p2, status 1, 0.0.0.0"}
+            << QList<int>{LED_AMBER} << QList<int>{0};
         QTest::newRow("3-ring, a stranger on the LAN")
             << threeRing << QList{player(1), player(4), player(2), player(3)} << true << true
             << QStringList{address(2), address(3)}
@@ -154,15 +163,18 @@ private Q_SLOTS:
         QTest::newRow("own entry missing from the pair table")
             << PairTable{{2, 1}} << QList{player(1), player(2)} << true << true << QStringList{address(2)}
             << QStringList{"p2 backed up by p1, status 1, " + address(2)} << QList<int>{LED_AMBER} << QList<int>{0};
-        QTest::newRow("every paired player absent") << threeRing << QList{player(1)} << true << true << QStringList{}
-                                                    << QStringList{} << QList<int>{LED_AMBER} << QList<int>{0};
+        QTest::newRow("every paired player absent")
+            << threeRing << QList{player(1)} << true << true << QStringList{}
+            << QStringList{"p2 backed up by p1, status 1, 0.0.0.0", "p3 backed up by p2, status 1, 0.0.0.0"}
+            << QList<int>{LED_AMBER} << QList<int>{0};
         QTest::newRow("no network") << threeRing << all3 << false << true << QStringList{address(2), address(3)}
                                     << QStringList{"p2 backed up by p1, status 1, " + address(2),
                                                    "p3 backed up by p2, status 1, " + address(3)}
                                     << QList<int>{LED_RED} << QList<int>{};
         QTest::newRow("sending off, own backup absent")
             << threeRing << QList{player(1), player(2)} << true << false << QStringList{address(2)}
-            << QStringList{"p2 backed up by p1, status 1, " + address(2)} << QList<int>{LED_RED} << QList<int>{0};
+            << QStringList{"p2 backed up by p1, status 1, " + address(2), "p3 backed up by p2, status 1, 0.0.0.0"}
+            << QList<int>{LED_RED} << QList<int>{0};
         QTest::newRow("not paired") << PairTable{} << all3 << true << true << QStringList{} << QStringList{}
                                     << QList<int>{} << QList<int>{};
     }
@@ -211,7 +223,7 @@ private Q_SLOTS:
         ConfigVYXDetail impostor = player(2, DISPLAY_MODE_NORMAL);
         impostor.ip = ipv4(QStringLiteral("10.43.21.200"));
         auto bench = makeBench({{1, 2}, {2, 1}}, {player(1), impostor}, true, true);
-        bench->setTrustedDevices({player(1), player(2)});
+        bench->setPartnerRecords({player(2)});
         QSignalSpy senderLists(&bench->heartbeat(), &heartbeat::HeartBeatController::notifyHeartBeatSenderIPlist);
         bench->pairing().init();
         QCOMPARE(describe(senderLists.last().first().value<QList<int>>()), QStringList{"10.43.21.200"});
@@ -233,6 +245,45 @@ private Q_SLOTS:
         QCOMPARE(bench.partners(), (QHash<QByteArray, quint32>{{key(1), ipv4(address(1))}, {key(2), 0}, {key(3), 0}}));
     }
 
+    // A partner the device list has not heard (since it started) is watched at its stored
+    // address, and heartbeats go there; heard, it is watched as it announces itself.
+    void watchesAPartnerNotHeardAtItsStoredAddress()
+    {
+        dir->write(QStringLiteral("PairedInfoDetails.xml"), pairingFile({{1, 2}, {2, 1}}, true));
+        auto bench = makeBench({}, {player(1)}, true, true);
+        QSignalSpy senderLists(&bench->heartbeat(), &heartbeat::HeartBeatController::notifyHeartBeatSenderIPlist);
+        bench->pairing().init();
+        QCOMPARE(describe(senderLists.last().first().value<QList<int>>()), QStringList{address(2)});
+        QCOMPARE(describe(bench->heartbeat().getHeartBeatMonitoringIPlist()),
+                 QStringList{"p2 backed up by p1, status 1, " + address(2)});
+
+        bench->setDevices({player(1), player(2, DISPLAY_MODE_NORMAL)});
+        bench->pairing().onVYXListChanged();
+        QVERIFY(bench->heartbeat().getHeartBeatMonitoringIPlist().isEmpty());
+    }
+
+    // Right after the device list started, a player it has not heard yet is awaited: no LED and
+    // no announcement for it until a silent partner would have been judged down; then it is
+    // absent, and the derivation runs again by itself.
+    void awaitsThePlayersWhenTheListStarts()
+    {
+        auto bench = makeBench({{1, 3}, {2, 1}, {3, 2}}, {player(1), player(2)}, true, true);
+        QSignalSpy ledColours(&bench->heartbeat(), &heartbeat::HeartBeatController::notifyWmiChangeLED_C_Color);
+        bench->pairing().awaitPartners();
+        bench->pairing().init();
+        bench->advance(playerfailover::VYXPairingController::awaitedFor - std::chrono::milliseconds(1));
+        bench->pairing().CreatePairedInfo();
+        QVERIFY(ledColours.isEmpty());
+        QVERIFY(bench->takeAnnouncements().isEmpty());
+        QCOMPARE(bench->heartbeat().getHeartBeatMonitoringIPlist().size(), 2);
+
+        bench->advance(std::chrono::milliseconds(1));
+        QTRY_COMPARE_WITH_TIMEOUT(colours(ledColours), QList<int>{LED_AMBER},
+                                  int(playerfailover::VYXPairingController::awaitedFor.count())
+                                      + patience::busyMachineMs);
+        QCOMPARE(statuses(bench->takeAnnouncements()), QList<int>{0});
+    }
+
     void withoutLedSupportNothingIsLit()
     {
         store()->setHardwareLEDSupportSetting(0);
@@ -245,7 +296,8 @@ private Q_SLOTS:
 
     void followsTheDeviceList()
     {
-        auto bench = makeBench({{1, 2}, {2, 1}}, {player(1)}, true, true);
+        dir->write(QStringLiteral("PairedInfoDetails.xml"), pairingFile({{1, 2}, {2, 1}}, true));
+        auto bench = makeBench({}, {player(1)}, true, true);
         bench->pairing().init();
         bench->takeAnnouncements();
         QSignalSpy changed(&bench->pairing(), &playerfailover::VYXPairingController::notifyVYXListChanged);
@@ -258,7 +310,7 @@ private Q_SLOTS:
         QCOMPARE(bench->pairing().getVyxInfoList().size(), 2);
         QVERIFY(bench->takeAnnouncements().isEmpty());
 
-        // The partner gone from the list: the heartbeat controller keeps what it had.
+        // The partner gone from the list: still watched, and announced absent.
         bench->setDevices({player(1)});
         bench->pairing().onVYXListChanged();
         QCOMPARE(bench->heartbeat().getHeartBeatMonitoringIPlist().size(), 1);

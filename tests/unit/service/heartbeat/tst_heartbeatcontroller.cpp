@@ -1,7 +1,8 @@
 // The heartbeat controller's judgement on a fake monotonic clock: a watched player is
-// down at the first 2000 ms check more than 7 whole seconds after its last heartbeat;
-// what follows for the player this device backs up (display switch, LED, status
-// announcement), for others, and without a network or sending.
+// down at the first 2000 ms check more than 7 whole seconds after its last heartbeat (or
+// after it was first watched), alive once heard; what follows for the player this device
+// backs up (display switch, LED, status announcement), for others, and without a network
+// or sending.
 
 #include "failoverbench.h"
 #include "messagecapture.h"
@@ -189,8 +190,13 @@ private Q_SLOTS:
         auto bench = watchingPartner();
         Events events(bench->heartbeat());
 
-        // The first check after init finds the newly watched partner alive and asks
-        // for the first port once, though nothing was switched.
+        // A partner watched but not heard yet is not judged: nothing is lit, switched or announced.
+        check(*bench);
+        QCOMPARE(events.take(), QStringList{});
+        QVERIFY(bench->takeAnnouncements().isEmpty());
+        // Its first heartbeat: alive, and the first port asked for once after the start,
+        // though nothing was switched.
+        heartbeatFromPartner(*bench);
         check(*bench);
         QCOMPARE(events.take(), (QStringList{"led 1", "port 1"}));
         QCOMPARE(statuses(bench->takeAnnouncements()), QList<int>{1});
@@ -308,11 +314,13 @@ private Q_SLOTS:
         for (int i = 0; i < 4; ++i)
             check(*bench);
         QCOMPARE(partnerStatus(*bench), int(HEARTBEAT_DOWN));
-        QCOMPARE(statuses(bench->takeAnnouncements()), (QList<int>{1, 1, 1, 1}));
+        QCOMPARE(statuses(bench->takeAnnouncements()), QList<int>{1});
     }
 
     // The mode that counts is the one the partner announced from its stored address; another
-    // host may announce its key from its own address while it is silent, in another mode.
+    // host may announce its key from its own address while it is silent, in another mode. A
+    // partner that has announced nothing since the list started is taken to be as the
+    // configuration run left it: in persistent display emulation.
     void actsOnlyForThePlayerItBacksUpInPersistentMode_data()
     {
         QTest::addColumn<QByteArray>("backup");
@@ -322,17 +330,19 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("announced");
         QTest::newRow("backed up here, persistent")
             << ownKey << int(DISPLAY_MODE_PERSISTENT) << 0 << QStringList{"down " + partnerKey.left(4), "led 2"}
-            << QList<int>{1, 1, 1, 0};
+            << QList<int>{0};
         QTest::newRow("backed up here, normal mode")
-            << ownKey << int(DISPLAY_MODE_NORMAL) << 0 << QStringList{} << QList<int>{1, 1, 1};
+            << ownKey << int(DISPLAY_MODE_NORMAL) << 0 << QStringList{} << QList<int>{};
+        QTest::newRow("backed up here, nothing announced")
+            << ownKey << int(DISPLAY_MODE_UNKNOWN) << 0 << QStringList{"down " + partnerKey.left(4), "led 2"}
+            << QList<int>{0};
         QTest::newRow("backed up by another player")
             << thirdKey << int(DISPLAY_MODE_PERSISTENT) << 0 << QStringList{} << QList<int>{};
         QTest::newRow("persistent, a stranger in normal mode under its key")
             << ownKey << int(DISPLAY_MODE_PERSISTENT) << int(DISPLAY_MODE_NORMAL)
-            << QStringList{"down " + partnerKey.left(4), "led 2"} << QList<int>{1, 1, 1, 0};
+            << QStringList{"down " + partnerKey.left(4), "led 2"} << QList<int>{0};
         QTest::newRow("normal mode, a stranger in persistent mode under its key")
-            << ownKey << int(DISPLAY_MODE_NORMAL) << int(DISPLAY_MODE_PERSISTENT) << QStringList{}
-            << QList<int>{1, 1, 1};
+            << ownKey << int(DISPLAY_MODE_NORMAL) << int(DISPLAY_MODE_PERSISTENT) << QStringList{} << QList<int>{};
     }
 
     void actsOnlyForThePlayerItBacksUpInPersistentMode()
@@ -345,7 +355,7 @@ private Q_SLOTS:
         FailoverBench bench(own);
         const ConfigVYXDetail watchedDevice = device(partnerKey, "10.43.21.2", mode);
         bench.setDevices({own, strangerMode == 0 ? watchedDevice : device(partnerKey, "10.43.21.200", strangerMode)});
-        bench.setTrustedDevices({own, watchedDevice});
+        bench.setPartnerRecords({watchedDevice});
         bench.heartbeat().setPairedInfoMap({{partnerKey, backup}});
         bench.heartbeat().init(1);
         bench.heartbeat().setHeartBeatMonitoringIPlist({watched(watchedDevice, backup)});
@@ -382,13 +392,14 @@ private Q_SLOTS:
         check(*bench);
         QCOMPARE(events.take(), (QStringList{"led 3", "network down"}));
         QCOMPARE(partnerStatus(*bench), int(HEARTBEAT_ALIVE));
-        // Judged again 8 s later, not at every check, and never switched or announced down.
+        // Judged again 8 s later, not at every check, and never switched or announced: what
+        // this device could not hear is no sign of life either.
         for (int i = 0; i < 3; ++i)
             check(*bench);
         QCOMPARE(events.take(), QStringList{});
         check(*bench);
         QCOMPARE(events.take(), (QStringList{"led 3", "network down"}));
-        QCOMPARE(statuses(bench->takeAnnouncements()), (QList<int>{1, 1, 1}));
+        QVERIFY(bench->takeAnnouncements().isEmpty());
     }
 
     void heartbeatCountsOnlyFromTheAddressTheListHolds_data()
@@ -423,18 +434,73 @@ private Q_SLOTS:
         QCOMPARE(partnerStatus(*bench), counts ? int(HEARTBEAT_ALIVE) : int(HEARTBEAT_DOWN));
     }
 
-    void heartbeatOfAPlayerNotInTheDeviceListIsDropped()
+    // The device list has not heard the partner (since it started): its stored address speaks
+    // for it; with no address stored, nobody does.
+    void heartbeatOfAPartnerTheListDoesNotHold_data()
     {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("counts");
+        QTest::newRow("from its stored address") << "10.43.21.2"
+                                                 << "10.43.21.2" << true;
+        QTest::newRow("from another address") << "10.43.21.2"
+                                              << "10.43.21.99" << false;
+        QTest::newRow("no address stored") << "0.0.0.0"
+                                           << "10.43.21.2" << false;
+    }
+
+    void heartbeatOfAPartnerTheListDoesNotHold()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, source);
+        QFETCH(bool, counts);
         auto bench = watchingPartner();
         bench->setDevices({own});
+        ConfigVYXDetail unheard;
+        unheard.setKey(partnerKey);
+        unheard.ip = ipv4(stored);
+        bench->setPartnerRecords({unheard});
         bench->advance(6000ms);
-        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Heartbeat of [%1] came from [10.43.21.2], not "
-                                                                     "from the address the player announces [none]; "
-                                                                     "dropped")
-                                                          .arg(QString::fromLatin1(partnerKey))));
+        if (!counts)
+            QTest::ignoreMessage(QtWarningMsg,
+                                 qPrintable(QStringLiteral("Heartbeat of [%1] came from [%2], not from the address "
+                                                           "the player announces [%3]; dropped")
+                                                .arg(QString::fromLatin1(partnerKey), source,
+                                                     unheard.ip == 0 ? QStringLiteral("none") : stored)));
+        bench->heartbeat().onHeartBeatMessageReceived(QString::fromLatin1(partnerKey), ipv4(source));
+        check(*bench);
+        QCOMPARE(partnerStatus(*bench), counts ? int(HEARTBEAT_ALIVE) : int(HEARTBEAT_DOWN));
+    }
+
+    // A backup that covers its partner and loses its own network: it cannot judge, so the partner
+    // is neither given back nor switched again; heard again, it is given back.
+    void aCoveredPartnerStaysCoveredWhileThisPlayerHasNoNetwork()
+    {
+        auto bench = watchingPartner();
+        Events events(bench->heartbeat());
+        for (int i = 0; i < 5; ++i)
+            check(*bench);
+        QVERIFY(events.take().contains("down " + partnerKey.left(4)));
+
+        bench->setNetworkPresent(false);
+        QStringList withoutNetwork;
+        for (int i = 0; i < 8; ++i) {
+            check(*bench);
+            withoutNetwork << events.take();
+        }
+        QCOMPARE(withoutNetwork.count("network down"), 2);
+        QVERIFY2(!withoutNetwork.contains("port 1"), qPrintable(withoutNetwork.join(", ")));
+
+        bench->setNetworkPresent(true);
+        QStringList back;
+        for (int i = 0; i < 4; ++i) {
+            check(*bench);
+            back << events.take();
+        }
+        QVERIFY2(!back.contains("port 1") && !back.contains("down " + partnerKey.left(4)), qPrintable(back.join(", ")));
         heartbeatFromPartner(*bench);
         check(*bench);
-        QCOMPARE(partnerStatus(*bench), int(HEARTBEAT_DOWN));
+        QVERIFY(events.take().contains("port 1"));
     }
 
     void monitorListKeepsWatchedEntriesAndDropsTheOthers()

@@ -284,11 +284,11 @@ private Q_SLOTS:
         const VyxDeviceList::MergeResult taken = list.merge(impersonated, at(silent));
         QCOMPARE(taken.outcome.kind, MergeOutcome::ReplacedSamePlayer);
         QCOMPARE(describe(list.records()), describe({own, impersonated}));
-        QCOMPARE(describe(list.trustedRecords()), describe({own, partner}));
+        QCOMPARE(describe(list.partnerRecords()), describe({partner}));
         // A list that restarts (a new own address) keeps what the stored address announced.
         const QList<ConfigVYXDetail> heard = list.records();
         list.replace(heard, at(silent + 1s));
-        QCOMPARE(describe(list.trustedRecords()), describe({own, partner}));
+        QCOMPARE(describe(list.partnerRecords()), describe({partner}));
 
         const VyxDeviceList::MergeResult back = list.merge(partner, at(silent + 2s));
         QVERIFY(!back.refused);
@@ -300,7 +300,30 @@ private Q_SLOTS:
         // Another pair table stores no address: nothing is trusted over the list any more.
         list.setPartners({{partnerKey, 0}});
         list.merge(impersonated, at(2 * silent + 4s));
-        QCOMPARE(describe(list.trustedRecords()), describe({own, impersonated}));
+        QCOMPARE(describe(list.partnerRecords()), describe({impersonated}));
+    }
+
+    // Failover watches every partner, heard since the list started or not: one the list does
+    // not hold is as its stored address last announced it, or known by key and address alone.
+    void partnerRecordsHoldEveryPartnerListedOrNot()
+    {
+        VyxDeviceList list(maxEntries, ageLimit);
+        list.setPartners({{ownKey, ownIp}, {otherPartnerKey, 0}, {partnerKey, partnerIp}});
+        list.replace({own}, at(0ms));
+        ConfigVYXDetail unheardPartner;
+        unheardPartner.setKey(partnerKey);
+        unheardPartner.ip = partnerIp;
+        ConfigVYXDetail unheardOther;
+        unheardOther.setKey(otherPartnerKey);
+        QCOMPARE(describe(list.partnerRecords()), describe({unheardPartner, unheardOther}));
+
+        list.merge(partner, at(1s));
+        list.merge(stranger(1), at(1s));
+        QCOMPARE(describe(list.partnerRecords()), describe({partner, unheardOther}));
+        // The list starts again (a new own address): the partner is not listed, but what it
+        // announced from its stored address is still known.
+        list.replace({own}, at(2s));
+        QCOMPARE(describe(list.partnerRecords()), describe({partner, unheardOther}));
     }
 
     void ownRecordStaysFirst()

@@ -3,6 +3,7 @@
 // restarts a multicast controller of the test's own.
 
 #include "failoverbench.h"
+#include "messagecapture.h"
 #include "patience.h"
 #include "privatenetwork.h"
 #include "programdirectory.h"
@@ -13,6 +14,7 @@
 #include "protocol/metatypes.h"
 #include "settings/xmlreadwritecontrollerbase.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -283,11 +285,11 @@ private Q_SLOTS:
 
         QCOMPARE(WatchLog::lines(),
                  (QStringList{"Network is change 10.0.0.6",
+                              "Network is changed. Heartbeat Controller's VYX IP Refresh Called",
+                              "Player Failover enabled. Initializing HeartBeatController Called",
                               "Network is changed. Previous IP - [10.0.0.5], Current IP - [10.0.0.6]. Multicast "
                               "Controller's VYX IP Refresh Called.",
-                              "Network is changed. Heartbeat Controller's VYX IP Refresh Called",
                               "Player Failover enabled. Initializing MulticastControlle5r Called",
-                              "Player Failover enabled. Initializing HeartBeatController Called",
                               "Player Failover enabled. Initializing VYX Pairing Controller using VYX IP Refresh",
                               "Network available now.Switching to primary port"}));
         // Monitoring starts afresh: lists forgotten, sending on with the first port now connected.
@@ -297,6 +299,52 @@ private Q_SLOTS:
         QCOMPARE(pairingRefreshed.size(), 1);
         QCOMPARE(bench.pairing().getCurrentVyx().keyText(), vyxrecord::keyA);
         bench.heartbeat().vyxIpRefresh();
+    }
+
+    // Where the own address is and why is logged at the start and whenever it changes: a second
+    // interface in another subnet, even with the announcements' route, leaves a configured
+    // player where its pair table's players are.
+    void logsTheOwnAddressChoiceWhenItChanges()
+    {
+        const auto port = [](const QString &name, int index, const QString &address, bool announcementRoute) {
+            NetworkInterfaceRecord record;
+            record.name = record.humanReadableName = name;
+            record.index = index;
+            record.type = QNetworkInterface::Ethernet;
+            record.flags = QNetworkInterface::IsUp | QNetworkInterface::IsRunning | QNetworkInterface::CanMulticast;
+            record.addresses = {QHostAddress(address)};
+            record.prefixLengths = {24};
+            record.announcementRoute = announcementRoute;
+            return record;
+        };
+        auto interfaces = std::make_shared<QList<NetworkInterfaceRecord>>();
+        auto pairAddresses = std::make_shared<QList<quint32>>();
+        *interfaces = {port("enp1s0", 2, "10.43.21.12", false)};
+        ownIp = [] { return vyxrecord::ipv4("10.43.21.12"); };
+        MessageCapture log;
+        networkMonitorController watch(
+            VYXIPAddress([interfaces] { return *interfaces; }, [pairAddresses] { return *pairAddresses; }), 1h,
+            restarting(multicast.get()));
+        QSignalSpy refreshes(&watch, &networkMonitorController::notifyNetworkUpSwitchToPrimaryPort);
+
+        *pairAddresses = {vyxrecord::ipv4("10.43.21.11"), vyxrecord::ipv4("10.43.21.12")};
+        watch.NetworkHeartbeatTickTimer();
+        interfaces->append(port("enp2s0", 5, "192.168.77.11", true));
+        watch.NetworkHeartbeatTickTimer();
+        watch.NetworkHeartbeatTickTimer();
+        QCOMPARE(refreshes.size(), 0);
+
+        pairAddresses->clear();
+        watch.NetworkHeartbeatTickTimer();
+        QCOMPARE(refreshes.size(), 1);
+        interfaces->clear();
+        watch.NetworkHeartbeatTickTimer();
+
+        QCOMPARE(log.messages().filter(QRegularExpression(QStringLiteral("^(Own|No own) address"))),
+                 (QStringList{"Own address [10.43.21.12] on [enp1s0]: the first interface",
+                              "Own address [10.43.21.12] on [enp1s0]: the subnet of the pair table's players",
+                              "Own address [192.168.77.11] on [enp2s0]: the route of the announcements",
+                              "No own address: no running Ethernet or Wi-Fi interface has an IPv4 address"}));
     }
 
     void oneProcessWideInstance()

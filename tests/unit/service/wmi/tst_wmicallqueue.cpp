@@ -40,10 +40,6 @@ void perform(WmiTestBench &bench, const QString &action)
         wmi.vyxDownCall(words.value(1));
     } else if (verb == QLatin1String("primary")) {
         wmi.setEdid(PRIMARY, words.value(1));
-    } else if (verb == QLatin1String("multicast")) {
-        ConfigVYXDetail device;
-        device.setKey(words.value(1).toUtf8());
-        wmi.multicastVyxList({device});
     } else if (verb == QLatin1String("enable")) {
         wmi.AddWMICallToEnablePersistentMode(PriorityConstants(number(1)));
     } else if (verb == QLatin1String("disable")) {
@@ -101,17 +97,15 @@ private Q_SLOTS:
         QTest::newRow("back up: the switch waits for a poll that finds the first display")
             << QStringList{"up", "step 3"} << true << true << true << QStringList{"203:1", "207:1"} << 1;
         QTest::newRow("partner down twice: one switch to the second port")
-            << QStringList{"primary 5A7D", "multicast 0123456789abcdef0123456789abcdef",
-                           "down 0123456789abcdef0123456789abcdef", "down 0123456789abcdef0123456789abcdef", "step 2"}
+            << QStringList{"primary 5A7D", "down 0123456789abcdef0123456789abcdef",
+                           "down 0123456789abcdef0123456789abcdef", "step 2"}
             << false << false << false << QStringList{"207:2", "203:1"} << 0;
         QTest::newRow("partner up again before its take-over ran: the switch to the second port is withdrawn")
-            << QStringList{"primary 5A7D", "multicast 0123456789abcdef0123456789abcdef",
-                           "down 0123456789abcdef0123456789abcdef", "up", "step 3"}
-            << true << true << true << QStringList{"203:1", "207:1"} << 1;
-        QTest::newRow("partner down without display identifiers, or not announced: no switch")
-            << QStringList{"multicast 0123456789abcdef0123456789abcdef", "down 0123456789abcdef0123456789abcdef",
-                           "primary 5A7D", "down fedcba9876543210fedcba9876543210", "step 1"}
-            << false << false << false << QStringList{"203:1"} << 0;
+            << QStringList{"primary 5A7D", "down 0123456789abcdef0123456789abcdef", "up", "step 3"} << true << true
+            << true << QStringList{"203:1", "207:1"} << 1;
+        QTest::newRow("partner down without display identifiers: no switch")
+            << QStringList{"down 0123456789abcdef0123456789abcdef", "step 1"} << false << false << false
+            << QStringList{"203:1"} << 0;
         QTest::newRow("display-emulation changes other than urgent are dropped")
             << QStringList{"enable 6", "disable 3", "step 1"} << false << false << false << QStringList{"203:1"} << 0;
         QTest::newRow("service calls without a priority are dropped")
@@ -148,7 +142,7 @@ private Q_SLOTS:
         bench.firmware().setDisplay(1, true);
         MessageCapture log;
         const QString partner = QStringLiteral("0123456789abcdef0123456789abcdef");
-        for (const QString &action : QStringList{"primary 5A7D", "multicast " + partner, "down " + partner, "step 7"})
+        for (const QString &action : QStringList{"primary 5A7D", "down " + partner, "step 7"})
             perform(bench, action);
         // The polls of the first port (and its being found) queue switches back to it; none runs.
         QCOMPARE(bench.firmware().calls(), (QStringList{"207:2", "203:1", "203:2", "203:1"}));
