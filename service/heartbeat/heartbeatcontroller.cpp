@@ -7,6 +7,7 @@
 #include "failover/partnerjudgement.h"
 #include "failover/sendhbdownnotification.h"
 #include "multicast/multicastmessagecontroller.h"
+#include "protocol/announcerbindings.h"
 #include "protocol/vyxuid.h"
 #include "settings/xmlreadwritecontrollerbase.h"
 
@@ -119,10 +120,28 @@ void HeartBeatController::vyxIpRefresh()
         monitorList.clear();
         senderList.clear();
         watches.clear();
+        followed.clear();
         switchMap.clear();
         firstHeartbeat = true;
     }
     initialised = false;
+}
+
+void HeartBeatController::restartOnNewAddress(int portStatus)
+{
+    QStringList alive;
+    {
+        const std::lock_guard lock(mutex);
+        for (auto watch = watches.cbegin(); watch != watches.cend(); ++watch) {
+            if (watch->heard && nowSeconds() - watch->since <= playerfailover::PartnerJudgement::downAfterSeconds)
+                alive << watch.key();
+        }
+    }
+    vyxIpRefresh();
+    init(portStatus);
+    const std::lock_guard lock(mutex);
+    followed = alive;
+    followedUntil = nowSeconds() + announcement::AnnouncerBindings::moveAfter.count();
 }
 
 bool HeartBeatController::isInitialised() const
@@ -223,8 +242,10 @@ void HeartBeatController::setHeartBeatMonitoringIPlist(const QList<PairedInfoStr
         const QString id = QString::fromLatin1(entry.selfKey());
         if (watches.contains(id))
             continue;
-        // A newly watched player has 7 s from now for its first heartbeat.
-        watches.insert(id, Watch{nowSeconds(), false});
+        // A newly watched player has 7 s from now for its first heartbeat; one alive when the
+        // own address changed counts as heard a while longer.
+        const bool wasAlive = followed.removeAll(id) > 0 && nowSeconds() <= followedUntil;
+        watches.insert(id, wasAlive ? Watch{followedUntil, true} : Watch{nowSeconds(), false});
         const int index = getIndexOfHeartBEatMonitor(id);
         if (index < 0)
             monitorList.append(entry);

@@ -87,6 +87,11 @@ public:
     void init(int portStatus);
     // Stops monitoring and sending and forgets the lists (not the pairing map).
     void vyxIpRefresh();
+    // vyxIpRefresh, then init, on a new own address. The partners alive until now count as
+    // heard for the time a device list takes to follow a partner that got a new address at
+    // the same moment (AnnouncerBindings::moveAfter), on top of the verdict's bound: their
+    // heartbeats reach this player only once they list its new address.
+    void restartOnNewAddress(int portStatus);
     bool isInitialised() const;
 
     // Gives the sender the own key and starts its thread if it does not run.
@@ -167,7 +172,10 @@ private:
     HeartBeatMessageSender *sender = nullptr; // lives in senderThread
     QList<PairedInfoStruct> monitorList;
     QList<int> senderList;
-    QMap<QString, Watch> watches;  // watched key to its watch
+    QMap<QString, Watch> watches; // watched key to its watch
+    // Alive when the own address changed: watched next as heard at followedUntil.
+    QStringList followed;
+    qint64 followedUntil = 0;
     QMap<QString, bool> switchMap; // watched key to: the display was switched over for it
     QMap<QString, QString> pairingMap;
     bool firstHeartbeat = true;

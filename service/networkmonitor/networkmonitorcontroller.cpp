@@ -82,11 +82,10 @@ void networkMonitorController::restartDependents()
     // partners it has not heard yet are awaited, not taken for absent, until a silent one would
     // be judged down.
     if (failover) {
-        heartbeat()->vyxIpRefresh();
-        qInfo("Network is changed. Heartbeat Controller's VYX IP Refresh Called");
         const int ports = dependents.ownPorts ? dependents.ownPorts()
                                               : playerfailover::VYXEDIDInfo().getVyx().portsConnected;
-        heartbeat()->init(ports);
+        heartbeat()->restartOnNewAddress(ports);
+        qInfo("Network is changed. Heartbeat Controller's VYX IP Refresh Called");
         qInfo("Player Failover enabled. Initializing HeartBeatController Called");
         pairing()->awaitPartners();
     }

@@ -76,6 +76,8 @@ private Q_SLOTS:
                               QStringLiteral("HPD_IN/OUT Status Thread started successfully"),
                               QStringLiteral("Platform Capability PlayerFailover[1], Led[1], ServerMonitor[1], "
                                              "Advance[1], AlwaysWdt[0]"),
+                              QStringLiteral("No own address: no running Ethernet or Wi-Fi interface has an IPv4 "
+                                             "address"),
                               QStringLiteral("End")}));
         QCOMPARE(capabilities(service), QStringLiteral("1 1 1 1 1 1 0"));
         // Written once, with its final values: an application starting meanwhile never

@@ -270,6 +270,40 @@ private Q_SLOTS:
         QCOMPARE(events.take(), threeChecksLater);
     }
 
+    // A new own address restarts the monitoring. A partner alive until then may have got a new
+    // address at the same moment, and its heartbeats reach this device only once its list
+    // follows this device's move: it counts as heard for that time (4 s) on top of the 7 s. A
+    // partner silent already is judged as one newly watched.
+    void aNewOwnAddressGivesAPartnerAliveTheTimeToFollow_data()
+    {
+        QTest::addColumn<bool>("aliveBefore");
+        QTest::addColumn<int>("downAtCheck"); // after the restart, checks 2000 ms apart
+        QTest::newRow("alive before: down after 4 s more") << true << 6;
+        QTest::newRow("silent before: down as one newly watched") << false << 4;
+    }
+
+    void aNewOwnAddressGivesAPartnerAliveTheTimeToFollow()
+    {
+        QFETCH(bool, aliveBefore);
+        QFETCH(int, downAtCheck);
+        auto bench = watchingPartner();
+        if (aliveBefore)
+            heartbeatFromPartner(*bench);
+        else
+            bench->advance(10000ms);
+        check(*bench);
+        Events events(bench->heartbeat());
+
+        bench->heartbeat().restartOnNewAddress(1);
+        bench->heartbeat().setHeartBeatMonitoringIPlist({watched(partner, ownKey)});
+        for (int i = 1; i < downAtCheck; ++i) {
+            check(*bench);
+            QVERIFY2(!events.take().contains("down " + partnerKey.left(4)), qPrintable(QString::number(i)));
+        }
+        check(*bench);
+        QVERIFY(events.take().contains("down " + partnerKey.left(4)));
+    }
+
     // In a ring of three this device also watches a player it does not back up: that one
     // being alive does not give back a display taken over for the partner.
     void aTakeOverStaysWhileAnotherWatchedPlayerIsAlive()
