@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QtEndian>
 
-#include <limits>
 #include <tuple>
 
 namespace {
