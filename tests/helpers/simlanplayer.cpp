@@ -107,6 +107,23 @@ QStringList deviceListLines(const SimLan &lan, const SimLanNode &player, const Q
     return entries;
 }
 
+QStringList deviceEntries(const SimLan &lan, const SimLanNode &player, const QString &probe)
+{
+    static const QRegularExpression line(QStringLiteral("^device ip=(\\S+) key=(\\S+) "));
+    QStringList entries;
+    for (const QString &text : deviceListLines(lan, player, probe)) {
+        const QRegularExpressionMatch match = line.match(text);
+        if (match.hasMatch())
+            entries << match.captured(1) + QLatin1Char(' ') + match.captured(2);
+    }
+    return entries;
+}
+
+QString deviceEntry(const QString &address, const SimLanNode &player)
+{
+    return address + QLatin1Char(' ') + keyOf(player);
+}
+
 QByteArray fileOf(const SimLanNode &player, const QString &name)
 {
     QFile file(player.folder + QLatin1Char('/') + name);

@@ -35,6 +35,10 @@ QString displayId(const SimLanNode &player);
 // probe: one line per entry, "device ip=<address> key=<key> displays=<hex>,...". Empty, with a
 // warning that says why, when the probe got no list.
 QStringList deviceListLines(const SimLan &lan, const SimLanNode &player, const QString &probe);
+// The same list as "<address> <key>" per entry.
+QStringList deviceEntries(const SimLan &lan, const SimLanNode &player, const QString &probe);
+// An entry of deviceEntries: the player listed at the address.
+QString deviceEntry(const QString &address, const SimLanNode &player);
 
 // The player's last log lines about heartbeats and display switches, for the message of a
 // failed wait on a takeover.

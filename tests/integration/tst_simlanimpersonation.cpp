@@ -15,7 +15,6 @@
 #include "protocol/ledrecords.h"
 
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -25,24 +24,6 @@ using namespace simlanplayer;
 namespace {
 
 const QString probe = QStringLiteral(VESK_MULTICAST_PROBE);
-
-// The player's device list as its local application gets it: "address key" per entry.
-QStringList devices(const SimLan &lan, const SimLanNode &player)
-{
-    static const QRegularExpression line(QStringLiteral("^device ip=(\\S+) key=(\\S+) "));
-    QStringList entries;
-    for (const QString &text : deviceListLines(lan, player, probe)) {
-        const QRegularExpressionMatch match = line.match(text);
-        if (match.hasMatch())
-            entries << match.captured(1) + QLatin1Char(' ') + match.captured(2);
-    }
-    return entries;
-}
-
-QString entry(const QString &address, const SimLanNode &player)
-{
-    return address + QLatin1Char(' ') + keyOf(player);
-}
 
 // Monotonic times as seconds after a start, for the record.
 QString secondsAfter(const QList<qint64> &timesNs, qint64 startNs)
@@ -121,7 +102,8 @@ private Q_SLOTS:
                      qPrintable(QStringLiteral("player %1 took a display over").arg(player.index)));
         QCOMPARE(heartbeatLed(first), int(LED_NORMAL));
         QCOMPARE(heartbeatLed(partner), int(LED_NORMAL));
-        QCOMPARE(devices(lan, first), (QStringList{entry(first.address, first), entry(partner.address, partner)}));
+        QCOMPARE(deviceEntries(lan, first, probe),
+                 (QStringList{deviceEntry(first.address, first), deviceEntry(partner.address, partner)}));
         const QString log = serviceLog(first);
         const QString refused = QStringLiteral("Announcement of [%1] came from [%2], while vyx ip[%3] announces it; "
                                                "refused")
@@ -187,19 +169,19 @@ private Q_SLOTS:
         // Where the stranger won the key, both players showed each other's display 11 to 35 s
         // after the event, as long as it announced: a minute covers that on a busy machine.
         QTest::qWait(60000);
-        const QStringList listed{entry(backup.address, backup), entry(partner.address, partner)};
+        const QStringList listed{deviceEntry(backup.address, backup), deviceEntry(partner.address, partner)};
         QTRY_VERIFY2_WITH_TIMEOUT(!holdsTheDisplay(backup, eventNs) && !holdsTheDisplay(partner, eventNs)
-                                      && devices(lan, backup) == listed,
+                                      && deviceEntries(lan, backup, probe) == listed,
                                   qPrintable(QStringLiteral("%1; %2; player 1 lists %3")
                                                  .arg(switchesSince(backup, eventNs), switchesSince(partner, eventNs),
-                                                      devices(lan, backup).join(QStringLiteral(", ")))),
+                                                      deviceEntries(lan, backup, probe).join(QStringLiteral(", ")))),
                                   patience::busyMachineMs);
         // And so it stays while the stranger goes on.
         QTest::qWait(20000);
         qInfo("%s; %s", qPrintable(switchesSince(backup, eventNs)), qPrintable(switchesSince(partner, eventNs)));
         QVERIFY2(!holdsTheDisplay(backup, eventNs), qPrintable(failoverTrail(backup)));
         QVERIFY2(!holdsTheDisplay(partner, eventNs), qPrintable(failoverTrail(partner)));
-        QCOMPARE(devices(lan, backup), listed);
+        QCOMPARE(deviceEntries(lan, backup, probe), listed);
         if (!backupMayTakeOver)
             QVERIFY2(switchesTo(backup, 2, eventNs).isEmpty(), qPrintable(failoverTrail(backup)));
         if (!partnerMayTakeOver)
@@ -227,8 +209,9 @@ private Q_SLOTS:
         QVERIFY(impostor->waitForFinished(60000));
         QCOMPARE(impostor->exitCode(), 0);
         const qint64 lastDatagramNs = monotonicNs();
-        QCOMPARE(devices(pair.lan, backup),
-                 (QStringList{entry(backup.address, backup), entry(pair.stranger().address, pair.partner())}));
+        QCOMPARE(
+            deviceEntries(pair.lan, backup, probe),
+            (QStringList{deviceEntry(backup.address, backup), deviceEntry(pair.stranger().address, pair.partner())}));
 
         QTRY_VERIFY2_WITH_TIMEOUT(holdsTheDisplay(backup, stoppedNs), qPrintable(failoverTrail(backup)),
                                   patience::busyMachineMs);
@@ -254,8 +237,8 @@ private Q_SLOTS:
         // Its old address falls silent, so its backup follows it to the new one and counts its
         // heartbeats from there. (The backup may take the display for a moment meanwhile: it
         // hears no heartbeat it may count for some seconds.)
-        QTRY_COMPARE_WITH_TIMEOUT(devices(lan, backup),
-                                  (QStringList{entry(backup.address, backup), entry(newAddress, moving)}),
+        QTRY_COMPARE_WITH_TIMEOUT(deviceEntries(lan, backup, probe),
+                                  (QStringList{deviceEntry(backup.address, backup), deviceEntry(newAddress, moving)}),
                                   patience::busyMachineMs);
         QTRY_VERIFY_WITH_TIMEOUT(!holdsTheDisplay(backup, movedNs) && heartbeatLed(backup) == LED_NORMAL,
                                  patience::busyMachineMs);

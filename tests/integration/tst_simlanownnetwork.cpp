@@ -12,7 +12,6 @@
 
 #include "protocol/ledrecords.h"
 
-#include <QRegularExpression>
 #include <QTest>
 
 using namespace simlanplayer;
@@ -24,24 +23,6 @@ const QString probe = QStringLiteral(VESK_MULTICAST_PROBE);
 // A take-over waits for the verdict (7-10 s), then for two turns of the firmware queue (5-10
 // s); after a start the firmware's start-up survey comes first. Patient for that on a busy machine.
 constexpr int takeOverPatienceMs = 2 * patience::busyMachineMs;
-
-// The player's device list as its local application gets it: "address key" per entry.
-QStringList devices(const SimLan &lan, const SimLanNode &player)
-{
-    static const QRegularExpression line(QStringLiteral("^device ip=(\\S+) key=(\\S+) "));
-    QStringList entries;
-    for (const QString &text : deviceListLines(lan, player, probe)) {
-        const QRegularExpressionMatch match = line.match(text);
-        if (match.hasMatch())
-            entries << match.captured(1) + QLatin1Char(' ') + match.captured(2);
-    }
-    return entries;
-}
-
-QString entry(const QString &address, const SimLanNode &player)
-{
-    return address + QLatin1Char(' ') + keyOf(player);
-}
 
 void run(const SimLan &lan, const SimLanNode &player, const QString &command)
 {
@@ -225,10 +206,10 @@ private Q_SLOTS:
                 QVERIFY2(switchesTo(player, 2, addedNs).isEmpty(), qPrintable(failoverTrail(player)));
         }
         // Each lists the other at its address on the pair's LAN.
-        const QStringList firstLists{entry(first.address, first), entry(second.address, second)};
-        const QStringList secondLists{entry(second.address, second), entry(first.address, first)};
-        QCOMPARE(devices(lan, first), firstLists);
-        QCOMPARE(devices(lan, second), secondLists);
+        const QStringList firstLists{deviceEntry(first.address, first), deviceEntry(second.address, second)};
+        const QStringList secondLists{deviceEntry(second.address, second), deviceEntry(first.address, first)};
+        QCOMPARE(deviceEntries(lan, first, probe), firstLists);
+        QCOMPARE(deviceEntries(lan, second, probe), secondLists);
         QVERIFY(serviceLog(second).contains(
             QStringLiteral("Own address [%1] on [enp1s0]: the subnet of the pair table's players")
                 .arg(second.address)));
