@@ -1,8 +1,6 @@
 #include "xmlreadwritecontroller.h"
 
-#include "settings/factorycopy.h"
 #include "settings/nofollowfile.h"
-#include "settings/schemavalidator.h"
 #include "settings/settingslayout.h"
 #include "settings/xmltext.h"
 #include "system/systemcommand.h"
@@ -16,10 +14,6 @@ namespace data {
 
 namespace {
 
-// The application's own files name the programs it starts and the servers it
-// contacts; only their owner rewrites them (what a new file gets under the usual umask).
-constexpr int ownFileMode = 0644;
-
 const QString applicationEntryName = QStringLiteral("WdtApplication");
 const QString serverEntryName = QStringLiteral("ServerMonitorElement");
 
@@ -27,20 +21,6 @@ QString &programDirectoryOverride()
 {
     static QString directory;
     return directory;
-}
-
-bool removeFile(const QString &path)
-{
-    return QFile::exists(path) && QFile::remove(path);
-}
-
-// The data file and its template come back as a pair; one without a factory copy
-// is removed rather than left beside a restored partner it may not match.
-bool restoreOrRemove(const QString &directory, const QString &fileName)
-{
-    if (QFile::exists(settingsfiles::factoryCopyPath(directory, fileName)))
-        return factorycopy::restore(directory, fileName, ownFileMode);
-    return removeFile(directory + QLatin1Char('/') + fileName);
 }
 
 } // namespace
@@ -51,7 +31,7 @@ XMLReadWriteController *XMLReadWriteController::Inst()
     return &instance;
 }
 
-XMLReadWriteController::XMLReadWriteController()
+XMLReadWriteController::XMLReadWriteController() : settingsFolder([this] { restartSystem(); })
 {
     readSettingsFiles();
 }
@@ -69,12 +49,16 @@ QString XMLReadWriteController::programDirectory()
     return directory.isEmpty() ? QCoreApplication::applicationDirPath() : directory;
 }
 
+SettingsFolder &XMLReadWriteController::files()
+{
+    settingsFolder.setProgramDirectory(programDirectory());
+    return settingsFolder;
+}
+
 void XMLReadWriteController::readSettingsFiles()
 {
     values = Values();
-    // What killed writes of the files this program writes left behind.
-    settingsfiles::removeStaleTemporaries(
-        programDirectory(),
+    files().prepare(
         {XMLFileType::MONITORED_APPLICATIONS, XMLFileType::ADVANCED_SETTINGS, XMLFileType::MONITORED_SERVERS});
     for (XML_FILE_TYPE type : {XMLFileType::PLATFORM_CAPABILITY, XMLFileType::ADVANCED_SETTINGS,
                                XMLFileType::EDID_SETTINGS, XMLFileType::MONITORED_APPLICATIONS,
@@ -185,39 +169,17 @@ bool XMLReadWriteController::refusedAsWritableByOthers(XML_FILE_TYPE type)
 {
     // The monitored-applications and monitored-servers files go with their templates: either
     // one open to others refuses the pair.
-    const QString directory = programDirectory();
-    const bool fileRefused = settingsfiles::refusedAsWritableByOthers(settingsfiles::filePath(directory, type));
-    const bool templateRefused = settingsfiles::refusedAsWritableByOthers(settingsfiles::templatePath(directory, type));
-    return fileRefused || templateRefused;
+    return !files().usable(type);
 }
 
 void XMLReadWriteController::recoverFile(XML_FILE_TYPE type)
 {
-    // One reboot request per start: each further "shutdown -r +1" would only put it off.
-    if (copyDefaultXmls(type) && rebootRequestedIn != programDirectory()) {
-        rebootRequestedIn = programDirectory();
-        restartSystem();
-    }
+    files().recover(type);
 }
 
 bool XMLReadWriteController::copyDefaultXmls(XML_FILE_TYPE type)
 {
-    const QString directory = programDirectory();
-    switch (type) {
-    case XMLFileType::ADVANCED_SETTINGS:
-        return factorycopy::restore(directory, settingsfiles::fileName(type), settingsfiles::fileMode(type));
-    case XMLFileType::PLATFORM_CAPABILITY:
-    case XMLFileType::EDID_SETTINGS:
-    case XMLFileType::DEVICE_STATE:
-    case XMLFileType::PAIRING: return removeFile(settingsfiles::filePath(directory, type));
-    case XMLFileType::MONITORED_APPLICATIONS:
-    case XMLFileType::MONITORED_SERVERS: {
-        const bool templateChanged = restoreOrRemove(directory, settingsfiles::templateName(type));
-        const bool dataChanged = restoreOrRemove(directory, settingsfiles::fileName(type));
-        return templateChanged || dataChanged;
-    }
-    default: return false;
-    }
+    return files().restore(type);
 }
 
 void XMLReadWriteController::restartSystem()
@@ -229,60 +191,36 @@ void XMLReadWriteController::restartSystem()
 
 bool XMLReadWriteController::fileExist(XML_FILE_TYPE type)
 {
-    const bool dataExists = QFile::exists(getXMLFileName(type));
-    if (type == XMLFileType::MONITORED_APPLICATIONS || type == XMLFileType::MONITORED_SERVERS)
-        return dataExists && QFile::exists(settingsfiles::templatePath(programDirectory(), type));
-    return dataExists;
+    return files().exists(type);
 }
 
 bool XMLReadWriteController::IsSchemaValid(XML_FILE_TYPE type)
 {
-    const QString directory = programDirectory();
     switch (type) {
-    case XMLFileType::DEVICE_STATE: {
-        const QString path = getXMLFileName(type);
-        const std::optional<QByteArray> content = nofollowfile::readAll(path);
-        if (content && content->isEmpty()) {
-            qInfo("Success - Document is Valid but file is empty: %s", qUtf8Printable(path));
-            return true;
-        }
-        return IsXmlSchemaValid(settingsfiles::schemaPath(directory, type), path);
-    }
     case XMLFileType::ADVANCED_SETTINGS:
     case XMLFileType::PLATFORM_CAPABILITY:
     case XMLFileType::EDID_SETTINGS:
-    case XMLFileType::PAIRING:
-        return IsXmlSchemaValid(settingsfiles::schemaPath(directory, type), getXMLFileName(type));
+    case XMLFileType::DEVICE_STATE:
+    case XMLFileType::PAIRING: return files().fileValid(type);
     case XMLFileType::MONITORED_APPLICATIONS:
-    case XMLFileType::MONITORED_SERVERS:
-        return IsXmlSchemaValid(settingsfiles::templateSchemaPath(directory, type),
-                                settingsfiles::templatePath(directory, type));
+    case XMLFileType::MONITORED_SERVERS: return files().templateValid(type);
     default: return false;
     }
 }
 
 bool XMLReadWriteController::IsApplicationXmlSchemaValid(XML_FILE_TYPE)
 {
-    const QString directory = programDirectory();
-    return IsXmlSchemaValid(settingsfiles::schemaPath(directory, XMLFileType::MONITORED_APPLICATIONS),
-                            settingsfiles::filePath(directory, XMLFileType::MONITORED_APPLICATIONS));
+    return files().fileValid(XMLFileType::MONITORED_APPLICATIONS);
 }
 
 bool XMLReadWriteController::IsServerXmlSchemaValid(XML_FILE_TYPE)
 {
-    const QString directory = programDirectory();
-    return IsXmlSchemaValid(settingsfiles::schemaPath(directory, XMLFileType::MONITORED_SERVERS),
-                            settingsfiles::filePath(directory, XMLFileType::MONITORED_SERVERS));
+    return files().fileValid(XMLFileType::MONITORED_SERVERS);
 }
 
 bool XMLReadWriteController::IsXmlSchemaValid(const QString &schemaPath, const QString &xmlPath)
 {
-    if (schemaPath.isEmpty() || xmlPath.isEmpty() || !QFile(schemaPath).open(QIODevice::ReadOnly))
-        return false;
-    const std::optional<QByteArray> content = nofollowfile::readAll(xmlPath);
-    if (!content)
-        return false;
-    return schemavalidator::isValid(*content, schemaPath);
+    return SettingsFolder::valid(schemaPath, xmlPath);
 }
 
 const QString XMLReadWriteController::getXMLFileName(XML_FILE_TYPE type)
@@ -460,13 +398,6 @@ void XMLReadWriteController::setServerData(QDomElement element, ServerMonitorStr
 
 // ---- writing ----------------------------------------------------------------
 
-bool XMLReadWriteController::writeDocument(XML_FILE_TYPE type, const QDomDocument &document, int mode)
-{
-    // Built whole in memory and renamed into place: the service reads the shared files
-    // at any time, and a failed write leaves the previous content.
-    return settingslayout::writeDocument(getXMLFileName(type), document, mode);
-}
-
 bool XMLReadWriteController::writeWDTAdvancedSettingXML(XML_FILE_TYPE type)
 {
     // The application path and the player-failover value are the service's: they are
@@ -492,15 +423,14 @@ bool XMLReadWriteController::writeWDTDependencySettingXML(XML_FILE_TYPE type)
     root.setAttribute(QStringLiteral("PlatformCapable"), values.platformCapable);
     root.setAttribute(QStringLiteral("DriverPresent"), values.driverPresent);
     document.appendChild(root);
-    return writeDocument(type, document, settingsfiles::fileMode(type));
+    return files().save(type, document);
 }
 
 std::optional<QDomDocument> XMLReadWriteController::readTemplate(XML_FILE_TYPE type)
 {
     // A template that cannot be parsed would drop every entry from the file, so it
     // counts as unreadable and the file keeps its content.
-    const std::optional<QByteArray> content = nofollowfile::readAll(
-        settingsfiles::templatePath(programDirectory(), type));
+    const std::optional<QByteArray> content = nofollowfile::readAll(files().templatePath(type));
     std::optional<QDomDocument> document = content ? xmltext::parseDocument(*content) : std::nullopt;
     if (!document)
         qCritical("Error While Reading the File");
@@ -522,7 +452,9 @@ bool XMLReadWriteController::writeEntries(XML_FILE_TYPE type, const QString &roo
         fillEntry(entry, index);
         root.appendChild(entry);
     }
-    return writeDocument(type, document, ownFileMode);
+    // Built whole in memory and renamed into place: the service reads the shared files
+    // at any time, and a failed save leaves the previous content.
+    return files().save(type, document);
 }
 
 bool XMLReadWriteController::writeWDTApplicationXML(XML_FILE_TYPE type)

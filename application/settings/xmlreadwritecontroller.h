@@ -4,6 +4,7 @@
 #include "protocol/failoverrecords.h"
 #include "servermonitor/servermonitorstruct.h"
 #include "settings/ixmlreadwritecontroller.h"
+#include "settings/settingsfolder.h"
 
 #include <QByteArray>
 #include <QDomDocument>
@@ -42,7 +43,7 @@ public:
 
     // Restores the factory copy (types 0, 1, 8: data file and template together)
     // or deletes the file (types 2, 3, 4, 7). Returns whether anything on disk
-    // changed, which is what a reboot is for.
+    // changed, which is what a reboot is for (SettingsFolder::restore).
     bool copyDefaultXmls(XML_FILE_TYPE type);
     // "shutdown -r +1": the machine restarts a minute later; the program keeps running.
     void restartSystem();
@@ -128,10 +129,11 @@ private:
         QList<ServerMonitorStruct> servers;
     };
 
+    // The settings folder at the program directory now.
+    SettingsFolder &files();
     // A file others than root and its group may write is neither read, restored nor rewritten.
     bool refusedAsWritableByOthers(XML_FILE_TYPE type);
     void recoverFile(XML_FILE_TYPE type);
-    bool writeDocument(XML_FILE_TYPE type, const QDomDocument &document, int mode);
 
     bool parseWDTApplicationInfo(QDomElement element);
     void insertDataToAPP(QDomElement element, appMonitor::WDTApplicationData &application);
@@ -153,7 +155,7 @@ private:
     void convertBoolToString(QString &text, bool value);
 
     Values values;
-    QString rebootRequestedIn; // the program directory a recovery asked a reboot for
+    SettingsFolder settingsFolder; // through files()
 };
 
 } // namespace data

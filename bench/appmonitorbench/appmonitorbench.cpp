@@ -11,6 +11,7 @@
 
 #include "appmonitor/appmonitorlinux.h"
 #include "appmonitor/wdtapplicationmanager.h"
+#include "settings/xmlfiletype.h"
 #include "settings/xmlreadwritecontroller.h"
 
 #include <QCoreApplication>
@@ -64,10 +65,11 @@ bool prepareProgramDirectory(const QString &directory, const QString &configFold
     QDir().mkpath(directory + QStringLiteral("/config"));
     for (const QString &name : QDir(configFolder).entryList(QDir::Files))
         QFile::copy(configFolder + QLatin1Char('/') + name, directory + QStringLiteral("/config/") + name);
+    QDir(directory).mkdir(QLatin1String(settingsfiles::sharedFolderName));
     for (const char *name : {"Advanced.settings.xml", "WatchDogTimer.data.xml", "WatchDogApplicationXMLFormat.xml",
                              "ServerMontoringDataFile.xml", "ServerMonitoringDataFormatFile.xml"}) {
         if (!QFile::copy(configFolder + QLatin1Char('/') + QLatin1String(name),
-                         directory + QLatin1Char('/') + QLatin1String(name)))
+                         settingsfiles::pathOf(directory, QLatin1String(name))))
             return false;
     }
     QFile capability(directory + QStringLiteral("/Dependency.settings.xml"));

@@ -3,15 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace atomicfilewriter {
@@ -35,14 +32,6 @@ QString systemError(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// The folder refuses this process new files (an installed program folder is root's, and
-// the desktop program writes the files given to it), which differs from a full disk.
-bool folderRefusesNewFiles(const QFileInfo &target)
-{
-    return ::access(QFile::encodeName(target.absolutePath()).constData(), W_OK) != 0
-           && (errno == EACCES || errno == EPERM);
-}
-
 bool writeAll(int fd, const QByteArray &content)
 {
     const char *data = content.constData();
@@ -54,36 +43,37 @@ bool writeAll(int fd, const QByteArray &content)
                 continue;
             return false;
         }
+        if (written == 0) {
+            errno = ENOSPC;
+            return false;
+        }
         data += written;
         left -= written;
     }
     return true;
 }
 
-// Only for a file this process may write in a folder it may not create files in. The file is
-// overwritten and then cut, never truncated first, and only when the disk has room for the
-// whole content: a full disk leaves the old content whole.
-bool writeExistingInPlace(const QString &path, const QByteArray &content, QString *reason)
+// A folder this account may not create files in (an installed program folder is root's) is
+// told apart from a full or read-only disk.
+QString creationFailure(int error)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0 && errno == EACCES)
-        return fail(reason, QStringLiteral("this account may write neither the file nor its folder (it is not of "
-                                           "the file's owner or group)"));
+    if (error == EACCES || error == EPERM)
+        return QStringLiteral("no temporary file: this account may not create files in the folder (")
+               + systemError(error) + QLatin1Char(')');
+    return QStringLiteral("no temporary file: ") + systemError(error);
+}
+
+// Makes the rename that just happened in the folder survive a power cut.
+bool syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return fail(reason, QStringLiteral("no temporary file, folder not writable: ") + systemError(errno));
-    struct stat info;
-    struct statvfs space;
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::fstatvfs(fd, &space) == 0;
-    if (ok && content.size() > info.st_size
-        && quint64(space.f_bavail) * space.f_frsize < quint64(content.size() - info.st_size)) {
-        ::close(fd);
-        return fail(reason, QStringLiteral("no space to rewrite the file"));
-    }
-    ok = ok && writeAll(fd, content) && ::ftruncate(fd, off_t(content.size())) == 0 && ::fsync(fd) == 0;
+        return false;
+    const bool synced = ::fsync(fd) == 0;
     const int error = errno;
-    if (::close(fd) != 0 || !ok)
-        return fail(reason, QStringLiteral("not rewritten: ") + systemError(error));
-    return true;
+    ::close(fd);
+    errno = error;
+    return synced;
 }
 
 // The file that is replaced keeps its group: a file shared with the suite's group stays
@@ -104,23 +94,34 @@ bool keepGroupOf(const QString &path, int fd)
 bool write(const QString &path, const QByteArray &content, int mode, QString *reason)
 {
     const QFileInfo target(path);
-    QTemporaryFile temporary(target.absolutePath() + QLatin1Char('/') + temporaryPrefix(target)
-                             + QStringLiteral("XXXXXX"));
-    if (!temporary.open()) {
-        if (folderRefusesNewFiles(target))
-            return writeExistingInPlace(path, content, reason);
-        return fail(reason, QStringLiteral("no temporary file: ") + temporary.errorString());
-    }
-
-    const int fd = temporary.handle();
-    if (temporary.write(content) != content.size() || !temporary.flush())
-        return fail(reason, QStringLiteral("temporary file not written: ") + temporary.errorString());
+    QByteArray temporary = QFile::encodeName(target.absolutePath() + QLatin1Char('/') + temporaryPrefix(target)
+                                             + QStringLiteral("XXXXXX"));
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return fail(reason, creationFailure(errno));
+    const auto discard = [&](const QString &why) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(temporary.constData());
+        return fail(reason, why + systemError(error));
+    };
+    if (!writeAll(fd, content))
+        return discard(QStringLiteral("temporary file not written: "));
     keepGroupOf(path, fd);
     if (::fchmod(fd, mode_t(mode)) != 0 || ::fsync(fd) != 0)
-        return fail(reason, QStringLiteral("temporary file not synced: ") + systemError(errno));
-    if (::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
-        return fail(reason, QStringLiteral("not renamed: ") + systemError(errno));
-    temporary.setAutoRemove(false);
+        return discard(QStringLiteral("temporary file not synced: "));
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        return fail(reason, QStringLiteral("temporary file not written: ") + systemError(error));
+    }
+    if (::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        return fail(reason, QStringLiteral("not renamed: ") + systemError(error));
+    }
+    if (!syncFolder(target.absolutePath()))
+        return fail(reason, QStringLiteral("written, but its folder not synced: ") + systemError(errno));
     return true;
 }
 

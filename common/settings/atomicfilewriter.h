@@ -5,19 +5,18 @@
 
 #include <chrono>
 
-// Replaces a whole file so that a reader in another process sees either the old
-// or the new content, never half a file. The content goes to a temporary file
-// ".<name>.XXXXXX" in the same folder, gets its mode (and the group of the file it
-// replaces), and is renamed over the target; a symbolic link in the target's place is
-// replaced, never followed.
+// Replaces a whole file so that a reader in another process sees either the old or the new
+// content, never half a file, and so that a power cut after the write leaves the new one.
+// The content goes to a temporary file ".<name>.XXXXXX" in the same folder, gets its mode
+// (and the group of the file it replaces) and is synced; then it is renamed over the target
+// and the folder is synced, which makes the rename itself durable. A symbolic link in the
+// target's place is replaced, never followed. A file is never rewritten in place.
 namespace atomicfilewriter {
 
-// Returns whether the file now holds the content. When no temporary file can be made
-// or filled beside it (no space, no inodes), the file stays as it was, false is
-// returned and reason (when given) says why. One exception: in a folder this process
-// may not create files in, an existing regular file it may write is overwritten in
-// place (a desktop program in a root-owned program folder), only when the disk has
-// room for all of it; a file it may not write is left alone.
+// Returns whether the file now holds the content, durably. Otherwise the file keeps what it
+// held (unless only the last sync failed: then it may hold the new content, not yet on disk)
+// and reason, when given, says why, with the system's own words for the cause (no space,
+// a read-only file system, a folder this account may not create files in).
 bool write(const QString &path, const QByteArray &content, int mode, QString *reason = nullptr);
 
 // A writer killed between its temporary file and the rename leaves the temporary

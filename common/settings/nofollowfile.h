@@ -19,5 +19,7 @@ bool setMode(const QString &path, int mode);
 
 // Whether a regular file (not a symbolic link) exists at the path.
 bool isRegularFile(const QString &path);
+// Whether a regular file of this process's user exists at the path.
+bool ownedByThisProcess(const QString &path);
 
 } // namespace nofollowfile

@@ -128,7 +128,6 @@ bool writeDocument(const QString &path, const QDomDocument &document, int mode)
     QString reason;
     if (atomicfilewriter::write(path, xmltext::serialize(document), mode, &reason))
         return true;
-    qCritical("Error While Reading the File");
     qWarning("Settings file [%s] not written (%s); it keeps its content", qUtf8Printable(path), qUtf8Printable(reason));
     return false;
 }

@@ -77,9 +77,9 @@ std::optional<AdvancedSettings> updateAdvancedSettings(const QString &path, cons
 // missing or malformed). The status is not stored and reads as 0.
 QList<PairedInfoStruct> readPairs(const QDomElement &first);
 
-// Replaces the file atomically with the document in the files' serialisation; when
-// that fails the file keeps its content, "Error While Reading the File" and a line
-// naming the file are logged, and false is returned.
+// Replaces the file with the document in the files' serialisation, durably (see
+// atomicfilewriter); when that fails the file keeps its content, a line names the file
+// and the cause, and false is returned.
 bool writeDocument(const QString &path, const QDomDocument &document, int mode);
 
 } // namespace settingslayout

@@ -4,6 +4,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,10 +43,26 @@ QString schemaName(XML_FILE_TYPE type)
     return QString();
 }
 
+bool inSharedFolder(XML_FILE_TYPE type)
+{
+    return type == XMLFileType::MONITORED_APPLICATIONS || type == XMLFileType::ADVANCED_SETTINGS
+           || type == XMLFileType::MONITORED_SERVERS;
+}
+
+QString pathOf(const QString &programDirectory, const QString &fileName)
+{
+    for (XML_FILE_TYPE type :
+         {XMLFileType::MONITORED_APPLICATIONS, XMLFileType::ADVANCED_SETTINGS, XMLFileType::MONITORED_SERVERS}) {
+        if (fileName == settingsfiles::fileName(type) || fileName == templateName(type))
+            return programDirectory + QLatin1Char('/') + QLatin1String(sharedFolderName) + QLatin1Char('/') + fileName;
+    }
+    return programDirectory + QLatin1Char('/') + fileName;
+}
+
 QString filePath(const QString &programDirectory, XML_FILE_TYPE type)
 {
     const QString name = fileName(type);
-    return name.isEmpty() ? QString() : programDirectory + QLatin1Char('/') + name;
+    return name.isEmpty() ? QString() : pathOf(programDirectory, name);
 }
 
 QString schemaPath(const QString &programDirectory, XML_FILE_TYPE type)
@@ -82,7 +99,7 @@ QString templateSchemaName(XML_FILE_TYPE type)
 QString templatePath(const QString &programDirectory, XML_FILE_TYPE type)
 {
     const QString name = templateName(type);
-    return name.isEmpty() ? QString() : programDirectory + QLatin1Char('/') + name;
+    return name.isEmpty() ? QString() : pathOf(programDirectory, name);
 }
 
 QString templateSchemaPath(const QString &programDirectory, XML_FILE_TYPE type)
@@ -93,15 +110,32 @@ QString templateSchemaPath(const QString &programDirectory, XML_FILE_TYPE type)
 
 int fileMode(XML_FILE_TYPE type)
 {
-    return type == XMLFileType::ADVANCED_SETTINGS ? sharedFileMode : singleWriterFileMode;
+    return inSharedFolder(type) ? sharedFileMode : singleWriterFileMode;
 }
+
+namespace {
+
+// A file of another account with the group of its folder, a folder of root's where that
+// group, and nobody else, may make files (the shared folder): only root or a member of the
+// group can have put it there, and nobody outside the group may write it.
+bool madeByAMemberOfTheFoldersGroup(const QString &path, const struct stat &info)
+{
+    struct stat folder;
+    if (::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &folder) != 0)
+        return false;
+    return folder.st_uid == 0 && (folder.st_mode & S_IWGRP) && !(folder.st_mode & S_IWOTH)
+           && info.st_gid == folder.st_gid;
+}
+
+} // namespace
 
 bool refusedAsWritableByOthers(const QString &path)
 {
     struct stat info;
     if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
-    if ((info.st_uid == 0 || info.st_uid == ::geteuid()) && !(info.st_mode & S_IWOTH))
+    if (!(info.st_mode & S_IWOTH)
+        && (info.st_uid == 0 || info.st_uid == ::geteuid() || madeByAMemberOfTheFoldersGroup(path, info)))
         return false;
     qWarning("Settings file [%s] not used: others than root and its group may write it (owner %u, mode %04o)",
              qUtf8Printable(path), unsigned(info.st_uid), unsigned(info.st_mode & 07777));

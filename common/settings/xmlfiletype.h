@@ -26,7 +26,18 @@ QString fileName(XML_FILE_TYPE type);
 // The schema's name in the config folder; empty where the suite has none.
 QString schemaName(XML_FILE_TYPE type);
 
-// Settings files lie in the program directory, schemas and factory copies in its "config" folder.
+// The files the desktop users write lie in this folder of the program directory: the
+// advanced settings (the service writes them too) and the monitoring application's own
+// files with their templates. Installed, it is a folder of the suite's group, which may
+// create files in it, so that every save can replace its file whole; root reads settings
+// from it, never a program or a command. Every other settings file lies in the program
+// directory itself; schemas and factory copies in its "config" folder.
+inline constexpr char sharedFolderName[] = "shared";
+// Whether the type's file (and template) lie in the shared folder.
+bool inSharedFolder(XML_FILE_TYPE type);
+// The path of the settings file or template of that name, wherever it lies.
+QString pathOf(const QString &programDirectory, const QString &fileName);
+
 QString filePath(const QString &programDirectory, XML_FILE_TYPE type);
 QString schemaPath(const QString &programDirectory, XML_FILE_TYPE type);
 QString factoryCopyPath(const QString &programDirectory, const QString &fileName);
@@ -39,18 +50,21 @@ QString templateSchemaName(XML_FILE_TYPE type);
 QString templatePath(const QString &programDirectory, XML_FILE_TYPE type);
 QString templateSchemaPath(const QString &programDirectory, XML_FILE_TYPE type);
 
-// Advanced.settings.xml is rewritten by the monitoring application (a desktop user of
-// the suite's group) as well as by the root service, so its group may write it; a
-// rewrite keeps the group the file has. Every other file has one writer: readable by
-// all, writable by its owner alone, so no local user can re-pair the player or change
-// the platform list the service trusts.
+// The files of the shared folder are written by the desktop users of the suite's group
+// (the advanced settings by the root service too), so their group may write them; a
+// rewrite keeps the group the file has. Every other file has one writer, the service:
+// readable by all, writable by its owner alone, so no local user can re-pair the player
+// or change the platform list the service trusts.
 inline constexpr int sharedFileMode = 0664;
 inline constexpr int singleWriterFileMode = 0644;
 
 // Whether a settings file may be written by others than root, this process's user and
 // the file's group (which only root or the file's owner chooses). Such a file is not
-// acted on: neither read, nor restored, nor rewritten; one line says why. A missing
-// file, or anything but a regular file, is not judged here.
+// acted on: neither read, nor restored, nor rewritten; one line says why. A file of
+// another account is taken as a member's of its folder's group when it has that group and
+// the folder is root's, writable by that group and not by others (the shared folder): only
+// root and the group can have put it there. A missing file, or anything but a regular
+// file, is not judged here.
 bool refusedAsWritableByOthers(const QString &path);
 
 // The mode a settings file of the type is written with.

@@ -1,8 +1,6 @@
 #include "xmlreadwritecontrollerbase.h"
 
-#include "settings/factorycopy.h"
 #include "settings/nofollowfile.h"
-#include "settings/schemavalidator.h"
 #include "settings/settingslayout.h"
 #include "settings/xmltext.h"
 #include "system/systemcommand.h"
@@ -32,14 +30,14 @@ XMLReadWriteControllerbase *XMLReadWriteControllerbase::Inst()
     return &instance;
 }
 
-XMLReadWriteControllerbase::XMLReadWriteControllerbase() = default;
+XMLReadWriteControllerbase::XMLReadWriteControllerbase() : settingsFolder([this] { restartSystem(); }) {}
 XMLReadWriteControllerbase::~XMLReadWriteControllerbase() = default;
 
 void XMLReadWriteControllerbase::setProgramDirectory(const QString &directory)
 {
     QMutexLocker lock(&storeMutex);
     programFolder = directory;
-    rebootRequested = false; // another program directory is another start
+    files().newStart(); // another program directory is another start
 }
 
 QString XMLReadWriteControllerbase::programDirectory() const
@@ -48,12 +46,19 @@ QString XMLReadWriteControllerbase::programDirectory() const
     return programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder;
 }
 
+SettingsFolder &XMLReadWriteControllerbase::files() const
+{
+    QMutexLocker lock(&storeMutex);
+    // Another program directory counts as another start.
+    settingsFolder.setProgramDirectory(programDirectory());
+    return settingsFolder;
+}
+
 void XMLReadWriteControllerbase::removeStaleTemporaryFiles()
 {
-    settingsfiles::removeStaleTemporaries(programDirectory(),
-                                          {XMLFileType::ADVANCED_SETTINGS, XMLFileType::PLATFORM_CAPABILITY,
-                                           XMLFileType::EDID_SETTINGS, XMLFileType::DEVICE_STATE,
-                                           XMLFileType::FAILOVER_PLATFORMS, XMLFileType::PAIRING});
+    QMutexLocker lock(&storeMutex);
+    files().prepare({XMLFileType::ADVANCED_SETTINGS, XMLFileType::PLATFORM_CAPABILITY, XMLFileType::EDID_SETTINGS,
+                     XMLFileType::DEVICE_STATE, XMLFileType::FAILOVER_PLATFORMS, XMLFileType::PAIRING});
 }
 
 // ---- accessors ------------------------------------------------------------
@@ -186,7 +191,7 @@ const QString XMLReadWriteControllerbase::getXMLFileName(XML_FILE_TYPE type)
 
 bool XMLReadWriteControllerbase::fileExist(XML_FILE_TYPE type)
 {
-    return QFile::exists(getXMLFileName(type));
+    return files().exists(type);
 }
 
 bool XMLReadWriteControllerbase::setFilePermissions(const QString &path, int mode)
@@ -200,7 +205,6 @@ bool XMLReadWriteControllerbase::setFilePermissions(const QString &path, int mod
 bool XMLReadWriteControllerbase::IsSchemaValid(XML_FILE_TYPE type)
 {
     switch (type) {
-    case XMLFileType::MONITORED_APPLICATIONS:
     case XMLFileType::ADVANCED_SETTINGS:
     case XMLFileType::PLATFORM_CAPABILITY:
     case XMLFileType::EDID_SETTINGS:
@@ -210,49 +214,19 @@ bool XMLReadWriteControllerbase::IsSchemaValid(XML_FILE_TYPE type)
     default: return false;
     }
     QMutexLocker lock(&storeMutex);
-    const QString schemaPath = settingsfiles::schemaPath(programDirectory(), type);
-    const QString filePath = settingsfiles::filePath(programDirectory(), type);
-    if (!QFile(schemaPath).open(QIODevice::ReadOnly))
-        return false;
-
-    // A link, a folder or a file this process cannot read is invalid, never "empty".
-    const std::optional<QByteArray> readContent = nofollowfile::readAll(filePath);
-    if (!readContent)
-        return false;
-    const QByteArray &content = *readContent;
-    if (content.isEmpty()) {
-        if (type == XMLFileType::DEVICE_STATE) {
-            qInfo("Success - Document is Valid but file is empty: %s", qUtf8Printable(filePath));
-            return true;
-        }
-        if (type != XMLFileType::PAIRING) {
-            qInfo("Failure - File may corrupt duriing reboot : %s", qUtf8Printable(filePath));
-            return false;
-        }
-    }
-
-    return schemavalidator::isValid(content, schemaPath);
+    return files().fileValid(type);
 }
 
 bool XMLReadWriteControllerbase::copyDefaultXmls(XML_FILE_TYPE type)
 {
     QMutexLocker lock(&storeMutex);
-    const QString filePath = settingsfiles::filePath(programDirectory(), type);
-    switch (type) {
-    case XMLFileType::ADVANCED_SETTINGS:
-    case XMLFileType::FAILOVER_PLATFORMS:
-        return factorycopy::restore(programDirectory(), settingsfiles::fileName(type), settingsfiles::fileMode(type));
-    case XMLFileType::PLATFORM_CAPABILITY:
-    case XMLFileType::EDID_SETTINGS:
-    case XMLFileType::DEVICE_STATE:
-    case XMLFileType::PAIRING: return QFile::exists(filePath) && QFile::remove(filePath);
-    default: return false;
-    }
+    return type != XMLFileType::MONITORED_APPLICATIONS && type != XMLFileType::MONITORED_SERVERS
+           && files().restore(type);
 }
 
 bool XMLReadWriteControllerbase::refusedAsWritableByOthers(XML_FILE_TYPE type) const
 {
-    return settingsfiles::refusedAsWritableByOthers(settingsfiles::filePath(programDirectory(), type));
+    return !files().usable(type);
 }
 
 void XMLReadWriteControllerbase::restartSystem()
@@ -262,12 +236,9 @@ void XMLReadWriteControllerbase::restartSystem()
 
 void XMLReadWriteControllerbase::recoverFile(XML_FILE_TYPE type)
 {
-    // One reboot request per start: each further "shutdown -r +1" would only put it off.
     QMutexLocker lock(&storeMutex);
-    if (copyDefaultXmls(type) && !rebootRequested) {
-        rebootRequested = true;
-        restartSystem();
-    }
+    if (type != XMLFileType::MONITORED_APPLICATIONS && type != XMLFileType::MONITORED_SERVERS)
+        files().recover(type);
 }
 
 bool XMLReadWriteControllerbase::DeleteXml(XML_FILE_TYPE type)
@@ -321,7 +292,8 @@ bool XMLReadWriteControllerbase::parseXMLFile(XML_FILE_TYPE type)
 {
     QMutexLocker lock(&storeMutex);
     const QString path = getXMLFileName(type);
-    if (!setFilePermissions(path, settingsfiles::fileMode(type)))
+    // A file a desktop user of the group saved (in the shared folder) keeps its own mode.
+    if (nofollowfile::ownedByThisProcess(path) && !setFilePermissions(path, settingsfiles::fileMode(type)))
         qWarning("Unable to set Permission to log file %d %s", __LINE__, qUtf8Printable(path));
 
     const std::optional<QByteArray> content = nofollowfile::readAll(path);
@@ -451,7 +423,8 @@ bool XMLReadWriteControllerbase::writeXML(XML_FILE_TYPE type)
 
 bool XMLReadWriteControllerbase::writeDocument(XML_FILE_TYPE type, const QDomDocument &document)
 {
-    return settingslayout::writeDocument(getXMLFileName(type), document, settingsfiles::fileMode(type));
+    qInfo("Path : %s", qUtf8Printable(files().filePath(type)));
+    return files().save(type, document);
 }
 
 bool XMLReadWriteControllerbase::writeWDTAdvancedSettingXML(XML_FILE_TYPE type)

@@ -3,6 +3,7 @@
 #include "protocol/edidrecord.h"
 #include "protocol/failoverrecords.h"
 #include "settings/ixmlreadwritecontroller.h"
+#include "settings/settingsfolder.h"
 
 #include <QList>
 #include <QObject>
@@ -109,6 +110,8 @@ public:
 private:
     XMLReadWriteControllerbase();
 
+    // The settings folder at the program directory now.
+    SettingsFolder &files() const;
     // A file others than root and its group may write is neither read nor rewritten.
     bool refusedAsWritableByOthers(XML_FILE_TYPE type) const;
     // Restores or deletes the file and reboots when that changed anything (once per start).
@@ -117,8 +120,8 @@ private:
 
     mutable QRecursiveMutex storeMutex; // guards everything below
     QString programFolder;
-    bool rebootRequested = false;
-    int advanceSetting[3] = {0, 0, 0}; // always-show, watchdog enabled, time-out
+    mutable SettingsFolder settingsFolder; // through files()
+    int advanceSetting[3] = {0, 0, 0};     // always-show, watchdog enabled, time-out
     QString appPath;
     int playerFailOverValue = 0;
     int platformCapable = 0;

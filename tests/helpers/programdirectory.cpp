@@ -1,5 +1,7 @@
 #include "programdirectory.h"
 
+#include "settings/xmlfiletype.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,10 +10,16 @@
 ProgramDirectory::ProgramDirectory()
 {
     QDir().mkpath(dir_.filePath(QStringLiteral("config")));
+    QDir().mkpath(dir_.filePath(QLatin1String(settingsfiles::sharedFolderName)));
     const QDir source(QStringLiteral(VESK_CONFIG_SOURCE_DIR));
     const QStringList files = source.entryList({QStringLiteral("*.xml"), QStringLiteral("*.xsd")}, QDir::Files);
     for (const QString &name : files)
         QFile::copy(source.filePath(name), dir_.filePath(QStringLiteral("config/") + name));
+}
+
+QString ProgramDirectory::filePath(const QString &name) const
+{
+    return settingsfiles::pathOf(dir_.path(), name);
 }
 
 void ProgramDirectory::write(const QString &name, const QByteArray &content) const

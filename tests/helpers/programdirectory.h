@@ -6,7 +6,9 @@
 #include <QTemporaryDir>
 
 // A throw-away program directory with the project's config/ folder copied in,
-// as an installed player has it next to its programs.
+// as an installed player has it next to its programs, and the shared folder of the
+// files the desktop users write. Settings files are named by their file names and
+// found where they lie (settingsfiles::pathOf).
 class ProgramDirectory
 {
 public:
@@ -14,7 +16,7 @@ public:
 
     bool isValid() const { return dir_.isValid(); }
     QString path() const { return dir_.path(); }
-    QString filePath(const QString &name) const { return dir_.filePath(name); }
+    QString filePath(const QString &name) const;
 
     void write(const QString &name, const QByteArray &content) const;
     // Advanced.settings.xml with the show-at-start-up flag set and failover off.

@@ -46,6 +46,21 @@ QString ServiceProcess::programPath() const
     return dir_.filePath(QStringLiteral("VeskMavoService"));
 }
 
+void ServiceProcess::captureStandardError()
+{
+    QVERIFY(standardError_.open());
+    process_.setProcessChannelMode(QProcess::SeparateChannels);
+    process_.setStandardErrorFile(standardError_.fileName());
+}
+
+QStringList ServiceProcess::standardErrorLines() const
+{
+    QFile file(standardError_.fileName());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 void ServiceProcess::start()
 {
     process_.setWorkingDirectory(dir_.path());
@@ -57,7 +72,7 @@ QList<LogEntry> ServiceProcess::logEntries() const
 {
     QList<LogEntry> entries;
     const QDir logs(dir_.filePath(QStringLiteral("logs")));
-    // One file per run, named with its start time; the names sort in time order.
+    // One file per run and MiB, numbered in the order they were made; the names sort so.
     for (const QString &name : logs.entryList(QDir::Files, QDir::Name)) {
         QFile file(logs.filePath(name));
         if (!file.open(QIODevice::ReadOnly))

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryFile>
 
 class SimDevice;
 
@@ -29,6 +30,12 @@ public:
     ProgramDirectory &programDirectory() { return dir_; }
     const ProgramDirectory &programDirectory() const { return dir_; }
     QString programPath() const;
+
+    // Before start(): the service's standard error goes to a file the test reads instead of
+    // the test's own standard error.
+    void captureStandardError();
+    // The lines the service wrote to standard error so far (with captureStandardError()).
+    QStringList standardErrorLines() const;
 
     void start();
     qint64 pid() const { return process_.processId(); }
@@ -54,4 +61,5 @@ public:
 private:
     ProgramDirectory dir_;
     QProcess process_;
+    QTemporaryFile standardError_;
 };

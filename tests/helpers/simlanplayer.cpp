@@ -3,6 +3,7 @@
 #include "patience.h"
 
 #include "protocol/ledrecords.h"
+#include "settings/xmlfiletype.h"
 
 #include <QCryptographicHash>
 #include <QDomDocument>
@@ -126,7 +127,7 @@ QString deviceEntry(const QString &address, const SimLanNode &player)
 
 QByteArray fileOf(const SimLanNode &player, const QString &name)
 {
-    QFile file(player.folder + QLatin1Char('/') + name);
+    QFile file(settingsfiles::pathOf(player.folder, name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 

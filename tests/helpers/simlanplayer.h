@@ -44,7 +44,8 @@ QString deviceEntry(const QString &address, const SimLanNode &player);
 // failed wait on a takeover.
 QString failoverTrail(const SimLanNode &player);
 
-// A file of the player's program folder; empty when it cannot be read.
+// A settings file (or another file) of the player's program folder, where it lies; empty
+// when it cannot be read.
 QByteArray fileOf(const SimLanNode &player, const QString &name);
 // An attribute of VyxState.settings.xml: "CurrentVyxState", "CurrentVyxDisplayState", "ConfigStatus".
 // Empty while the file is missing (the service deletes and rewrites some files between steps).

@@ -209,8 +209,10 @@ private:
     {
         const QString where = onPlayer(path);
         QVERIFY2(modeText(where) == row.mode, qPrintable(path + QStringLiteral(": mode ") + modeText(where)));
+        // A row may name owners as "a or b": a file either may leave.
         if (row.mode != QLatin1String("link"))
-            QVERIFY2(ownerText(where) == row.owner, qPrintable(path + QStringLiteral(": owner ") + ownerText(where)));
+            QVERIFY2(row.owner.split(QStringLiteral(" or ")).contains(ownerText(where)),
+                     qPrintable(path + QStringLiteral(": owner ") + ownerText(where)));
     }
 
     // New entries must each be named by an expected row of the right kind, with its owner
@@ -568,10 +570,19 @@ private Q_SLOTS:
         compareWithTable(afterPostinst - before, &FileRow::fromPostinst, true);
         QCOMPARE(unitLink(), unitPath);
 
-        // An upgrade keeps what the user set, and closes what an older release left open to
-        // every account: settings files 0666, logs/ and its files 0777.
-        const QString advanced = onPlayer(programFolder + QStringLiteral("/Advanced.settings.xml"));
-        QFile file(advanced);
+        // An upgrade keeps what the user set, moves the files an older release kept beside the
+        // programs into shared/ once, and closes what it left open to every account: settings
+        // files 0666, logs/ and its files 0777.
+        const QString shared = onPlayer(programFolder + QStringLiteral("/shared"));
+        const QStringList sharedFiles{QStringLiteral("Advanced.settings.xml"), QStringLiteral("WatchDogTimer.data.xml"),
+                                      QStringLiteral("WatchDogApplicationXMLFormat.xml"),
+                                      QStringLiteral("ServerMontoringDataFile.xml"),
+                                      QStringLiteral("ServerMonitoringDataFormatFile.xml")};
+        for (const QString &name : sharedFiles)
+            QVERIFY(QFile::rename(shared + QLatin1Char('/') + name, onPlayer(programFolder + QLatin1Char('/') + name)));
+        QVERIFY(QDir().rmdir(shared));
+        const QString oldAdvanced = onPlayer(programFolder + QStringLiteral("/Advanced.settings.xml"));
+        QFile file(oldAdvanced);
         QVERIFY(file.open(QIODevice::ReadWrite));
         const QByteArray changed = file.readAll().replace("TimeOutValue=\"300\"", "TimeOutValue=\"120\"");
         QVERIFY(changed.contains("TimeOutValue=\"120\""));
@@ -581,7 +592,7 @@ private Q_SLOTS:
         const QString oldLog = logs + QStringLiteral("/VeskMavoServices_Log_2025_01_01__00_00_00.txt");
         QFile(oldLog).open(QIODevice::WriteOnly);
         for (const QString &path :
-             {advanced, onPlayer(programFolder + QStringLiteral("/WatchDogTimer.data.xml")), oldLog})
+             {oldAdvanced, onPlayer(programFolder + QStringLiteral("/WatchDogTimer.data.xml")), oldLog})
             QCOMPARE(::chown(QFile::encodeName(path).constData(), 0, 0) == 0
                          && ::chmod(QFile::encodeName(path).constData(), path == oldLog ? 0777 : 0666) == 0,
                      true);
@@ -589,7 +600,9 @@ private Q_SLOTS:
         QCOMPARE(invocations(
                      runScript(QStringLiteral("postinst"), {QStringLiteral("configure"), QStringLiteral("4.0.0.5")})),
                  QStringList{QStringLiteral("deb-systemd-invoke restart vesk-mavo.service")});
-        QCOMPARE(readText(advanced).toUtf8(), changed);
+        QCOMPARE(readText(shared + QStringLiteral("/Advanced.settings.xml")).toUtf8(), changed);
+        for (const QString &name : sharedFiles)
+            QVERIFY2(!QFileInfo::exists(onPlayer(programFolder + QLatin1Char('/') + name)), qPrintable(name));
         compareWithTable(afterPostinst - before, &FileRow::fromPostinst, true);
         QCOMPARE(modeText(oldLog), QStringLiteral("0640"));
         QVERIFY(QFile::remove(oldLog));
@@ -609,10 +622,14 @@ private Q_SLOTS:
         // Each step must fail; the script says which one did not.
         const QString script = QStringLiteral(
             "cd \"$1\" || exit 2\n"
-            "for file in Advanced.settings.xml WatchDogTimer.data.xml WatchDogApplicationXMLFormat.xml"
-            " ServerMontoringDataFile.xml ServerMonitoringDataFormatFile.xml VyxPlayerFailover.xml; do\n"
+            "for file in shared/Advanced.settings.xml shared/WatchDogTimer.data.xml"
+            " shared/WatchDogApplicationXMLFormat.xml shared/ServerMontoringDataFile.xml"
+            " shared/ServerMonitoringDataFormatFile.xml VyxPlayerFailover.xml; do\n"
             "    if (: >>\"$file\") 2>/dev/null; then echo \"wrote $file\"; fi\n"
             "done\n"
+            "if (: >shared/planted.xml) 2>/dev/null; then echo \"made a file in shared/\"; fi\n"
+            "if mv shared/Advanced.settings.xml shared/moved.xml 2>/dev/null; then echo \"moved a file in shared/\"; "
+            "fi\n"
             "for name in VeskMavoServices_Log_2099_01_01__00_00_00.txt planted; do\n"
             "    if mkfifo \"logs/$name\" 2>/dev/null; then echo \"made a pipe in logs/\"; fi\n"
             "    if (: >\"logs/$name\") 2>/dev/null; then echo \"made a file in logs/\"; fi\n"
@@ -746,10 +763,15 @@ private Q_SLOTS:
 
         const QSet<QString> made = playerEntries() - afterPostinst;
         compareWithTable(made, nullptr, false);
-        // The shared files were rewritten by both programs and kept their owners and modes.
-        compareWithTable(QSet<QString>{programFolder + QStringLiteral("/Advanced.settings.xml"),
+        // The shared files were rewritten by both programs and have the owners and modes the
+        // table gives (the application's saves are the desktop user's).
+        compareWithTable(QSet<QString>{programFolder + QStringLiteral("/shared/Advanced.settings.xml"),
+                                       programFolder + QStringLiteral("/shared/WatchDogTimer.data.xml"),
+                                       programFolder + QStringLiteral("/shared"),
                                        programFolder + QStringLiteral("/logs")},
                          nullptr, false);
+        QCOMPARE(ownerText(onPlayer(programFolder + QStringLiteral("/shared/WatchDogTimer.data.xml"))),
+                 QStringLiteral("desktop user:vesk-mavo"));
         const QStringList applicationLogs = QDir(onPlayer(programFolder + QStringLiteral("/logs")))
                                                 .entryList({QStringLiteral("VeskMavoApplications_*")}, QDir::Files);
         QVERIFY(!applicationLogs.isEmpty());
@@ -764,7 +786,7 @@ private Q_SLOTS:
     {
         remove();
         QCOMPARE(maskLink(), QStringLiteral("/dev/null"));
-        QVERIFY(QFileInfo(onPlayer(programFolder + QStringLiteral("/Advanced.settings.xml"))).isFile());
+        QVERIFY(QFileInfo(onPlayer(programFolder + QStringLiteral("/shared/Advanced.settings.xml"))).isFile());
         installAgain();
         QCOMPARE(maskLink(), QString());
         QCOMPARE(unitLink(), unitPath);

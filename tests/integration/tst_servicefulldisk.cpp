@@ -3,10 +3,12 @@
 // be stored: the answer says so (result 0, the watchdog's state as it stays), the
 // watchdog keeps the stored setting, the settings file keeps its bytes (it is never
 // rewritten in place), and the log names the failed write. The log folder is bound
-// from the real disk, so the log can tell. Root only (mount).
+// from the real disk, so the log can tell; with the log folder on the full (or a
+// read-only) disk, what the log cannot take goes to standard error. Root only (mount).
 
 #include "advancedsettingpayload.h"
 #include "applicationpeer.h"
+#include "mountedfolder.h"
 #include "patience.h"
 #include "serviceprocess.h"
 #include "simdevice.h"
@@ -16,29 +18,18 @@
 #include "protocol/socketmessageformat.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cerrno>
+#include <algorithm>
 #include <csignal>
-#include <fcntl.h>
 #include <unistd.h>
 
 using wirebytes::le;
 
 namespace {
-
-bool run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(program, arguments);
-    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
 
 QByteArray advancedChange(int alwaysShow, int enableWdt, int timeout, const QByteArray &path)
 {
@@ -47,27 +38,15 @@ QByteArray advancedChange(int alwaysShow, int enableWdt, int timeout, const QByt
         .toDatagram();
 }
 
-// Files until the file system takes no more: of size bytes each, or empty ones.
-int fill(const QString &folder, const QString &prefix, qsizetype size)
+// Ends the service before its program folder's file system goes (its binary runs from it).
+auto endingFirst(ServiceProcess &service)
 {
-    const QByteArray chunk(64 * 1024, 'x');
-    int made = 0;
-    for (;; ++made) {
-        const QByteArray path = QFile::encodeName(folder + QStringLiteral("/%1%2").arg(prefix).arg(made));
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0)
-            return made; // no inode left
-        qsizetype written = 0;
-        while (written < size) {
-            const ssize_t n = ::write(fd, chunk.constData(), size_t(std::min<qsizetype>(chunk.size(), size - written)));
-            if (n <= 0)
-                break;
-            written += n;
+    return qScopeGuard([&service] {
+        if (service.isRunning()) {
+            service.sendSignal(SIGKILL);
+            service.waitForExit();
         }
-        ::close(fd);
-        if (written < size)
-            return made + 1; // no block left
-    }
+    });
 }
 
 } // namespace
@@ -99,29 +78,12 @@ private Q_SLOTS:
         folder.writeAdvancedSettings(1, 60, QStringLiteral("/opt/before"));
 
         // The program folder moves onto a small tmpfs of its own; its logs stay on disk.
-        QTemporaryDir aside;
         QTemporaryDir logs;
-        QVERIFY(aside.isValid() && logs.isValid());
-        QVERIFY(run(QStringLiteral("cp"), {QStringLiteral("-a"), folder.path() + QStringLiteral("/."), aside.path()}));
-        QVERIFY(run(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                              QStringLiteral("size=48m,nr_inodes=1000,mode=0755"),
-                                              QStringLiteral("vesk-fulldisk"), folder.path()}));
-        bool logsBound = false;
-        const auto unmount = qScopeGuard([&] {
-            // The binary runs from the tmpfs: the service goes first, then both mounts.
-            if (service.isRunning()) {
-                service.sendSignal(SIGKILL);
-                service.waitForExit();
-            }
-            if (logsBound)
-                run(QStringLiteral("umount"), {folder.filePath(QStringLiteral("logs"))});
-            run(QStringLiteral("umount"), {folder.path()});
-        });
-        QVERIFY(run(QStringLiteral("cp"), {QStringLiteral("-a"), aside.path() + QStringLiteral("/."), folder.path()}));
-        QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("logs")));
-        QVERIFY(run(QStringLiteral("mount"),
-                    {QStringLiteral("--bind"), logs.path(), folder.filePath(QStringLiteral("logs"))}));
-        logsBound = true;
+        QVERIFY(logs.isValid());
+        MountedFolder disk(folder.path(), MountedFolder::FileSystem::SmallTmpfs);
+        QVERIFY2(disk.isValid(), qPrintable(disk.error()));
+        QVERIFY(disk.bindFromDisk(QStringLiteral("logs"), logs.path()));
+        const auto serviceEnds = endingFirst(service);
 
         service.start();
         QVERIFY(service.waitForLogMessage(QStringLiteral("End"), 30000));
@@ -133,10 +95,10 @@ private Q_SLOTS:
         // Full: every block, then (when asked) every inode; an empty file takes no block.
         const QString filler = folder.filePath(QStringLiteral("filler"));
         QVERIFY(QDir().mkdir(filler));
-        QVERIFY(fill(filler, QStringLiteral("block"), 1024 * 1024) > 0);
-        QVERIFY(fill(filler, QStringLiteral("tail"), 4096) > 0);
+        QVERIFY(MountedFolder::fill(filler, QStringLiteral("block"), 1024 * 1024) > 0);
+        QVERIFY(MountedFolder::fill(filler, QStringLiteral("tail"), 4096) > 0);
         if (inodesToo)
-            QVERIFY(fill(filler, QStringLiteral("inode"), 0) > 0);
+            QVERIFY(MountedFolder::fill(filler, QStringLiteral("inode"), 0) > 0);
         const QByteArray before = folder.read(QStringLiteral("Advanced.settings.xml"));
         QVERIFY(before.contains("ApplicationPath=\"/opt/before\""));
 
@@ -173,6 +135,119 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(sim.state().value(QStringLiteral("wdt.armed")), QStringLiteral("0"),
                                   patience::busyMachineMs);
         QVERIFY(folder.read(QStringLiteral("Advanced.settings.xml")).contains("ApplicationPath=\"/opt/after\""));
+
+        QCOMPARE(service.control(QStringLiteral("-t")), 0);
+        QVERIFY(service.waitForExit());
+    }
+
+    // What the log cannot take reaches the service's standard error (the journal, on a
+    // player). On a full disk: once that lines are lost and why, then the warnings and errors
+    // themselves, among them those of a save that failed, which name its real cause; once there
+    // is room again, how many lines were lost. On a read-only disk the log file is not opened,
+    // and that is said with its cause, as are the saves that fail there.
+    void whatTheLogCannotTakeGoesToStandardError_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("full disk") << false;
+        QTest::newRow("read-only disk") << true;
+    }
+
+    void whatTheLogCannotTakeGoesToStandardError()
+    {
+        QFETCH(bool, readOnly);
+        SimDevice sim;
+        ServiceProcess service(sim);
+        ProgramDirectory &folder = service.programDirectory();
+        folder.writeAdvancedSettings(1, 60, QStringLiteral("/opt/before"));
+        QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("logs")));
+
+        // The whole program folder, logs/ too, moves onto a small tmpfs of its own.
+        MountedFolder disk(folder.path(), MountedFolder::FileSystem::SmallTmpfs);
+        QVERIFY2(disk.isValid(), qPrintable(disk.error()));
+        const auto serviceEnds = endingFirst(service);
+        if (readOnly)
+            QVERIFY(disk.remountReadOnly());
+
+        service.captureStandardError();
+        service.start();
+        QTRY_COMPARE_WITH_TIMEOUT(sim.state().value(QStringLiteral("wdt.armed")), QStringLiteral("1"),
+                                  patience::busyMachineMs);
+        const auto said = [&service](const QString &end) {
+            const QStringList lines = service.standardErrorLines();
+            return std::any_of(lines.begin(), lines.end(), [&end](const QString &line) { return line.endsWith(end); });
+        };
+        const QString logs = folder.filePath(QStringLiteral("logs"));
+
+        if (readOnly) {
+            const QString capability = QStringLiteral("Settings file [%1] not written (no temporary file: Read-only "
+                                                      "file system); it keeps its content")
+                                           .arg(folder.filePath(QStringLiteral("Dependency.settings.xml")));
+            QTRY_VERIFY2_WITH_TIMEOUT(said(capability), qPrintable(service.standardErrorLines().join('\n')),
+                                      patience::busyMachineMs);
+            const QStringList lines = service.standardErrorLines();
+            const QString logFile = QStringLiteral("Log file ") + logs
+                                    + QStringLiteral("/VeskMavoServices_Log_000001_");
+            const QStringList notOpened = lines.filter(QStringLiteral(" not opened: "));
+            QCOMPARE(notOpened.size(), 1);
+            QVERIFY2(notOpened.first().startsWith(logFile)
+                         && notOpened.first().endsWith(QStringLiteral(" not opened: Read-only file system")),
+                     qPrintable(lines.join('\n')));
+            const QStringList lost = lines.filter(QStringLiteral(" not written: it could not be opened (Read-only file "
+                                                                 "system); warnings and errors go to standard error"));
+            QCOMPARE(lost.size(), 1);
+            QVERIFY(lost.first().startsWith(logFile));
+            QVERIFY(lines.filter(QStringLiteral("not a regular file")).isEmpty());
+            QVERIFY(lines.filter(QStringLiteral("Error While Reading the File")).isEmpty());
+            // No control socket on a read-only disk: stopped as systemd stops it.
+            service.sendSignal(SIGTERM);
+            QVERIFY(service.waitForExit());
+            return;
+        }
+
+        QVERIFY(service.waitForLogMessage(QStringLiteral("End"), patience::busyMachineMs));
+        ApplicationPeer application;
+        QVERIFY(application.isValid());
+        const QString filler = folder.filePath(QStringLiteral("filler"));
+        QVERIFY(QDir().mkdir(filler));
+        QVERIFY(MountedFolder::fill(filler, QStringLiteral("block"), 1024 * 1024) > 0);
+        QVERIFY(MountedFolder::fill(filler, QStringLiteral("tail"), 4096) > 0);
+        // And the room left in the last block of the log file, as lines would fill it.
+        const QStringList logFiles = QDir(logs).entryList({QStringLiteral("VeskMavoServices_Log_*")}, QDir::Files,
+                                                          QDir::Name);
+        QVERIFY(!logFiles.isEmpty());
+        QFile logFile(logs + QLatin1Char('/') + logFiles.last());
+        QVERIFY(logFile.open(QIODevice::Append | QIODevice::Unbuffered));
+        while (logFile.write("\n", 1) == 1) {
+        }
+        logFile.close();
+
+        application.drain();
+        QVERIFY(application.send(advancedChange(1, 0, 30, "/opt/after")));
+        QVERIFY(application.nextStartingWith(le(ADVANCED_SETTING_CHANGE) + le(0), patience::busyMachineMs));
+        QTRY_VERIFY2_WITH_TIMEOUT(said(QStringLiteral(":: Advanced Setting change not stored: the watchdog keeps "
+                                                      "WdtEnabled 1 timeoutvalue 60")),
+                                  qPrintable(service.standardErrorLines().join('\n')), patience::busyMachineMs);
+        const QStringList lines = service.standardErrorLines();
+        const QStringList lost = lines.filter(QStringLiteral(" not written: No space left on device; warnings and "
+                                                             "errors go to standard error until it can be written "
+                                                             "again"));
+        QCOMPARE(lost.size(), 1);
+        QVERIFY2(lost.first().startsWith(QStringLiteral("Log file ") + logs + QStringLiteral("/VeskMavoServices_Log_")),
+                 qPrintable(lost.first()));
+        QVERIFY2(said(QStringLiteral(":: Settings file [%1] not written (temporary file not written: No space left on "
+                                     "device); it keeps its content")
+                          .arg(folder.filePath(QStringLiteral("Advanced.settings.xml")))),
+                 qPrintable(lines.join('\n')));
+        QVERIFY(lines.filter(QStringLiteral("Error While Reading the File")).isEmpty());
+        QVERIFY(lines.filter(QStringLiteral("[Info]")).isEmpty()); // information lines are only counted
+
+        // Room again: the log is written again, and that is said with the count of lines lost.
+        QVERIFY(QDir(filler).removeRecursively());
+        QVERIFY(application.send(advancedChange(1, 1, 60, "/opt/before")));
+        QVERIFY(application.nextStartingWith(le(ADVANCED_SETTING_CHANGE) + le(1), patience::busyMachineMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!service.standardErrorLines().filter(QStringLiteral(" written again: ")).isEmpty(),
+                                 patience::busyMachineMs);
+        QVERIFY(service.logMessages().contains(QStringLiteral("Advanced Setting is Changed from Application")));
 
         QCOMPARE(service.control(QStringLiteral("-t")), 0);
         QVERIFY(service.waitForExit());

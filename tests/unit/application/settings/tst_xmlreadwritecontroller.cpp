@@ -391,7 +391,7 @@ private Q_SLOTS:
         use(dir);
         const QString file = QStringLiteral("Advanced.settings.xml");
         if (state == QLatin1String("directory")) {
-            QVERIFY(QDir(dir.path()).mkdir(file));
+            QVERIFY(QDir().mkdir(dir.filePath(file)));
         } else {
             dir.remove(config(state == QLatin1String("no schema")
                                   ? QStringLiteral("advanced-settings-schema-definition.xsd")
@@ -542,7 +542,7 @@ private Q_SLOTS:
         QCOMPARE(info.st_mode & 0777, mode_t(0664)); // the service (root) rewrites it too, by the group's leave
         QCOMPARE(::stat(QFile::encodeName(dir.filePath(QStringLiteral("WatchDogTimer.data.xml"))).constData(), &info),
                  0);
-        QCOMPARE(info.st_mode & 0777, mode_t(0644));
+        QCOMPARE(info.st_mode & 0777, mode_t(0664)); // any desktop user of the group saves it
     }
 
     // A file that another account may write (one an older release left open to all, or

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -73,82 +75,179 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("Advanced.settings.xml")});
     }
 
-    // An installed program folder is root's: the desktop program may rewrite the files given
-    // to it there, but makes no new file and touches no file it may not write. Root passes
-    // every permission check, so as root the writes run in a child without root's rights.
-    void aFolderThatRefusesNewFilesGetsItsGivenFilesRewrittenInPlace()
+    // A save that cannot be made whole is not made: the file keeps its bytes, no temporary
+    // file stays, and the reason names the cause in the system's words. A folder this account
+    // may not create files in (root passes every permission check, so as root the save runs
+    // in a child without root's rights) is told apart; a file that the disk cannot hold (a
+    // file-size limit here, a full disk alike) says so.
+    void aSaveThatCannotBeMadeWholeLeavesTheFile_data()
     {
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder refuses new files")
+            << "folder"
+            << "no temporary file: this account may not create files in the folder (Permission denied)";
+        QTest::newRow("content does not fit") << "size"
+                                              << "temporary file not written: File too large";
+    }
+
+    void aSaveThatCannotBeMadeWholeLeavesTheFile()
+    {
+        QFETCH(QString, obstacle);
+        QFETCH(QString, reason);
         QTemporaryDir dir;
         QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
-        const QString given = dir.filePath(QStringLiteral("Advanced.settings.xml"));
-        const QString owned = dir.filePath(QStringLiteral("VyxState.settings.xml"));
-        const QString absent = dir.filePath(QStringLiteral("PairedInfoDetails.xml"));
-        writeFile(given, "the old content, longer than the new one");
-        writeFile(owned, "the service's own");
-        QCOMPARE(::chmod(QFile::encodeName(given).constData(), 0666), 0);
-        QCOMPARE(::chmod(QFile::encodeName(owned).constData(), 0644), 0);
+        const QString path = dir.filePath(QStringLiteral("Advanced.settings.xml"));
+        writeFile(path, "the old content");
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0666), 0);
 
-        const auto writes = [&] {
-            return atomicfilewriter::write(given, "new", 0666) && !atomicfilewriter::write(owned, "x", 0644)
-                   && !atomicfilewriter::write(absent, "x", 0644);
-        };
-        if (::geteuid() == 0) {
-            const pid_t child = ::fork();
-            QVERIFY(child >= 0);
-            if (child == 0) {
-                const bool dropped = ::setgid(65534) == 0 && ::setuid(65534) == 0;
-                ::_exit(dropped && writes() ? 0 : 1);
+        // In a child: a dropped account or a file-size limit must not stay with the test.
+        int pipe[2];
+        QCOMPARE(::pipe(pipe), 0);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            ::close(pipe[0]);
+            bool ready = true;
+            if (obstacle == QLatin1String("folder") && ::geteuid() == 0)
+                ready = ::setgid(65534) == 0 && ::setuid(65534) == 0;
+            else if (obstacle == QLatin1String("folder"))
+                ready = ::chmod(QFile::encodeName(dir.path()).constData(), 0555) == 0;
+            if (obstacle == QLatin1String("size")) {
+                std::signal(SIGXFSZ, SIG_IGN);
+                const struct rlimit limit {
+                    4, 4
+                };
+                ready = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
             }
-            int status = 0;
-            QCOMPARE(::waitpid(child, &status, 0), child);
-            QVERIFY(WIFEXITED(status));
-            QCOMPARE(WEXITSTATUS(status), 0);
-        } else {
-            QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0555), 0);
-            QVERIFY(writes());
-            QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+            QString why;
+            const bool written = ready && atomicfilewriter::write(path, "the new content", 0666, &why);
+            const QByteArray said = why.toUtf8();
+            const bool told = ::write(pipe[1], said.constData(), size_t(said.size())) == said.size();
+            ::_exit(ready && !written && told ? 0 : 1);
         }
-        QCOMPARE(readFile(given), QByteArray("new"));
-        QCOMPARE(readFile(owned), QByteArray("the service's own"));
-        QVERIFY(!QFileInfo::exists(absent));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+        ::close(pipe[1]);
+        QByteArray said;
+        char buffer[512];
+        for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+            said.append(buffer, n);
+        ::close(pipe[0]);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(QString::fromUtf8(said), reason);
+        QCOMPARE(readFile(path), QByteArray("the old content"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(path).fileName()});
+    }
+
+    // Who may have written a settings file decides whether it is used. A file of another
+    // account is used only in a folder of root's that others may not write (the shared
+    // folder, where only root and its group make files), and only while nobody outside the
+    // folder's group may write it. Root only: files are given to other accounts.
+    void filesOfOtherAccountsAreUsedOnlyFromTheGroupsFolder_data()
+    {
+        QTest::addColumn<uint>("folderOwner");
+        QTest::addColumn<uint>("folderMode");
+        QTest::addColumn<uint>("fileOwner");
+        QTest::addColumn<uint>("fileGroup");
+        QTest::addColumn<uint>("fileMode");
+        QTest::addColumn<bool>("refused");
+        // The folder's group is 47200, the group of the desktop users.
+        QTest::newRow("root's file") << 0u << 02775u << 0u << 47200u << 0664u << false;
+        QTest::newRow("a member's file") << 0u << 02775u << 47201u << 47200u << 0664u << false;
+        QTest::newRow("a member's file, only the owner writes") << 0u << 02775u << 47201u << 47200u << 0644u << false;
+        QTest::newRow("a member's file given another group") << 0u << 02775u << 47201u << 100u << 0664u << true;
+        QTest::newRow("a file everybody may write") << 0u << 02775u << 0u << 47200u << 0666u << true;
+        QTest::newRow("another's file where only root makes files") << 0u << 0755u << 47201u << 47200u << 0644u << true;
+        QTest::newRow("another's file in a folder everybody may write")
+            << 0u << 01777u << 47201u << 47200u << 0644u << true;
+        QTest::newRow("another's file in another's folder") << 47201u << 02775u << 47201u << 47200u << 0644u << true;
+    }
+
+    void filesOfOtherAccountsAreUsedOnlyFromTheGroupsFolder()
+    {
+        QFETCH(uint, folderOwner);
+        QFETCH(uint, folderMode);
+        QFETCH(uint, fileOwner);
+        QFETCH(uint, fileGroup);
+        QFETCH(uint, fileMode);
+        QFETCH(bool, refused);
+        if (::geteuid() != 0)
+            QSKIP("only root gives files to other accounts");
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("shared"));
+        QVERIFY(QDir().mkdir(folder));
+        const QString path = folder + QStringLiteral("/Advanced.settings.xml");
+        writeFile(path, "<AdvancedSetting/>");
+        QCOMPARE(::chown(QFile::encodeName(folder).constData(), folderOwner, 47200), 0);
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), folderMode), 0);
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), fileOwner, fileGroup), 0);
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), fileMode), 0);
+        MessageCapture log;
+        QCOMPARE(settingsfiles::refusedAsWritableByOthers(path), refused);
+        QCOMPARE(log.messages(QtWarningMsg).size(), refused ? 1 : 0);
+    }
+
+    // The files the desktop users write lie in the shared folder; the service's own beside
+    // the programs; schemas in config/.
+    void theSharedFilesLieInTheSharedFolder()
+    {
+        const QString dir = QStringLiteral("/opt/vesk-mavo/bin");
+        QCOMPARE(settingsfiles::filePath(dir, XMLFileType::ADVANCED_SETTINGS),
+                 QStringLiteral("/opt/vesk-mavo/bin/shared/Advanced.settings.xml"));
+        QCOMPARE(settingsfiles::templatePath(dir, XMLFileType::MONITORED_SERVERS),
+                 QStringLiteral("/opt/vesk-mavo/bin/shared/ServerMonitoringDataFormatFile.xml"));
+        QCOMPARE(settingsfiles::filePath(dir, XMLFileType::PAIRING),
+                 QStringLiteral("/opt/vesk-mavo/bin/PairedInfoDetails.xml"));
+        QCOMPARE(settingsfiles::schemaPath(dir, XMLFileType::ADVANCED_SETTINGS),
+                 QStringLiteral("/opt/vesk-mavo/bin/config/advanced-settings-schema-definition.xsd"));
     }
 
     // What a writer killed before its rename left goes at the next start; a write in
-    // progress (a fresh temporary), other files and links stay.
+    // progress (a fresh temporary), other files and links stay. Each file's temporaries lie
+    // beside it: the advanced settings' in the shared folder.
     void staleTemporariesAreRemovedAtStart()
     {
         QTemporaryDir dir;
-        const auto make = [&dir](const QString &name, qint64 ageSeconds) {
-            const QString path = dir.filePath(name);
+        const QString shared = dir.filePath(QStringLiteral("shared"));
+        QVERIFY(QDir().mkdir(shared));
+        const auto make = [](const QString &folder, const QString &name, qint64 ageSeconds) {
+            const QString path = folder + QLatin1Char('/') + name;
             writeFile(path, "<AdvancedSetting");
             QFile file(path);
             QVERIFY(file.open(QIODevice::ReadWrite));
             QVERIFY(
                 file.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
         };
-        make(QStringLiteral("Advanced.settings.xml"), 3600);
-        make(QStringLiteral(".Advanced.settings.xml.Ab12Cd"), 3600);
-        make(QStringLiteral(".Advanced.settings.xml.x9Y8z7"), 60);
-        make(QStringLiteral(".VyxState.settings.xml.Qw3rTy"), 3600);
-        make(QStringLiteral(".Advanced.settings.xml.fresh1"), 0);
-        make(QStringLiteral(".ServerMontoringDataFile.xml.Ab12Cd"), 3600); // not one of the files named
-        make(QStringLiteral(".Advanced.settings.xml.toolong"), 3600);      // not a temporary's name
-        make(QStringLiteral("victim"), 3600);
+        make(shared, QStringLiteral("Advanced.settings.xml"), 3600);
+        make(shared, QStringLiteral(".Advanced.settings.xml.Ab12Cd"), 3600);
+        make(shared, QStringLiteral(".Advanced.settings.xml.x9Y8z7"), 60);
+        make(dir.path(), QStringLiteral(".VyxState.settings.xml.Qw3rTy"), 3600);
+        make(shared, QStringLiteral(".Advanced.settings.xml.fresh1"), 0);
+        make(shared, QStringLiteral(".ServerMontoringDataFile.xml.Ab12Cd"), 3600); // not one of the files named
+        make(shared, QStringLiteral(".Advanced.settings.xml.toolong"), 3600);      // not a temporary's name
+        make(dir.path(), QStringLiteral(".Advanced.settings.xml.Ab12Cd"), 3600);   // not where the file lies
+        make(dir.path(), QStringLiteral("victim"), 3600);
         QVERIFY(QFile::link(dir.filePath(QStringLiteral("victim")),
                             dir.filePath(QStringLiteral(".PairedInfoDetails.xml.Zz9Zz9"))));
 
         MessageCapture log;
         settingsfiles::removeStaleTemporaries(
             dir.path(), {XMLFileType::ADVANCED_SETTINGS, XMLFileType::DEVICE_STATE, XMLFileType::PAIRING});
-        QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
-        left.sort();
-        QCOMPARE(left, (QStringList{".Advanced.settings.xml.fresh1", ".Advanced.settings.xml.toolong",
-                                    ".PairedInfoDetails.xml.Zz9Zz9", ".ServerMontoringDataFile.xml.Ab12Cd",
-                                    "Advanced.settings.xml", "victim"}));
+        const auto left = [](const QString &folder) {
+            QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+            names.sort();
+            return names;
+        };
+        QCOMPARE(left(shared), (QStringList{".Advanced.settings.xml.fresh1", ".Advanced.settings.xml.toolong",
+                                            ".ServerMontoringDataFile.xml.Ab12Cd", "Advanced.settings.xml"}));
+        QCOMPARE(left(dir.path()),
+                 (QStringList{".Advanced.settings.xml.Ab12Cd", ".PairedInfoDetails.xml.Zz9Zz9", "victim"}));
         QCOMPARE(log.messages(QtInfoMsg),
                  (QStringList{QStringLiteral("Removed 2 stale temporary files of [%1]")
-                                  .arg(dir.filePath(QStringLiteral("Advanced.settings.xml"))),
+                                  .arg(shared + QStringLiteral("/Advanced.settings.xml")),
                               QStringLiteral("Removed 1 stale temporary files of [%1]")
                                   .arg(dir.filePath(QStringLiteral("VyxState.settings.xml")))}));
     }
@@ -328,22 +427,23 @@ private Q_SLOTS:
         const QString name = QStringLiteral("Advanced.settings.xml");
         const QString path = dir.filePath(name);
 
-        QVERIFY(!factorycopy::restore(dir.path(), name, 0666)); // nothing to restore from
+        const QString factoryPath = dir.filePath(QStringLiteral("config/") + name);
+        QVERIFY(!factorycopy::restore(factoryPath, path, 0666)); // nothing to restore from
         QVERIFY(!QFile::exists(path));
 
-        QFile factory(dir.filePath(QStringLiteral("config/") + name));
+        QFile factory(factoryPath);
         QVERIFY(factory.open(QIODevice::WriteOnly));
         factory.write("<AdvancedSetting/>");
         factory.close();
-        QVERIFY(factorycopy::restore(dir.path(), name, 0666)); // missing file restored
+        QVERIFY(factorycopy::restore(factoryPath, path, 0666)); // missing file restored
         QCOMPARE(readFile(path), QByteArray("<AdvancedSetting/>"));
-        QVERIFY(!factorycopy::restore(dir.path(), name, 0666)); // already in place
+        QVERIFY(!factorycopy::restore(factoryPath, path, 0666)); // already in place
 
         QFile broken(path);
         QVERIFY(broken.open(QIODevice::WriteOnly));
         broken.write("<Advanced");
         broken.close();
-        QVERIFY(factorycopy::restore(dir.path(), name, 0666));
+        QVERIFY(factorycopy::restore(factoryPath, path, 0666));
         QCOMPARE(readFile(path), QByteArray("<AdvancedSetting/>"));
     }
 

@@ -324,8 +324,13 @@ void SavedTopologyStoreTest::failedWriteIsReported()
     store->setImagedatalist(before);
     MessageCapture log;
 
+    // Reported as what it is, with its cause: no "Error While Reading the File" for a write.
     QVERIFY(!store->writeXML(XMLFileType::SAVED_TOPOLOGIES));
-    QCOMPARE(log.messages(QtCriticalMsg), QStringList{QStringLiteral("Error While Reading the File")});
+    QCOMPARE(log.messages(QtCriticalMsg), QStringList());
+    QCOMPARE(log.messages(QtWarningMsg),
+             QStringList{QStringLiteral("Settings file [%1] not written (no temporary file: No such file or "
+                                        "directory); it keeps its content")
+                             .arg(data.listPath())});
     QVERIFY(!QFileInfo::exists(data.folder()));
 }
 

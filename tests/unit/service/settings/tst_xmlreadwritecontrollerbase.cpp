@@ -163,7 +163,7 @@ private Q_SLOTS:
         const QString file = QStringLiteral("Advanced.settings.xml");
         QByteArray content = settingssamples::of(XMLFileType::ADVANCED_SETTINGS).valid;
         if (state == QLatin1String("directory")) {
-            QVERIFY(QDir(dir.path()).mkdir(file));
+            QVERIFY(QDir().mkdir(dir.filePath(file)));
         } else if (state.startsWith(QLatin1String("time-out "))) {
             content = advancedSettings(state.mid(9));
             dir.write(file, content);

@@ -1,0 +1,163 @@
+#include "mountedfolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+// The ext4 "going down" request and its flag for a shutdown without flushing the journal
+// (linux/fs/ext4/ext4.h; not in the kernel's exported headers).
+constexpr unsigned long ext4ShutdownRequest = 0x8004587D; // _IOR('X', 125, __u32)
+constexpr quint32 shutdownWithoutLogFlush = 0x2;
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+} // namespace
+
+bool runCommand(const QString &program, const QStringList &arguments, QString *error)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    const bool done = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
+                      && process.exitCode() == 0;
+    if (!done && error)
+        *error = program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')) + QStringLiteral(": ")
+                 + QString::fromLocal8Bit(process.readAll()).trimmed();
+    return done;
+}
+
+MountedFolder::MountedFolder(const QString &folder, FileSystem fileSystem) : m_folder(folder), m_fileSystem(fileSystem)
+{
+    const QString aside = m_work.filePath(QStringLiteral("content"));
+    if (!m_work.isValid() || !QDir().mkdir(aside)
+        || !run(QStringLiteral("cp"), {QStringLiteral("-a"), folder + QStringLiteral("/."), aside}))
+        return;
+    if (fileSystem == FileSystem::Ext4) {
+        const QString image = m_work.filePath(QStringLiteral("ext4.img"));
+        if (!run(QStringLiteral("truncate"), {QStringLiteral("-s"), QStringLiteral("64M"), image})
+            || !run(QStringLiteral("mkfs.ext4"), {QStringLiteral("-q"), QStringLiteral("-F"), image}))
+            return;
+    }
+    if (!mount())
+        return;
+    QDir(folder).rmdir(QStringLiteral("lost+found"));
+    // The mount's root takes the folder's owner and mode; its content comes back as it was.
+    if (!run(QStringLiteral("cp"), {QStringLiteral("-a"), aside + QStringLiteral("/."), folder}) || !syncAll())
+        return;
+}
+
+MountedFolder::~MountedFolder()
+{
+    unbindAll();
+    if (m_mounted)
+        run(QStringLiteral("umount"), {m_folder});
+}
+
+bool MountedFolder::run(const QString &program, const QStringList &arguments)
+{
+    QString error;
+    if (runCommand(program, arguments, &error))
+        return true;
+    if (m_error.isEmpty())
+        m_error = error;
+    return false;
+}
+
+bool MountedFolder::mount()
+{
+    if (m_fileSystem == FileSystem::SmallTmpfs)
+        m_mounted = run(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                  QStringLiteral("size=48m,nr_inodes=1000,mode=0755"), QStringLiteral("vesk-small"),
+                                                  m_folder});
+    else
+        m_mounted = run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop,commit=300"),
+                                                  m_work.filePath(QStringLiteral("ext4.img")), m_folder});
+    return m_mounted;
+}
+
+bool MountedFolder::bindFromDisk(const QString &subFolder, const QString &diskFolder)
+{
+    const QString target = m_folder + QLatin1Char('/') + subFolder;
+    if (!QDir().mkpath(target) || !run(QStringLiteral("mount"), {QStringLiteral("--bind"), diskFolder, target}))
+        return false;
+    m_bound.prepend(target);
+    return true;
+}
+
+bool MountedFolder::unbindAll()
+{
+    bool unbound = true;
+    for (const QString &target : std::as_const(m_bound))
+        unbound = run(QStringLiteral("umount"), {target}) && unbound;
+    m_bound.clear();
+    return unbound;
+}
+
+bool MountedFolder::remountReadOnly()
+{
+    return run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"), m_folder});
+}
+
+int MountedFolder::fill(const QString &folder, const QString &prefix, qsizetype size)
+{
+    const QByteArray chunk(64 * 1024, 'x');
+    int made = 0;
+    for (;; ++made) {
+        const QByteArray path = QFile::encodeName(folder + QStringLiteral("/%1%2").arg(prefix).arg(made));
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return made; // no inode left
+        qsizetype written = 0;
+        while (written < size) {
+            const ssize_t n = ::write(fd, chunk.constData(), size_t(std::min<qsizetype>(chunk.size(), size - written)));
+            if (n <= 0)
+                break;
+            written += n;
+        }
+        ::close(fd);
+        if (written < size)
+            return made + 1; // no block left
+    }
+}
+
+bool MountedFolder::syncAll()
+{
+    const int fd = ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::syncfs(fd) == 0;
+    if (!synced && m_error.isEmpty())
+        m_error = QStringLiteral("syncfs: ") + systemError();
+    if (fd >= 0)
+        ::close(fd);
+    return synced;
+}
+
+bool MountedFolder::cutPower()
+{
+    const int fd = ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    quint32 flags = shutdownWithoutLogFlush;
+    const bool cut = fd >= 0 && ::ioctl(fd, ext4ShutdownRequest, &flags) == 0;
+    if (!cut && m_error.isEmpty())
+        m_error = QStringLiteral("shutdown: ") + systemError();
+    if (fd >= 0)
+        ::close(fd);
+    return cut;
+}
+
+bool MountedFolder::powerOn()
+{
+    if (!unbindAll() || (m_mounted && !run(QStringLiteral("umount"), {m_folder})))
+        return false;
+    m_mounted = false;
+    return mount();
+}
