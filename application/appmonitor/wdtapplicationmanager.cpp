@@ -76,8 +76,9 @@ void WDTApplicationManager::getApplist()
     }
     freeApplist();
     store_->setXmlAppData(applications);
-    store_->writeXML(XMLFileType::MONITORED_APPLICATIONS);
+    const bool stored = store_->writeXML(XMLFileType::MONITORED_APPLICATIONS);
     Q_EMIT notifySetAppMonitorListData(applications);
+    Q_EMIT notifyAppListStored(stored);
 }
 
 void WDTApplicationManager::freeApplist()

@@ -44,6 +44,9 @@ public Q_SLOTS:
 Q_SIGNALS:
     void notifyStateChange();
     void notifySetAppMonitorListData(QList<appMonitor::WDTApplicationData> appList);
+    // After each save of the list: whether the file holds the list as published, so the
+    // window can say that what it shows will not survive a restart.
+    void notifyAppListStored(bool stored);
 
 private:
     WDTApplicationManager();

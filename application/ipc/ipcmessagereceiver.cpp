@@ -48,6 +48,11 @@ void IPCMessageReceiver::parseIPCMessage(const SocketMessageFormatResponse &data
         if (payloadHolds(data, sizeof(AdvancedStatus), dropLog))
             handleAdvancedSettingStatus(data.data);
         break;
+    case PLAYER_FAILOVER_SETTING_CHANGE:
+        // The answer says whether the change was stored and which setting holds.
+        if (const auto holds = leadingInteger(data, dropLog))
+            Q_EMIT notifyPlayerFailoverSettingStored(data.status == 1, *holds);
+        break;
     case GET_VYX_LIST: handleVyxList(data.data); break;
     case GET_HEARTBEAT_SENDER_LIST: Q_EMIT notifyHeartBeatSenderList(listpayload::decodeAddressList(data.data)); break;
     case GET_HEARTBEAT_MONITOR_LIST:

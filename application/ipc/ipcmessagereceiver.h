@@ -28,6 +28,8 @@ public:
 Q_SIGNALS:
     void notifySetServiceVersionInfo(const QString &serviceVersion);
     void notifyAdvancedSettingChangeStatus(AdvancedSettingsStatus status);
+    // The service's answer to a player-failover change: stored or not, and the setting that holds.
+    void notifyPlayerFailoverSettingStored(bool stored, int value);
     void notifyVyxListChanged(QList<VYXDetail> vyxList);
     void notifyHeartBeatSenderList(QList<int> ipList);
     void notifyHeartBeatMonitorList(QList<PairedInfoStruct> list);

@@ -36,7 +36,7 @@ void ServerMonitorManager::updateServerMonitorXML()
     const QList<ServerMonitorStruct> servers = serverMonitor->getAddedServerList();
     Q_EMIT notifySetServerMonitorListData(servers);
     store->setXmlServerData(servers);
-    store->writeXML(XMLFileType::MONITORED_SERVERS);
+    Q_EMIT notifyServerListStored(store->writeXML(XMLFileType::MONITORED_SERVERS));
 }
 
 void ServerMonitorManager::updateServerData(ServerMonitorStruct serverData)

@@ -28,7 +28,7 @@ public:
     // Not owned: the window deletes the monitor. Until one is set every operation does nothing.
     void setServerMonitor(ServerMonitor *monitor);
     int getNumServerAdded() const;
-    // Publishes the list and rewrites the monitored-servers file.
+    // Publishes the list and rewrites the monitored-servers file; says whether it was stored.
     void updateServerMonitorXML();
 
 public Q_SLOTS:
@@ -40,6 +40,9 @@ public Q_SLOTS:
 Q_SIGNALS:
     void notifySetServerMonitorListData(QList<ServerMonitorStruct> servers);
     void signalNetworkLEDStatusChanged(QList<ServerMonitorStruct> servers);
+    // After each save of the list: whether the file holds the list as published, so the
+    // window can say that what it shows will not survive a restart.
+    void notifyServerListStored(bool stored);
 
 private:
     ServerMonitorManager();

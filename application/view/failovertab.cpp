@@ -231,6 +231,17 @@ void FailoverTab::keepFailoverOn()
     qInfo("Player Failover enabled");
 }
 
+void FailoverTab::onFailoverSettingAnswer(bool stored, int value)
+{
+    if (stored)
+        return;
+    qInfo("Player Failover change not stored by the service: it stays %s", value != 0 ? "enabled" : "disabled");
+    store()->setPlayerFailOverValue(value);
+    ui.enablePlayerFailover->setChecked(value != 0);
+    showStoredFailoverPage();
+    Q_EMIT notifySettingNotStored();
+}
+
 void FailoverTab::storeFailoverSetting(bool enabled)
 {
     // The file's failover value is the service's: writing takes it into memory, and it is

@@ -48,12 +48,17 @@ Q_SIGNALS:
     void notifyPlayerFailoverSettingChange(bool playerfailoversetting);
     // An instruction for the person at the player is on the page.
     void instructionShown();
+    // The service could not store a change of the switch (the window says so).
+    void notifySettingNotStored();
 
 public Q_SLOTS:
     void onUpdateConfigToolState(int state);
     void OnShowHDMIPortMessage(int index);
     // Shows the instruction stored during a configuration run, if any.
     void showDisplayMessage();
+    // The service's answer to a change of the switch: a change it could not store was not
+    // made, and the switch and the page go back to the setting that holds.
+    void onFailoverSettingAnswer(bool stored, int value);
 
     void on_enablePlayerFailover_clicked();
     void on_button_Yes_OnPFChange_clicked();

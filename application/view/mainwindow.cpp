@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "advancedsettings/advancedtabcontroller.h"
+#include "appmonitor/wdtapplicationmanager.h"
 #include "core/wdtmain.h"
 #include "desktop/desktopopening.h"
 #include "desktop/trayhiding.h"
@@ -175,7 +176,15 @@ void MainWindow::makeConnection()
         connect(failoverTab, &FailoverTab::notifyPlayerFailoverSettingChange, this,
                 &MainWindow::notifyPlayerFailoverSettingChange);
         connect(failoverTab, &FailoverTab::instructionShown, this, &MainWindow::bringToFront);
+        connect(receiver, &ipc::IPCMessageReceiver::notifyPlayerFailoverSettingStored, failoverTab,
+                &FailoverTab::onFailoverSettingAnswer);
+        connect(failoverTab, &FailoverTab::notifySettingNotStored, this, [this] { showMessageBox(0); });
     }
+    // A list the disk did not take works on, and the window says it will not survive a restart.
+    connect(appMonitor::WDTApplicationManager::Inst(), &appMonitor::WDTApplicationManager::notifyAppListStored,
+            ui->applicationListNotSaved, &QWidget::setHidden);
+    connect(serverMonitor::ServerMonitorManager::Inst(), &serverMonitor::ServerMonitorManager::notifyServerListStored,
+            ui->serverListNotSaved, &QWidget::setHidden);
 }
 
 void MainWindow::showApplication()

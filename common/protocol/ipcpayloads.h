@@ -21,6 +21,15 @@ struct AdvancedStatus {
 };
 using AdvancedSettingsStatus = AdvancedStatus;
 
+// The failover controller's outcome of a PLAYER_FAILOVER_SETTING_CHANGE request: stored is 1
+// when the setting is stored, 0 when it could not be (nothing changed then), -1 where player
+// failover does not run (the request is not answered); value is the setting that holds.
+// The answer carries stored as its status and value as its i32 payload.
+struct PlayerFailoverSettingStatus {
+    qint32 stored = -1;
+    qint32 value = 0;
+};
+
 inline constexpr std::size_t APPLICATION_PATH_FIELD_SIZE = 512;
 
 // ADVANCED_SETTING_CHANGE and DISABLE_WATCHDOG_TIMER payload.

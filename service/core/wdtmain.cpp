@@ -221,6 +221,9 @@ void WDTMain::makeConnection(bool failoverCapable)
     connectApplicationChannel(c, &m_socket, &m_receiver, &m_sender);
     c.connect(3, &m_receiver, SIGNAL(notifyAdvanceSettingChangeResponse(SocketMessageFormatCommand, int)), &m_sender,
               reply, Qt::AutoConnection);
+    c.connect(playerFailoverAnswerConnection, &m_receiver,
+              SIGNAL(notifyPlayerFailoverSettingChangeResponse(SocketMessageFormatCommand, int)), &m_sender, reply,
+              Qt::AutoConnection);
     c.connect(4, &m_receiver, SIGNAL(notifyVYXListChanged(SocketMessageFormatCommand, int)), &m_sender, reply,
               Qt::AutoConnection);
     c.connect(5, &m_receiver, SIGNAL(notifyHeartBeatMonitorListChanged(SocketMessageFormatCommand, int)), &m_sender,
@@ -309,8 +312,10 @@ void WDTMain::makeConnection(bool failoverCapable)
                   Qt::DirectConnection);
         c.connect(45, m_wmi.get(), SIGNAL(notifyhpdInOutPortStatusChanged()), ports,
                   SLOT(SetMulticastCurrentPortStatus()), Qt::DirectConnection);
-        c.connect(46, &m_receiver, SIGNAL(notifyPlayerFailoverSettingChange(int)), failover,
-                  SLOT(onPlayerFailoverSettingChange(int)), Qt::AutoConnection);
+        // 46 fills the request's answer before the emit returns: both in the main thread.
+        c.connect(46, &m_receiver, SIGNAL(notifyPlayerFailoverSettingChange(int, PlayerFailoverSettingStatus &)),
+                  failover, SLOT(onPlayerFailoverSettingRequest(int, PlayerFailoverSettingStatus &)),
+                  Qt::AutoConnection);
         c.connect(47, ports, SIGNAL(notifyPlayerFailoverStart(int)), failover, SLOT(onPlayerFailoverSettingChange(int)),
                   Qt::AutoConnection);
         c.connect(48, failover, SIGNAL(notifyClearMulticastList()), multicastController, SLOT(clearMulticastList()),

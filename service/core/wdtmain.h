@@ -50,6 +50,8 @@ public:
     static constexpr int restoreWatchdogConnection = 52;
     // The number under which the bounded backlog hands configuration-tool commands on.
     static constexpr int configToolBacklogConnection = 53;
+    // The number under which the answer to a player-failover change goes to the application.
+    static constexpr int playerFailoverAnswerConnection = 54;
 
     // Builds the whole service on first use.
     static WDTMain *getInst();

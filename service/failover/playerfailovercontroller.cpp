@@ -64,21 +64,44 @@ void PlayerFailoverController::init()
 
 void PlayerFailoverController::onPlayerFailoverSettingChange(int status)
 {
+    changeSetting(status);
+}
+
+void PlayerFailoverController::onPlayerFailoverSettingRequest(int status, PlayerFailoverSettingStatus &answer)
+{
+    answer.stored = changeSetting(status) ? 1 : 0;
+    answer.value = store()->getPlayerFailOverValue();
+}
+
+bool PlayerFailoverController::storeSetting(int value)
+{
+    const int before = store()->getPlayerFailOverValue();
+    store()->setPlayerFailOverValue(value);
+    if (store()->writeXML(XMLFileType::ADVANCED_SETTINGS))
+        return true;
+    // What the next start reads is what holds: nothing is switched.
+    store()->setPlayerFailOverValue(before);
+    qCritical("Player Failover change to %d not stored: it stays %s", value, before != 0 ? "enabled" : "disabled");
+    return false;
+}
+
+bool PlayerFailoverController::changeSetting(int status)
+{
     const std::lock_guard lock(mutex);
     if (status == 0) {
+        if (!storeSetting(0))
+            return false;
         qInfo("Player Failover disabled from Application");
-        store()->setPlayerFailOverValue(0);
-        store()->writeXML(XMLFileType::ADVANCED_SETTINGS);
         parts.heartbeat->vyxIpRefresh();
         parts.pairing->DeletePairedInfo();
-        return;
+        return true;
     }
     if (getPlayerFailoverStatus())
-        return;
+        return true;
 
+    if (!storeSetting(status))
+        return false;
     qInfo("Player Failover enabled from Application");
-    store()->setPlayerFailOverValue(status);
-    store()->writeXML(XMLFileType::ADVANCED_SETTINGS);
     parts.pairing->awaitPartners(); // the device list starts again below
     parts.pairing->init();
     qInfo("Enabling Player Failover. Initializing Paired Information Called");
@@ -91,6 +114,7 @@ void PlayerFailoverController::onPlayerFailoverSettingChange(int status)
     qInfo("Enabling Player Failover. Start HeartBeat Sending");
     parts.initializeSwitch();
     qInfo("Player Failover enabled. Starting WMI Controller HPD_IN/OUT Thread");
+    return true;
 }
 
 } // namespace playerfailover

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/ipcpayloads.h"
+
 #include <QObject>
 
 #include <functional>
@@ -50,10 +52,18 @@ Q_SIGNALS:
     void notifyClearMulticastList();
 
 public Q_SLOTS:
-    // 0 disables (always runs), anything else enables (only when disabled).
+    // 0 disables (always runs), anything else enables (only when disabled). A setting that
+    // cannot be stored changes nothing.
     void onPlayerFailoverSettingChange(int status);
+    // The same for the application's request, whose answer says whether it was stored.
+    void onPlayerFailoverSettingRequest(int status, PlayerFailoverSettingStatus &answer);
 
 private:
+    // Whether the setting asked for holds now (it was stored, or already was).
+    bool changeSetting(int status);
+    // Stores the value; on failure memory keeps the stored one.
+    static bool storeSetting(int value);
+
     const Parts parts;
     // Serialises the start and the changes, which reach into the pairing and heartbeat
     // controllers.

@@ -188,7 +188,11 @@ void IPCMessageReceiver::PlayerFailoverSettingChange(const SocketMessageFormatCo
 {
     if (!payloadHolds(message, 4, dropLog))
         return;
-    Q_EMIT notifyPlayerFailoverSettingChange(*wire::fromBytes<qint32>(message.data));
+    PlayerFailoverSettingStatus status;
+    Q_EMIT notifyPlayerFailoverSettingChange(*wire::fromBytes<qint32>(message.data), status);
+    // Answered where failover runs: whether the change was stored, and the value that holds.
+    if (status.stored >= 0)
+        Q_EMIT notifyPlayerFailoverSettingChangeResponse({message.command, int32Payload(status.value)}, status.stored);
 }
 
 void IPCMessageReceiver::setVYXListChanged()

@@ -49,6 +49,7 @@ Q_SIGNALS:
     // Replies and notices, each to the sender's sendDataResponse.
     void notifyGetServiceVersionResponse(SocketMessageFormatCommand message, int status);
     void notifyAdvanceSettingChangeResponse(SocketMessageFormatCommand message, int status);
+    void notifyPlayerFailoverSettingChangeResponse(SocketMessageFormatCommand message, int status);
     void notifyVYXListChanged(SocketMessageFormatCommand message, int status);
     void notifyHeartBeatMonitorListChanged(SocketMessageFormatCommand message, int status);
     void notifyHeartBeatSenderListChanged(SocketMessageFormatCommand message, int status);
@@ -76,7 +77,9 @@ Q_SIGNALS:
     // (always-show, enable, time-out) and fills the status before the emit returns.
     void notifyAdvanceSettingChange(int *settings, QString applicationPath, AdvancedSettingsStatus &status);
     void notifyDisable_watchdog_timer(int *settings, QString applicationPath, AdvancedSettingsStatus &status);
-    void notifyPlayerFailoverSettingChange(int enabled);
+    // To the failover controller in the same thread, which fills the status before the emit
+    // returns; left as it is where failover does not run (no answer then).
+    void notifyPlayerFailoverSettingChange(int enabled, PlayerFailoverSettingStatus &status);
     void getHeartBeatSenderList();
     void notifyInvokeWMIcall(g_wmi_args_t args, int methodId);
     void notifyInvokeLedWMIcall(int value, int byteNumber, int methodId);

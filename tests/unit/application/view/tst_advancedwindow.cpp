@@ -329,6 +329,36 @@ private Q_SLOTS:
         QCOMPARE(currentPage(), QStringLiteral("pageFailoverDisable"));
         shoot(QStringLiteral("failover-off-page.png"));
     }
+
+    // The service answers that it could not store the switch (its disk is full): nothing was
+    // switched, and the window says so and shows the setting that holds.
+    void aFailoverChangeTheServiceCouldNotStoreGoesBack()
+    {
+        tabs()->setCurrentWidget(child<QWidget>("tab"));
+        auto *box = child<QCheckBox>("enablePlayerFailover");
+        QVERIFY(!box->isChecked());
+        peer->clearRequests();
+        QTest::mouseClick(box, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(failoverSettingsSent(peer->requests()), QList<quint32>{1}, 10000);
+        QVERIFY(box->isChecked());
+        peer->sendDatagram(le(PLAYER_FAILOVER_SETTING_CHANGE) + le(0) + le(4) + le(0));
+        QTRY_COMPARE_WITH_TIMEOUT(visibleTopLevels(QStringLiteral("Save Unsuccessful!")).size(), 1, 10000);
+        QVERIFY(!box->isChecked());
+        QCOMPARE(data::XMLReadWriteController::Inst()->getPlayerFailOverValue(), 0);
+        QCOMPARE(currentPage(), QStringLiteral("pageFailoverDisable"));
+        QTest::qWait(200);
+        QVERIFY(screenshots::saveScreen(QStringLiteral("failover-not-stored.png")));
+        QWidget *dialog = visibleTopLevels(QStringLiteral("Save Unsuccessful!")).at(0);
+        dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), patience::busyMachineMs);
+
+        // Stored: it stays as the person set it, without a box.
+        QTest::mouseClick(box, Qt::LeftButton);
+        peer->sendDatagram(le(PLAYER_FAILOVER_SETTING_CHANGE) + le(1) + le(4) + le(1));
+        QVERIFY(
+            !QTest::qWaitFor([] { return !visibleTopLevels(QStringLiteral("Save Unsuccessful!")).isEmpty(); }, 1000));
+        QVERIFY(box->isChecked());
+    }
 };
 
 QTEST_MAIN(TestAdvancedWindow)

@@ -7,6 +7,7 @@
 #include "appmonitor/statustablemodel.h"
 #include "core/wdtmain.h"
 #include "delegates/monitorappstatusdelegate.h"
+#include "filesizelimit.h"
 #include "interfacefeed.h"
 #include "loopbackhttpserver.h"
 #include "modalboxes.h"
@@ -228,6 +229,47 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(legend->grab().toImage() != first, 10000);
         shoot(legend, QStringLiteral("led-legend-frame-1.png"));
         QVERIFY(screenshots::save(first, QStringLiteral("led-legend-frame-0.png")));
+    }
+
+    // A list the disk does not take goes on working, and its tab says it will not survive a
+    // restart until a save succeeds again: the programs' and the servers' alike. The file
+    // keeps what it held.
+    void listsThatCannotBeStoredAreSaid()
+    {
+        openWindow({true, true}, "tab_status");
+        const QByteArray applicationsBefore = fixture.directory().read(QStringLiteral("WatchDogTimer.data.xml"));
+        const QByteArray serversBefore = fixture.directory().read(QStringLiteral("ServerMontoringDataFile.xml"));
+        QLabel *applicationsNote = child<QLabel>("applicationListNotSaved");
+        QLabel *serversNote = child<QLabel>("serverListNotSaved");
+        QVERIFY(applicationsNote->isHidden() && serversNote->isHidden());
+        MonitoredProgram absent(MonitoredProgram::unique(QStringLiteral("vhgone")));
+        {
+            const FileSizeLimit full(64);
+            addApplication(absent.filePath());
+            QCOMPARE(applications()->rowCount(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(stateOf(0), QStringLiteral("NOT_RUNNING"), 30000);
+            QVERIFY(applicationsNote->isVisible());
+            QCOMPARE(applicationsNote->text(), QStringLiteral("Not saved: this list will not survive a restart"));
+
+            child<QTabWidget>("tabWidget")->setCurrentWidget(child<QWidget>("RemoteServerMonitor"));
+            QTest::keyClicks(child<QLineEdit>("destinationURLtomonitorLineEdit"), QStringLiteral("10.255.255.1"));
+            press("addServerPushButton");
+            QCOMPARE(wdt::WDTMain::getInst()->getRemoteServerTableModel()->rowCount(), 1);
+            QVERIFY(serversNote->isVisible());
+            QCOMPARE(serversNote->text(), QStringLiteral("Not saved: this list will not survive a restart"));
+        }
+        QCOMPARE(fixture.directory().read(QStringLiteral("WatchDogTimer.data.xml")), applicationsBefore);
+        QCOMPARE(fixture.directory().read(QStringLiteral("ServerMontoringDataFile.xml")), serversBefore);
+        shoot(window, QStringLiteral("server-list-not-saved.png"));
+        child<QTabWidget>("tabWidget")->setCurrentWidget(child<QWidget>("tab_status"));
+        shoot(window, QStringLiteral("application-list-not-saved.png"));
+
+        // Room again: the next change is stored and the note goes.
+        QTableView *table = child<QTableView>("statusTable");
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          checkBoxCentre(table, applications()->index(0, MonitorColumn)));
+        QTRY_VERIFY_WITH_TIMEOUT(applicationsNote->isHidden(), patience::busyMachineMs);
+        QVERIFY(fixture.directory().read(QStringLiteral("WatchDogTimer.data.xml")).contains(absent.name().toUtf8()));
     }
 };
 

@@ -52,7 +52,7 @@ QMap<int, Qt::ConnectionType> expectedWiring(bool failover)
 {
     const QList<int> direct = {2, 18, 19, 25, 26, 31, 32, 33, 34, 35, 36, 38, 39, 44, 45, 49, 53};
     QMap<int, Qt::ConnectionType> wiring;
-    for (int number = 1; number <= 53; ++number) {
+    for (int number = 1; number <= src::WDTMain::playerFailoverAnswerConnection; ++number) {
         if (number == 21 || (!failover && ((number >= 34 && number <= 48) || number == 53)))
             continue;
         wiring.insert(number, number == 51              ? Qt::QueuedConnection
@@ -207,12 +207,15 @@ private Q_SLOTS:
         QCOMPARE(*incorrect,
                  wirebytes::le(INCORRECT_CONNECTION) + wirebytes::le(1) + wirebytes::le(4) + wirebytes::le(1));
 
-        // Through 46 and 48: the application switches player failover on; it is stored,
-        // heartbeat monitoring starts and the device list starts again from this device.
+        // Through 46, 54 and 48: the application switches player failover on; it is stored and
+        // answered so, heartbeat monitoring starts and the device list starts again from this device.
         heartbeat::HeartBeatController *heartbeat = heartbeat::HeartBeatController::getInst();
         QVERIFY(!heartbeat->isInitialised());
         QVERIFY(peer.send(SocketMessageFormatCommand{PLAYER_FAILOVER_SETTING_CHANGE, wirebytes::le(1)}.toDatagram()));
-        QTRY_VERIFY_WITH_TIMEOUT(heartbeat->isInitialised(), patience::busyMachineMs);
+        const auto stored = peer.nextStartingWith(wirebytes::le(PLAYER_FAILOVER_SETTING_CHANGE), 2000);
+        QVERIFY(stored);
+        QCOMPARE(*stored, notice(PLAYER_FAILOVER_SETTING_CHANGE, wirebytes::le(1)));
+        QVERIFY(heartbeat->isInitialised());
         QVERIFY(dir.read(QStringLiteral("Advanced.settings.xml")).contains("PlayerFailOverValue=\"1\""));
         QCOMPARE(multicastController->getVyxList().size(), 1);
 
@@ -411,7 +414,7 @@ private Q_SLOTS:
         src::WDTMain *main = service.build();
         QVERIFY(main->getPlatformCapability());
         QVERIFY(main->getDriverAvailability());
-        QCOMPARE(main->madeConnections().size(), 36);
+        QCOMPARE(main->madeConnections().size(), 37);
         QCOMPARE(main->madeConnections(), expectedWiring(false));
         QVERIFY(!main->getHdmiPortManager());
         QVERIFY(!privatenetwork::udpPortBound(vesk::ports::configToolCommand));

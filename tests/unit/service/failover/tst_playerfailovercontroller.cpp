@@ -3,6 +3,7 @@
 // setting, and sequences of enable and disable requests.
 
 #include "failoverbench.h"
+#include "filesizelimit.h"
 #include "messagecapture.h"
 #include "multicastlink.h"
 #include "privatenetwork.h"
@@ -17,6 +18,8 @@
 
 #include <QTest>
 #include <QUdpSocket>
+
+#include <memory>
 
 using playerfailover::PlayerFailoverController;
 using vyxrecord::ipv4;
@@ -132,6 +135,16 @@ private:
                        .toUtf8());
     }
 
+    // The service started with the setting stored and a two-player ring configured.
+    std::unique_ptr<Rig> startedWith(int stored)
+    {
+        storeSetting(stored);
+        dir->write(QStringLiteral("PairedInfoDetails.xml"), twoRing());
+        auto rig = std::make_unique<Rig>(*dir);
+        rig->failover->init();
+        return rig;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -156,11 +169,9 @@ private Q_SLOTS:
     void startFollowsTheStoredSetting()
     {
         QFETCH(int, stored);
-        storeSetting(stored);
-        dir->write(QStringLiteral("PairedInfoDetails.xml"), twoRing());
         MessageCapture log;
-        Rig rig(*dir);
-        rig.failover->init();
+        const std::unique_ptr<Rig> started = startedWith(stored);
+        Rig &rig = *started;
         QCOMPARE(rig.bench.heartbeat().isInitialised(), stored != 0);
         QCOMPARE(rig.bench.pairing().getCurrentVyx().keyText(), stored ? ownKey : QByteArray());
         QCOMPARE(log.contains(QStringLiteral("Player Failover is enabled")), stored != 0);
@@ -219,6 +230,47 @@ private Q_SLOTS:
         QCOMPARE(storedValue(*dir), QByteArray("1"));
         QCOMPARE(rig.switches, 2);
         QVERIFY(rig.peerAnnouncesUntil([&] { return rig.watchesPeer(); }));
+    }
+
+    // A change the disk cannot take is not made: the file and memory keep the stored setting,
+    // heartbeats go on (or stay off), and the answer says so with the setting that holds.
+    void aChangeThatCannotBeStoredIsNotMade_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::newRow("disabling") << 1;
+        QTest::newRow("enabling") << 0;
+    }
+
+    void aChangeThatCannotBeStoredIsNotMade()
+    {
+        QFETCH(int, stored);
+        MessageCapture log;
+        const std::unique_ptr<Rig> started = startedWith(stored);
+        Rig &rig = *started;
+        const QByteArray before = dir->read(QStringLiteral("Advanced.settings.xml"));
+
+        PlayerFailoverSettingStatus answer;
+        {
+            const FileSizeLimit full(16);
+            rig.failover->onPlayerFailoverSettingRequest(stored != 0 ? 0 : 1, answer);
+        }
+        QCOMPARE(answer.stored, 0);
+        QCOMPARE(answer.value, stored);
+        QCOMPARE(store()->getPlayerFailOverValue(), stored);
+        QCOMPARE(dir->read(QStringLiteral("Advanced.settings.xml")), before);
+        QCOMPARE(rig.bench.heartbeat().isInitialised(), stored != 0);
+        QCOMPARE(rig.switches, 0);
+        QVERIFY(log.contains(QStringLiteral("Player Failover change to %1 not stored: it stays %2")
+                                 .arg(stored != 0 ? 0 : 1)
+                                 .arg(stored != 0 ? QStringLiteral("enabled") : QStringLiteral("disabled"))));
+        QVERIFY(!log.contains(QStringLiteral("Player Failover disabled from Application")));
+        QVERIFY(!log.contains(QStringLiteral("Player Failover enabled from Application")));
+
+        // With room again the same request is made and answered as stored.
+        rig.failover->onPlayerFailoverSettingRequest(stored != 0 ? 0 : 1, answer);
+        QCOMPARE(answer.stored, 1);
+        QCOMPARE(answer.value, stored != 0 ? 0 : 1);
+        QCOMPARE(storedValue(*dir), stored != 0 ? QByteArray("0") : QByteArray("1"));
     }
 };
 

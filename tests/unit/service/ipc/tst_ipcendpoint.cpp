@@ -152,13 +152,23 @@ Q_SIGNALS:
     void IncorrectConnection();
 };
 
+// Stores what it is asked for while it can; what holds stays otherwise.
 class FailoverStandIn : public QObject
 {
     Q_OBJECT
 public:
     QList<int> settings;
+    bool storable = true;
+    int holds = 0;
 public Q_SLOTS:
-    void onPlayerFailoverSettingChange(int enabled) { settings.append(enabled); }
+    void onPlayerFailoverSettingRequest(int enabled, PlayerFailoverSettingStatus &answer)
+    {
+        settings.append(enabled);
+        if (storable)
+            holds = enabled;
+        answer.stored = storable ? 1 : 0;
+        answer.value = holds;
+    }
 };
 
 class TestIpcEndpoint : public QObject
@@ -228,8 +238,11 @@ class TestIpcEndpoint : public QObject
              Qt::AutoConnection},
             {receiver.get(), SIGNAL(notifyIncorrectConn(SocketMessageFormatCommand, int)), sender.get(), reply,
              Qt::AutoConnection},
-            {receiver.get(), SIGNAL(notifyPlayerFailoverSettingChange(int)), failover.get(),
-             SLOT(onPlayerFailoverSettingChange(int)), Qt::AutoConnection},
+            {receiver.get(), SIGNAL(notifyPlayerFailoverSettingChange(int, PlayerFailoverSettingStatus &)),
+             failover.get(), SLOT(onPlayerFailoverSettingRequest(int, PlayerFailoverSettingStatus &)),
+             Qt::AutoConnection},
+            {receiver.get(), SIGNAL(notifyPlayerFailoverSettingChangeResponse(SocketMessageFormatCommand, int)),
+             sender.get(), reply, Qt::AutoConnection},
             {receiver.get(), SIGNAL(notifyPortOperation(SocketMessageFormatCommand, int)), sender.get(), reply,
              Qt::DirectConnection},
         };
@@ -347,12 +360,18 @@ private Q_SLOTS:
         QVERIFY(watchdog->changes.isEmpty());
     }
 
+    // Each change is answered: stored (status 1) or not (status 0), with the setting that holds.
     void playerFailoverSetting()
     {
-        QVERIFY(peer->send(request(PLAYER_FAILOVER_SETTING_CHANGE, le(1))));
-        QVERIFY(peer->send(request(PLAYER_FAILOVER_SETTING_CHANGE, le(0))));
-        QVERIFY(peer->silentFor(300));
-        QCOMPARE(failover->settings, (QList<int>{1, 0}));
+        QCOMPARE(answerTo(request(PLAYER_FAILOVER_SETTING_CHANGE, le(1))),
+                 reply(PLAYER_FAILOVER_SETTING_CHANGE, 1, le(1)));
+        failover->storable = false;
+        QCOMPARE(answerTo(request(PLAYER_FAILOVER_SETTING_CHANGE, le(0))),
+                 reply(PLAYER_FAILOVER_SETTING_CHANGE, 0, le(1)));
+        failover->storable = true;
+        QCOMPARE(answerTo(request(PLAYER_FAILOVER_SETTING_CHANGE, le(0))),
+                 reply(PLAYER_FAILOVER_SETTING_CHANGE, 1, le(0)));
+        QCOMPARE(failover->settings, (QList<int>{1, 0, 0}));
     }
 
     void shortPayloadsAreDropped_data()
