@@ -1,7 +1,7 @@
 // The service with its program folder on a small tmpfs that the test fills: blocks
-// only, or blocks and inodes. An advanced-setting change from the application cannot
-// be stored: the answer says so (result 0, the watchdog's state as it stays), the
-// watchdog keeps the stored setting, the settings file keeps its bytes (it is never
+// only, or blocks and inodes. An advanced-setting or player-failover change from the
+// application cannot be stored: the answer says so (the watchdog's or failover's state as
+// it stays), nothing is switched, the settings file keeps its bytes (it is never
 // rewritten in place), and the log names the failed write. The log folder is bound
 // from the real disk, so the log can tell; with the log folder on the full (or a
 // read-only) disk, what the log cannot take goes to standard error. Root only (mount).
@@ -19,6 +19,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -65,17 +66,24 @@ private Q_SLOTS:
     void changeThatCannotBeStoredIsAnsweredAsNotStored_data()
     {
         QTest::addColumn<bool>("inodesToo");
-        QTest::newRow("no space") << false;
-        QTest::newRow("no space, no inodes") << true;
+        QTest::addColumn<bool>("failover"); // the player-failover switch instead of the watchdog
+        QTest::newRow("no space") << false << false;
+        QTest::newRow("no space, no inodes") << true << false;
+        QTest::newRow("player failover, no space") << false << true;
     }
 
     void changeThatCannotBeStoredIsAnsweredAsNotStored()
     {
         QFETCH(bool, inodesToo);
+        QFETCH(bool, failover);
         SimDevice sim;
         ServiceProcess service(sim);
         ProgramDirectory &folder = service.programDirectory();
         folder.writeAdvancedSettings(1, 60, QStringLiteral("/opt/before"));
+        if (failover)
+            folder.write(QStringLiteral("Advanced.settings.xml"),
+                         folder.read(QStringLiteral("Advanced.settings.xml"))
+                             .replace("PlayerFailOverValue=\"0\"", "PlayerFailOverValue=\"1\""));
 
         // The program folder moves onto a small tmpfs of its own; its logs stay on disk.
         QTemporaryDir logs;
@@ -102,13 +110,20 @@ private Q_SLOTS:
         const QByteArray before = folder.read(QStringLiteral("Advanced.settings.xml"));
         QVERIFY(before.contains("ApplicationPath=\"/opt/before\""));
 
+        // The change asked for, its answer when not stored, and when stored.
+        const quint32 command = failover ? PLAYER_FAILOVER_SETTING_CHANGE : ADVANCED_SETTING_CHANGE;
+        const QByteArray request = failover ? SocketMessageFormatCommand{command, le(0)}.toDatagram()
+                                            : advancedChange(1, 0, 30, "/opt/after");
+        // Not stored: status 0; failover still on; or the watchdog still enabled, show-at-start-up 1, result 0.
+        const QByteArray notStored = failover ? le(command) + le(0) + le(4) + le(1)
+                                              : le(command) + le(0) + le(12) + le(1) + le(1) + le(0);
+        const QByteArray stored = failover ? le(command) + le(1) + le(4) + le(0)
+                                           : le(command) + le(1) + le(12) + le(0) + le(1) + le(1);
         application.drain();
-        QVERIFY(application.send(advancedChange(1, 0, 30, "/opt/after")));
-        const std::optional<QByteArray> reply = application.nextStartingWith(le(ADVANCED_SETTING_CHANGE),
-                                                                             patience::busyMachineMs);
+        QVERIFY(application.send(request));
+        const std::optional<QByteArray> reply = application.nextStartingWith(le(command), patience::busyMachineMs);
         QVERIFY(reply);
-        // Not stored: status 0; the watchdog still enabled, show-at-start-up 1, result 0.
-        QCOMPARE(*reply, le(ADVANCED_SETTING_CHANGE) + le(0) + le(12) + le(1) + le(1) + le(0));
+        QCOMPARE(*reply, notStored);
         QCOMPARE(sim.state().value(QStringLiteral("wdt.armed")), QStringLiteral("1"));
         QCOMPARE(sim.state().value(QStringLiteral("wdt.timeout")), QStringLiteral("60"));
         QCOMPARE(folder.read(QStringLiteral("Advanced.settings.xml")), before);
@@ -117,24 +132,34 @@ private Q_SLOTS:
                                  .arg(folder.filePath(QStringLiteral("Advanced.settings.xml"))))
                       .isEmpty(),
                  qPrintable(log.join(QLatin1Char('\n'))));
-        QVERIFY(log.contains(
-            QStringLiteral("Advanced Setting change not stored: the watchdog keeps WdtEnabled 1 timeoutvalue 60")));
+        if (failover) {
+            QVERIFY(log.contains(QStringLiteral("Player Failover change to 0 not stored: it stays enabled")));
+            QVERIFY(!log.contains(QStringLiteral("Player Failover disabled from Application")));
+        } else {
+            QVERIFY(log.contains(
+                QStringLiteral("Advanced Setting change not stored: the watchdog keeps WdtEnabled 1 timeoutvalue 60")));
+        }
         // No temporary file was left on the full disk either.
-        QCOMPARE(
-            QDir(folder.path()).entryList({QStringLiteral(".Advanced.settings.xml.*")}, QDir::Files | QDir::Hidden),
-            QStringList());
+        QCOMPARE(QDir(QFileInfo(folder.filePath(QStringLiteral("Advanced.settings.xml"))).absolutePath())
+                     .entryList({QStringLiteral(".Advanced.settings.xml.*")}, QDir::Files | QDir::Hidden),
+                 QStringList());
 
-        // Room again: the same change is stored and run.
+        // Room again: the same change is stored and made.
         QVERIFY(QDir(filler).removeRecursively());
         application.drain();
-        QVERIFY(application.send(advancedChange(1, 0, 30, "/opt/after")));
-        const std::optional<QByteArray> stored = application.nextStartingWith(le(ADVANCED_SETTING_CHANGE),
-                                                                              patience::busyMachineMs);
-        QVERIFY(stored);
-        QCOMPARE(*stored, le(ADVANCED_SETTING_CHANGE) + le(1) + le(12) + le(0) + le(1) + le(1));
-        QTRY_COMPARE_WITH_TIMEOUT(sim.state().value(QStringLiteral("wdt.armed")), QStringLiteral("0"),
-                                  patience::busyMachineMs);
-        QVERIFY(folder.read(QStringLiteral("Advanced.settings.xml")).contains("ApplicationPath=\"/opt/after\""));
+        QVERIFY(application.send(request));
+        const std::optional<QByteArray> storedReply = application.nextStartingWith(le(command),
+                                                                                   patience::busyMachineMs);
+        QVERIFY(storedReply);
+        QCOMPARE(*storedReply, stored);
+        if (failover) {
+            QVERIFY(folder.read(QStringLiteral("Advanced.settings.xml")).contains("PlayerFailOverValue=\"0\""));
+            QVERIFY(service.logMessages().contains(QStringLiteral("Player Failover disabled from Application")));
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(sim.state().value(QStringLiteral("wdt.armed")), QStringLiteral("0"),
+                                      patience::busyMachineMs);
+            QVERIFY(folder.read(QStringLiteral("Advanced.settings.xml")).contains("ApplicationPath=\"/opt/after\""));
+        }
 
         QCOMPARE(service.control(QStringLiteral("-t")), 0);
         QVERIFY(service.waitForExit());
