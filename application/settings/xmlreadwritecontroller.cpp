@@ -71,110 +71,43 @@ void XMLReadWriteController::readSettingsFiles()
 bool XMLReadWriteController::readXML(XML_FILE_TYPE type)
 {
     switch (type) {
-    case XMLFileType::MONITORED_APPLICATIONS:
-    case XMLFileType::MONITORED_SERVERS: {
-        if (refusedAsWritableByOthers(type))
-            return false;
-        if (!fileExist(type)) {
-            recoverFile(type);
-            return false;
-        }
-        const bool valid = IsSchemaValid(type)
-                           && (type == XMLFileType::MONITORED_APPLICATIONS ? IsApplicationXmlSchemaValid(type)
-                                                                           : IsServerXmlSchemaValid(type));
-        if (!valid) {
-            if (type == XMLFileType::MONITORED_APPLICATIONS)
-                qInfo("Invalid Application Format Schema - xml file type - [%d] exists", int(type));
-            recoverFile(type);
-            return false;
-        }
-        return parseXMLFile(type);
-    }
     case XMLFileType::ADVANCED_SETTINGS:
-        return settingslayout::readAdvancedSettingsFile(
-            settingsfiles::schemaPath(programDirectory(), type),
-            {[this, type] { return !refusedAsWritableByOthers(type); },
-             [this, type] {
-                 if (!fileExist(type))
-                     return false;
-                 if (IsSchemaValid(type))
-                     return true;
-                 qInfo("Invalid Schema - xml file type - [%d] exists", int(type));
-                 return false;
-             },
-             [this, type] { recoverFile(type); }, [this, type] { return parseXMLFile(type); },
-             [this] { return values.advanceSetting[2]; },
-             [this](const settingslayout::AdvancedSettings &factory) {
-                 values.advanceSetting[0] = factory.alwaysShow;
-                 values.advanceSetting[1] = factory.enableWdt;
-                 values.advanceSetting[2] = factory.timeOutValue;
-             }});
+        return files().readAdvancedSettings({[this, type] { return parseXMLFile(type); },
+                                             [this] { return values.advanceSetting[2]; },
+                                             [this](const settingslayout::AdvancedSettings &factory) {
+                                                 values.advanceSetting[0] = factory.alwaysShow;
+                                                 values.advanceSetting[1] = factory.enableWdt;
+                                                 values.advanceSetting[2] = factory.timeOutValue;
+                                             }});
+    case XMLFileType::MONITORED_APPLICATIONS:
+    case XMLFileType::MONITORED_SERVERS:
     case XMLFileType::PLATFORM_CAPABILITY:
     case XMLFileType::EDID_SETTINGS:
     case XMLFileType::DEVICE_STATE:
-    case XMLFileType::PAIRING:
-        if (refusedAsWritableByOthers(type))
-            return false;
-        if (!fileExist(type)) {
-            // A missing file of the service's has nothing to restore and no reboot to ask for.
-            recoverFile(type);
-            return false;
-        }
-        if (!IsSchemaValid(type)) {
-            qInfo("Invalid Schema - xml file type - [%d] exists", int(type));
-            recoverFile(type);
-            return false;
-        }
-        return parseXMLFile(type);
+    case XMLFileType::PAIRING: return files().readable(type) && parseXMLFile(type);
     default: return parseXMLFile(type);
     }
 }
 
 bool XMLReadWriteController::writeXML(XML_FILE_TYPE type)
 {
+    using Missing = SettingsFolder::Missing;
     switch (type) {
     case XMLFileType::MONITORED_APPLICATIONS:
+        return files().savable(type, Missing::Recovered) && writeWDTApplicationXML(type);
     case XMLFileType::ADVANCED_SETTINGS:
+        return files().savable(type, Missing::Recovered) && writeWDTAdvancedSettingXML(type);
     case XMLFileType::PLATFORM_CAPABILITY:
-        if (type == XMLFileType::ADVANCED_SETTINGS
-            && !settingslayout::schemaReadable(settingsfiles::schemaPath(programDirectory(), type))) {
-            qCritical("Advanced settings not written: their schema is missing");
-            return false;
-        }
-        if (refusedAsWritableByOthers(type))
-            return false;
-        // For the applications file this checks the template, which the writer clones.
-        if (!fileExist(type) || !IsSchemaValid(type)) {
-            recoverFile(type);
-            return false;
-        }
-        if (type == XMLFileType::MONITORED_APPLICATIONS)
-            return writeWDTApplicationXML(type);
-        if (type == XMLFileType::ADVANCED_SETTINGS)
-            return writeWDTAdvancedSettingXML(type);
-        return writeWDTDependencySettingXML(type);
+        return files().savable(type, Missing::Recovered) && writeWDTDependencySettingXML(type);
     case XMLFileType::EDID_SETTINGS:
     case XMLFileType::DEVICE_STATE:
     case XMLFileType::PAIRING:
         // The service writes these; the application only clears away a broken one.
-        if (!refusedAsWritableByOthers(type) && fileExist(type) && !IsSchemaValid(type))
-            recoverFile(type);
+        files().savable(type, Missing::Created);
         return false;
-    case XMLFileType::MONITORED_SERVERS: return !refusedAsWritableByOthers(type) && writeServerMonitorXML(type);
+    case XMLFileType::MONITORED_SERVERS: return files().usable(type) && writeServerMonitorXML(type);
     default: return false;
     }
-}
-
-bool XMLReadWriteController::refusedAsWritableByOthers(XML_FILE_TYPE type)
-{
-    // The monitored-applications and monitored-servers files go with their templates: either
-    // one open to others refuses the pair.
-    return !files().usable(type);
-}
-
-void XMLReadWriteController::recoverFile(XML_FILE_TYPE type)
-{
-    files().recover(type);
 }
 
 bool XMLReadWriteController::copyDefaultXmls(XML_FILE_TYPE type)

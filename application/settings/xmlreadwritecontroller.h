@@ -131,9 +131,6 @@ private:
 
     // The settings folder at the program directory now.
     SettingsFolder &files();
-    // A file others than root and its group may write is neither read, restored nor rewritten.
-    bool refusedAsWritableByOthers(XML_FILE_TYPE type);
-    void recoverFile(XML_FILE_TYPE type);
 
     bool parseWDTApplicationInfo(QDomElement element);
     void insertDataToAPP(QDomElement element, appMonitor::WDTApplicationData &application);

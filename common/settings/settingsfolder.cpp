@@ -89,6 +89,73 @@ bool SettingsFolder::valid(const QString &schemaPath, const QString &xmlPath)
     return content && schemavalidator::isValid(*content, schemaPath);
 }
 
+bool SettingsFolder::readable(XML_FILE_TYPE type)
+{
+    if (!usable(type))
+        return false;
+    if (!exists(type)) {
+        recover(type); // a missing file without a factory copy asks for nothing
+        return false;
+    }
+    const bool hasTemplate = !templatePath(type).isEmpty();
+    if ((hasTemplate && !templateValid(type)) || !fileValid(type)) {
+        if (type == XMLFileType::MONITORED_APPLICATIONS)
+            qInfo("Invalid Application Format Schema - xml file type - [%d] exists", int(type));
+        else if (!hasTemplate)
+            qInfo("Invalid Schema - xml file type - [%d] exists", int(type));
+        recover(type);
+        return false;
+    }
+    return true;
+}
+
+bool SettingsFolder::savable(XML_FILE_TYPE type, Missing missing)
+{
+    if (type == XMLFileType::ADVANCED_SETTINGS
+        && !settingslayout::schemaReadable(settingsfiles::schemaPath(m_programDirectory, type))) {
+        qCritical("Advanced settings not written: their schema is missing");
+        return false;
+    }
+    if (!usable(type))
+        return false;
+    if (!exists(type)) {
+        if (missing == Missing::Created)
+            return true;
+        recover(type);
+        return false;
+    }
+    if (templatePath(type).isEmpty() ? !fileValid(type) : !templateValid(type)) {
+        recover(type);
+        return false;
+    }
+    return true;
+}
+
+bool SettingsFolder::readAdvancedSettings(const AdvancedSettingsSteps &steps)
+{
+    const XML_FILE_TYPE type = XMLFileType::ADVANCED_SETTINGS;
+    const char *reason = nullptr;
+    if (!settingslayout::schemaReadable(settingsfiles::schemaPath(m_programDirectory, type))) {
+        reason = "schema missing";
+    } else if (!usable(type)) {
+        reason = "file writable by others";
+    } else if (!readable(type)) {
+        reason = "file missing or invalid";
+    } else if (!steps.parse()) {
+        reason = "file not readable";
+    } else if (const int timeout = steps.timeout();
+               timeout < settingslayout::minimumWatchdogTimeout || timeout > settingslayout::maximumWatchdogTimeout) {
+        reason = "time-out out of range";
+    } else {
+        return true;
+    }
+    const settingslayout::AdvancedSettings factory = settingslayout::factoryAdvancedSettings();
+    qCritical("Advanced settings unreadable (%s): the factory values stand, WdtEnabled %d timeoutvalue %d", reason,
+              factory.enableWdt, factory.timeOutValue);
+    steps.useFactoryValues(factory);
+    return false;
+}
+
 bool SettingsFolder::restore(XML_FILE_TYPE type)
 {
     const int mode = settingsfiles::fileMode(type);
@@ -107,8 +174,8 @@ bool SettingsFolder::restore(XML_FILE_TYPE type)
         // is removed rather than left beside a restored partner it may not match.
         bool changed = false;
         for (const QString &path : {templatePath(type), filePath(type)}) {
-            const bool restored = QFile::exists(settingsfiles::factoryCopyPath(m_programDirectory,
-                                                                               QFileInfo(path).fileName()))
+            const bool restored = QFile::exists(
+                                      settingsfiles::factoryCopyPath(m_programDirectory, QFileInfo(path).fileName()))
                                       ? fromFactoryCopy(path)
                                       : removeFile(path);
             changed = restored || changed;

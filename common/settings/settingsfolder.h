@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settingslayout.h"
 #include "xmlfiletype.h"
 
 #include <QDomDocument>
@@ -42,6 +43,37 @@ public:
     bool templateValid(XML_FILE_TYPE type) const;
     // Validates the bytes at xmlPath against the schema at schemaPath.
     static bool valid(const QString &schemaPath, const QString &xmlPath);
+
+    // The checks before a read: the file may be used, is there and is valid (its template too,
+    // where it has one). A missing or invalid file is recovered (an invalid one logged as
+    // "Invalid Schema - xml file type - [%d] exists"); false then, and for a file others
+    // may write.
+    bool readable(XML_FILE_TYPE type);
+
+    // How a save treats a file that is not there.
+    enum class Missing {
+        Recovered, // put back from its factory copy, the save not made
+        Created,   // made by the save
+    };
+    // The checks before a save: the file may be used, and what the save builds on is valid:
+    // the template, which the writer clones, for a type with one, else the file itself (the
+    // advanced settings also need their schema: the other program's fields are kept from the
+    // file). An invalid file is recovered and not saved over.
+    bool savable(XML_FILE_TYPE type, Missing missing);
+
+    // The steps of reading the advanced settings that are the store's own.
+    struct AdvancedSettingsSteps {
+        std::function<bool()> parse;  // reads the file into the store
+        std::function<int()> timeout; // the watchdog time-out that parse read
+        std::function<void(const settingslayout::AdvancedSettings &)> useFactoryValues;
+    };
+    // Reads the advanced settings. A file whose schema is missing cannot be judged and is
+    // kept as it is, and so is one that others may write; an invalid one is recovered.
+    // Whenever nothing valid was read, the factory values stand in memory (the watchdog on
+    // with its 300 s), logged at critical level: a broken file must not leave the watchdog
+    // off. A time-out out of range counts as unreadable (the file is left as it is).
+    // Returns whether the file was read.
+    bool readAdvancedSettings(const AdvancedSettingsSteps &steps);
 
     // Puts the factory copies of the file and its template in place, or deletes a file
     // that has none. Returns whether anything on disk changed.

@@ -32,32 +32,13 @@ bool schemaReadable(const QString &schemaPath)
     return QFile(schemaPath).open(QIODevice::ReadOnly);
 }
 
-bool readAdvancedSettingsFile(const QString &schemaPath, const AdvancedSettingsSteps &steps)
+AdvancedSettings factoryAdvancedSettings()
 {
-    const char *reason = nullptr;
-    if (!schemaReadable(schemaPath)) {
-        reason = "schema missing";
-    } else if (!steps.trusted()) {
-        reason = "file writable by others";
-    } else if (!steps.fileValid()) {
-        steps.recover();
-        reason = "file missing or invalid";
-    } else if (!steps.parse()) {
-        reason = "file not readable";
-    } else if (const int timeout = steps.timeout();
-               timeout < minimumWatchdogTimeout || timeout > maximumWatchdogTimeout) {
-        reason = "time-out out of range";
-    } else {
-        return true;
-    }
     AdvancedSettings factory;
     factory.alwaysShow = 1;
     factory.enableWdt = 1;
     factory.timeOutValue = 300;
-    qCritical("Advanced settings unreadable (%s): the factory values stand, WdtEnabled %d timeoutvalue %d", reason,
-              factory.enableWdt, factory.timeOutValue);
-    steps.useFactoryValues(factory);
-    return false;
+    return factory;
 }
 
 AdvancedSettings readAdvancedSettings(const QDomElement &root)

@@ -24,29 +24,15 @@ struct AdvancedSettings {
     int playerFailOverValue = 0;
 };
 
-// The steps of reading the advanced-settings file, as each program's store takes them.
-struct AdvancedSettingsSteps {
-    std::function<bool()> trusted;   // none but root and its group may write it (else it is left alone)
-    std::function<bool()> fileValid; // present and valid against its schema
-    std::function<void()> recover;   // puts the factory copy in place (and reboots if that changed the file)
-    std::function<bool()> parse;     // reads the file into the store
-    std::function<int()> timeout;    // the watchdog time-out that parse read
-    std::function<void(const AdvancedSettings &)> useFactoryValues;
-};
-
 // The watchdog time-outs, in seconds, that a stored file may hold: what a watchdog can
 // be programmed with. "0" or a word would arm the shortest watchdog there is.
 inline constexpr int minimumWatchdogTimeout = 1;
 inline constexpr int maximumWatchdogTimeout = 65535;
 
-// Reads the advanced settings through the steps. A file whose schema is missing cannot
-// be judged and is kept as it is, and so is one that others may write; an invalid one
-// is recovered. Whenever nothing valid
-// was read, the factory values stand in memory (the watchdog on with its 300 s), logged
-// at critical level: a broken file must not leave the watchdog off. A time-out out of
-// range counts as unreadable (the file is left as it is). Returns whether the file was
-// read.
-bool readAdvancedSettingsFile(const QString &schemaPath, const AdvancedSettingsSteps &steps);
+// What stands in memory when the advanced settings cannot be read: the watchdog on with its
+// 300 s (a broken file must not leave the watchdog off).
+AdvancedSettings factoryAdvancedSettings();
+
 // Whether the schema can be opened; without it a settings file cannot be checked.
 bool schemaReadable(const QString &schemaPath);
 

@@ -224,21 +224,9 @@ bool XMLReadWriteControllerbase::copyDefaultXmls(XML_FILE_TYPE type)
            && files().restore(type);
 }
 
-bool XMLReadWriteControllerbase::refusedAsWritableByOthers(XML_FILE_TYPE type) const
-{
-    return !files().usable(type);
-}
-
 void XMLReadWriteControllerbase::restartSystem()
 {
     systemcommand::scheduleReboot();
-}
-
-void XMLReadWriteControllerbase::recoverFile(XML_FILE_TYPE type)
-{
-    QMutexLocker lock(&storeMutex);
-    if (type != XMLFileType::MONITORED_APPLICATIONS && type != XMLFileType::MONITORED_SERVERS)
-        files().recover(type);
 }
 
 bool XMLReadWriteControllerbase::DeleteXml(XML_FILE_TYPE type)
@@ -256,34 +244,17 @@ bool XMLReadWriteControllerbase::readXML(XML_FILE_TYPE type)
     QMutexLocker lock(&storeMutex);
     switch (type) {
     case XMLFileType::ADVANCED_SETTINGS:
-        return settingslayout::readAdvancedSettingsFile(
-            settingsfiles::schemaPath(programDirectory(), type),
-            {[this, type] { return !refusedAsWritableByOthers(type); },
-             [this, type] { return fileExist(type) && IsSchemaValid(type); }, [this, type] { recoverFile(type); },
-             [this, type] { return parseXMLFile(type); }, [this] { return advanceSetting[2]; },
-             [this](const settingslayout::AdvancedSettings &factory) {
-                 advanceSetting[0] = factory.alwaysShow;
-                 advanceSetting[1] = factory.enableWdt;
-                 advanceSetting[2] = factory.timeOutValue;
-             }});
+        return files().readAdvancedSettings({[this, type] { return parseXMLFile(type); },
+                                             [this] { return advanceSetting[2]; },
+                                             [this](const settingslayout::AdvancedSettings &factory) {
+                                                 advanceSetting[0] = factory.alwaysShow;
+                                                 advanceSetting[1] = factory.enableWdt;
+                                                 advanceSetting[2] = factory.timeOutValue;
+                                             }});
     case XMLFileType::FAILOVER_PLATFORMS:
-        if (refusedAsWritableByOthers(type))
-            return false;
-        if (!fileExist(type) || !IsSchemaValid(type)) {
-            recoverFile(type);
-            return false;
-        }
-        return parseXMLFile(type);
     case XMLFileType::EDID_SETTINGS:
     case XMLFileType::DEVICE_STATE:
-    case XMLFileType::PAIRING:
-        if (!fileExist(type) || refusedAsWritableByOthers(type))
-            return false;
-        if (!IsSchemaValid(type)) {
-            recoverFile(type);
-            return false;
-        }
-        return parseXMLFile(type);
+    case XMLFileType::PAIRING: return files().readable(type) && parseXMLFile(type);
     default: return parseXMLFile(type);
     }
 }
@@ -388,34 +359,14 @@ bool XMLReadWriteControllerbase::parsepairedInfoSetting(QDomElement element, XML
 
 bool XMLReadWriteControllerbase::writeXML(XML_FILE_TYPE type)
 {
+    using Missing = SettingsFolder::Missing;
     QMutexLocker lock(&storeMutex);
     switch (type) {
     case XMLFileType::ADVANCED_SETTINGS:
-        if (!settingslayout::schemaReadable(settingsfiles::schemaPath(programDirectory(), type))) {
-            qCritical("Advanced settings not written: their schema is missing");
-            return false;
-        }
-        if (refusedAsWritableByOthers(type))
-            return false;
-        if (!fileExist(type) || !IsSchemaValid(type)) {
-            recoverFile(type);
-            return false;
-        }
-        return writeWDTAdvancedSettingXML(type);
-    case XMLFileType::EDID_SETTINGS:
-    case XMLFileType::DEVICE_STATE:
-    case XMLFileType::PAIRING:
-        if (refusedAsWritableByOthers(type))
-            return false;
-        if (fileExist(type) && !IsSchemaValid(type)) {
-            recoverFile(type);
-            return false;
-        }
-        if (type == XMLFileType::EDID_SETTINGS)
-            return writeEDIDInfo(type);
-        if (type == XMLFileType::DEVICE_STATE)
-            return writeVyxDisplaySettingXML(type);
-        return writePairedDetailedInXML(type);
+        return files().savable(type, Missing::Recovered) && writeWDTAdvancedSettingXML(type);
+    case XMLFileType::EDID_SETTINGS: return files().savable(type, Missing::Created) && writeEDIDInfo(type);
+    case XMLFileType::DEVICE_STATE: return files().savable(type, Missing::Created) && writeVyxDisplaySettingXML(type);
+    case XMLFileType::PAIRING: return files().savable(type, Missing::Created) && writePairedDetailedInXML(type);
     case XMLFileType::PLATFORM_CAPABILITY: return writeWDTDependencySettingXML(type);
     default: return false;
     }

@@ -112,10 +112,6 @@ private:
 
     // The settings folder at the program directory now.
     SettingsFolder &files() const;
-    // A file others than root and its group may write is neither read nor rewritten.
-    bool refusedAsWritableByOthers(XML_FILE_TYPE type) const;
-    // Restores or deletes the file and reboots when that changed anything (once per start).
-    void recoverFile(XML_FILE_TYPE type);
     bool writeDocument(XML_FILE_TYPE type, const QDomDocument &document);
 
     mutable QRecursiveMutex storeMutex; // guards everything below
