@@ -15,8 +15,8 @@ struct Harness {
     std::shared_ptr<std::chrono::steady_clock::time_point> now =
         std::make_shared<std::chrono::steady_clock::time_point>();
     std::shared_ptr<QList<QByteArray>> said = std::make_shared<QList<QByteArray>>();
-    LostLinesReport report{[said = said](const QByteArray &text) { said->append(text); },
-                           [now = now] { return *now; }, 60s};
+    LostLinesReport report{[said = said](const QByteArray &text) { said->append(text); }, [now = now] { return *now; },
+                           60s};
 };
 
 const QString path = QStringLiteral("/logs/Svc_Log_000001_2026_12_17__07_10_28.txt");
