@@ -24,7 +24,8 @@ QString LogFileNames::name(quint64 number, const QDateTime &started) const
     return QStringLiteral("%1_Log_%2_%3__%4.txt")
         .arg(program)
         .arg(number, 6, 10, QLatin1Char('0'))
-        .arg(started.date().toString(QStringLiteral("yyyy_MM_dd")), started.time().toString(QStringLiteral("hh_mm_ss")));
+        .arg(started.date().toString(QStringLiteral("yyyy_MM_dd")),
+             started.time().toString(QStringLiteral("hh_mm_ss")));
 }
 
 std::optional<quint64> LogFileNames::numberOf(const QString &fileName) const

@@ -207,7 +207,8 @@ void openNextLogFileLocked()
         // the handler's lock, and again at each retry.
         const QString failure = QStringLiteral("it could not be opened (") + cause + QLatin1Char(')');
         if (failure != state.openFailure)
-            writeToStandardError(QStringLiteral("Log file %1 not opened: %2\n").arg(state.logFileName, cause).toUtf8());
+            std::fprintf(stderr, "Log file %s not opened: %s\n", qUtf8Printable(state.logFileName),
+                         qUtf8Printable(cause));
         state.openFailure = failure;
         return;
     }

@@ -1,8 +1,12 @@
 #include "mountedfolder.h"
 
+#include "patience.h"
+
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 
 #include <cerrno>
 #include <cstring>
@@ -61,7 +65,7 @@ MountedFolder::~MountedFolder()
 {
     unbindAll();
     if (m_mounted)
-        run(QStringLiteral("umount"), {m_folder});
+        unmount(m_folder);
 }
 
 bool MountedFolder::run(const QString &program, const QStringList &arguments)
@@ -77,9 +81,9 @@ bool MountedFolder::run(const QString &program, const QStringList &arguments)
 bool MountedFolder::mount()
 {
     if (m_fileSystem == FileSystem::SmallTmpfs)
-        m_mounted = run(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                                  QStringLiteral("size=48m,nr_inodes=1000,mode=0755"), QStringLiteral("vesk-small"),
-                                                  m_folder});
+        m_mounted = run(QStringLiteral("mount"),
+                        {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                         QStringLiteral("size=48m,nr_inodes=1000,mode=0755"), QStringLiteral("vesk-small"), m_folder});
     else
         m_mounted = run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop,commit=300"),
                                                   m_work.filePath(QStringLiteral("ext4.img")), m_folder});
@@ -99,7 +103,7 @@ bool MountedFolder::unbindAll()
 {
     bool unbound = true;
     for (const QString &target : std::as_const(m_bound))
-        unbound = run(QStringLiteral("umount"), {target}) && unbound;
+        unbound = unmount(target) && unbound;
     m_bound.clear();
     return unbound;
 }
@@ -107,6 +111,13 @@ bool MountedFolder::unbindAll()
 bool MountedFolder::remountReadOnly()
 {
     return run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"), m_folder});
+}
+
+bool MountedFolder::fillUp(const QString &folder, bool inodesToo)
+{
+    return QDir().mkpath(folder) && fill(folder, QStringLiteral("block"), 1024 * 1024) > 0
+           && fill(folder, QStringLiteral("tail"), 4096) > 0
+           && (!inodesToo || fill(folder, QStringLiteral("inode"), 0) > 0);
 }
 
 int MountedFolder::fill(const QString &folder, const QString &prefix, qsizetype size)
@@ -131,33 +142,61 @@ int MountedFolder::fill(const QString &folder, const QString &prefix, qsizetype 
     }
 }
 
-bool MountedFolder::syncAll()
+bool MountedFolder::onTheFileSystem(const char *what, const std::function<int(int)> &call)
 {
     const int fd = ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool synced = fd >= 0 && ::syncfs(fd) == 0;
-    if (!synced && m_error.isEmpty())
-        m_error = QStringLiteral("syncfs: ") + systemError();
+    const bool done = fd >= 0 && call(fd) == 0;
+    if (!done && m_error.isEmpty())
+        m_error = QLatin1String(what) + QStringLiteral(": ") + systemError();
     if (fd >= 0)
         ::close(fd);
-    return synced;
+    return done;
+}
+
+bool MountedFolder::syncAll()
+{
+    return onTheFileSystem("syncfs", [](int fd) { return ::syncfs(fd); });
 }
 
 bool MountedFolder::cutPower()
 {
-    const int fd = ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    quint32 flags = shutdownWithoutLogFlush;
-    const bool cut = fd >= 0 && ::ioctl(fd, ext4ShutdownRequest, &flags) == 0;
-    if (!cut && m_error.isEmpty())
-        m_error = QStringLiteral("shutdown: ") + systemError();
-    if (fd >= 0)
-        ::close(fd);
-    return cut;
+    return onTheFileSystem("shutdown", [](int fd) {
+        quint32 flags = shutdownWithoutLogFlush;
+        return ::ioctl(fd, ext4ShutdownRequest, &flags);
+    });
+}
+
+bool MountedFolder::unmount(const QString &target)
+{
+    // What the programs started there may hold it a moment longer than they run.
+    QDeadlineTimer deadline(patience::busyMachineMs);
+    while (!runCommand(QStringLiteral("umount"), {target})) {
+        if (deadline.hasExpired())
+            return run(QStringLiteral("umount"), {target});
+        QThread::msleep(100);
+    }
+    return true;
 }
 
 bool MountedFolder::powerOn()
 {
-    if (!unbindAll() || (m_mounted && !run(QStringLiteral("umount"), {m_folder})))
+    if (!unbindAll() || (m_mounted && !unmount(m_folder)))
         return false;
     m_mounted = false;
+    // The loop device lets go of the image a moment after the unmount; mounted before that,
+    // the image would come back as the file system that lost its power.
+    const QString image = m_work.filePath(QStringLiteral("ext4.img"));
+    QDeadlineTimer deadline(patience::busyMachineMs);
+    QProcess loops;
+    for (;;) {
+        loops.start(QStringLiteral("losetup"), {QStringLiteral("-j"), image});
+        if (loops.waitForFinished(30000) && loops.readAllStandardOutput().trimmed().isEmpty())
+            break;
+        if (deadline.hasExpired()) {
+            m_error = QStringLiteral("the loop device keeps ") + image;
+            return false;
+        }
+        QThread::msleep(100);
+    }
     return mount();
 }

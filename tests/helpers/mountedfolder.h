@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
+
 // Runs a system command (mount, cp, ...); whether it ended with status 0. What it printed
 // goes to error when it failed.
 bool runCommand(const QString &program, const QStringList &arguments, QString *error = nullptr);
@@ -37,9 +39,9 @@ public:
     bool bindFromDisk(const QString &subFolder, const QString &diskFolder);
     bool unbindAll();
     bool remountReadOnly();
-    // Files of size bytes each in the folder (0: empty ones, which take inodes only) until the
-    // file system takes no more; how many were made.
-    static int fill(const QString &folder, const QString &prefix, qsizetype size);
+    // Fills the file system with files in the folder (made if missing): every block, and with
+    // inodesToo every inode (empty files take no block). Whether it took some.
+    static bool fillUp(const QString &folder, bool inodesToo = false);
 
     // Everything written so far made durable, as a running player's files are after a while.
     bool syncAll();
@@ -51,8 +53,15 @@ public:
     bool powerOn();
 
 private:
+    // Files of size bytes each in the folder (0: empty ones) until the file system takes no
+    // more; how many were made.
+    static int fill(const QString &folder, const QString &prefix, qsizetype size);
     bool run(const QString &program, const QStringList &arguments);
     bool mount();
+    // Unmounts the target, waiting while it is busy.
+    bool unmount(const QString &target);
+    // The call on the file system's root folder; its failure is the error, named what.
+    bool onTheFileSystem(const char *what, const std::function<int(int)> &call);
 
     QString m_folder;
     FileSystem m_fileSystem;

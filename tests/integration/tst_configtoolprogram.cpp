@@ -127,7 +127,8 @@ private Q_SLOTS:
         const QStringList files = QDir(logFolder()).entryList(QDir::Files);
         QCOMPARE(files.size(), 1);
         QVERIFY2(QRegularExpression(
-                     QStringLiteral("^VeskMavoConfigurationTool_Log_\\d{4}_\\d\\d_\\d\\d__\\d\\d_\\d\\d_\\d\\d\\.txt$"))
+                     QStringLiteral(
+                         "^VeskMavoConfigurationTool_Log_000001_\\d{4}_\\d\\d_\\d\\d__\\d\\d_\\d\\d_\\d\\d\\.txt$"))
                      .match(files.first())
                      .hasMatch(),
                  qPrintable(files.first()));

@@ -102,11 +102,7 @@ private Q_SLOTS:
 
         // Full: every block, then (when asked) every inode; an empty file takes no block.
         const QString filler = folder.filePath(QStringLiteral("filler"));
-        QVERIFY(QDir().mkdir(filler));
-        QVERIFY(MountedFolder::fill(filler, QStringLiteral("block"), 1024 * 1024) > 0);
-        QVERIFY(MountedFolder::fill(filler, QStringLiteral("tail"), 4096) > 0);
-        if (inodesToo)
-            QVERIFY(MountedFolder::fill(filler, QStringLiteral("inode"), 0) > 0);
+        QVERIFY(MountedFolder::fillUp(filler, inodesToo));
         const QByteArray before = folder.read(QStringLiteral("Advanced.settings.xml"));
         QVERIFY(before.contains("ApplicationPath=\"/opt/before\""));
 
@@ -233,9 +229,7 @@ private Q_SLOTS:
         ApplicationPeer application;
         QVERIFY(application.isValid());
         const QString filler = folder.filePath(QStringLiteral("filler"));
-        QVERIFY(QDir().mkdir(filler));
-        QVERIFY(MountedFolder::fill(filler, QStringLiteral("block"), 1024 * 1024) > 0);
-        QVERIFY(MountedFolder::fill(filler, QStringLiteral("tail"), 4096) > 0);
+        QVERIFY(MountedFolder::fillUp(filler));
         // And the room left in the last block of the log file, as lines would fill it.
         const QStringList logFiles = QDir(logs).entryList({QStringLiteral("VeskMavoServices_Log_*")}, QDir::Files,
                                                           QDir::Name);

@@ -25,7 +25,6 @@
 
 using wirebytes::le;
 
-
 class TestServicePowerCut : public QObject
 {
     Q_OBJECT
