@@ -36,12 +36,13 @@ QByteArray entry(const QByteArray &name, const QByteArray &path)
              "  <FirstFailureFlag>true</FirstFailureFlag>\n </WdtApplication>\n";
 }
 
-// Two programs, monitoring off (nothing is started), and a note after them that the
-// application does not write back: its save is shorter than the file it replaces.
-const QByteArray storedList = "<ArrayOfWdtApplication>\n" + entry("first-program", "/opt/first")
-                              + entry("second-program", "/opt/second")
-                              + "</ArrayOfWdtApplication>\n"
-                                "<!-- written by an older release, with a note the application does not keep -->\n";
+// Two programs, monitoring off (nothing is started), after a note that the application does
+// not write back: whatever states it saves them with, its save differs from the file it
+// replaces from the first line on, and is shorter.
+const QByteArray storedList = "<!-- written by an older release, with a note the application does not keep"
+                              + QByteArray(256, '.') + " -->\n<ArrayOfWdtApplication>\n"
+                              + entry("first-program", "/opt/first") + entry("second-program", "/opt/second")
+                              + "</ArrayOfWdtApplication>\n";
 
 bool giveTo(const QString &path, uid_t owner, gid_t group, mode_t mode)
 {

@@ -606,6 +606,35 @@ private Q_SLOTS:
         compareWithTable(afterPostinst - before, &FileRow::fromPostinst, true);
         QCOMPARE(modeText(oldLog), QStringLiteral("0640"));
         QVERIFY(QFile::remove(oldLog));
+
+        // A member of the group may put links in shared/ under the files' names: the postinst
+        // gives neither what they lead to the group nor its mode.
+        const QString outside = work.filePath(QStringLiteral("outside"));
+        QFile(outside).open(QIODevice::WriteOnly);
+        QVERIFY(QFile::setPermissions(outside, QFile::ReadOwner | QFile::WriteOwner));
+        const QString servers = shared + QStringLiteral("/ServerMontoringDataFile.xml");
+        const QString format = shared + QStringLiteral("/ServerMonitoringDataFormatFile.xml");
+        const QByteArray serversContent = readText(servers).toUtf8();
+        const QByteArray formatContent = readText(format).toUtf8();
+        QVERIFY(QFile::remove(servers) && QFile::remove(format));
+        QCOMPARE(::link(QFile::encodeName(outside).constData(), QFile::encodeName(servers).constData()), 0);
+        QVERIFY(QFile::link(outside, format));
+        QCOMPARE(invocations(
+                     runScript(QStringLiteral("postinst"), {QStringLiteral("configure"), QStringLiteral("4.0.0.6")})),
+                 QStringList{QStringLiteral("deb-systemd-invoke restart vesk-mavo.service")});
+        QCOMPARE(ownerText(outside), QStringLiteral("root:root"));
+        QCOMPARE(modeText(outside), QStringLiteral("0600"));
+        QCOMPARE(modeText(shared), QStringLiteral("2775"));
+        for (const auto &[path, content] : {std::pair{servers, serversContent}, std::pair{format, formatContent}}) {
+            QVERIFY(QFile::remove(path));
+            QFile restored(path);
+            QVERIFY(restored.open(QIODevice::WriteOnly) && restored.write(content) == content.size());
+            restored.close();
+            QVERIFY(::chown(QFile::encodeName(path).constData(), 0, suiteGroup) == 0
+                    && ::chmod(QFile::encodeName(path).constData(), 0664) == 0);
+        }
+        QVERIFY(QFile::remove(outside));
+        compareWithTable(afterPostinst - before, &FileRow::fromPostinst, true);
     }
 
     // Another local account, outside the group, can neither change what the programs act
