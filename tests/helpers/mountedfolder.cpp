@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
@@ -24,6 +26,20 @@ constexpr quint32 shutdownWithoutLogFlush = 0x2;
 QString systemError()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// The test's mounts go into a mount namespace of its own, once: a namespace another process
+// makes meanwhile (tests that run beside it make theirs) would otherwise copy a mount and hold
+// its file system, and an image's loop device, until that process ends. Its own ends with it.
+bool enterPrivateMounts(QString *error)
+{
+    static const QString failure = [] {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return QStringLiteral("no mount namespace of the test's own: ") + systemError();
+        return QString();
+    }();
+    *error = failure;
+    return failure.isEmpty();
 }
 
 } // namespace
@@ -44,7 +60,7 @@ bool runCommand(const QString &program, const QStringList &arguments, QString *e
 MountedFolder::MountedFolder(const QString &folder, FileSystem fileSystem) : m_folder(folder), m_fileSystem(fileSystem)
 {
     const QString aside = m_work.filePath(QStringLiteral("content"));
-    if (!m_work.isValid() || !QDir().mkdir(aside)
+    if (!enterPrivateMounts(&m_error) || !m_work.isValid() || !QDir().mkdir(aside)
         || !run(QStringLiteral("cp"), {QStringLiteral("-a"), folder + QStringLiteral("/."), aside}))
         return;
     if (fileSystem == FileSystem::Ext4) {

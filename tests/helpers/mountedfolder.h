@@ -12,8 +12,10 @@ bool runCommand(const QString &program, const QStringList &arguments, QString *e
 
 // A folder moved onto a file system of its own, mounted over it with its content copied in
 // (root): a small tmpfs a test fills or makes read-only, or an ext4 image on a loop device
-// whose power it cuts. When it goes, what was bound below it and then the file system are
-// unmounted (the folder is left empty); the programs run from it must have ended.
+// whose power it cuts. The mounts are made in a mount namespace of the test's own, entered
+// by the first one from the main thread, which the programs the test starts afterwards share.
+// When it goes, what was bound below it and then the file system are unmounted (the folder
+// is left empty); the programs run from it must have ended.
 class MountedFolder
 {
 public:
