@@ -590,7 +590,7 @@ private Q_SLOTS:
                  reply(GET_SERVICE_VERSION, 1, VESK_VERSION));
     }
 
-    void nonLocalSenderIsDropped()
+    void nonLocalSenderIsDroppedByTheKernel()
     {
         // A second address on lo of this private namespace stands for a non-loopback source.
         QString error;
@@ -605,11 +605,13 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(control.hasPendingDatagrams(), patience::busyMachineMs);
         QCOMPARE(control.receiveDatagram().senderAddress(), QHostAddress("10.9.9.9"));
 
-        QTest::ignoreMessage(QtWarningMsg, "Dropped IPC datagram from non-local sender 10.9.9.9");
+        // The kernel drops it before the service's queue: not even a log line.
+        MessageCapture capture;
         QCOMPARE(outsider.writeDatagram(request(GET_SERVICE_VERSION), QHostAddress::LocalHost, vesk::ports::serviceIpc),
                  qint64(8));
         QVERIFY(peer->silentFor(300));
         QVERIFY(stillAnswers());
+        QVERIFY(capture.messages(QtWarningMsg).isEmpty());
     }
 
     // Only root, the service's user and the suite's group reach the service: a request from
