@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 FixedPortBinding::FixedPortBinding(LanUdpSocket *socket, QHostAddress address, quint16 port, QString bindFailure,
@@ -47,6 +48,14 @@ void FixedPortBinding::adopt(int fd)
     const int off = 0;
     if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &off, sizeof(off)) != 0)
         qWarning("%s from systemd keeps SO_REUSEADDR: %s", qUtf8Printable(name), strerror(errno));
+    // What Qt sets on the sockets it makes: the destination of each datagram, which tells its
+    // sender's owner apart from the receiving socket.
+    const int on = 1;
+    if (::setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof(on)) != 0
+        || (address.protocol() == QAbstractSocket::IPv6Protocol
+            && ::setsockopt(fd, IPPROTO_IPV6, IPV6_RECVPKTINFO, &on, sizeof(on)) != 0))
+        qWarning("%s from systemd does not tell the destinations of datagrams: %s", qUtf8Printable(name),
+                 strerror(errno));
     if (!socket->setSocketDescriptor(fd, QAbstractSocket::BoundState)) {
         qCritical("%s from systemd cannot be used: %s", qUtf8Printable(name), qUtf8Printable(socket->errorString()));
         tryToBind();

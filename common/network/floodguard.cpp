@@ -5,11 +5,11 @@
 #include <cerrno>
 #include <cstring>
 
-FloodGuard::FloodGuard(QString name, bool loopbackOnly, QObject *parent, Clock clock)
+FloodGuard::FloodGuard(QString name, bool loopbackOnly, QObject *parent, Clock clock, std::chrono::milliseconds hold)
     : QObject(parent), name(std::move(name)), loopbackOnly(loopbackOnly), clock(std::move(clock))
 {
     floodEnd.setSingleShot(true);
-    floodEnd.setInterval(std::chrono::duration_cast<std::chrono::milliseconds>(holdAfterFlood));
+    floodEnd.setInterval(hold);
     connect(&floodEnd, &QTimer::timeout, this, &FloodGuard::endFlood, Qt::DirectConnection);
 }
 
@@ -50,8 +50,8 @@ void FloodGuard::refused()
     if (flooded)
         return;
     flooded = true;
-    qWarning("%s is flooded: more than %d datagrams refused in a second; until that ends, its queue takes the %d "
-             "senders taken last and one in 16 of the others",
+    qWarning("%s is flooded: more than %d datagrams refused in a second; until that ends, its queue takes only the "
+             "senders it took last (%d) and one in 16 of the others",
              qUtf8Printable(name), refusalsPerSecond, int(admitted.size()));
     apply();
 }

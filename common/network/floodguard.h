@@ -29,9 +29,10 @@ public:
     static constexpr std::chrono::seconds holdAfterFlood{10};
     static constexpr int admittedSenders = 8;
 
-    // name: the socket as log lines call it, "127.0.0.1:9080".
+    // name: the socket as log lines call it, "IPC port 9080".
     FloodGuard(QString name, bool loopbackOnly, QObject *parent = nullptr,
-               Clock clock = &std::chrono::steady_clock::now);
+               Clock clock = &std::chrono::steady_clock::now,
+               std::chrono::milliseconds hold = std::chrono::milliseconds(holdAfterFlood));
 
     // The socket's descriptor, once bound: its standing rule is applied at once.
     void attach(int socketDescriptor);

@@ -342,38 +342,45 @@ private Q_SLOTS:
 
     void serviceMissingShowsOneBoxThenEnds_data()
     {
-        QTest::addColumn<bool>("portTaken");
+        QTest::addColumn<QString>("heldAt"); // another account's socket, "address:port"; empty for none
         QTest::addColumn<bool>("outsideGroup");
         QTest::addColumn<QString>("text");
-        QTest::newRow("service silent") << false << false
+        QTest::newRow("service silent") << QString() << false
                                         << QStringLiteral("Service Not Running, Please Restart The System");
         // Another account took the application's port first: the box names it.
         QTest::newRow("another account holds 9081")
-            << true << false
+            << QStringLiteral("127.0.0.1:9081") << false
             << QStringLiteral("Port 9081 Is Held By Another Account, uid 65534 (nobody): The Service Cannot Reach "
                               "This Application");
+        // Another account's socket has the service's port beside the service's socket: what
+        // comes from there may be its, so the application takes nothing. The box names it.
+        QTest::newRow("another account holds 9080 beside the service")
+            << QStringLiteral("127.255.255.255:9080") << false
+            << QStringLiteral("Port 9080 Is Held By Another Account, uid 65534 (nobody): This Application Cannot "
+                              "Reach The Service");
         // The service's socket is root's, and the application's user is not in the suite's
         // group: a restart would not help, membership does.
         QTest::newRow("this account outside the group")
-            << false << true
+            << QString() << true
             << QStringLiteral(
                    "The Service Does Not Answer This Account: Add It To The Group vesk-mavo And Log In Again");
     }
 
     void serviceMissingShowsOneBoxThenEnds()
     {
-        QFETCH(bool, portTaken);
+        QFETCH(QString, heldAt);
         QFETCH(bool, outsideGroup);
         QFETCH(QString, text);
         std::unique_ptr<AccountSocket> holder;
         if (outsideGroup && ::geteuid() != 0)
             QSKIP("needs root: the application as another account");
-        if (portTaken) {
+        if (!heldAt.isEmpty()) {
             if (::geteuid() != 0)
                 QSKIP("needs root: a socket of another account");
             holder = std::make_unique<AccountSocket>(
                 nobody, nobody,
-                AccountSocket::Options{QHostAddress(QHostAddress::LocalHost), vesk::ports::applicationIpc});
+                AccountSocket::Options{QHostAddress(heldAt.section(QLatin1Char(':'), 0, 0)),
+                                       quint16(heldAt.section(QLatin1Char(':'), 1).toUInt())});
             QVERIFY(holder->isValid());
         }
         ProgramDirectory folder;
