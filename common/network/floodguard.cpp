@@ -40,8 +40,8 @@ void FloodGuard::refused()
         secondStart = now;
         refusalsThisSecond = 0;
     }
-    // Under the filter only one in sixteen of the flood arrives.
-    refusalsThisSecond += flooded ? 16 : 1;
+    // Under the filter only one in sampledShare of the flood arrives.
+    refusalsThisSecond += flooded ? int(SenderFilter::sampledShare) : 1;
     if (refusalsThisSecond < refusalsPerSecond)
         return;
     refusalsThisSecond = 0;
@@ -51,8 +51,8 @@ void FloodGuard::refused()
         return;
     flooded = true;
     qWarning("%s is flooded: more than %d datagrams refused in a second; until that ends, its queue takes only the "
-             "senders it took last (%d) and one in 16 of the others",
-             qUtf8Printable(name), refusalsPerSecond, int(admitted.size()));
+             "senders it took last (%d) and one in %d of the others",
+             qUtf8Printable(name), refusalsPerSecond, int(admitted.size()), int(SenderFilter::sampledShare));
     apply();
 }
 
@@ -71,7 +71,7 @@ void FloodGuard::apply()
     rules.loopbackOnly = loopbackOnly;
     if (flooded) {
         rules.admitted = admitted;
-        rules.others = SenderFilter::Others::oneInSixteen;
+        rules.others = SenderFilter::Others::sampled;
     }
     if (!SenderFilter::apply(descriptor, rules))
         qWarning("%s: the kernel refused the socket's filter: %s", qUtf8Printable(name), strerror(errno));

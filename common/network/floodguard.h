@@ -15,7 +15,7 @@
 // they send faster than it reads, its receive buffer stays full and another datagram finds
 // room only by chance. So when a second brings more refusals than a receive buffer holds,
 // the kernel's filter of the socket (SenderFilter) queues only the senders taken last and
-// one in sixteen of the others (a new sender of the program, whose datagram it repeats,
+// one in 64 of the others (a new sender of the program, whose datagram it repeats,
 // still gets through) until the refusals stay below that for holdAfterFlood. The socket's
 // standing rule, loopback sources only, holds at all times. Lives in the socket's thread.
 class FloodGuard : public QObject

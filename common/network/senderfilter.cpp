@@ -69,9 +69,9 @@ void decideOthers(Assembler &code, SenderFilter::Others others)
     switch (others) {
     case SenderFilter::Others::queued: code.add(BPF_RET | BPF_K, keepAll); break;
     case SenderFilter::Others::dropped: code.add(BPF_RET | BPF_K, 0); break;
-    case SenderFilter::Others::oneInSixteen:
+    case SenderFilter::Others::sampled:
         code.add(loadWord, quint32(SKF_AD_OFF + SKF_AD_RANDOM));
-        code.add(BPF_ALU | BPF_AND | BPF_K, 15);
+        code.add(BPF_ALU | BPF_AND | BPF_K, SenderFilter::sampledShare - 1);
         code.ifElse(0, Label::accept, Label::drop);
         break;
     }

@@ -15,11 +15,14 @@ public:
     // What happens to a datagram that the admitted senders do not cover.
     enum class Others {
         queued,
-        oneInSixteen, // at random
+        sampled, // one in sampledShare, at random
         dropped,
     };
 
     static constexpr int maxAdmitted = 32;
+    // A power of two. Few enough of a flood that a program reading one datagram at a time
+    // keeps its queue short, and a new sender that repeats itself still gets through.
+    static constexpr quint32 sampledShare = 64;
 
     struct Sender {
         quint32 ipv4 = 0; // host order

@@ -1,7 +1,7 @@
 // A flood of refused datagrams, counted by a clock of the test's, and what the socket's
 // queue takes meanwhile, on real sockets in a private network namespace: below a receive
-// buffer's worth a second nothing changes; above, the senders taken last and one in
-// sixteen of the others, until the flood has been over for the hold.
+// buffer's worth a second nothing changes; above, the senders taken last and one in 64
+// of the others, until the flood has been over for the hold.
 
 #include "messagecapture.h"
 #include "network/floodguard.h"
@@ -83,9 +83,9 @@ private Q_SLOTS:
         QCOMPARE(capture.messages(QtWarningMsg),
                  QStringList{QStringLiteral("Test port is flooded: more than 256 datagrams refused in a second; until "
                                             "that ends, its queue takes only the senders it took last (2) and one in "
-                                            "16 of the others")});
+                                            "64 of the others")});
         QCOMPARE(arrived(taken, 50), 50);
-        const int sampled = arrived(stranger, 1600);
+        const int sampled = arrived(stranger, 6400);
         QVERIFY2(sampled > 20 && sampled < 400, qPrintable(QString::number(sampled)));
 
         // A sender taken during the flood joins them.

@@ -1,6 +1,6 @@
 // The kernel's filter of what a UDP socket queues, on real sockets in a private network
 // namespace: loopback sources only, admitted senders always, the others queued, dropped or
-// one in sixteen of them.
+// one in 64 of them.
 
 #include "network/senderfilter.h"
 #include "patience.h"
@@ -117,11 +117,11 @@ private Q_SLOTS:
         QCOMPARE(arrived(*otherPort, 20), 0);
         QCOMPARE(arrived(*otherAddress, 20), 0);
 
-        // Of the others one in sixteen, at random: some, far from all.
-        rules.others = SenderFilter::Others::oneInSixteen;
+        // Of the others one in 64, at random: some, far from all.
+        rules.others = SenderFilter::Others::sampled;
         QVERIFY(apply(rules));
         QCOMPARE(arrived(*admitted, 20), 20);
-        const int sampled = arrived(*otherPort, 1600);
+        const int sampled = arrived(*otherPort, 6400);
         QVERIFY2(sampled > 20 && sampled < 400, qPrintable(QString::number(sampled)));
 
         // Rules that filter nothing take the filter off.

@@ -762,7 +762,7 @@ private Q_SLOTS:
 
     // Another account that floods the port faster than the service reads keeps its receive
     // buffer full. Once a second brings more refusals than a buffer holds, the kernel queues
-    // the senders taken last and one in sixteen of the others: an allowed sender's request
+    // the senders taken last and one in 64 of the others: an allowed sender's request
     // behind a second flood is answered.
     void aFloodDoesNotCrowdOutTheRequestsOfAllowedSenders()
     {
@@ -777,9 +777,13 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(
             capture.contains(
                 QStringLiteral("IPC port 9080 is flooded: more than 256 datagrams refused in a second; until "
-                               "that ends, its queue takes only the senders it took last (1) and one in 16 of the "
+                               "that ends, its queue takes only the senders it took last (1) and one in 64 of the "
                                "others")),
             patience::busyMachineMs);
+        // Queued behind the rest of the first flood (the service has read at least what made
+        // it flooded, so there is room): its answer means the buffer is empty again.
+        QVERIFY(stillAnswers());
+        // The filter keeps the buffer from filling while the service does not read.
         QVERIFY(mallory.flood(vesk::ports::serviceIpc, request(GET_SERVICE_VERSION), 3000));
         QVERIFY(stillAnswers());
         QVERIFY(!mallory.receive(0));
