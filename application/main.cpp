@@ -1,4 +1,4 @@
-// The monitoring application: one instance per machine, a frameless window sized
+// The monitoring application: one instance per account, a frameless window sized
 // to the primary screen and a tray icon. Closing the window or any box keeps it
 // running; the tray's Exit ends the event loop and asks the service to disable the
 // watchdog. SIGINT and SIGTERM (a logout, a display-manager restart, the run script)
@@ -8,15 +8,14 @@
 #include "core/applicationmetatypes.h"
 #include "core/wdtmain.h"
 #include "desktop/desktopinfo.h"
+#include "desktop/singleinstancelock.h"
 #include "desktop/windowsizing.h"
 #include "logger/logger.h"
 #include "system/unixsignals.h"
 #include "view/mainwindow.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QIcon>
-#include <QLockFile>
 #include <QMessageBox>
 #include <QScreen>
 
@@ -27,8 +26,7 @@ namespace {
 
 // Built before main and gone after every singleton, so a second instance cannot
 // start while this one still holds the IPC port.
-QString tmpDir = QDir::tempPath();
-QLockFile lockFile(tmpDir + QStringLiteral("/MyApplication.lock"));
+SingleInstanceLock lockFile(QStringLiteral("MyApplication.lock"));
 
 // Set when a signal ends the program rather than the tray's Exit.
 bool endedBySignal = false;
@@ -55,7 +53,8 @@ int run(int argc, char **argv)
         QCoreApplication::exit(0);
     });
 
-    if (!lockFile.tryLock(100)) {
+    const SingleInstanceLock::Outcome lock = lockFile.tryLock();
+    if (lock == SingleInstanceLock::Outcome::heldByAnotherInstance) {
         QMessageBox box;
         box.setIcon(QMessageBox::Warning);
         box.setText(QStringLiteral("You already have this app running.\r\nOnly one instance is allowed."));
@@ -64,6 +63,8 @@ int run(int argc, char **argv)
     }
     logger::initLogging(QStringLiteral("VeskMavoApplications_Phase3"),
                         QCoreApplication::applicationDirPath() + QStringLiteral("/logs"), false);
+    if (lock == SingleInstanceLock::Outcome::unavailable)
+        qWarning("Running without the single-instance lock: %s", qUtf8Printable(lockFile.failure()));
     application::registerMetaTypes();
 
     view::MainWindow window;

@@ -3,14 +3,13 @@
 // from inside the event loop, by the tray's Exit or the window's close button.
 
 #include "desktop/desktopinfo.h"
+#include "desktop/singleinstancelock.h"
 #include "logger/logger.h"
 #include "veskversion.h"
 #include "wizard/mainwindow.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QIcon>
-#include <QLockFile>
 #include <QMessageBox>
 #include <QStandardPaths>
 
@@ -18,9 +17,8 @@ namespace {
 
 inline constexpr auto &CONFIG_VERSION = VESK_VERSION;
 
-// Held for the life of the process. It lies in the shared temporary folder, so any
-// user of the machine who creates it first keeps the tool from starting.
-QLockFile lockFile(QDir::tempPath() + QStringLiteral("/ZentuConfigWizard.lock"));
+// Held for the life of the process, in the user's own runtime folder.
+SingleInstanceLock lockFile(QStringLiteral("ZentuConfigWizard.lock"));
 
 QString logFolder()
 {
@@ -47,7 +45,8 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(application, &QCoreApplication::aboutToQuit, logger::finishLogging);
 
-    if (!lockFile.tryLock(100)) {
+    const SingleInstanceLock::Outcome lock = lockFile.tryLock();
+    if (lock == SingleInstanceLock::Outcome::heldByAnotherInstance) {
         QMessageBox box;
         box.setIcon(QMessageBox::Warning);
         box.setText(QStringLiteral("You already have this app running.\r\nOnly one instance is allowed."));
@@ -60,6 +59,8 @@ int main(int argc, char **argv)
     // Qt's own message output.
     logger::initLogging(QStringLiteral("VeskMavoConfigurationTool"), logFolder(), false);
     qInfo("Config Tool Version : [%s]", CONFIG_VERSION);
+    if (lock == SingleInstanceLock::Outcome::unavailable)
+        qWarning("Running without the single-instance lock: %s", qUtf8Printable(lockFile.failure()));
 
     MainWindow *window = MainWindow::getInst();
     window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);

@@ -12,13 +12,15 @@
 
 namespace ipc {
 
-UDPSocket::UDPSocket(QObject *parent) : QObject(parent)
+UDPSocket::UDPSocket(QObject *parent)
+    : QObject(parent),
+      receivePort(&receiveSocket, QHostAddress(QHostAddress::LocalHost), vesk::ports::applicationIpc,
+                  QStringLiteral("Unable to bind %1: %2")),
+      floodGuard(QStringLiteral("Application port %1").arg(vesk::ports::applicationIpc), false)
 {
-    if (!receiveSocket.bind(QHostAddress(QHostAddress::LocalHost), vesk::ports::applicationIpc,
-                            QAbstractSocket::DontShareAddress))
-        qCritical("Unable to bind 127.0.0.1:%d: %s", vesk::ports::applicationIpc,
-                  qUtf8Printable(receiveSocket.errorString()));
+    connect(&receivePort, &FixedPortBinding::bound, &floodGuard, &FloodGuard::attach, Qt::DirectConnection);
     connect(&receiveSocket, &QUdpSocket::readyRead, this, &UDPSocket::receiveDataFromSocket);
+    receivePort.bind();
 }
 
 UDPSocket::~UDPSocket()
@@ -37,6 +39,7 @@ void UDPSocket::receiveDataFromSocket()
         // Only the service's own socket speaks for the service.
         const QString sender = datagram.senderAddress().toString();
         if (!datagram.senderAddress().isLoopback()) {
+            floodGuard.refused();
             if (dropLog.admit(sender))
                 qWarning("Dropped datagram from %s: not a loopback sender", qUtf8Printable(sender));
             continue;
@@ -47,15 +50,17 @@ void UDPSocket::receiveDataFromSocket()
         const SocketOwnerCheck::Verdict verdict = fromServicePort ? serviceOwners.checkSender(datagram)
                                                                   : SocketOwnerCheck::Verdict();
         if (!verdict.allowed) {
+            floodGuard.refused();
             const QString from = QStringLiteral("%1:%2").arg(sender).arg(datagram.senderPort());
-            if (dropLog.admit(fromServicePort ? verdict.ownerText() : from))
+            const QString owner = fromServicePort ? serviceOwners.refusedSenderText(verdict) : QString();
+            if (dropLog.admit(fromServicePort ? owner : from))
                 qWarning("Dropped datagram from [%s]: not the service's socket (127.0.0.1:%d of %s)%s",
                          qUtf8Printable(from), int(vesk::ports::serviceIpc),
                          qUtf8Printable(serviceOwners.allowedText()),
-                         qUtf8Printable(fromServicePort ? QStringLiteral(", it belongs to %1").arg(verdict.ownerText())
-                                                        : QString()));
+                         qUtf8Printable(fromServicePort ? QStringLiteral(", it belongs to %1").arg(owner) : QString()));
             continue;
         }
+        floodGuard.taken(datagram.senderAddress(), quint16(datagram.senderPort()));
         const QByteArray bytes = datagram.data();
         const auto message = SocketMessageFormatResponse::fromDatagram(bytes);
         if (!message || bytes.size() != SocketMessageFormatResponse::HEADER_SIZE + message->dataSize()) {
@@ -76,6 +81,19 @@ std::optional<uid_t> UDPSocket::receivePortTakenByAnotherAccount() const
     if (holder == ::geteuid())
         return std::nullopt;
     return holder;
+}
+
+std::optional<uid_t> UDPSocket::servicePortTakenByAnotherAccount() const
+{
+    const std::optional<QSet<uid_t>> holders = UdpSocketOwner::ownersOf(QHostAddress(QHostAddress::LocalHost),
+                                                                        vesk::ports::serviceIpc);
+    if (!holders)
+        return std::nullopt;
+    for (const uid_t holder : *holders) {
+        if (!serviceOwners.allows(holder))
+            return holder;
+    }
+    return std::nullopt;
 }
 
 bool UDPSocket::serviceRefusesThisAccount() const

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "logger/ratelimitedlog.h"
+#include "network/fixedportbinding.h"
+#include "network/floodguard.h"
 #include "network/lanudpsocket.h"
 #include "network/socketownercheck.h"
 #include "protocol/socketmessageformat.h"
@@ -11,25 +13,31 @@
 
 namespace ipc {
 
-// The application's end of the local IPC transport: requests leave for the
-// service at 127.0.0.1:9080, replies and notices arrive on 127.0.0.1:9081, taken
-// only from the service's socket: 127.0.0.1:9080 of root or this program's own
-// user (the service's user where a developer runs both). GUI thread only.
+// The application's end of the local IPC transport: requests leave for the service at
+// 127.0.0.1:9080, replies and notices arrive on 127.0.0.1:9081, taken only from the
+// service's socket: 127.0.0.1:9080, every socket of that port of root or this program's
+// own user (the service's user where a developer runs both). The service holds that port
+// on every address, so no other account can send from it. GUI thread only.
 class UDPSocket : public QObject
 {
     Q_OBJECT
 
 public:
-    // Binds the receiving port exclusively, so no other local process can share
-    // it and read or inject the service's messages.
+    // Binds the receiving port exclusively, so no other local process can share it and
+    // read or inject the service's messages; while another account holds it, tries again
+    // every second.
     explicit UDPSocket(QObject *parent = nullptr);
     ~UDPSocket() override;
 
-    // The account that holds 127.0.0.1:9081 when this program could not bind it and
-    // another account holds it now; nothing otherwise.
+    // The account that holds 127.0.0.1:9081 while this program cannot bind it; nothing
+    // otherwise.
     std::optional<uid_t> receivePortTakenByAnotherAccount() const;
-    // Whether the service's socket (127.0.0.1:9080) is held by an account that answers
-    // only root, itself and the suite's group, and this program's user is none of them.
+    // The account, neither root nor this program's user, whose socket holds the service's
+    // port 9080 (alone or beside the service's): nothing this program hears from there is
+    // the service's. Nothing otherwise.
+    std::optional<uid_t> servicePortTakenByAnotherAccount() const;
+    // Whether the service's socket (port 9080) is held by an account that answers only
+    // root, itself and the suite's group, and this program's user is none of them.
     bool serviceRefusesThisAccount() const;
 
 Q_SIGNALS:
@@ -43,6 +51,8 @@ public Q_SLOTS:
 private:
     LanUdpSocket sendSocket;
     LanUdpSocket receiveSocket;
+    FixedPortBinding receivePort;
+    FloodGuard floodGuard;
     const SocketOwnerCheck serviceOwners = SocketOwnerCheck::serviceAccounts();
     RateLimitedLog dropLog;
 };

@@ -274,16 +274,21 @@ void MainWindow::onServiceHeartBeatMissing()
         return;
     isServiceMissingShown = true;
     centralWidget()->setEnabled(false);
-    // The service may run and still not reach this program: another account took the
-    // application's port first, or this user is outside the accounts the service answers.
-    // The person is told which, since a restart mends neither.
+    // The service may run and still not reach this program: another account holds the
+    // application's port or the service's, or this user is outside the accounts the service
+    // answers. The person is told which, since a restart mends none.
     const ipc::UDPSocket *socket = mainController->getSocket();
     const std::optional<uid_t> holder = socket->receivePortTakenByAnotherAccount();
+    const std::optional<uid_t> serviceHolder = socket->servicePortTakenByAnotherAccount();
     QString text = QStringLiteral("Service Not Running, Please Restart The System");
     if (holder)
         text = QStringLiteral("Port %1 Is Held By Another Account, %2: The Service Cannot Reach This Application")
                    .arg(vesk::ports::applicationIpc)
                    .arg(SocketOwnerCheck::accountText(*holder));
+    else if (serviceHolder)
+        text = QStringLiteral("Port %1 Is Held By Another Account, %2: This Application Cannot Reach The Service")
+                   .arg(vesk::ports::serviceIpc)
+                   .arg(SocketOwnerCheck::accountText(*serviceHolder));
     else if (socket->serviceRefusesThisAccount())
         text = QStringLiteral("The Service Does Not Answer This Account: Add It To The Group %1 And Log In Again")
                    .arg(QString::fromLatin1(VESK_GROUP));

@@ -1,35 +1,9 @@
 #include "socketownercheck.h"
 
+#include "protocol/ipcmessageid.h"
 #include "veskversion.h"
 
-#include <cerrno>
-#include <cstring>
-#include <vector>
-
-#include <grp.h>
-#include <pwd.h>
 #include <unistd.h>
-
-namespace {
-
-// Runs a reentrant account-database query with a buffer that grows until the record fits;
-// the record's texts point into the buffer.
-template <typename Record, typename Query>
-bool lookUp(Record &record, std::vector<char> &buffer, Query query)
-{
-    buffer.resize(1024);
-    for (;;) {
-        Record *found = nullptr;
-        const int error = query(&record, buffer.data(), buffer.size(), &found);
-        if (error == ERANGE && buffer.size() < (1U << 20)) {
-            buffer.resize(buffer.size() * 2);
-            continue;
-        }
-        return error == 0 && found;
-    }
-}
-
-} // namespace
 
 QString SocketOwnerCheck::Verdict::ownerText() const
 {
@@ -38,7 +12,9 @@ QString SocketOwnerCheck::Verdict::ownerText() const
 
 SocketOwnerCheck SocketOwnerCheck::suiteAccounts()
 {
-    return SocketOwnerCheck(::geteuid(), QByteArray(VESK_GROUP));
+    using namespace vesk::ports;
+    return SocketOwnerCheck(::geteuid(), QByteArray(VESK_GROUP), Lookups(),
+                            {serviceIpc, applicationIpc, heartbeat, configToolCommand, configToolReply, multicast});
 }
 
 SocketOwnerCheck SocketOwnerCheck::serviceAccounts()
@@ -51,15 +27,28 @@ SocketOwnerCheck::SocketOwnerCheck(uid_t ownUser, QByteArray group)
 {
 }
 
-SocketOwnerCheck::SocketOwnerCheck(uid_t ownUser, QByteArray group, Lookups lookups)
-    : ownUser(ownUser), group(std::move(group)), lookups(std::move(lookups))
+SocketOwnerCheck::SocketOwnerCheck(uid_t ownUser, QByteArray group, Lookups lookups, QList<quint16> refusedSourcePorts)
+    : ownUser(ownUser),
+      group(group),
+      lookups(std::move(lookups)),
+      refusedSourcePorts(std::move(refusedSourcePorts)),
+      accounts(std::make_shared<AccountDatabaseCache>(std::move(group)))
 {
 }
 
-SocketOwnerCheck::Verdict SocketOwnerCheck::check(const QHostAddress &address, quint16 port, const QHostAddress &peer,
-                                                  quint16 peerPort) const
+SocketOwnerCheck::Verdict SocketOwnerCheck::checkSource(const QHostAddress &address, quint16 port,
+                                                        const QHostAddress &peer, quint16 peerPort) const
 {
     Verdict verdict;
+    verdict.sourcePort = port;
+    if (port == peerPort && address.isEqual(peer, QHostAddress::ConvertV4MappedToIPv4)) {
+        verdict.refusedSource = RefusedSource::receivingSocket;
+        return verdict;
+    }
+    if (refusedSourcePorts.contains(port)) {
+        verdict.refusedSource = RefusedSource::suitePort;
+        return verdict;
+    }
     verdict.owner = lookups.receiver(address, port, peer, peerPort);
     if (!verdict.owner || !allows(*verdict.owner))
         return verdict;
@@ -70,13 +59,42 @@ SocketOwnerCheck::Verdict SocketOwnerCheck::check(const QHostAddress &address, q
 
 SocketOwnerCheck::Verdict SocketOwnerCheck::checkSender(const QNetworkDatagram &datagram) const
 {
-    return check(datagram.senderAddress(), quint16(datagram.senderPort()), datagram.destinationAddress(),
-                 quint16(datagram.destinationPort()));
+    return checkSource(datagram.senderAddress(), quint16(datagram.senderPort()), datagram.destinationAddress(),
+                       quint16(datagram.destinationPort()));
+}
+
+SocketOwnerCheck::Verdict SocketOwnerCheck::checkReceiver(const QHostAddress &address, quint16 port,
+                                                          const QHostAddress &peer, quint16 peerPort) const
+{
+    Verdict verdict;
+    verdict.owner = lookups.receiver(address, port, peer, peerPort);
+    verdict.allowed = verdict.owner && allows(*verdict.owner);
+    return verdict;
 }
 
 bool SocketOwnerCheck::allows(uid_t uid) const
 {
-    return uid == 0 || uid == ownUser || isGroupMember(uid);
+    return uid == 0 || uid == ownUser || accounts->isGroupMember(uid);
+}
+
+QString SocketOwnerCheck::refusalText(const Verdict &verdict) const
+{
+    switch (verdict.refusedSource) {
+    case RefusedSource::receivingSocket:
+        return QStringLiteral("its source is the receiving socket's own address and port");
+    case RefusedSource::suitePort:
+        return QStringLiteral("its source port %1 is one of the suite's own, from which nothing is sent to here")
+            .arg(verdict.sourcePort);
+    case RefusedSource::none: break;
+    }
+    return QStringLiteral("its socket belongs to %1, not to %2").arg(refusedSenderText(verdict), allowedText());
+}
+
+QString SocketOwnerCheck::refusedSenderText(const Verdict &verdict) const
+{
+    if (verdict.refusedSource != RefusedSource::none)
+        return QStringLiteral("port %1").arg(verdict.sourcePort);
+    return verdict.owner ? accounts->accountText(*verdict.owner) : QStringLiteral("no single owner");
 }
 
 QString SocketOwnerCheck::allowedText() const
@@ -93,37 +111,5 @@ QString SocketOwnerCheck::allowedText() const
 
 QString SocketOwnerCheck::accountText(uid_t uid)
 {
-    passwd account{};
-    std::vector<char> texts;
-    if (!lookUp(account, texts, [uid](passwd *record, char *buffer, size_t size, passwd **found) {
-            return ::getpwuid_r(uid, record, buffer, size, found);
-        }))
-        return QStringLiteral("uid %1").arg(uid);
-    return QStringLiteral("uid %1 (%2)").arg(uid).arg(QString::fromUtf8(account.pw_name));
-}
-
-bool SocketOwnerCheck::isGroupMember(uid_t uid) const
-{
-    if (group.isEmpty())
-        return false;
-    ::group suite{};
-    std::vector<char> groupTexts;
-    const QByteArray &name = group;
-    if (!lookUp(suite, groupTexts, [&name](::group *record, char *buffer, size_t size, ::group **found) {
-            return ::getgrnam_r(name.constData(), record, buffer, size, found);
-        }))
-        return false;
-    passwd account{};
-    std::vector<char> accountTexts;
-    if (!lookUp(account, accountTexts, [uid](passwd *record, char *buffer, size_t size, passwd **found) {
-            return ::getpwuid_r(uid, record, buffer, size, found);
-        }))
-        return false;
-    if (account.pw_gid == suite.gr_gid)
-        return true;
-    for (char **member = suite.gr_mem; member && *member; ++member) {
-        if (std::strcmp(*member, account.pw_name) == 0)
-            return true;
-    }
-    return false;
+    return AccountDatabaseCache::readAccountText(uid);
 }

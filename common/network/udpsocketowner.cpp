@@ -81,22 +81,22 @@ bool isZero(const __be32 (&words)[4], int count)
     return true;
 }
 
-// Whether a socket with this local address (and, for IPv6, this v6-only flag) sends
-// datagrams whose source is `source`.
-bool covers(const inet_diag_msg &socket, bool v6only, const DiagAddress &source)
+// Whether a socket with this local address (and, for IPv6, this v6-only flag) can send a
+// datagram of the source's family. The address it is bound to says nothing else: the
+// kernel picks the source of a socket bound to a broadcast or multicast address by
+// routing, and any socket may name another local address as a datagram's source
+// (IP_PKTINFO). An IPv6 socket sends IPv4 only when bound to the wildcard or to an
+// address in the mapped form, and not v6-only.
+bool canSendFamilyOf(const inet_diag_msg &socket, bool v6only, const DiagAddress &source)
 {
     if (socket.idiag_family == AF_INET)
-        return source.isIPv4 && (socket.id.idiag_src[0] == 0 || socket.id.idiag_src[0] == source.words[0]);
+        return source.isIPv4;
     if (socket.idiag_family != AF_INET6)
         return false;
-    if (isZero(socket.id.idiag_src, 4))
-        return !(source.isIPv4 && v6only);
-    if (source.isIPv4) {
-        // A dual-stack socket bound to the mapped form of the address.
-        return socket.id.idiag_src[0] == 0 && socket.id.idiag_src[1] == 0 && socket.id.idiag_src[2] == htonl(0xffff)
-               && socket.id.idiag_src[3] == source.words[0];
-    }
-    return std::memcmp(socket.id.idiag_src, source.words, sizeof(source.words)) == 0;
+    if (!source.isIPv4)
+        return true;
+    const bool mapped = isZero(socket.id.idiag_src, 2) && socket.id.idiag_src[2] == htonl(0xffff);
+    return !v6only && (isZero(socket.id.idiag_src, 4) || mapped);
 }
 
 bool v6OnlyOf(const nlmsghdr *message)
@@ -191,15 +191,15 @@ bool ask(const DiagRequest &question, Take take)
     return result == Exchange::answered;
 }
 
-// Adds the owners of the family's sockets that cover the source to `owners`; false
-// when the kernel could not be asked.
+// Adds the owners of the family's sockets with the port that can send from the source to
+// `owners`; false when the kernel could not be asked.
 bool collectOwners(int family, const DiagAddress &source, quint16 port, QSet<uid_t> &owners)
 {
     DiagRequest dump = requestFor(family, NLM_F_DUMP);
     dump.request.id.idiag_sport = htons(port);
     return ask(dump, [&](const nlmsghdr *message) {
         const auto *socket = static_cast<const inet_diag_msg *>(NLMSG_DATA(message));
-        if (socket->id.idiag_sport == htons(port) && covers(*socket, v6OnlyOf(message), source))
+        if (socket->id.idiag_sport == htons(port) && canSendFamilyOf(*socket, v6OnlyOf(message), source))
             owners.insert(uid_t(socket->idiag_uid));
     });
 }
@@ -228,16 +228,22 @@ std::optional<uid_t> UdpSocketOwner::ofReceiver(const QHostAddress &address, qui
     return owner;
 }
 
-std::optional<uid_t> UdpSocketOwner::of(const QHostAddress &address, quint16 port)
+std::optional<QSet<uid_t>> UdpSocketOwner::ownersOf(const QHostAddress &source, quint16 port)
 {
-    const std::optional<DiagAddress> source = diagAddressOf(address);
-    if (!source)
+    const std::optional<DiagAddress> address = diagAddressOf(source);
+    if (!address)
         return std::nullopt;
     QSet<uid_t> owners;
-    if ((source->isIPv4 && !collectOwners(AF_INET, *source, port, owners))
-        || !collectOwners(AF_INET6, *source, port, owners))
+    if ((address->isIPv4 && !collectOwners(AF_INET, *address, port, owners))
+        || !collectOwners(AF_INET6, *address, port, owners))
         return std::nullopt;
-    if (owners.size() != 1)
+    return owners;
+}
+
+std::optional<uid_t> UdpSocketOwner::of(const QHostAddress &source, quint16 port)
+{
+    const std::optional<QSet<uid_t>> owners = ownersOf(source, port);
+    if (!owners || owners->size() != 1)
         return std::nullopt;
-    return *owners.cbegin();
+    return *owners->cbegin();
 }

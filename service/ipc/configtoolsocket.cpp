@@ -2,6 +2,7 @@
 
 #include "protocol/ipcmessageid.h"
 
+#include "network/fixedportbinding.h"
 #include "network/lanudpsocket.h"
 
 #include <QNetworkDatagram>
@@ -19,11 +20,13 @@ void ConfigToolSocket::initiateSocket()
 {
     receiveSocket = new LanUdpSocket(this);
     sendSocket = new LanUdpSocket(this);
-    // Exclusive: no other local process may bind the port beside us and take the commands.
-    if (!receiveSocket->bind(QHostAddress::AnyIPv4, vesk::ports::configToolCommand, QAbstractSocket::DontShareAddress))
-        qCritical("Config tool socket bind 0.0.0.0:%d failed: %s", int(vesk::ports::configToolCommand),
-                  qUtf8Printable(receiveSocket->errorString()));
+    receivePort = new FixedPortBinding(receiveSocket, QHostAddress(QHostAddress::AnyIPv4),
+                                       vesk::ports::configToolCommand,
+                                       QStringLiteral("Config tool socket bind %1 failed: %2"), this);
+    floodGuard = new FloodGuard(QStringLiteral("Config tool port %1").arg(vesk::ports::configToolCommand), false, this);
+    connect(receivePort, &FixedPortBinding::bound, floodGuard, &FloodGuard::attach, Qt::DirectConnection);
     connect(receiveSocket, &QUdpSocket::readyRead, this, &ConfigToolSocket::receiveDataFromSocket, Qt::AutoConnection);
+    receivePort->bind();
 }
 
 void ConfigToolSocket::receiveDataFromSocket()
@@ -33,6 +36,7 @@ void ConfigToolSocket::receiveDataFromSocket()
         const QHostAddress sender = datagram.senderAddress();
         const QString from = QStringLiteral("%1:%2").arg(sender.toString()).arg(datagram.senderPort());
         if (!subnets.contains(sender)) {
+            floodGuard->refused();
             if (dropLog.admit(sender.toString()))
                 qWarning("Dropped P2P datagram from [%s]: not in a subnet of this player", qUtf8Printable(from));
             continue;
@@ -40,13 +44,14 @@ void ConfigToolSocket::receiveDataFromSocket()
         if (subnets.isOwnAddress(sender)) {
             const SocketOwnerCheck::Verdict verdict = localSenders.checkSender(datagram);
             if (!verdict.allowed) {
-                if (dropLog.admit(verdict.ownerText()))
-                    qWarning("Dropped P2P datagram from [%s]: its socket belongs to %s, not to %s",
-                             qUtf8Printable(from), qUtf8Printable(verdict.ownerText()),
-                             qUtf8Printable(localSenders.allowedText()));
+                floodGuard->refused();
+                if (dropLog.admit(localSenders.refusedSenderText(verdict)))
+                    qWarning("Dropped P2P datagram from [%s]: %s", qUtf8Printable(from),
+                             qUtf8Printable(localSenders.refusalText(verdict)));
                 continue;
             }
         }
+        floodGuard->taken(sender, quint16(datagram.senderPort()));
         const std::optional<ConfigSocketMessageFormatCommand> command = ConfigSocketMessageFormatCommand::fromDatagram(
             datagram.data());
         if (!command) {

@@ -2,6 +2,7 @@
 
 #include "localsubnets.h"
 #include "logger/ratelimitedlog.h"
+#include "network/floodguard.h"
 #include "network/socketownercheck.h"
 #include "network/vyxipaddress.h"
 #include "protocol/socketmessageformat.h"
@@ -9,6 +10,7 @@
 #include <QHostAddress>
 #include <QObject>
 
+class FixedPortBinding;
 class LanUdpSocket;
 
 namespace ipc {
@@ -20,9 +22,10 @@ namespace ipc {
 //
 // The channel carries no authentication: a command is taken only from an address
 // inside one of this player's own IPv4 subnets, and from this player's own addresses
-// (loopback or its LAN address) only from a socket of root, the service's user or the
-// suite's group. Every sender is logged, at a bounded rate per sender: any host of the
-// subnet can send at will.
+// (loopback or its LAN address) only when every socket that may have sent it is of root,
+// the service's user or the suite's group. Every sender is logged, at a bounded rate per
+// sender: any host of the subnet can send at will. A flood of refused commands does not
+// crowd out the tool's (FloodGuard).
 class ConfigToolSocket : public QObject
 {
     Q_OBJECT
@@ -52,8 +55,10 @@ private:
     const playerfailover::VYXIPAddress ownAddress;
     const SocketOwnerCheck localSenders = SocketOwnerCheck::suiteAccounts();
     LanUdpSocket *receiveSocket = nullptr; // children made in the endpoint's thread
-    LanUdpSocket *sendSocket = nullptr;    // bound to the player's own address at the first reply
-    QHostAddress peerAddress;              // sender of the command being handled; null before the first
+    FixedPortBinding *receivePort = nullptr;
+    FloodGuard *floodGuard = nullptr;
+    LanUdpSocket *sendSocket = nullptr; // bound to the player's own address at the first reply
+    QHostAddress peerAddress;           // sender of the command being handled; null before the first
     RateLimitedLog dropLog;
     RateLimitedLog commandLog{RateLimitedLog::defaultInterval, &std::chrono::steady_clock::now,
                               QString::fromLatin1(commandLinesLeftOut), commandLinesInFull};

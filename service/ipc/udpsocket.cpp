@@ -12,15 +12,22 @@
 
 namespace ipc {
 
-UDPSocket::UDPSocket(QObject *parent) : QObject(parent)
+UDPSocket::UDPSocket(QObject *parent)
+    : QObject(parent),
+      port(&socket, QHostAddress(QHostAddress::AnyIPv4), vesk::ports::serviceIpc,
+           QStringLiteral("IPC socket bind %1 failed: %2")),
+      floodGuard(QStringLiteral("IPC port %1").arg(vesk::ports::serviceIpc), true)
 {
-    // Exclusive: no other local process may bind the port beside us and take the requests.
-    if (!socket.bind(QHostAddress::LocalHost, vesk::ports::serviceIpc, QAbstractSocket::DontShareAddress))
-        qCritical("IPC socket bind 127.0.0.1:%d failed: %s", int(vesk::ports::serviceIpc),
-                  qUtf8Printable(socket.errorString()));
-    else
-        nativeSocket = int(socket.socketDescriptor());
+    connect(
+        &port, &FixedPortBinding::bound, this,
+        [this](int descriptor) {
+            floodGuard.attach(descriptor);
+            QMutexLocker locker(&sendMutex);
+            nativeSocket = descriptor;
+        },
+        Qt::DirectConnection);
     connect(&socket, &QUdpSocket::readyRead, this, &UDPSocket::receiveDataFromSocket, Qt::AutoConnection);
+    port.bind();
 }
 
 UDPSocket::~UDPSocket()
@@ -36,19 +43,20 @@ void UDPSocket::receiveDataFromSocket()
         const QNetworkDatagram datagram = socket.receiveDatagram();
         const QString sender = datagram.senderAddress().toString();
         if (!datagram.senderAddress().isLoopback()) {
+            floodGuard.refused();
             if (dropLog.admit(sender))
                 qWarning("Dropped IPC datagram from non-local sender %s", qUtf8Printable(sender));
             continue;
         }
         const SocketOwnerCheck::Verdict verdict = owners.checkSender(datagram);
         if (!verdict.allowed) {
-            const QString owner = verdict.ownerText();
-            if (dropLog.admit(owner))
-                qWarning("Refused IPC datagram from [%s:%d]: its socket belongs to %s, not to %s",
-                         qUtf8Printable(sender), datagram.senderPort(), qUtf8Printable(owner),
-                         qUtf8Printable(owners.allowedText()));
+            floodGuard.refused();
+            if (dropLog.admit(owners.refusedSenderText(verdict)))
+                qWarning("Refused IPC datagram from [%s:%d]: %s", qUtf8Printable(sender), datagram.senderPort(),
+                         qUtf8Printable(owners.refusalText(verdict)));
             continue;
         }
+        floodGuard.taken(datagram.senderAddress(), quint16(datagram.senderPort()));
         const std::optional<SocketMessageFormatCommand> message = SocketMessageFormatCommand::fromDatagram(
             datagram.data());
         if (!message) {
@@ -63,8 +71,8 @@ void UDPSocket::receiveDataFromSocket()
 bool UDPSocket::applicationPortAllowed()
 {
     const QHostAddress loopback(QHostAddress::LocalHost);
-    const SocketOwnerCheck::Verdict verdict = owners.check(loopback, vesk::ports::applicationIpc, loopback,
-                                                           vesk::ports::serviceIpc);
+    const SocketOwnerCheck::Verdict verdict = owners.checkReceiver(loopback, vesk::ports::applicationIpc, loopback,
+                                                                   vesk::ports::serviceIpc);
     // Nobody listening is the application not running; anybody else is worth one line.
     if (!verdict.allowed && verdict.owner && verdict.owner != loggedHolder)
         qWarning("Not sending to 127.0.0.1:%d: its socket belongs to %s, not to %s", int(vesk::ports::applicationIpc),

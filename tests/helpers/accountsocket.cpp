@@ -52,6 +52,7 @@ struct BindPlan {
     int v6Only = 0;
     sockaddr_storage peer{}; // connected to when peerLength is not 0
     socklen_t peerLength = 0;
+    in_addr sendFrom{}; // the source of each datagram when not 0
 };
 
 // 127.0.0.1:port as an address of the family (the mapped form for IPv6).
@@ -96,6 +97,8 @@ BindPlan planFor(const AccountSocket::Options &options)
     }
     if (options.connectTo != 0)
         plan.peerLength = loopbackAddress(plan.family, options.connectTo, plan.peer);
+    if (!options.sendFrom.isNull())
+        plan.sendFrom.s_addr = htonl(options.sendFrom.toIPv4Address());
     return plan;
 }
 
@@ -117,11 +120,36 @@ int bindSocket(BindPlan plan, int out)
     return port ? fd : -1;
 }
 
+// One datagram to the address, from the planned source when there is one.
+bool sendOne(int fd, const BindPlan &plan, const char *data, size_t size, sockaddr_storage &to, socklen_t length)
+{
+    iovec bytes{const_cast<char *>(data), size};
+    msghdr message{};
+    message.msg_name = &to;
+    message.msg_namelen = length;
+    message.msg_iov = &bytes;
+    message.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+    if (plan.sendFrom.s_addr != 0) {
+        message.msg_control = control;
+        message.msg_controllen = sizeof(control);
+        cmsghdr *header = CMSG_FIRSTHDR(&message);
+        header->cmsg_level = IPPROTO_IP;
+        header->cmsg_type = IP_PKTINFO;
+        header->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+        in_pktinfo info{};
+        info.ipi_spec_dst = plan.sendFrom;
+        std::copy_n(reinterpret_cast<const char *>(&info), sizeof(info), reinterpret_cast<char *>(CMSG_DATA(header)));
+    }
+    return ::sendmsg(fd, &message, 0) == ssize_t(size);
+}
+
 // The child's loop: 'S' port count length bytes sends a datagram to loopback count times
 // (answer: 1 when each went whole, or 0), 'R' timeout receives one (answer: its length, -1
 // for none, then the bytes); the end of its input ends it.
-[[noreturn]] void serve(int fd, int family, int in, int out)
+[[noreturn]] void serve(int fd, const BindPlan &plan, int in, int out)
 {
+    const int family = plan.family;
     static char buffer[65536];
     char command = 0;
     while (readAll(in, &command, 1)) {
@@ -136,7 +164,7 @@ int bindSocket(BindPlan plan, int out)
             const socklen_t length = loopbackAddress(family, port, storage);
             char sent = 1;
             for (quint32 i = 0; i < count && sent; ++i)
-                sent = ::sendto(fd, buffer, size, 0, reinterpret_cast<sockaddr *>(&storage), length) == ssize_t(size);
+                sent = sendOne(fd, plan, buffer, size, storage, length);
             writeAll(out, &sent, 1);
         } else if (command == 'R') {
             qint32 timeoutMs = 0;
@@ -182,7 +210,7 @@ AccountSocket::AccountSocket(uid_t uid, gid_t gid, const Options &options)
         const int fd = bindSocket(plan, up[1]);
         if (fd < 0)
             ::_exit(1);
-        serve(fd, plan.family, down[0], up[1]);
+        serve(fd, plan, down[0], up[1]);
     }
     ::close(down[0]);
     ::close(up[1]);

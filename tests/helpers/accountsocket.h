@@ -22,6 +22,9 @@ public:
         bool reuseAddress = false;                                    // SO_REUSEADDR, to share the port
         bool v6Only = false;                                          // IPV6_V6ONLY on an IPv6 socket
         quint16 connectTo = 0; // connects the socket to 127.0.0.1 on this port (0: unconnected)
+        // An IPv4 socket names this local address as each datagram's source (IP_PKTINFO), as
+        // any socket may whatever it is bound to; null: the kernel's choice.
+        QHostAddress sendFrom = QHostAddress();
     };
 
     AccountSocket(uid_t uid, gid_t gid, const Options &options);

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr quint16 commandPort = 9088;
+constexpr quint16 playerPort = 9088;
 constexpr quint16 replyPort = 9089;
 constexpr int resendIntervalMs = 500;
 
@@ -26,14 +26,14 @@ quint32 readInt(const QByteArray &bytes, int offset)
     return value;
 }
 
-int boundSocket()
+int boundSocket(quint16 port)
 {
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_port = htons(replyPort);
+    address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_ANY);
     if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0) {
         ::close(fd);
@@ -44,7 +44,7 @@ int boundSocket()
 
 } // namespace
 
-ConfigToolClient::ConfigToolClient() : socket(boundSocket())
+ConfigToolClient::ConfigToolClient() : socket(boundSocket(replyPort)), commandSocket(boundSocket(0))
 {
     if (socket >= 0)
         noteArrivalTimes(socket);
@@ -52,8 +52,19 @@ ConfigToolClient::ConfigToolClient() : socket(boundSocket())
 
 ConfigToolClient::~ConfigToolClient()
 {
-    if (socket >= 0)
-        ::close(socket);
+    for (const int fd : {socket, commandSocket}) {
+        if (fd >= 0)
+            ::close(fd);
+    }
+}
+
+quint16 ConfigToolClient::commandPort() const
+{
+    sockaddr_in address{};
+    socklen_t length = sizeof(address);
+    if (::getsockname(commandSocket, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        return 0;
+    return ntohs(address.sin_port);
 }
 
 QByteArray ConfigToolClient::command(quint32 messageId, quint32 seqId, const QByteArray &payload)
@@ -87,9 +98,9 @@ bool ConfigToolClient::send(const QHostAddress &player, const QByteArray &datagr
 {
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_port = htons(commandPort);
+    address.sin_port = htons(playerPort);
     address.sin_addr.s_addr = htonl(player.toIPv4Address());
-    return ::sendto(socket, datagram.constData(), size_t(datagram.size()), 0,
+    return ::sendto(commandSocket, datagram.constData(), size_t(datagram.size()), 0,
                     reinterpret_cast<const sockaddr *>(&address), sizeof(address))
            == ssize_t(datagram.size());
 }

@@ -11,7 +11,8 @@
 // description alone: a command is messageId, seqId, dataSize and the payload (32-bit
 // integers in host order) to a player's port 9088; the player acknowledges it to the
 // tool's port 9089 with its own IPv4 address, the echoed messageId and seqId, a
-// status, dataSize and data. Waiting keeps the caller's event loop running, so service
+// status, dataSize and data. As the tool's, its commands leave from a socket of their own,
+// on a port the system picks. Waiting keeps the caller's event loop running, so service
 // objects in the same thread answer. Binds the fixed port 9089: use it only in a
 // private network namespace (or a simulated LAN's).
 class ConfigToolClient
@@ -26,13 +27,16 @@ public:
         QByteArray datagram; // as it arrived
     };
 
-    // Binds 0.0.0.0:9089 in the network namespace of the calling thread.
+    // Binds 0.0.0.0:9089, and a port for the commands, in the network namespace of the
+    // calling thread.
     ConfigToolClient();
     ~ConfigToolClient();
     ConfigToolClient(const ConfigToolClient &) = delete;
     ConfigToolClient &operator=(const ConfigToolClient &) = delete;
 
-    bool isValid() const { return socket >= 0; }
+    bool isValid() const { return socket >= 0 && commandSocket >= 0; }
+    // The port the commands leave from.
+    quint16 commandPort() const;
 
     static QByteArray command(quint32 messageId, quint32 seqId, const QByteArray &payload);
     static QByteArray int32(qint32 value);
@@ -56,6 +60,7 @@ public:
                                  int timeoutMs = patience::busyMachineMs);
 
 private:
-    int socket = -1;
+    int socket = -1;        // 9089: the acknowledgements
+    int commandSocket = -1; // the commands
     quint32 nextSeqId = 1;
 };

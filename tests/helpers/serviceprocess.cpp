@@ -63,8 +63,14 @@ QStringList ServiceProcess::standardErrorLines() const
 
 void ServiceProcess::start()
 {
+    startThrough({});
+}
+
+void ServiceProcess::startThrough(const QStringList &launcher)
+{
+    const QStringList command = launcher + QStringList{programPath()};
     process_.setWorkingDirectory(dir_.path());
-    process_.start(programPath(), {});
+    process_.start(command.first(), command.mid(1));
     QVERIFY2(process_.waitForStarted(patience::busyMachineMs), qPrintable(process_.errorString()));
 }
 

@@ -38,6 +38,9 @@ public:
     QStringList standardErrorLines() const;
 
     void start();
+    // Starts the service through a launcher that execs it: the launcher's command line,
+    // the service's path follows it.
+    void startThrough(const QStringList &launcher);
     qint64 pid() const { return process_.processId(); }
     bool isRunning() const { return process_.state() != QProcess::NotRunning; }
 

@@ -39,8 +39,9 @@ bool SimLanTool::start(int timeoutMs)
     if (!userFolder.isValid() || !QDir().mkpath(userFolder.filePath(QStringLiteral("data")))
         || !QDir().mkpath(userFolder.filePath(QStringLiteral("tmp"))) || !anyhostcookie::write(cookie))
         return false;
+    // Its single-instance lock in a runtime folder below the temporary one.
     tool = lan.startAsNode(node, QStringLiteral("env"),
-                           {QStringLiteral("XAUTHORITY=") + cookie,
+                           {QStringLiteral("--unset=XDG_RUNTIME_DIR"), QStringLiteral("XAUTHORITY=") + cookie,
                             QStringLiteral("XDG_DATA_HOME=") + userFolder.filePath(QStringLiteral("data")),
                             QStringLiteral("TMPDIR=") + userFolder.filePath(QStringLiteral("tmp")),
                             QStringLiteral(VESK_BIN_DIR "/VeskMavoConfigurationTool")});

@@ -27,6 +27,7 @@ bool SimLanWindow::start(int timeoutMs)
         return false;
     // The node's process inherits these from this one.
     qputenv("TMPDIR", QFile::encodeName(lockFolder.path()));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(lockFolder.path()));
     qputenv("XAUTHORITY", QFile::encodeName(cookieFile));
     process = lan.startAsNode(player, program, {});
     if (!process->waitForStarted())

@@ -36,6 +36,7 @@ private:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("TMPDIR"), lockFolder.path());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), lockFolder.path());
         environment.insert(QStringLiteral("VESK_SIM_DIR"), sim->path());
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(service->programDirectory().path());

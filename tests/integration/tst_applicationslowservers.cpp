@@ -68,6 +68,7 @@ private Q_SLOTS:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("TMPDIR"), lockFolder.path());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), lockFolder.path());
         application.setProcessEnvironment(environment);
         application.setWorkingDirectory(folder.path());
         application.setProcessChannelMode(QProcess::ForwardedChannels);

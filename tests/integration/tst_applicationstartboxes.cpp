@@ -13,6 +13,7 @@
 #include "patience.h"
 #include "programdirectory.h"
 #include "protocol/ipcmessageid.h"
+#include "readonlyfolder.h"
 #include "screenshots.h"
 #include "settings/xmlfiletype.h"
 #include "settings/xmlreadwritecontroller.h"
@@ -26,6 +27,7 @@
 #include <QLockFile>
 #include <QMessageBox>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -153,6 +155,7 @@ private:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("TMPDIR"), lockFolder.path());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), lockFolder.path());
         environment.remove(QStringLiteral("XDG_SESSION_TYPE"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         process.setProcessEnvironment(environment);
@@ -271,40 +274,113 @@ private Q_SLOTS:
         QVERIFY(!peer->anyRequestWithin(500));
     }
 
+    // The lock is the account's own: a lock file of another account in the shared
+    // temporary folder, naming a live process, stops nothing. The program starts and asks
+    // the service for what it needs.
+    void anotherAccountsLockFileStopsNothing()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root: a file of another account");
+        QTemporaryDir shared;
+        QVERIFY(shared.isValid());
+        QVERIFY(QFile::setPermissions(shared.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                         | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                                         | QFileDevice::WriteOther | QFileDevice::ExeOther));
+        const QString planted = shared.filePath(QStringLiteral("MyApplication.lock"));
+        QFile lock(planted);
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write(QByteArray::number(QCoreApplication::applicationPid()) + '\n'
+                   + QCoreApplication::applicationName().toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8() + '\n');
+        lock.close();
+        QCOMPARE(::chown(QFile::encodeName(planted).constData(), nobody, nobody), 0);
+
+        ProgramDirectory folder;
+        installApplicationStoreFiles(folder, false);
+        writeCapability(folder, QByteArray(), QByteArray());
+        QProcess application;
+        peer->clearRequests();
+        prepare(application, folder);
+        QProcessEnvironment environment = application.processEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), shared.path());
+        application.setProcessEnvironment(environment);
+        application.start();
+        QVERIFY(application.waitForStarted(patience::busyMachineMs));
+        QVERIFY(peer->waitForRequests(5));
+        QVERIFY(FakeServicePeer::commandsOf(peer->requests()).contains(GET_SERVICE_VERSION));
+        application.terminate();
+        QVERIFY(application.waitForFinished(patience::busyMachineMs));
+        QVERIFY(QFile::exists(planted));
+    }
+
+    // A lock that cannot be made (no runtime folder set, a read-only temporary folder, as
+    // on a full disk): the program runs without it, and its log says why.
+    void aLockThatCannotBeMadeStopsNothing()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root: a read-only folder of a mount namespace");
+        ProgramDirectory folder;
+        installApplicationStoreFiles(folder, false);
+        writeCapability(folder, QByteArray(), QByteArray());
+        QTemporaryDir readOnly;
+        QVERIFY(readOnly.isValid());
+        QProcess application;
+        peer->clearRequests();
+        prepare(application, folder);
+        QProcessEnvironment environment = application.processEnvironment();
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        environment.insert(QStringLiteral("TMPDIR"), readOnly.path());
+        application.setProcessEnvironment(environment);
+        startWithReadOnlyFolder(application, readOnly.path());
+        QVERIFY(application.waitForStarted(patience::busyMachineMs));
+        QVERIFY(peer->waitForRequests(5));
+        application.terminate();
+        QVERIFY(application.waitForFinished(patience::busyMachineMs));
+        QVERIFY2(logText(folder).contains(QStringLiteral("Running without the single-instance lock: no runtime folder "
+                                                         "of this account")),
+                 qPrintable(logText(folder).right(2000)));
+    }
+
     void serviceMissingShowsOneBoxThenEnds_data()
     {
-        QTest::addColumn<bool>("portTaken");
+        QTest::addColumn<QString>("heldAt"); // another account's socket, "address:port"; empty for none
         QTest::addColumn<bool>("outsideGroup");
         QTest::addColumn<QString>("text");
-        QTest::newRow("service silent") << false << false
+        QTest::newRow("service silent") << QString() << false
                                         << QStringLiteral("Service Not Running, Please Restart The System");
         // Another account took the application's port first: the box names it.
         QTest::newRow("another account holds 9081")
-            << true << false
+            << QStringLiteral("127.0.0.1:9081") << false
             << QStringLiteral("Port 9081 Is Held By Another Account, uid 65534 (nobody): The Service Cannot Reach "
                               "This Application");
+        // Another account's socket has the service's port beside the service's socket: what
+        // comes from there may be its, so the application takes nothing. The box names it.
+        QTest::newRow("another account holds 9080 beside the service")
+            << QStringLiteral("127.255.255.255:9080") << false
+            << QStringLiteral("Port 9080 Is Held By Another Account, uid 65534 (nobody): This Application Cannot "
+                              "Reach The Service");
         // The service's socket is root's, and the application's user is not in the suite's
         // group: a restart would not help, membership does.
         QTest::newRow("this account outside the group")
-            << false << true
+            << QString() << true
             << QStringLiteral(
                    "The Service Does Not Answer This Account: Add It To The Group vesk-mavo And Log In Again");
     }
 
     void serviceMissingShowsOneBoxThenEnds()
     {
-        QFETCH(bool, portTaken);
+        QFETCH(QString, heldAt);
         QFETCH(bool, outsideGroup);
         QFETCH(QString, text);
         std::unique_ptr<AccountSocket> holder;
         if (outsideGroup && ::geteuid() != 0)
             QSKIP("needs root: the application as another account");
-        if (portTaken) {
+        if (!heldAt.isEmpty()) {
             if (::geteuid() != 0)
                 QSKIP("needs root: a socket of another account");
             holder = std::make_unique<AccountSocket>(
                 nobody, nobody,
-                AccountSocket::Options{QHostAddress(QHostAddress::LocalHost), vesk::ports::applicationIpc});
+                AccountSocket::Options{QHostAddress(heldAt.section(QLatin1Char(':'), 0, 0)),
+                                       quint16(heldAt.section(QLatin1Char(':'), 1).toUInt())});
             QVERIFY(holder->isValid());
         }
         ProgramDirectory folder;

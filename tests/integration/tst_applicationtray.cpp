@@ -55,6 +55,7 @@ private:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("TMPDIR"), lockFolder.path());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), lockFolder.path());
         environment.insert(QStringLiteral("VESK_SIM_DIR"), sim->path());
         environment.remove(QStringLiteral("XDG_SESSION_TYPE"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));

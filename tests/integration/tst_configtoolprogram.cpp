@@ -1,22 +1,28 @@
 // The configuration tool as a user meets it on a desktop: the real program on an X
 // server of 1920 x 1080 with a tray host, in a network namespace of the test's own.
 // Its window at start, its tray menu, putting the window away and bringing it back,
-// a second start refused, the log in the user's own folder, both ways out, and a log
-// folder that cannot be made. Each step leaves a screenshot.
+// a second start refused (and not stopped by another account's lock file or a lock that
+// cannot be made), the log in the user's own folder, both ways out, and a log folder that
+// cannot be made. Each step leaves a screenshot.
 
 #include "patience.h"
+#include "readonlyfolder.h"
 #include "screenshots.h"
 #include "trayhost.h"
 #include "xdotool.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 namespace {
 
@@ -40,6 +46,7 @@ private:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("TMPDIR"), lockFolder.path());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), lockFolder.path());
         environment.insert(QStringLiteral("XDG_DATA_HOME"), xdgDataHome);
         environment.remove(QStringLiteral("XDG_SESSION_TYPE"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -50,10 +57,14 @@ private:
 
     QString logFolder() const { return dataHome.filePath(toolFolderName + QStringLiteral("/logs")); }
 
-    QString logText() const
+    QString logText() const { return logTextIn(dataHome.path()); }
+
+    // The logs of a tool whose XDG_DATA_HOME is the folder.
+    static QString logTextIn(const QString &xdgDataHome)
     {
         QString text;
-        for (const QFileInfo &file : QDir(logFolder()).entryInfoList(QDir::Files, QDir::Name)) {
+        const QDir logs(xdgDataHome + QLatin1Char('/') + toolFolderName + QStringLiteral("/logs"));
+        for (const QFileInfo &file : logs.entryInfoList(QDir::Files, QDir::Name)) {
             QFile log(file.filePath());
             if (log.open(QIODevice::ReadOnly))
                 text += QString::fromUtf8(log.readAll());
@@ -176,6 +187,62 @@ private Q_SLOTS:
         QVERIFY(visibleWindow(tool, false) != 0);
     }
 
+    // The lock is the user's own: a lock file of another account in the shared temporary
+    // folder, naming a live process, stops nothing, and neither does a lock that cannot be
+    // made (no runtime folder set, a read-only temporary folder), which the log explains.
+    void otherLocksStopNothing_data()
+    {
+        QTest::addColumn<bool>("anotherAccountsFile");
+        QTest::newRow("another account's file in the temporary folder") << true;
+        QTest::newRow("a read-only temporary folder") << false;
+    }
+
+    void otherLocksStopNothing()
+    {
+        QFETCH(bool, anotherAccountsFile);
+        if (::geteuid() != 0)
+            QSKIP("needs root: a file of another account, a read-only folder of a mount namespace");
+        QTemporaryDir shared;
+        QTemporaryDir home;
+        QVERIFY(shared.isValid() && home.isValid());
+        QProcess other;
+        prepare(other, home.path());
+        QProcessEnvironment environment = other.processEnvironment();
+        if (anotherAccountsFile) {
+            const QString planted = shared.filePath(QStringLiteral("ZentuConfigWizard.lock"));
+            QFile lock(planted);
+            QVERIFY(lock.open(QIODevice::WriteOnly));
+            lock.write(QByteArray::number(QCoreApplication::applicationPid()) + '\n'
+                       + QCoreApplication::applicationName().toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8()
+                       + '\n');
+            lock.close();
+            constexpr uid_t nobody = 65534;
+            QCOMPARE(::chown(QFile::encodeName(planted).constData(), nobody, nobody), 0);
+            environment.insert(QStringLiteral("TMPDIR"), shared.path());
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+        } else {
+            environment.insert(QStringLiteral("TMPDIR"), shared.path());
+            environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        }
+        other.setProcessEnvironment(environment);
+        if (anotherAccountsFile)
+            other.start();
+        else
+            startWithReadOnlyFolder(other, shared.path());
+        QVERIFY(other.waitForStarted(patience::busyMachineMs));
+        qulonglong otherWindow = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((otherWindow = visibleWindow(other, false)) != 0, 30000);
+        QCOMPARE(xdotool::run({QStringLiteral("getwindowname"), QString::number(otherWindow)}),
+                 QStringLiteral("Vesk VYX Tarsel Suite – Configuration Tool"));
+        other.kill();
+        QVERIFY(other.waitForFinished(patience::busyMachineMs));
+        if (!anotherAccountsFile)
+            QVERIFY2(logTextIn(home.path())
+                         .contains(QStringLiteral("Running without the single-instance lock: no "
+                                                  "runtime folder of this account")),
+                     qPrintable(logTextIn(home.path()).right(2000)));
+    }
+
     // Exit from the tray ends the tool at once, with status 0.
     void trayExit()
     {
@@ -256,6 +323,7 @@ private Q_SLOTS:
         prepare(process, home.path());
         QProcessEnvironment environment = process.processEnvironment();
         environment.insert(QStringLiteral("TMPDIR"), lock.path());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), lock.path());
         process.setProcessEnvironment(environment);
         QElapsedTimer started;
         started.start();

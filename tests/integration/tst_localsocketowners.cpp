@@ -123,6 +123,55 @@ private Q_SLOTS:
             service->programDirectory().read(QStringLiteral("Advanced.settings.xml")).contains("TimeOutValue=\"45\""));
     }
 
+    // Another account's socket beside a port of the suite, at a broadcast address, sends
+    // from 127.0.0.1 and that port (the kernel picks the source by routing). The service's
+    // own port it cannot have; from the application's port, and from the multicast port that
+    // the service's discovery socket shares, nothing it sends is taken, also when it closes
+    // its socket before the service reads; and a member's requests still are meanwhile.
+    void socketsBesideTheSuitesPortsSpeakForNobody()
+    {
+        for (const quint16 port : {vesk::ports::serviceIpc, vesk::ports::configToolCommand}) {
+            AccountSocket beside(mallory, mallory, {QHostAddress(QStringLiteral("127.255.255.255")), port, true});
+            QVERIFY2(!beside.isValid(), qPrintable(QString::number(port)));
+        }
+        const QString settingsBefore = service->programDirectory().read(QStringLiteral("VyxState.settings.xml"));
+        {
+            AccountSocket besideApplication(
+                mallory, mallory, {QHostAddress(QStringLiteral("127.255.255.255")), vesk::ports::applicationIpc});
+            QVERIFY(besideApplication.isValid());
+            QVERIFY(besideApplication.send(
+                vesk::ports::serviceIpc,
+                request(DISABLE_WATCHDOG_TIMER, advancedSettingPayload(1, 0, 60, "/home/mallory"))));
+            QVERIFY(besideApplication.send(vesk::ports::serviceIpc, request(PLAYER_FAILOVER_SETTING_CHANGE, le(0))));
+            AccountSocket besideDiscovery(
+                mallory, mallory, {QHostAddress(QStringLiteral("127.255.255.255")), vesk::ports::multicast, true});
+            QVERIFY(besideDiscovery.isValid());
+            QVERIFY(besideDiscovery.send(vesk::ports::configToolCommand, le(MANAGE_HDMI_PORT) + le(1) + le(4) + le(4)));
+            QVERIFY(
+                besideDiscovery.send(vesk::ports::configToolCommand, le(CONFIGURATION_STATE) + le(2) + le(4) + le(10)));
+        }
+        QVERIFY(serviceReadAllSentSoFar());
+        QVERIFY(service->waitForLogMessage(
+            QStringLiteral("Dropped P2P datagram from [127.0.0.1:45454]: its source port 45454 is one of the suite's "
+                           "own, from which nothing is sent to here")));
+        QCOMPARE(armed(), QStringLiteral("1"));
+        QVERIFY(service->logMessages().contains(
+            QStringLiteral("Refused IPC datagram from [127.0.0.1:9081]: its source port 9081 is one of the suite's "
+                           "own, from which nothing is sent to here")));
+        QCOMPARE(service->programDirectory().read(QStringLiteral("VyxState.settings.xml")), settingsBefore);
+        // A command taken is logged with its sender.
+        QVERIFY(service->logMessages().filter(QStringLiteral("] from [127.0.0.1:45454]")).isEmpty());
+
+        AccountSocket member(alice, alice);
+        QVERIFY(member.isValid());
+        QVERIFY(member.send(vesk::ports::serviceIpc,
+                            request(DISABLE_WATCHDOG_TIMER, advancedSettingPayload(1, 0, 60, "/home/alice"))));
+        QTRY_COMPARE_WITH_TIMEOUT(armed(), QStringLiteral("0"), patience::busyMachineMs);
+        QVERIFY(member.send(vesk::ports::serviceIpc,
+                            request(ADVANCED_SETTING_CHANGE, advancedSettingPayload(1, 1, 60, "/opt"))));
+        QTRY_COMPARE_WITH_TIMEOUT(armed(), QStringLiteral("1"), patience::busyMachineMs);
+    }
+
     // Only the service's own socket speaks for the service: another account's datagram to
     // the application's port is dropped and logged, the service's answer is taken.
     void theApplicationHearsOnlyTheService()

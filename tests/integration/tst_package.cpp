@@ -39,6 +39,9 @@ namespace {
 const QString installRoot = QStringLiteral("/opt/vesk-mavo");
 const QString programFolder = installRoot + QStringLiteral("/bin");
 const QString unitPath = QStringLiteral("/lib/systemd/system/vesk-mavo.service");
+// The service's unit and the socket units that bind its fixed ports.
+const QStringList unitNames = {QStringLiteral("vesk-mavo.service"), QStringLiteral("vesk-mavo-ipc.socket"),
+                               QStringLiteral("vesk-mavo-configuration.socket")};
 const QString enabledLink = QStringLiteral("/etc/systemd/system/multi-user.target.wants/vesk-mavo.service");
 const QString suiteName = QStringLiteral("VESK VYX Tarsel Suite");
 #ifdef VESK_SIMULATED_FIRMWARE
@@ -338,13 +341,16 @@ private:
         return invoked;
     }
 
-    // What dpkg does when it unpacks the package: its files in place, the unit beside the
+    // What dpkg does when it unpacks the package: its files in place, the units beside the
     // machine's units.
     void unpack()
     {
         QCOMPARE(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), package, root}), 0);
-        QFile::remove(system + QStringLiteral("/units/vesk-mavo.service"));
-        QVERIFY(QFile::copy(root + unitPath, system + QStringLiteral("/units/vesk-mavo.service")));
+        for (const QString &name : unitNames) {
+            QFile::remove(system + QStringLiteral("/units/") + name);
+            QVERIFY(QFile::copy(root + QStringLiteral("/lib/systemd/system/") + name,
+                                system + QStringLiteral("/units/") + name));
+        }
     }
 
     // What dpkg does between prerm and postrm on remove: the package's files go, and its
@@ -360,13 +366,14 @@ private:
             else if (path.startsWith(installRoot))
                 QDir().rmdir(where);
         }
-        QVERIFY(QFile::remove(system + QStringLiteral("/units/vesk-mavo.service")));
+        for (const QString &name : unitNames)
+            QVERIFY(QFile::remove(system + QStringLiteral("/units/") + name));
     }
 
     void remove()
     {
         QCOMPARE(runScript(QStringLiteral("prerm"), {QStringLiteral("remove")}),
-                 QStringList{QStringLiteral("deb-systemd-invoke stop vesk-mavo.service")});
+                 QStringList{QStringLiteral("deb-systemd-invoke stop ") + unitNames.join(QLatin1Char(' '))});
         removePackageFiles();
         const QStringList postrmCalls = runScript(QStringLiteral("postrm"), {QStringLiteral("remove")});
         QVERIFY2(postrmCalls.contains(QStringLiteral("systemctl --system daemon-reload")),
@@ -543,10 +550,13 @@ private Q_SLOTS:
 
         // systemd-analyze checks that ExecStart= exists: the unpacked folder is mounted where
         // the unit names it, in a mount namespace of its own.
+        QString units;
+        for (const QString &name : unitNames)
+            units += QStringLiteral(" \"$1/lib/systemd/system/%1\"").arg(name);
         const QString script = QStringLiteral("mount -t tmpfs vesk-package /opt && mkdir /opt/vesk-mavo"
                                               " && mount --bind \"$1/opt/vesk-mavo\" /opt/vesk-mavo"
-                                              " && systemd-analyze verify \"$1%1\"")
-                                   .arg(unitPath);
+                                              " && systemd-analyze verify")
+                               + units;
         QCOMPARE(run(QStringLiteral("unshare"),
                      {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
                       QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"), root},

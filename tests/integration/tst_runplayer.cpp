@@ -68,8 +68,9 @@ private:
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("VESK_BUILD_DIR"), folder.path());
-        // The tool's single-instance lock, apart from other tests'.
+        // The single-instance locks, apart from other tests'.
         environment.insert(QStringLiteral("TMPDIR"), folder.path());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.path());
         if (!onDisplay)
             environment.remove(QStringLiteral("DISPLAY"));
         player.setProcessEnvironment(environment);

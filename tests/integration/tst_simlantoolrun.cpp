@@ -112,6 +112,8 @@ private Q_SLOTS:
         qputenv("XDG_DATA_HOME", QFile::encodeName(userFolder.filePath(QStringLiteral("data"))));
         QVERIFY(QDir().mkpath(userFolder.filePath(QStringLiteral("tmp"))));
         qputenv("TMPDIR", QFile::encodeName(userFolder.filePath(QStringLiteral("tmp"))));
+        // The tool's single-instance lock in a runtime folder below it.
+        qunsetenv("XDG_RUNTIME_DIR");
 
         const int ringSize = qEnvironmentVariableIsSet("VESK_SIMLAN_PLAYERS")
                                  ? qEnvironmentVariableIntValue("VESK_SIMLAN_PLAYERS")

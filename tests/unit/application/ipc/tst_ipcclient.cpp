@@ -455,16 +455,31 @@ private Q_SLOTS:
                                QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint));
     }
 
-    void portTakenIsReported()
+    // A port another program holds is logged with its holder, and bound once it lets go:
+    // from then on the service's notices arrive.
+    void portTakenIsReportedAndBoundOnceFree()
     {
         client.reset();
-        QUdpSocket holder;
-        QVERIFY(holder.bind(QHostAddress(QHostAddress::LocalHost), vesk::ports::applicationIpc,
-                            QAbstractSocket::DontShareAddress));
+        auto holder = std::make_unique<QUdpSocket>();
+        QVERIFY(holder->bind(QHostAddress(QHostAddress::LocalHost), vesk::ports::applicationIpc,
+                             QAbstractSocket::DontShareAddress));
         LogCapture log;
         IpcClient second;
-        QCOMPARE(LogCapture::messages().size(), 1);
+        QCOMPARE(LogCapture::messages().size(), 2);
         QVERIFY(LogCapture::messages().first().startsWith(QStringLiteral("Unable to bind 127.0.0.1:9081: ")));
+        QCOMPARE(LogCapture::messages().last(), QStringLiteral("127.0.0.1:9081 is held by %1; trying again every 1 s")
+                                                    .arg(SocketOwnerCheck::accountText(::geteuid())));
+
+        holder.reset();
+        ReceiverRecord heard(second.receiver);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                peer->sendDatagram(reply(0x90000007, le(3)));
+                return heard.settlesAt(1, 200);
+            },
+            patience::busyMachineMs));
+        QCOMPARE(heard.lines().first(), QStringLiteral("configStateFromService 3"));
+        QVERIFY(LogCapture::messages().last().startsWith(QStringLiteral("Bound 127.0.0.1:9081 after ")));
     }
 
     // Which account holds the port, for the window: none while this program holds it or

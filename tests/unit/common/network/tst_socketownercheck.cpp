@@ -142,7 +142,7 @@ private Q_SLOTS:
         socket.close();
         QVERIFY(!UdpSocketOwner::of(loopback, port));
         QVERIFY(!receiverOf(loopback, port));
-        QVERIFY(!check.check(loopback, port, receiver.localAddress(), receiver.localPort()).allowed);
+        QVERIFY(!check.checkSource(loopback, port, receiver.localAddress(), receiver.localPort()).allowed);
     }
 
     // The sockets a datagram from 127.0.0.1 may have left from: bound to that address, to
@@ -173,15 +173,13 @@ private Q_SLOTS:
         QVERIFY(v6Only.isValid());
         QVERIFY(UdpSocketOwner::of(loopback, ipv4.port()) == primaryMember);
         QVERIFY(receiverOf(loopback, ipv4.port()) == primaryMember);
-
-        // Another loopback address with the same port is another sender.
-        AccountSocket elsewhere(otherAccount, otherAccount,
-                                Options{QHostAddress(QStringLiteral("127.0.0.2")), ipv4.port()});
-        QVERIFY(elsewhere.isValid());
-        QVERIFY(UdpSocketOwner::of(loopback, ipv4.port()) == primaryMember);
-        QVERIFY(UdpSocketOwner::of(QHostAddress(QStringLiteral("127.0.0.2")), ipv4.port()) == otherAccount);
-        QVERIFY(receiverOf(loopback, ipv4.port()) == primaryMember);
-        QVERIFY(receiverOf(QHostAddress(QStringLiteral("127.0.0.2")), ipv4.port()) == otherAccount);
+        // Nor does a dual-stack one bound to an IPv6 address.
+        AccountSocket another(primaryMember, suiteGroup);
+        QVERIFY(another.isValid());
+        AccountSocket ipv6(otherAccount, otherAccount,
+                           Options{QHostAddress(QHostAddress::LocalHostIPv6), another.port()});
+        QVERIFY(ipv6.isValid());
+        QVERIFY(UdpSocketOwner::of(loopback, another.port()) == primaryMember);
 
         // Two accounts that share a port (SO_REUSEADDR): either may have sent it.
         AccountSocket first(primaryMember, suiteGroup, Options{loopback, 0, true});
@@ -190,10 +188,77 @@ private Q_SLOTS:
         QVERIFY(second.isValid());
         QVERIFY(!UdpSocketOwner::of(loopback, first.port()));
         QVERIFY(receiverOf(loopback, first.port()));
-        QVERIFY(!check.check(loopback, first.port(), receiver.localAddress(), receiver.localPort()).allowed);
+        QVERIFY(!check.checkSource(loopback, first.port(), receiver.localAddress(), receiver.localPort()).allowed);
         second.close();
         QVERIFY(UdpSocketOwner::of(loopback, first.port()) == primaryMember);
-        QVERIFY(check.check(loopback, first.port(), receiver.localAddress(), receiver.localPort()).allowed);
+        QVERIFY(check.checkSource(loopback, first.port(), receiver.localAddress(), receiver.localPort()).allowed);
+    }
+
+    // Every socket with the source port may have sent a datagram, whatever address it is
+    // bound to: the kernel picks the source of one bound to a broadcast or multicast address
+    // by routing, and any socket may name a local address as its datagram's source. So a
+    // member's socket shares its port with another account's, the datagrams of both are
+    // refused; once the other has gone, the member's are taken again.
+    void everySocketWithTheSourcePortMayHaveSentIt_data()
+    {
+        QTest::addColumn<QString>("address"); // another account's socket, on the member's port
+        QTest::addColumn<QString>("sendFrom");
+
+        QTest::newRow("a broadcast address") << "127.255.255.255"
+                                             << "";
+        QTest::newRow("a multicast address") << "224.0.0.251"
+                                             << "";
+        QTest::newRow("another loopback address, naming 127.0.0.1") << "127.0.0.2"
+                                                                    << "127.0.0.1";
+        QTest::newRow("the mapped form of a broadcast address, naming 127.0.0.1") << "::ffff:127.255.255.255"
+                                                                                  << "127.0.0.1";
+    }
+
+    void everySocketWithTheSourcePortMayHaveSentIt()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, sendFrom);
+        const QHostAddress loopback(QHostAddress::LocalHost);
+        AccountSocket member(primaryMember, suiteGroup);
+        QVERIFY(member.isValid() && member.send(receiver.localPort(), "hello"));
+        std::optional<QNetworkDatagram> datagram = nextDatagram();
+        QVERIFY(datagram && check.checkSender(*datagram).allowed);
+
+        AccountSocket::Options options{QHostAddress(address), member.port()};
+        options.sendFrom = QHostAddress(sendFrom);
+        AccountSocket other(otherAccount, otherAccount, options);
+        QVERIFY(other.isValid() && other.send(receiver.localPort(), "forged"));
+        datagram = nextDatagram();
+        QVERIFY(datagram);
+        QCOMPARE(datagram->data(), QByteArray("forged"));
+        QCOMPARE(QHostAddress(datagram->senderAddress().toIPv4Address()), loopback);
+        QCOMPARE(datagram->senderPort(), int(member.port()));
+        QVERIFY(!check.checkSender(*datagram).allowed);
+
+        QVERIFY(member.send(receiver.localPort(), "hello"));
+        datagram = nextDatagram();
+        QVERIFY(datagram && !check.checkSender(*datagram).allowed);
+        QVERIFY(!UdpSocketOwner::of(loopback, member.port()));
+
+        other.close();
+        QVERIFY(member.send(receiver.localPort(), "hello"));
+        datagram = nextDatagram();
+        QVERIFY(datagram && check.checkSender(*datagram).allowed);
+    }
+
+    // A socket bound to a broadcast address beside the receiving one, with its port, sends
+    // from the receiving socket's own address and port: refused, also once it has closed.
+    void aDatagramFromTheReceivingSocketsOwnAddressIsRefused()
+    {
+        AccountSocket other(otherAccount, otherAccount,
+                            {QHostAddress(QStringLiteral("127.255.255.255")), receiver.localPort()});
+        QVERIFY(other.isValid() && other.send(receiver.localPort(), "forged"));
+        other.close();
+        const std::optional<QNetworkDatagram> datagram = nextDatagram();
+        QVERIFY(datagram);
+        QCOMPARE(QHostAddress(datagram->senderAddress().toIPv4Address()), QHostAddress(QHostAddress::LocalHost));
+        QCOMPARE(datagram->senderPort(), int(receiver.localPort()));
+        QVERIFY(!check.checkSender(*datagram).allowed);
     }
 
     void membershipCountsFromTheNextCheck()

@@ -364,11 +364,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("datagram");
         QTest::addColumn<QString>("log");
-        QTest::newRow("shorter than the header") << le(0x90000001) + le(1) + QByteArray(3, '\0')
-                                                 << "Dropped malformed P2P datagram of 11 bytes from [10.1.0.1:9089]";
+        const QString from = QStringLiteral("from [10.1.0.1:%1]").arg(tool->commandPort());
+        QTest::newRow("shorter than the header")
+            << le(0x90000001) + le(1) + QByteArray(3, '\0') << "Dropped malformed P2P datagram of 11 bytes " + from;
         QTest::newRow("size field beyond the datagram")
-            << le(0x90000001) + le(1) + le(5) + le(0)
-            << "Dropped malformed P2P datagram of 16 bytes from [10.1.0.1:9089]";
+            << le(0x90000001) + le(1) + le(5) + le(0) << "Dropped malformed P2P datagram of 16 bytes " + from;
         QTest::newRow("port action with 3 bytes")
             << ConfigToolClient::command(MANAGE_HDMI_PORT, 7, QByteArray(3, '\0'))
             << "Dropped P2P Message ID[90000001] Seq ID[7]: payload of 3 bytes, 4 needed";
@@ -432,7 +432,9 @@ private Q_SLOTS:
         MessageCapture capture;
         QVERIFY(tool->send(QHostAddress::LocalHost, ConfigToolClient::command(MANAGE_HDMI_PORT, 1, le(0))));
         QVERIFY(tool->silentFor(300));
-        QVERIFY(capture.contains("Dropped P2P datagram from [127.0.0.1:9089]: not in a subnet of this player"));
+        QVERIFY(
+            capture.contains(QStringLiteral("Dropped P2P datagram from [127.0.0.1:%1]: not in a subnet of this player")
+                                 .arg(tool->commandPort())));
         settle();
         QVERIFY(portManager->calls.isEmpty());
         QVERIFY(application->silentFor(0));
@@ -440,8 +442,9 @@ private Q_SLOTS:
         // From inside the subnet the same command is taken, its sender logged.
         const auto reply = tool->request(player, MANAGE_HDMI_PORT, le(0));
         QVERIFY(reply);
-        QVERIFY(capture.contains(
-            QStringLiteral("P2P Message ID[90000001] Seq ID[%1] from [10.1.0.1:9089]").arg(reply->seqId)));
+        QVERIFY(capture.contains(QStringLiteral("P2P Message ID[90000001] Seq ID[%1] from [10.1.0.1:%2]")
+                                     .arg(reply->seqId)
+                                     .arg(tool->commandPort())));
     }
 
     // From this player's own addresses (loopback or its LAN address) a command is taken only

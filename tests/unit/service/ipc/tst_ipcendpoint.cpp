@@ -609,7 +609,7 @@ private Q_SLOTS:
                  reply(GET_SERVICE_VERSION, 1, VESK_VERSION));
     }
 
-    void nonLocalSenderIsDropped()
+    void nonLocalSenderIsDroppedByTheKernel()
     {
         // A second address on lo of this private namespace stands for a non-loopback source.
         QString error;
@@ -624,11 +624,13 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(control.hasPendingDatagrams(), patience::busyMachineMs);
         QCOMPARE(control.receiveDatagram().senderAddress(), QHostAddress("10.9.9.9"));
 
-        QTest::ignoreMessage(QtWarningMsg, "Dropped IPC datagram from non-local sender 10.9.9.9");
+        // The kernel drops it before the service's queue: not even a log line.
+        MessageCapture capture;
         QCOMPARE(outsider.writeDatagram(request(GET_SERVICE_VERSION), QHostAddress::LocalHost, vesk::ports::serviceIpc),
                  qint64(8));
         QVERIFY(peer->silentFor(300));
         QVERIFY(stillAnswers());
+        QVERIFY(capture.messages(QtWarningMsg).isEmpty());
     }
 
     // Only root, the service's user and the suite's group reach the service: a request from
@@ -721,11 +723,17 @@ private Q_SLOTS:
         QCOMPARE(capture.messages(QtWarningMsg).size(), 1);
     }
 
+    // The service holds the port on every IPv4 address: no other socket can have it, at
+    // whatever address (one bound to a broadcast or multicast address would send from
+    // 127.0.0.1:9080, as the service does), with address sharing or without.
     void portIsBoundExclusively_data()
     {
         QTest::addColumn<QString>("address");
         QTest::newRow("same address") << "127.0.0.1";
         QTest::newRow("any address") << "0.0.0.0";
+        QTest::newRow("a broadcast address") << "127.255.255.255";
+        QTest::newRow("a multicast address") << "224.0.0.251";
+        QTest::newRow("another loopback address") << "127.0.0.2";
     }
 
     void portIsBoundExclusively()
@@ -748,6 +756,56 @@ private Q_SLOTS:
         ::close(fd);
         QCOMPARE(bound, -1);
         QVERIFY(stillAnswers());
+    }
+
+    // A request from one of the suite's fixed ports is refused whoever owns it: the
+    // application sends none from there, and another account's socket beside its port (at a
+    // broadcast address) sends from 127.0.0.1:9081.
+    void requestsFromTheSuitesOwnPortsAreRefused()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root: a socket of another account");
+        AccountSocket mallory(anotherAccount, anotherAccount,
+                              {QHostAddress(QStringLiteral("127.255.255.255")), vesk::ports::applicationIpc});
+        QVERIFY(mallory.isValid());
+        MessageCapture capture;
+        QVERIFY(mallory.send(vesk::ports::serviceIpc,
+                             request(DISABLE_WATCHDOG_TIMER, advancedPayload(1, 0, 300, "/home/mallory"))));
+        QVERIFY(stillAnswers());
+        QVERIFY(watchdog->disables.isEmpty());
+        QCOMPARE(
+            capture.messages(QtWarningMsg),
+            QStringList{QStringLiteral("Refused IPC datagram from [127.0.0.1:9081]: its source port 9081 is one of "
+                                       "the suite's own, from which nothing is sent to here")});
+    }
+
+    // Another account that floods the port faster than the service reads keeps its receive
+    // buffer full. Once a second brings more refusals than a buffer holds, the kernel queues
+    // the senders taken last and one in 64 of the others: an allowed sender's request
+    // behind a second flood is answered.
+    void aFloodDoesNotCrowdOutTheRequestsOfAllowedSenders()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root: a socket of another account");
+        QVERIFY(stillAnswers());
+        AccountSocket mallory(anotherAccount, anotherAccount);
+        QVERIFY(mallory.isValid());
+        MessageCapture capture;
+        // Sent while this thread, the service's, does not read: the buffer overflows.
+        QVERIFY(mallory.flood(vesk::ports::serviceIpc, request(GET_SERVICE_VERSION), 3000));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            capture.contains(
+                QStringLiteral("IPC port 9080 is flooded: more than 256 datagrams refused in a second; until "
+                               "that ends, its queue takes only the senders it took last (1) and one in 64 of the "
+                               "others")),
+            patience::busyMachineMs);
+        // Queued behind the rest of the first flood (the service has read at least what made
+        // it flooded, so there is room): its answer means the buffer is empty again.
+        QVERIFY(stillAnswers());
+        // The filter keeps the buffer from filling while the service does not read.
+        QVERIFY(mallory.flood(vesk::ports::serviceIpc, request(GET_SERVICE_VERSION), 3000));
+        QVERIFY(stillAnswers());
+        QVERIFY(!mallory.receive(0));
     }
 
     void serviceHeartbeatNotices()
