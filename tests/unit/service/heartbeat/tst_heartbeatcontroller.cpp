@@ -482,7 +482,7 @@ private Q_SLOTS:
                                          QStringLiteral("LED C:: emitting RED from heartbeat ")}
                            + QStringList{"Left out the lines of 9 more verdicts without a network on ["
                                          + QString::fromLatin1(partnerKey) + "] in the last 80 s"}
-                           + downLines + QStringList{down}));
+                           + downLines));
     }
 
     void heartbeatCountsOnlyFromTheAddressTheListHolds_data()

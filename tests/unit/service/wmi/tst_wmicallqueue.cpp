@@ -118,8 +118,7 @@ private Q_SLOTS:
             << QStringList{"led 28 1", "step 1", "led 28 2", "step 1"} << false << false << false
             << QStringList{"102:0", "102:0"} << 0;
         // The paired player is down: the switch to the second port is queued.
-        const QStringList takeOver{"primary 5A7D", "multicast 0123456789abcdef0123456789abcdef",
-                                   "down 0123456789abcdef0123456789abcdef"};
+        const QStringList takeOver{"primary 5A7D", "down 0123456789abcdef0123456789abcdef"};
         QTest::newRow("an LED request after a pending take-over waits behind it")
             << takeOver + QStringList{"led 88 2", "led 28 2", "step 3"} << false << false << false
             << QStringList{"207:2", "102:0", "203:1"} << 0;
