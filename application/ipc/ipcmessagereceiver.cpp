@@ -95,7 +95,8 @@ void IPCMessageReceiver::parseIPCMessage(const SocketMessageFormatResponse &data
 void IPCMessageReceiver::handleServiceVersion(const QByteArray &payload)
 {
     const QString version = QString::fromUtf8(payload);
-    qInfo("Service Version :%s", qUtf8Printable(version));
+    if (versionLog.admit(version))
+        qInfo("Service Version :%s", qUtf8Printable(version));
     Q_EMIT notifySetServiceVersionInfo(version);
 }
 

@@ -59,6 +59,10 @@ private:
     void handlePairedInfo(const QByteArray &payload);
 
     RateLimitedLog dropLog; // messages too short for their handler
+    // Every reply to a version request logs the version; another program's requests bring
+    // replies here too.
+    RateLimitedLog versionLog{RateLimitedLog::repeatedLineInterval, &std::chrono::steady_clock::now,
+                              QStringLiteral("Left out %1 more \"Service Version\" lines for [%2] in the last %3 s")};
 };
 
 } // namespace ipc

@@ -1,5 +1,7 @@
 #include "monitortable.h"
 
+#include "headersectionstyle.h"
+
 #include <QHeaderView>
 #include <QTableView>
 
@@ -13,6 +15,10 @@ void setUp(QTableView *table, QAbstractItemModel *model)
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     QHeaderView *header = table->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Stretch);
+    // Before the style sheet, which draws with the header's own style underneath.
+    auto *sectionStyle = new view::HeaderSectionStyle;
+    sectionStyle->setParent(header);
+    header->setStyle(sectionStyle);
     header->setStyleSheet(QStringLiteral("color: rgb(255,255,255);font: 10pt \"Segoe UI Reg\";"));
     header->setFrameStyle(0);
     header->setLineWidth(0);

@@ -47,6 +47,17 @@ bool RateLimitedLog::admit(const QString &sender)
     return false;
 }
 
+void RateLimitedLog::settle(const QString &sender)
+{
+    QMutexLocker lock(&mutex);
+    const auto found = windows.find(sender);
+    if (found == windows.end())
+        return;
+    if (found->counted != 0)
+        logSummary(sender, *found, clock());
+    windows.erase(found);
+}
+
 void RateLimitedLog::logSummary(const QString &sender, const Window &window,
                                 std::chrono::steady_clock::time_point now) const
 {

@@ -19,6 +19,9 @@ public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
     static constexpr std::chrono::milliseconds defaultInterval{10000};
+    // For a line that repeats by design for as long as a state lasts (a partner that stays
+    // down): a summary every 10 minutes.
+    static constexpr std::chrono::milliseconds repeatedLineInterval{600000};
     static constexpr int maxSenders = 256;
 
     // The summary of datagrams that were dropped.
@@ -36,6 +39,9 @@ public:
     // Counts one drop from the sender. True when the caller is to log it in full;
     // false when it was only counted (the summary, when due, is logged here).
     bool admit(const QString &sender);
+    // The sender's repeated line has stopped (the state that caused it ended): what was
+    // counted is logged now, and the sender's next line is logged in full.
+    void settle(const QString &sender);
 
 private:
     struct Window {

@@ -382,6 +382,8 @@ void HeartBeatController::UpdateVYXDownStatus(const QString &vyxKey, const Watch
     seen.firstAlive = firstHeartbeat;
     const playerfailover::PartnerJudgement judgement(seen);
     using Verdict = playerfailover::PartnerJudgement::Verdict;
+    if (context.netPresent && sendingOn())
+        noNetworkVerdictLog.settle(id);
 
     switch (judgement.verdict()) {
     case Verdict::NotYet: return;
@@ -396,25 +398,34 @@ void HeartBeatController::UpdateVYXDownStatus(const QString &vyxKey, const Watch
             firstHeartbeat = false;
         }
         switchMap.insert(vyxKey, false);
+        downVerdictLog.settle(id);
         return;
-    case Verdict::NoNetwork:
-        qCritical(" heartBeat not recevied from :%s", entry->selfKey().constData());
-        qInfo("VYX is not present in the network");
+    case Verdict::NoNetwork: {
+        downVerdictLog.settle(id);
+        const bool logged = noNetworkVerdictLog.admit(id);
+        if (logged) {
+            qCritical(" heartBeat not recevied from :%s", entry->selfKey().constData());
+            qInfo("VYX is not present in the network");
+        }
         // Judged again after another 7 s, so the notice repeats while this lasts; what this
         // player could not hear meanwhile is no sign of life.
         watches.insert(vyxKey, Watch{nowSeconds(), false});
         if (context.ledSupport) {
-            qInfo("LED C:: emitting RED from heartbeat ");
+            if (logged)
+                qInfo("LED C:: emitting RED from heartbeat ");
             Q_EMIT notifyWmiChangeLED_C_Color(LED_RED);
         }
         Q_EMIT notifyNetworkConnectionDown();
         return;
+    }
     case Verdict::Down: break;
     }
 
-    qCritical(" heartBeat not recevied from :%s", entry->selfKey().constData());
     entry->status = HEARTBEAT_DOWN;
-    logPartnerLookup(vyxKey, context);
+    if (downVerdictLog.admit(id)) {
+        qCritical(" heartBeat not recevied from :%s", entry->selfKey().constData());
+        logPartnerLookup(vyxKey, context);
+    }
     if (!judgement.covers())
         return;
     if (judgement.takesOver()) {

@@ -183,6 +183,15 @@ private:
     // Down verdicts wait until after this: the receiver's period after a start or a resume.
     std::chrono::steady_clock::time_point noDownVerdictUntil;
     RateLimitedLog dropLog; // has a lock of its own
+    // The lines of a verdict repeat at every check while it lasts (a partner that stays
+    // down, or this player without a network): per partner the first in full, then a
+    // summary; what was counted is logged when the verdict ends.
+    RateLimitedLog downVerdictLog{
+        RateLimitedLog::repeatedLineInterval, sources.clock,
+        QStringLiteral("Left out the lines of %1 more down verdicts on [%2] in the last %3 s")};
+    RateLimitedLog noNetworkVerdictLog{
+        RateLimitedLog::repeatedLineInterval, sources.clock,
+        QStringLiteral("Left out the lines of %1 more verdicts without a network on [%2] in the last %3 s")};
 };
 
 } // namespace heartbeat

@@ -1,6 +1,7 @@
 #include "wmicallqueue.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace WmiC {
 
@@ -12,10 +13,34 @@ bool WmiCallQueue::push(WMIMessage message)
             return false;
         pendingPriorities.insert(message.priority);
     }
+    message.rank = message.priority;
+    insert(message);
+    return true;
+}
+
+bool WmiCallQueue::pushOnce(WMIMessage message, std::initializer_list<int> behind)
+{
+    QMutexLocker lock(&queueMutex);
+    const bool pending = std::any_of(callQueue.cbegin(), callQueue.cend(), [&message](const WMIMessage &queued) {
+        return queued.methodId == message.methodId && queued.serviceCall == message.serviceCall
+               && std::memcmp(&queued.args, &message.args, sizeof message.args) == 0;
+    });
+    if (pending)
+        return false;
+    message.rank = message.priority;
+    for (const int priority : behind) {
+        if (pendingPriorities.count(priority) != 0)
+            message.rank = std::max(message.rank, priority);
+    }
+    insert(message);
+    return true;
+}
+
+void WmiCallQueue::insert(WMIMessage &message)
+{
     message.sequence = nextSequence++;
     callQueue.push_back(message);
     std::push_heap(callQueue.begin(), callQueue.end(), CompareWmiPriority());
-    return true;
 }
 
 std::optional<WMIMessage> WmiCallQueue::take()

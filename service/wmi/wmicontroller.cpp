@@ -347,7 +347,16 @@ void WmiController::invokeWMIcallForLed(int input, int byteNumber, int function)
         default: break;
         }
     }
-    onWMIClassMethodCall(function, g_wmi_args_t{0, 0, 0, 0}, PRIORITY_URGENT, 0);
+    if (function != SET_UPDATE_LED_GROUP_ATTRIBUTE || !playerFailoverCapable) {
+        onWMIClassMethodCall(function, g_wmi_args_t{0, 0, 0, 0}, PRIORITY_URGENT, 0);
+        return;
+    }
+    // The write hands the firmware the whole buffer as it is when it runs: one pending
+    // write carries this change too. A take-over or give-back already queued goes first,
+    // so LED requests at the firmware's pace cannot hold a display switch off.
+    WMIMessage message;
+    message.methodId = function;
+    callQueue.pushOnce(message, {PRIORITY_SWITCH_TO_PORT_2, PRIORITY_SWITCH_TO_PORT_1});
 }
 
 void WmiController::invokeQueryWMIcallForLed()

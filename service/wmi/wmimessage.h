@@ -25,15 +25,18 @@ struct WMIMessage {
     int methodId = 0;
     g_wmi_args_t args{};
     wmi_output_t output{};
-    quint64 sequence = 0; // arrival order, serves equal priorities first come first
+    // Place in the queue, set by the queue: the priority, or that of a pending call this
+    // one was queued to wait behind.
+    int rank = PRIORITY_URGENT;
+    quint64 sequence = 0; // arrival order, serves equal ranks first come first
 };
 
-// Heap order: the smallest priority on top, equal priorities in arrival order.
+// Heap order: the smallest rank on top, equal ranks in arrival order.
 struct CompareWmiPriority {
     bool operator()(const WMIMessage &a, const WMIMessage &b) const
     {
-        if (a.priority != b.priority)
-            return a.priority > b.priority;
+        if (a.rank != b.rank)
+            return a.rank > b.rank;
         return a.sequence > b.sequence;
     }
 };

@@ -5,6 +5,8 @@
 //   spin      busy loop on eight threads (up to 800 % CPU, so that it still reads
 //             above 90 % on a machine busy with other work)
 //   flap      spins on eight threads and sleeps by turns, a second each (hung, alive, hung...)
+//   doze      idles in a futex wait and works like `run` by turns, two seconds each (hung,
+//             alive, hung...), on one thread and below 1 % CPU while it idles
 //   stubborn  ignores SIGTERM, then deadlocks
 //   exit      ends at once
 //   zombie    leaves an unreaped child of the same name, then sleeps
@@ -114,6 +116,19 @@ void runFor(std::chrono::milliseconds duration)
     }
 }
 
+[[noreturn]] void doze()
+{
+    std::mutex mutex;
+    std::condition_variable never;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            never.wait_for(lock, 2s, [] { return false; });
+        }
+        runFor(2s);
+    }
+}
+
 std::string modeFromFile(const char *program, long &delayMs)
 {
     std::ifstream file(std::string(program) + ".mode");
@@ -147,6 +162,8 @@ int main(int argc, char **argv)
         spin();
     if (mode == "flap")
         flap();
+    if (mode == "doze")
+        doze();
     if (mode == "stubborn") {
         std::signal(SIGTERM, SIG_IGN);
         deadlock();

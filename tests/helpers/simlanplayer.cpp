@@ -68,7 +68,7 @@ QList<qint64> hotPlugReadsOf(const SimLanNode &player, int port, qint64 afterNs)
     return callTimes(player, QStringLiteral("get_hpd_in_out_pin_state_on_hdmi_port"), port, afterNs, false);
 }
 
-int heartbeatLed(const SimLanNode &player)
+int led(const SimLanNode &player, int byteNumber)
 {
     QFile file(player.folder + QStringLiteral("/sim/state"));
     if (!file.open(QIODevice::ReadOnly))
@@ -76,9 +76,14 @@ int heartbeatLed(const SimLanNode &player)
     for (const QByteArray &line : file.readAll().split('\n'))
         if (line.startsWith("leds=")) {
             const QByteArray leds = QByteArray::fromHex(line.mid(5));
-            return leds.size() > LedByte::HEARTBEAT_LED_C ? int(quint8(leds.at(LedByte::HEARTBEAT_LED_C))) : -1;
+            return leds.size() > byteNumber ? int(quint8(leds.at(byteNumber))) : -1;
         }
     return -1;
+}
+
+int heartbeatLed(const SimLanNode &player)
+{
+    return led(player, LedByte::HEARTBEAT_LED_C);
 }
 
 QString keyOf(const SimLanNode &player)

@@ -23,7 +23,9 @@ QList<qint64> switchesTo(const SimLanNode &player, int port, qint64 afterNs = 0)
 bool holdsTheDisplay(const SimLanNode &player, qint64 afterNs = 0);
 // Monotonic times of the hot-plug reads of the port (successful or not), after the time.
 QList<qint64> hotPlugReadsOf(const SimLanNode &player, int port, qint64 afterNs = 0);
-// The heartbeat LED (C) as the simulated firmware shows it; -1 before the first write.
+// An LED value (byte number of LedByte) as the simulated firmware shows it; -1 before the first write.
+int led(const SimLanNode &player, int byteNumber);
+// The heartbeat LED (C).
 int heartbeatLed(const SimLanNode &player);
 // The player's VyxUid: the MD5 of its machine id in lower-case hexadecimal.
 QString keyOf(const SimLanNode &player);

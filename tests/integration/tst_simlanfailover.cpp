@@ -67,6 +67,37 @@ private Q_SLOTS:
         QVERIFY(lan.stop());
     }
 
+    void ledRequestsAtTheFirmwaresPaceHoldNoSwitchOff()
+    {
+        SimLan lan(2, 0, {QStringLiteral("--configured")});
+        QVERIFY2(lan.isUp(), qPrintable(lan.error()));
+        QVERIFY(settled(lan, {1, 2}));
+        const SimLanNode &backup = lan.players().at(1);
+        // Beside the backup's service, an application asks for power LED A every 5 s: 0.2
+        // requests a second, as fast as the firmware takes calls.
+        const auto application = lan.startAsNode(
+            backup, probe, {QStringLiteral("leds"), QStringLiteral("600"), QStringLiteral("5000")});
+        QVERIFY(application->waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(led(backup, LedByte::POWER_LED_A), int(PowerLed::APPLICATION_HANGS),
+                                  patience::busyMachineMs);
+
+        Silenced silent(lan.players().at(0));
+        QTRY_VERIFY2_WITH_TIMEOUT(!switchesTo(backup, 2, silent.atNs).isEmpty(), qPrintable(failoverTrail(backup)),
+                                  patience::busyMachineMs);
+        const qint64 resumedNs = silent.resume();
+        QTRY_VERIFY2_WITH_TIMEOUT(!switchesTo(backup, 1, resumedNs).isEmpty(), qPrintable(failoverTrail(backup)),
+                                  patience::busyMachineMs);
+
+        // The requests were served all along: the last one asked for reaches the firmware.
+        application->kill();
+        application->waitForFinished();
+        const QList<QByteArray> requests = application->readAllStandardOutput().trimmed().split('\n');
+        QVERIFY(requests.size() > 1);
+        const int last = requests.last().mid(int(qstrlen("led value="))).toInt();
+        QTRY_COMPARE_WITH_TIMEOUT(led(backup, LedByte::POWER_LED_A), last, patience::busyMachineMs);
+        QVERIFY(lan.stop());
+    }
+
     void contentPlayerInNormalEmulationIsNotTakenOver()
     {
         SimLan lan(2, 0, {QStringLiteral("--configured"), QStringLiteral("--normal"), QStringLiteral("1")});

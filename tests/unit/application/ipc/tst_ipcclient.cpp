@@ -370,6 +370,20 @@ private Q_SLOTS:
         QCOMPARE(record->lines().last(), QStringLiteral("configStateFromService 19"));
     }
 
+    // Another program asking the service for its version all day: each reply still reaches
+    // the window, its line is logged once.
+    void repeatedVersionRepliesAreLoggedOnce()
+    {
+        LogCapture log;
+        for (int i = 0; i < 50; ++i)
+            peer->sendDatagram(reply(0x10000004, "5.1.0.2"));
+        peer->sendDatagram(reply(0x10000004, "5.1.0.3"));
+        QVERIFY(record->settlesAt(51));
+        QCOMPARE(record->lines().count(QStringLiteral("version 5.1.0.2")), 50);
+        QCOMPARE(LogCapture::messages(),
+                 (QStringList{QStringLiteral("Service Version :5.1.0.2"), QStringLiteral("Service Version :5.1.0.3")}));
+    }
+
     void nonLoopbackSenderIsDropped()
     {
         // An address of this namespace's own, so the datagram still arrives on lo.

@@ -16,11 +16,29 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
 
+#include <malloc.h>
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/allocator_interface.h>
+#endif
+
 namespace {
+
+// What the program's heap holds, in bytes: the arenas' blocks in use and the mapped ones, or
+// under AddressSanitizer what its allocator handed out.
+qint64 heapInUse()
+{
+#ifdef __SANITIZE_ADDRESS__
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+#endif
+}
 
 enum Column { NameColumn, MonitorColumn, LedColumn, TimeoutColumn };
 
@@ -247,6 +265,28 @@ private Q_SLOTS:
         QTest::keyClick(editor, Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(model->data(timeout).toInt(), 150, patience::busyMachineMs);
         QCOMPARE(model->getAppList().at(0).getTimeOutValue(), 150);
+    }
+
+    // A program that hangs and recovers all day long: each publication repaints the table,
+    // and none may leave memory behind.
+    void publishedStateChangesKeepNoMemory()
+    {
+        QList<appMonitor::WDTApplicationData> published = model->getAppList();
+        const auto flip = [&] {
+            published[0].setState(published[0].getState() == NOT_RESPONDING ? RUNNING : NOT_RESPONDING);
+            model->updateAppList(published);
+            QCoreApplication::processEvents();
+        };
+        // From an empty pixmap cache, which earlier paints may have filled to its limit.
+        QPixmapCache::clear();
+        // What the first publications keep (how each state is drawn) is theirs to keep.
+        for (int i = 0; i < 4; ++i)
+            flip();
+        const qint64 before = heapInUse();
+        for (int i = 0; i < 300; ++i)
+            flip();
+        const qint64 grown = heapInUse() - before;
+        QVERIFY2(grown < 1024 * 1024, qPrintable(QStringLiteral("%1 bytes more after 300 state changes").arg(grown)));
     }
 
     void emptyingTheListDisablesRemoveAndStopStart()

@@ -101,6 +101,30 @@ private Q_SLOTS:
                     .contains(QStringLiteral("Dropped 1 more datagrams from [10.0.0.1] in the last 25 s")));
     }
 
+    // A line that repeats while a state lasts: the first, a summary per interval, the rest of
+    // the count when the state ends, and the next time it begins its first line in full.
+    void aSettledSenderGetsItsCountAndStartsAfresh()
+    {
+        ManualClock clock;
+        RateLimitedLog lines(600s, clock.clock(), QStringLiteral("Left out %1 more lines of [%2] in the last %3 s"));
+        MessageCapture log;
+        const QString partner = QStringLiteral("0123456789abcdef0123456789abcdef");
+        int logged = 0;
+        for (int check = 0; check < 450; ++check) { // 15 minutes of a verdict every 2 s
+            logged += lines.admit(partner) ? 1 : 0;
+            clock.advance(2s);
+        }
+        QCOMPARE(logged, 1);
+        lines.settle(partner);
+        lines.settle(partner); // nothing left to log
+        lines.settle(QStringLiteral("never seen"));
+        QCOMPARE(log.messages(QtWarningMsg),
+                 (QStringList{"Left out 299 more lines of [0123456789abcdef0123456789abcdef] in the last 600 s",
+                              "Left out 150 more lines of [0123456789abcdef0123456789abcdef] in the last 300 s"}));
+        QVERIFY(lines.admit(partner));
+        QVERIFY(!lines.admit(partner));
+    }
+
     void sendersBeyondTheBoundShareOneEntry()
     {
         ManualClock clock;

@@ -436,6 +436,55 @@ private Q_SLOTS:
         QVERIFY(bench->takeAnnouncements().isEmpty());
     }
 
+    // A partner down for 22 minutes: the lines of its verdict, due at every check, come once,
+    // then a summary every 10 minutes and the rest when it is heard again; the next outage,
+    // or this player losing its network meanwhile, is logged in full.
+    void theLinesOfAVerdictThatLastsComeOnceThenASummary()
+    {
+        auto bench = watchingPartner();
+        Events events(bench->heartbeat());
+        heartbeatFromPartner(*bench);
+        check(*bench);
+        MessageCapture log;
+        // The receiver thread started by init logs once, whenever it runs.
+        const auto lines = [&log] { return log.messagesWithout(QStringLiteral(" createHeartBeatReceiver")); };
+        const QStringList downLines{" heartBeat not recevied from :" + QString::fromLatin1(partnerKey),
+                                    "paired device found " + QString::fromLatin1(partnerKey),
+                                    " ID Matched for  " + QString::fromLatin1(partnerKey),
+                                    QStringLiteral("vyxList[j].ip emulation10.43.21.2")};
+        const QString down = QStringLiteral("VYX [10.43.21.2] down, switching the display");
+        const QString summary = "Left out the lines of %1 more down verdicts on [" + QString::fromLatin1(partnerKey)
+                                + "] in the last %2 s";
+        for (int i = 0; i < 3 + 660; ++i) // down at the fourth check after the heartbeat, then 22 minutes
+            check(*bench);
+        heartbeatFromPartner(*bench);
+        check(*bench);
+        QCOMPARE(lines(),
+                 (downLines
+                  + QStringList{down, summary.arg(300).arg(600), summary.arg(300).arg(600), summary.arg(60).arg(122)}));
+        // Every verdict still acts: one switch, LED C amber at each check.
+        const QStringList acts = events.take();
+        QCOMPARE(acts.count("down " + partnerKey.left(4)), 1);
+        QCOMPARE(acts.count("led 2"), 661);
+
+        log.clear();
+        for (int i = 0; i < 4 + 10; ++i) // down again, for 24 s
+            check(*bench);
+        bench->setNetworkPresent(false);
+        for (int i = 0; i < 40; ++i) // judged every 8 s without a network
+            check(*bench);
+        bench->setNetworkPresent(true);
+        for (int i = 0; i < 4; ++i)
+            check(*bench);
+        QCOMPARE(lines(), (downLines + QStringList{down, summary.arg(11).arg(24)}
+                           + QStringList{" heartBeat not recevied from :" + QString::fromLatin1(partnerKey),
+                                         QStringLiteral("VYX is not present in the network"),
+                                         QStringLiteral("LED C:: emitting RED from heartbeat ")}
+                           + QStringList{"Left out the lines of 9 more verdicts without a network on ["
+                                         + QString::fromLatin1(partnerKey) + "] in the last 80 s"}
+                           + downLines));
+    }
+
     void heartbeatCountsOnlyFromTheAddressTheListHolds_data()
     {
         QTest::addColumn<QString>("key");

@@ -127,7 +127,7 @@ private Q_SLOTS:
         QCOMPARE(bench.firmware().ledWrites().value(0).toHex(), sent.toHex());
     }
 
-    void aRequestSendsTheBufferAsItIsWhenItsTurnComes()
+    void requestsPendingTogetherGoOutInOneWriteOfTheBufferAsItIsThen()
     {
         WmiTestBench bench;
         WmiC::WmiController &wmi = bench.controller();
@@ -135,9 +135,11 @@ private Q_SLOTS:
         bench.steps(1);
         wmi.invokeWMIcallForLed(2, LedByte::LAN_PORT_1, SET_UPDATE_LED_GROUP_ATTRIBUTE);
         wmi.invokeWMIcallForLed(3, LedByte::LAN_PORT_2, SET_UPDATE_LED_GROUP_ATTRIBUTE);
+        wmi.invokeWMIcallForLed(1, LedByte::LAN_PORT_1, SET_UPDATE_LED_GROUP_ATTRIBUTE);
         bench.steps(2);
-        const QByteArray all = goldenWith({{28, 1}, {118, 2}, {148, 3}});
-        QCOMPARE(bench.firmware().ledWrites(), QList<QByteArray>({goldenWith({{28, 1}}), all, all}));
+        QCOMPARE(bench.firmware().calls(), QStringList({"102:0", "102:0", "203:1"}));
+        QCOMPARE(bench.firmware().ledWrites(),
+                 QList<QByteArray>({goldenWith({{28, 1}}), goldenWith({{28, 1}, {118, 1}, {148, 3}})}));
     }
 
     void ledCChangesOnlyWhenTheColourDiffers()
@@ -153,9 +155,10 @@ private Q_SLOTS:
                                                         QStringLiteral("LED C::Current State:: 3")}));
         wmi.slotTAddWMICallToChangeLed_C_Color(LED_RED);
         wmi.slotTAddWMICallToChangeLed_C_Color(LED_OFF);
-        bench.steps(3);
-        QCOMPARE(bench.firmware().calls(), QStringList({"102:0", "102:0", "203:1"}));
-        QCOMPARE(bench.firmware().ledWrites(), QList<QByteArray>({goldenBuffer, goldenBuffer}));
+        bench.steps(2);
+        // Red and off again before the write ran: one write, of the last state.
+        QCOMPARE(bench.firmware().calls(), QStringList({"102:0", "203:1"}));
+        QCOMPARE(bench.firmware().ledWrites(), QList<QByteArray>({goldenBuffer}));
         QCOMPARE(int(LEDData::getInst()->getHeartbeatLedColor()), 0);
     }
 };

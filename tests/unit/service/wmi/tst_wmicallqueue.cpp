@@ -111,9 +111,26 @@ private Q_SLOTS:
         QTest::newRow("service calls without a priority are dropped")
             << QStringList{"service 204 1 6", "service 203 3 7", "service 207 0 3", "step 1"} << false << false << false
             << QStringList{"203:1"} << 0;
-        QTest::newRow("LED requests are never merged; the LED query is urgent")
-            << QStringList{"app 204 0", "led 28 1", "led 28 2", "query", "step 4"} << false << false << false
-            << QStringList{"102:0", "102:0", "101:1", "204:0"} << 0;
+        QTest::newRow("LED requests while a write is pending join it; the LED query is urgent")
+            << QStringList{"app 204 0", "led 28 1", "led 88 2", "query", "led 28 2", "step 4"} << false << false
+            << false << QStringList{"102:0", "101:1", "204:0", "203:1"} << 0;
+        QTest::newRow("an LED request after the write ran queues the next one")
+            << QStringList{"led 28 1", "step 1", "led 28 2", "step 1"} << false << false << false
+            << QStringList{"102:0", "102:0"} << 0;
+        // The paired player is down: the switch to the second port is queued.
+        const QStringList takeOver{"primary 5A7D", "down 0123456789abcdef0123456789abcdef"};
+        QTest::newRow("an LED request after a pending take-over waits behind it")
+            << takeOver + QStringList{"led 88 2", "led 28 2", "step 3"} << false << false << false
+            << QStringList{"207:2", "102:0", "203:1"} << 0;
+        QTest::newRow("an LED write pending before the take-over keeps its turn")
+            << QStringList{"led 88 2"} + takeOver + QStringList{"led 28 2", "step 3"} << false << false << false
+            << QStringList{"102:0", "207:2", "203:1"} << 0;
+        QTest::newRow("an LED request after a pending switch back waits behind it, not behind the polls")
+            << QStringList{"step 1", "led 88 1", "step 3"} << true << true << true
+            << QStringList{"203:1", "207:1", "102:0", "203:2"} << 0;
+        QTest::newRow("other urgent calls still run ahead of a switch")
+            << takeOver + QStringList{"query", "step 2"} << false << false << false << QStringList{"101:1", "207:2"}
+            << 0;
     }
 
     void scenarios()
