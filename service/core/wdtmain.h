@@ -2,6 +2,7 @@
 
 #include "connectiontable.h"
 #include "ipc/configcommandbacklog.h"
+#include "ipc/configtoolpresence.h"
 #include "ipc/ipcmessagereceiver.h"
 #include "ipc/ipcsocketsender.h"
 #include "ipc/udpsocket.h"
@@ -50,6 +51,11 @@ public:
     static constexpr int restoreWatchdogConnection = 52;
     // The number under which the bounded backlog hands configuration-tool commands on.
     static constexpr int configToolBacklogConnection = 53;
+    // The numbers under which the tools' commands reach the tool presence, its quiet run ends
+    // the tool-running state, and its record reaches the announcements.
+    static constexpr int configToolPresenceConnection = 54;
+    static constexpr int toolQuietConnection = 55;
+    static constexpr int toolRecordConnection = 56;
 
     // Builds the whole service on first use.
     static WDTMain *getInst();
@@ -89,6 +95,8 @@ private:
     QThread *m_configToolThread = nullptr;
     // Between the endpoint's thread and this one: a LAN flood cannot stall the watchdog's re-arm.
     ipc::ConfigCommandBacklog m_configToolBacklog;
+    // Which tools command this player, and the end of a run whose tool fell silent.
+    ipc::ConfigToolPresence m_configToolPresence;
     ipc::IPCMessageReceiver m_receiver;
     ipc::IPCSocketSender m_sender;
     std::shared_ptr<WatchDogTimer::WatchDogTimerController> m_watchdog;

@@ -121,6 +121,7 @@ void MulticastMessageController::init(bool reset)
 void MulticastMessageController::startSender()
 {
     sender = new MulticastSender(sources.localAddress);
+    sender->setToolRecord(toolRecord);
     senderThread = new QThread;
     sender->moveToThread(senderThread);
     connect(senderThread, &QThread::started, sender, &MulticastSender::sendDatagram, Qt::AutoConnection);
@@ -234,6 +235,13 @@ void MulticastMessageController::setHeartBeatStatus(const PairedInfoStruct &stat
 {
     if (sender)
         sender->setHeartBeatStatus(status);
+}
+
+void MulticastMessageController::setToolRecord(const ConfigToolRecord &record)
+{
+    toolRecord = record;
+    if (sender)
+        sender->setToolRecord(record);
 }
 
 void MulticastMessageController::setPartners(const QHash<QByteArray, quint32> &partners)

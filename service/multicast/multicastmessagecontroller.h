@@ -113,6 +113,9 @@ public Q_SLOTS:
     void onWMICallExecutedForVYXInfo();
     void clearMulticastList();
     void slotConfigToolState(int state);
+    // The configuration tools this player announces (type 4), also by a sender started later;
+    // main thread.
+    void setToolRecord(const ConfigToolRecord &record);
 
 private:
     void startSender();
@@ -148,6 +151,7 @@ private:
     RateLimitedLog listChangeLog{RateLimitedLog::defaultInterval, &std::chrono::steady_clock::now,
                                  QStringLiteral("Left out %1 more vyx list changes of [%2] in the last %3 s")};
 
+    ConfigToolRecord toolRecord; // main thread
     QTimer refreshTimer;
     std::chrono::milliseconds nextReceiverPause{0}; // before the next receiver opens its socket
     // Set in the main thread; read also by updates coming from the WMI worker.

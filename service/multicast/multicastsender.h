@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol/configtoolrecord.h"
 #include "protocol/failoverrecords.h"
 
 #include <QObject>
@@ -15,11 +16,11 @@ class LanUdpSocket;
 namespace multicast {
 
 // Announces this device on the LAN from a thread of its own: type 2, then type 1,
-// 500 ms apart, and in configuration states 6, 9 and 10 also type 3, while the
-// announced record has an address, from the own address and through its interface. The
-// loop occupies its thread, so every call from outside is a direct call under the mutex;
-// the sockets are made, bound and used only by the loop itself, which also carries out a
-// requested rebind.
+// 500 ms apart, in configuration states 6, 9 and 10 also type 3, and type 4 while a
+// configuration tool is named in its tool record, while the announced record has an address,
+// from the own address and through its interface. The loop occupies its thread, so every call
+// from outside is a direct call under the mutex; the sockets are made, bound and used only by
+// the loop itself, which also carries out a requested rebind.
 class MulticastSender : public QObject
 {
     Q_OBJECT
@@ -40,6 +41,8 @@ public:
 
     // Replaces the heartbeat status the type-3 announcement carries.
     void setHeartBeatStatus(const PairedInfoStruct &status);
+    // Replaces the tools the type-4 announcement names; address and key are the announced record's.
+    void setToolRecord(const ConfigToolRecord &record);
     // Clearing it ends the send loop at once.
     void setThreadlive(bool live);
     // Has the loop rebind both sockets to the current local address before its next datagram.
@@ -60,6 +63,7 @@ private:
     void multicastDataToPhase2Devices();
     void multicastDataToPhase3Devices();
     void multicastHBData();
+    void multicastToolDetails();
     void writeToGroups(const QByteArray &datagram);
     // Waits one step; false when the loop is to end.
     bool waitStep(std::unique_lock<std::mutex> &lock);
@@ -71,6 +75,7 @@ private:
     std::condition_variable liveChanged;
     ConfigVYXDetail announced;
     PairedInfoStruct heartBeatStatus;
+    ConfigToolRecord toolRecord;
     int gateState = 0;
     bool live = true;
     bool rebindRequested = true;
