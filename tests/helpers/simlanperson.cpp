@@ -15,8 +15,8 @@ int portTypeCount(const SimLanNode &player, int type)
 QStringList firstDisplayOf(const SimLan &lan, const SimLanNode &player)
 {
     static const QRegularExpression described(QStringLiteral("maker (\\w+), name \"([^\"]*)\", serial \"([^\"]*)\""));
-    const QRegularExpressionMatch match = described.match(QString::fromUtf8(
-        lan.runAsNode(player, player.folder + QStringLiteral("/vesk-simctl"), {QStringLiteral("edid"), QStringLiteral("1")})));
+    const QRegularExpressionMatch match = described.match(QString::fromUtf8(lan.runAsNode(
+        player, player.folder + QStringLiteral("/vesk-simctl"), {QStringLiteral("edid"), QStringLiteral("1")})));
     return match.hasMatch() ? match.capturedTexts().mid(1) : QStringList();
 }
 

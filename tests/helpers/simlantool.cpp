@@ -52,8 +52,17 @@ bool SimLanTool::start(int timeoutMs)
     return id != 0;
 }
 
+bool SimLanTool::raise() const
+{
+    bool raised = false;
+    xdotool::run({QStringLiteral("windowraise"), QString::number(id)}, &raised);
+    return raised;
+}
+
 bool SimLanTool::tickAndStart(int rows, int timeoutMs) const
 {
+    if (!raise())
+        return false;
     for (int row = 0; row < rows; ++row) {
         if (!QTest::qWaitFor([&] { return lightAt(tickBox(row)); }, timeoutMs))
             return false;
@@ -67,8 +76,9 @@ bool SimLanTool::tickAndStart(int rows, int timeoutMs) const
 
 bool SimLanTool::confirmPrimaryDisplays(int timeoutMs) const
 {
-    return QTest::qWaitFor([&] { return lightAt(confirmBox()); }, timeoutMs) && xdotool::click(id, confirmBox(), 1)
-           && QTest::qWaitFor([&] { return nextEnabled(); }, timeoutMs) && xdotool::click(id, nextButton(), 1);
+    return raise() && QTest::qWaitFor([&] { return lightAt(confirmBox()); }, timeoutMs)
+           && xdotool::click(id, confirmBox(), 1) && QTest::qWaitFor([&] { return nextEnabled(); }, timeoutMs)
+           && xdotool::click(id, nextButton(), 1);
 }
 
 QPoint SimLanTool::tickBox(int row)

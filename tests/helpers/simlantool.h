@@ -25,6 +25,8 @@ public:
 
     // Starts the tool and waits for its window; false when it did not show.
     bool start(int timeoutMs = 60000);
+    // Brings the window above any other (another tool's, say), as a person clicks it to the front.
+    bool raise() const;
     // As a person starts a run of the first `rows` players of the discovery table: ticks each
     // row once its box shows, then presses Next once it turns blue. False when a box or Next
     // did not show within the time.

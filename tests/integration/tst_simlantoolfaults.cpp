@@ -81,9 +81,20 @@ class TestSimLanToolFaults : public QObject
         QVERIFY2(tool.confirmPrimaryDisplays(), "new players pass the primary walk");
     }
 
-    // The whole screen once the box has been drawn, then the box dismissed.
-    static void shootAndDismiss(SimLanTool &tool, qulonglong box, const QString &picture)
+    // The box that ends the run comes within the bound and names the player: its picture,
+    // then it is dismissed.
+    static void expectBoxNaming(SimLanTool &tool, const SimLanNode &player, const QElapsedTimer &since, int boundMs,
+                                const QString &picture)
     {
+        const qulonglong box = waitForNotResponding(tool, since, boundMs);
+        QVERIFY2(box != 0, "no box ends the run");
+        shootAndDismiss(tool, box, player, picture);
+    }
+
+    // The box names the player; the whole screen once it has been drawn, then the box dismissed.
+    static void shootAndDismiss(SimLanTool &tool, qulonglong box, const SimLanNode &player, const QString &picture)
+    {
+        QVERIFY2(tool.log().contains(player.address + QStringLiteral(" Not Responding")), "the box names the player");
         QTest::qWait(700);
         QVERIFY(screenshots::saveScreen(picture));
         QVERIFY(xdotool::focusAndKey(box, QStringLiteral("Return")));
@@ -156,11 +167,8 @@ private Q_SLOTS:
         since.start();
         QTest::qWait(8000); // the drawing marks the player once it has been silent a while
         QVERIFY(screenshots::saveScreen(QStringLiteral("faults-ring-walk-backup-dead.png")));
-        const qulonglong box = waitForNotResponding(tool, since, silentBoundMs);
-        QVERIFY2(box != 0, "the walk waits for a dead backup without end");
-        QVERIFY2(tool.log().contains(lan.players().at(backup - 1).address + QStringLiteral(" Not Responding")),
-                 "the box names the dead player");
-        shootAndDismiss(tool, box, QStringLiteral("faults-box-backup-dead-at-ring-walk.png"));
+        expectBoxNaming(tool, lan.players().at(backup - 1), since, silentBoundMs,
+                        QStringLiteral("faults-box-backup-dead-at-ring-walk.png"));
         QVERIFY(lan.stop());
     }
 
@@ -180,12 +188,10 @@ private Q_SLOTS:
         Silenced frozen(lan.players().at(first - 1));
         QElapsedTimer since;
         since.start();
+        QTest::qWait(8000); // the drawing marks the player once it has been silent a while
         QVERIFY(screenshots::saveScreen(QStringLiteral("faults-reboot-notice.png")));
-        const qulonglong box = waitForNotResponding(tool, since, rebootBoundMs);
-        QVERIFY2(box != 0, "the reboot notice stays without end");
-        QVERIFY2(tool.log().contains(lan.players().at(first - 1).address + QStringLiteral(" Not Responding")),
-                 "the box names the frozen player");
-        shootAndDismiss(tool, box, QStringLiteral("faults-box-frozen-at-reboot.png"));
+        expectBoxNaming(tool, lan.players().at(first - 1), since, rebootBoundMs,
+                        QStringLiteral("faults-box-frozen-at-reboot.png"));
         frozen.resume();
         QVERIFY(lan.stop());
     }
@@ -218,9 +224,7 @@ private Q_SLOTS:
         qInfo("%s %lld ms after the kill", passed ? "the walk passed the dead player" : "the box showed",
               since.elapsed());
         QVERIFY2(!passed, "the walk passed a player that was dead");
-        QVERIFY2(tool.log().contains(lan.players().at(1).address + QStringLiteral(" Not Responding")),
-                 "the box names the dead player");
-        shootAndDismiss(tool, box, QStringLiteral("faults-box-player-dead-before-port-check.png"));
+        shootAndDismiss(tool, box, lan.players().at(1), QStringLiteral("faults-box-player-dead-before-port-check.png"));
         QVERIFY(lan.stop());
     }
 

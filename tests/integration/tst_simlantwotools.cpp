@@ -44,14 +44,15 @@ private Q_SLOTS:
         SimLanTool second(lan, lan.bareNodes().at(1));
         QVERIFY2(first.start(), "the first tool shows its window");
         QVERIFY2(second.start(), "the second tool shows its window");
+        QVERIFY(second.raise());
         QTRY_VERIFY_WITH_TIMEOUT(second.lightAt(SimLanTool::tickBox(1)), 60000);
 
         QVERIFY2(first.tickAndStart(2), "the first tool lists both players and takes them");
         for (const SimLanNode &player : lan.players())
             QTRY_COMPARE_WITH_TIMEOUT(deviceState(player, QStringLiteral("ConfigStatus")), QStringLiteral("1"), 60000);
         // Before its own run, the second tool hears of the first one's.
+        QVERIFY(second.raise());
         QTRY_VERIFY_WITH_TIMEOUT(second.warningShownIn(titleBar(second)), patience::busyMachineMs);
-        xdotool::run({QStringLiteral("windowraise"), QString::number(second.window())});
         QTest::qWait(700);
         QVERIFY(screenshots::saveScreen(QStringLiteral("twotools-second-warned-before-its-run.png")));
 
@@ -63,14 +64,14 @@ private Q_SLOTS:
         const int rebootsSecond = simlanperson::waitForRebootAsk(lan, {3 - rebootsFirst}, 180000);
         QVERIFY2(rebootsSecond != 0, "the second player did not ask to reboot");
         // Only the other tool's players' announcements warn a tool: not its own run.
+        QVERIFY(first.raise());
         QVERIFY(!first.warningShownIn(titleBar(first)));
 
         // The second tool's person starts a run on the same players meanwhile.
-        xdotool::run({QStringLiteral("windowraise"), QString::number(second.window())});
         QVERIFY2(second.tickAndStart(2), "the second tool takes both players");
         QVERIFY(lan.rebootPlayer(rebootsSecond));
+        QVERIFY(first.raise());
         QTRY_VERIFY_WITH_TIMEOUT(first.warningShownIn(titleBar(first)), patience::busyMachineMs);
-        xdotool::run({QStringLiteral("windowraise"), QString::number(first.window())});
         QTest::qWait(700);
         QVERIFY(screenshots::saveScreen(QStringLiteral("twotools-first-warned-during-its-run.png")));
 
@@ -81,9 +82,7 @@ private Q_SLOTS:
         QVERIFY(screenshots::saveScreen(QStringLiteral("twotools-first-summary.png")));
         const QString log = first.log();
         QVERIFY2(!log.contains(QStringLiteral("configuration is complete")), "the run was called complete");
-        QVERIFY(first.dataFolder()
-                    .entryList({QStringLiteral("MAVO_TOPOLOGY_*_NOT_STORED.png")}, QDir::Files)
-                    .size()
+        QVERIFY(first.dataFolder().entryList({QStringLiteral("MAVO_TOPOLOGY_*_NOT_STORED.png")}, QDir::Files).size()
                 == 1);
         QVERIFY2(log.contains(QStringLiteral("another configuration tool")), "the summary says why");
         QVERIFY(lan.stop());

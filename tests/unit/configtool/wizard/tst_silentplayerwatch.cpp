@@ -26,8 +26,8 @@ class TestSilentPlayerWatch : public QObject
         auto walk = std::make_unique<WizardWalk>([this] { return now; });
         for (int player = 0; player < 2; ++player)
             announce(*walk, player, 1, DISPLAY_MODE_NORMAL, NOT_CONFIGURED);
-        walk->setConfigurationList({chosen(0, 1, DISPLAY_MODE_NORMAL, NOT_CONFIGURED),
-                                    chosen(1, 1, DISPLAY_MODE_NORMAL, NOT_CONFIGURED)});
+        walk->setConfigurationList(
+            {chosen(0, 1, DISPLAY_MODE_NORMAL, NOT_CONFIGURED), chosen(1, 1, DISPLAY_MODE_NORMAL, NOT_CONFIGURED)});
         walk->moveTo(0);
         walk->setCurrentState(state);
         return walk;

@@ -182,6 +182,32 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(listener.types().contains(3), patience::busyMachineMs);
     }
 
+    // The tools the player names go out as type 4, with the player's own address and key,
+    // only while it names one.
+    void toolRecordWhileItNamesATool()
+    {
+        MulticastListener listener;
+        RunningSender running(addressSource(), std::chrono::milliseconds(MulticastSender::stepMs), ownRecord());
+        QTRY_VERIFY_WITH_TIMEOUT(listener.types().count(2) >= 2, patience::busyMachineMs);
+        QCOMPARE(listener.types().count(4), 0);
+
+        ConfigToolRecord tools;
+        tools.runningTool = ipv4(QStringLiteral("10.43.21.201"));
+        tools.commandingTool = tools.runningTool;
+        running.sender->setToolRecord(tools);
+        QTRY_VERIFY_WITH_TIMEOUT(listener.types().contains(4), patience::busyMachineMs);
+        ConfigToolRecord expected = tools;
+        expected.ip = ipv4(multicastlink::firstAddress);
+        expected.setKey(keyA);
+        QCOMPARE(lastOfType(listener.heard(), 4).data.toHex(), announcement::encodeToolDetails(expected).toHex());
+
+        running.sender->setToolRecord(ConfigToolRecord());
+        QTest::qWait(2 * MulticastSender::stepMs);
+        listener.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(listener.types().count(2) >= 2, patience::busyMachineMs);
+        QCOMPARE(listener.types().count(4), 0);
+    }
+
     void rebindMovesToTheNewAddressAndPort()
     {
         MessageCapture log;
