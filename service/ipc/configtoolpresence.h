@@ -29,8 +29,7 @@ public:
     // A tool that sent a command within this long is at work on the player.
     static constexpr std::chrono::seconds commandingWindow{30};
     static constexpr int checkIntervalMs = 1000;
-    static constexpr char quietText[] =
-        "No command from a configuration tool for %d s: leaving the tool-running state";
+    static constexpr char quietText[] = "No command from a configuration tool for %d s: leaving the tool-running state";
 
     // toolRunning: the stored tool-running state (ConfigStatus 1).
     explicit ConfigToolPresence(std::function<bool()> toolRunning, Clock clock = &std::chrono::steady_clock::now,
@@ -58,10 +57,10 @@ private:
     const Clock clock;
     QTimer timer;
     std::chrono::steady_clock::time_point lastCommandAt; // of any tool; the service's start before the first
-    quint32 runner = 0;    // sent the last state 8
-    quint32 commander = 0; // sent the last command, within commandingWindow
-    quint32 tables = 0;    // sent what the player holds as its pair table and display ids
-    ConfigToolRecord current; // as last published
+    quint32 runner = 0;                                  // sent the last state 8
+    quint32 commander = 0;                               // sent the last command, within commandingWindow
+    quint32 tables = 0;                                  // sent what the player holds as its pair table and display ids
+    ConfigToolRecord current;                            // as last published
     bool published = false;
 };
 
