@@ -8,19 +8,27 @@
 #include <algorithm>
 #include <utility>
 
-ToolPresenceWatch::ToolPresenceWatch(OwnAddress ownAddress, Clock clock, QObject *parent)
-    : QObject(parent), ownAddress(std::move(ownAddress)), clock(std::move(clock))
+ToolPresenceWatch::ToolPresenceWatch(OwnAddresses ownAddresses, Clock clock, QObject *parent)
+    : QObject(parent), ownAddresses(std::move(ownAddresses)), clock(std::move(clock)), own(this->ownAddresses())
 {
     timer.setInterval(checkIntervalMs);
-    connect(&timer, &QTimer::timeout, this, &ToolPresenceWatch::check);
+    connect(&timer, &QTimer::timeout, this, [this] {
+        own = this->ownAddresses();
+        check();
+    });
     timer.start();
 }
 
-bool ToolPresenceWatch::isLocalAddress(quint32 address)
+QList<quint32> ToolPresenceWatch::localAddresses()
 {
-    const QHostAddress wanted(address);
-    const QList<QHostAddress> own = QNetworkInterface::allAddresses();
-    return own.contains(wanted);
+    QList<quint32> addresses;
+    for (const QHostAddress &address : QNetworkInterface::allAddresses()) {
+        bool isIPv4 = false;
+        const quint32 ipv4 = address.toIPv4Address(&isIPv4);
+        if (isIPv4)
+            addresses << ipv4;
+    }
+    return addresses;
 }
 
 quint32 ToolPresenceWatch::otherToolOf(const ConfigToolRecord &record) const

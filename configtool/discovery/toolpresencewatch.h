@@ -22,17 +22,17 @@ class ToolPresenceWatch : public QObject
 
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
-    // Whether an address (IPv4, host order) is one of this host's own.
-    using OwnAddress = std::function<bool(quint32)>;
+    // This host's own IPv4 addresses (host order); read again once a second.
+    using OwnAddresses = std::function<QList<quint32>()>;
     // Players announce themselves every 1 to 2 s: a few lost announcements do not end a sighting.
     static constexpr std::chrono::seconds holdFor{10};
     static constexpr int checkIntervalMs = 1000;
 
-    explicit ToolPresenceWatch(OwnAddress ownAddress = &isLocalAddress, Clock clock = &std::chrono::steady_clock::now,
-                               QObject *parent = nullptr);
+    explicit ToolPresenceWatch(OwnAddresses ownAddresses = &localAddresses,
+                               Clock clock = &std::chrono::steady_clock::now, QObject *parent = nullptr);
 
-    static bool isLocalAddress(quint32 address);
-    bool isOwn(quint32 address) const { return ownAddress(address); }
+    static QList<quint32> localAddresses();
+    bool isOwn(quint32 address) const { return own.contains(address); }
 
     // Another tool at work on a player: both addresses.
     struct Sighting {
@@ -61,8 +61,9 @@ private:
         std::chrono::steady_clock::time_point at;
     };
 
-    const OwnAddress ownAddress;
+    const OwnAddresses ownAddresses;
     const Clock clock;
+    QList<quint32> own; // as last read
     QTimer timer;
     QHash<quint32, Heard> lastHeard; // by player address; players that named another tool only
     QString shown;                   // the warning as last told

@@ -92,6 +92,11 @@ QPoint SimLanTool::nextButton() const
     return QPoint(frame.width() - 71, frame.height() - 39);
 }
 
+QPoint SimLanTool::resetButton() const
+{
+    return nextButton() - QPoint(106, 0);
+}
+
 QPoint SimLanTool::trayButton() const
 {
     return QPoint(xdotool::geometry(id).width() - 71, 17);

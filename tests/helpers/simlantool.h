@@ -46,6 +46,8 @@ public:
     // The box under the primary page's text that confirms the primary displays.
     static QPoint confirmBox() { return QPoint(70, 322); }
     QPoint nextButton() const;
+    // Reset, left of Next on the discovery page.
+    QPoint resetButton() const;
     QPoint trayButton() const;
     // The window shows something light there: a tick box of the discovery table, say.
     bool lightAt(const QPoint &at) const { return lightAt(id, at); }

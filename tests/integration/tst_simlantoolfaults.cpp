@@ -15,6 +15,8 @@
 #include "simlanwindow.h"
 #include "xdotool.h"
 
+#include "protocol/ledrecords.h"
+
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QRegularExpression>
@@ -272,6 +274,55 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(serviceLog(survivor).contains(QStringLiteral("Configuration tool is stopped")),
                                  patience::busyMachineMs);
         QVERIFY(SimLanWindow::shoot(QStringLiteral("faults-switch-free-after-300-s.png")));
+        QVERIFY(lan.stop());
+    }
+
+    // A configured pair; the tool's person resets one player (ticked alone, Reset): it holds no
+    // pair table any more and sends no heartbeats, but it is alive and shows its own display.
+    // Its backup leaves that display to it; when the player falls silent the backup covers
+    // it, and gives the display back once the player is up again, still without a pair table.
+    void aPartnerWithoutAPairTableKeepsItsDisplay()
+    {
+        SimLan lan(2, 1, {QStringLiteral("--configured")});
+        QVERIFY2(lan.isUp(), qPrintable(lan.error()));
+        QVERIFY(settled(lan, {1, 2}));
+        SimLanTool tool(lan, lan.bareNodes().first());
+        QVERIFY2(tool.start(), "the tool shows its window");
+        QTRY_VERIFY_WITH_TIMEOUT(tool.lightAt(SimLanTool::tickBox(1)), 60000);
+        QVERIFY(xdotool::click(tool.window(), SimLanTool::tickBox(0), 1));
+        QVERIFY(xdotool::click(tool.window(), tool.resetButton(), 1));
+        static const QRegularExpression resetLine(QStringLiteral("Send reset VYX message for IP \\[([0-9.]+)\\]"));
+        QRegularExpressionMatch reset;
+        QTRY_VERIFY_WITH_TIMEOUT((reset = resetLine.match(tool.log())).hasMatch(), patience::busyMachineMs);
+        const SimLanNode &partner = lan.players().at(reset.captured(1) == lan.players().at(0).address ? 0 : 1);
+        const SimLanNode &backup = lan.players().at(partner.index == 1 ? 1 : 0);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            serviceLog(partner).contains(QStringLiteral("Setting VYX Configuration State to [10]")),
+            patience::busyMachineMs);
+        const qint64 resetNs = monotonicNs();
+        QVERIFY(screenshots::saveScreen(QStringLiteral("faults-partner-reset.png")));
+
+        // Its last heartbeat is well over 7 s ago once the backup has polled its second port
+        // twice after 20 s (one call every 5 s): a take-over would have been switched by then.
+        const qint64 judgedNs = resetNs + 20000000000LL;
+        QTRY_VERIFY_WITH_TIMEOUT(hotPlugReadsOf(backup, 2, judgedNs).size() >= 2, 90000);
+        QVERIFY2(switchesTo(backup, 2, resetNs).isEmpty(),
+                 qPrintable(QStringLiteral("player %1 took the display of player %2, alive without a pair table\n")
+                                .arg(backup.index)
+                                .arg(partner.index)
+                            + failoverTrail(backup)));
+
+        // Silent, it is covered; up again, it gets its display back.
+        QVERIFY(lan.killService(partner.index));
+        const qint64 killedNs = monotonicNs();
+        QTRY_VERIFY2_WITH_TIMEOUT(!switchesTo(backup, 2, killedNs).isEmpty(), qPrintable(failoverTrail(backup)), 90000);
+        QVERIFY(lan.startService(partner.index));
+        const qint64 startedNs = monotonicNs();
+        QTRY_VERIFY2_WITH_TIMEOUT(!switchesTo(backup, 1, startedNs).isEmpty(), qPrintable(failoverTrail(backup)),
+                                  120000);
+        qInfo("the backup gave the display back %lld ms after the partner's service started",
+              (switchesTo(backup, 1, startedNs).first() - startedNs) / 1000000);
+        QTRY_COMPARE_WITH_TIMEOUT(heartbeatLed(backup), int(LED_NORMAL), patience::busyMachineMs);
         QVERIFY(lan.stop());
     }
 };

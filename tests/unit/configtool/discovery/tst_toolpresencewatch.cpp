@@ -43,7 +43,7 @@ private Q_SLOTS:
 
     void warnsOfOtherToolsOnly()
     {
-        ToolPresenceWatch watch([](quint32 a) { return a == thisTool; }, [this] { return now; });
+        ToolPresenceWatch watch([] { return QList<quint32>{thisTool}; }, [this] { return now; });
         QSignalSpy changed(&watch, &ToolPresenceWatch::warningChanged);
         watch.hear(record(11, thisTool, thisTool, address(8)));
         QCOMPARE(watch.warning(), QString());
@@ -69,7 +69,7 @@ private Q_SLOTS:
     // A sighting stands for 10 s after it was heard, then the warning goes by itself.
     void aSightingLastsTenSeconds()
     {
-        ToolPresenceWatch watch([](quint32 a) { return a == thisTool; }, [this] { return now; });
+        ToolPresenceWatch watch([] { return QList<quint32>{thisTool}; }, [this] { return now; });
         QSignalSpy changed(&watch, &ToolPresenceWatch::warningChanged);
         watch.hear(record(11, address(8), address(8)));
         QCOMPARE(changed.size(), 1);

@@ -697,11 +697,14 @@ void WizardWindowTest::summaryOfARun()
     } else {
         // The wizard waits for the player's last announcements, and says so.
         Dialog *box = notice();
-        QTRY_VERIFY_WITH_TIMEOUT(
-            box->isVisible()
-                && box->findChild<QLabel *>("label")->text()
-                       == QStringLiteral("Checking that every VYX\nhas stored its displays (up to 30 s)"),
-            patience::busyMachineMs);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                announceRing();
+                return box->isVisible()
+                       && box->findChild<QLabel *>("label")->text()
+                              == QStringLiteral("Checking that every VYX\nhas stored its displays (up to 30 s)");
+            },
+            patience::busyMachineMs));
         QCOMPARE(page(), QStringLiteral("pageFailOverConfigure"));
         QVERIFY(screenshots::saveScreen(QStringLiteral("checking-the-players.png")));
         // Time passes for the check, a second per look, while the players' acknowledgements
