@@ -15,5 +15,5 @@ QByteArray ConfigToolRecord::keyText() const
 bool ConfigToolRecord::operator==(const ConfigToolRecord &other) const
 {
     return ip == other.ip && runningTool == other.runningTool && commandingTool == other.commandingTool
-           && tablesTool == other.tablesTool && keyText() == other.keyText();
+           && tablesTool == other.tablesTool && pairTableHeld == other.pairTableHeld && keyText() == other.keyText();
 }

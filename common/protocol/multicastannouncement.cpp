@@ -71,6 +71,7 @@ QByteArray encodeToolDetails(const ConfigToolRecord &record)
     writer.put(record.runningTool);
     writer.put(record.commandingTool);
     writer.put(record.tablesTool);
+    writer.put(record.pairTableHeld);
     writer.putBytes(record.key, VYX_KEY_FIELD_SIZE);
     return writer.take();
 }
@@ -138,6 +139,7 @@ std::optional<ConfigToolRecord> decodeToolDetails(const QByteArray &datagram)
     reader.read(record.runningTool);
     reader.read(record.commandingTool);
     reader.read(record.tablesTool);
+    reader.read(record.pairTableHeld);
     readTextField(reader, record.key);
     return record;
 }

@@ -44,7 +44,10 @@ WDTMain *WDTMain::existingInst()
     return s_instance;
 }
 
-WDTMain::WDTMain() : QObject(nullptr), m_configToolPresence([] { return store()->getConfigToolStatus() == 1; })
+WDTMain::WDTMain()
+    : QObject(nullptr),
+      m_configToolPresence([] { return store()->getConfigToolStatus() == 1; },
+                           [] { return !store()->getConfiguredPairedInfoSaved().isEmpty(); })
 {
     qInfo("Start");
     store()->removeStaleTemporaryFiles();

@@ -31,8 +31,13 @@ bool setsTables(const ConfigSocketMessageFormatCommand &command, std::optional<q
 
 } // namespace
 
-ConfigToolPresence::ConfigToolPresence(std::function<bool()> toolRunning, Clock clock, QObject *parent)
-    : QObject(parent), toolRunning(std::move(toolRunning)), clock(std::move(clock)), lastCommandAt(this->clock())
+ConfigToolPresence::ConfigToolPresence(std::function<bool()> toolRunning, std::function<bool()> pairTableHeld,
+                                       Clock clock, QObject *parent)
+    : QObject(parent),
+      toolRunning(std::move(toolRunning)),
+      pairTableHeld(std::move(pairTableHeld)),
+      clock(std::move(clock)),
+      lastCommandAt(this->clock())
 {
     timer.setInterval(checkIntervalMs);
     connect(&timer, &QTimer::timeout, this, &ConfigToolPresence::check);
@@ -73,6 +78,7 @@ void ConfigToolPresence::publish()
     next.runningTool = toolRunning() ? runner : 0;
     next.commandingTool = commander;
     next.tablesTool = tables;
+    next.pairTableHeld = pairTableHeld() ? 1 : 0;
     if (published && next == current)
         return;
     current = next;

@@ -31,15 +31,16 @@ public:
     static constexpr int checkIntervalMs = 1000;
     static constexpr char quietText[] = "No command from a configuration tool for %d s: leaving the tool-running state";
 
-    // toolRunning: the stored tool-running state (ConfigStatus 1).
-    explicit ConfigToolPresence(std::function<bool()> toolRunning, Clock clock = &std::chrono::steady_clock::now,
-                                QObject *parent = nullptr);
+    // toolRunning: the stored tool-running state (ConfigStatus 1); pairTableHeld: the player holds
+    // a pair table, stored or handed over by a tool.
+    ConfigToolPresence(std::function<bool()> toolRunning, std::function<bool()> pairTableHeld,
+                       Clock clock = &std::chrono::steady_clock::now, QObject *parent = nullptr);
 
     // The tools as they stand: the record's address and key are the announcer's to fill in.
     ConfigToolRecord record() const { return current; }
 
 Q_SIGNALS:
-    // The record changed; also once at the first check.
+    // The record changed; also once at the first check. Looked at once a second.
     void recordChanged(ConfigToolRecord record);
     // No tool command for quietLimit while the tool-running state holds: the player leaves it.
     void toolQuiet();
@@ -54,6 +55,7 @@ private:
     void publish();
 
     const std::function<bool()> toolRunning;
+    const std::function<bool()> pairTableHeld;
     const Clock clock;
     QTimer timer;
     std::chrono::steady_clock::time_point lastCommandAt; // of any tool; the service's start before the first

@@ -3,6 +3,7 @@
 #include "incorrectconnectionwatch.h"
 #include "multicastreceiver.h"
 #include "multicastsender.h"
+#include "partnersightings.h"
 #include "vyxdevicelist.h"
 
 #include "logger/ratelimitedlog.h"
@@ -91,6 +92,9 @@ public:
     QList<ConfigVYXDetail> getPartnerRecords() const;
     // The address the list holds for the key, 0 when none.
     quint32 listedAddressOf(const QByteArray &key) const;
+    // The partners that showed, within the last `within`, their own display and that they hold
+    // no pair table (PartnerSightings).
+    QSet<QByteArray> partnersShowingTheirDisplayWithoutPairTable(std::chrono::seconds within) const;
     // Whether players show one another's displays now (IncorrectConnectionWatch).
     bool hasIncorrectConnection() const;
     void setHeartBeatStatus(const PairedInfoStruct &status);
@@ -109,6 +113,7 @@ Q_SIGNALS:
 public Q_SLOTS:
     // Receiver thread.
     void onVYXInfoRecived(ConfigVYXDetail vyxinfo);
+    void onToolRecordRecived(ConfigToolRecord record);
     void refreshConnection();
     void onWMICallExecutedForVYXInfo();
     void clearMulticastList();
@@ -138,8 +143,9 @@ private:
     QThread *senderThread = nullptr;
     MulticastSender *sender = nullptr; // lives in senderThread, deleted when it finishes
 
-    mutable QMutex listMutex; // guards the five below (the receiver thread merges)
+    mutable QMutex listMutex; // guards the six below (the receiver thread merges)
     VyxDeviceList deviceList{maxVyxListSize, strangerAgeLimit};
+    PartnerSightings sightings;
     IncorrectConnectionWatch incorrectConnection;
     QList<ConfigVYXDetail> published; // the list as last published
     std::optional<std::chrono::steady_clock::time_point> publishedAt;

@@ -120,7 +120,7 @@ void MulticastSender::sendDatagram()
             if (!waitStep(lock))
                 break;
         }
-        if (toolRecord.namesATool()) {
+        if (toolRecord.worthAnnouncing()) {
             multicastToolDetails();
             waitStep(lock);
         }

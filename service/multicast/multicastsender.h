@@ -15,12 +15,12 @@ class LanUdpSocket;
 
 namespace multicast {
 
-// Announces this device on the LAN from a thread of its own: type 2, then type 1,
-// 500 ms apart, in configuration states 6, 9 and 10 also type 3, and type 4 while a
-// configuration tool is named in its tool record, while the announced record has an address,
-// from the own address and through its interface. The loop occupies its thread, so every call
-// from outside is a direct call under the mutex; the sockets are made, bound and used only by
-// the loop itself, which also carries out a requested rebind.
+// Announces this device on the LAN from a thread of its own: type 2, then type 1, in
+// configuration states 6, 9 and 10 also type 3, then its tool record (type 4) unless it names
+// no tool and the player holds a pair table, 500 ms apart, while the announced record has an
+// address, from the own address and through its interface. The loop occupies its thread, so
+// every call from outside is a direct call under the mutex; the sockets are made, bound and used
+// only by the loop itself, which also carries out a requested rebind.
 class MulticastSender : public QObject
 {
     Q_OBJECT
@@ -41,7 +41,8 @@ public:
 
     // Replaces the heartbeat status the type-3 announcement carries.
     void setHeartBeatStatus(const PairedInfoStruct &status);
-    // Replaces the tools the type-4 announcement names; address and key are the announced record's.
+    // Replaces the type-4 announcement's tools and pair-table flag; address and key are the
+    // announced record's.
     void setToolRecord(const ConfigToolRecord &record);
     // Clearing it ends the send loop at once.
     void setThreadlive(bool live);

@@ -127,7 +127,7 @@ private Q_SLOTS:
         QCOMPARE(received->pairedKey(), keyB);
     }
 
-    // Type 4: address, the three tools, key; 53 bytes.
+    // Type 4: address, the three tools, the pair table held, key; 57 bytes.
     void toolDetailsLayout()
     {
         ConfigToolRecord record;
@@ -135,15 +135,16 @@ private Q_SLOTS:
         record.runningTool = 0x0A0B0C0D;
         record.commandingTool = 0;
         record.tablesTool = 0x01020304;
+        record.pairTableHeld = 1;
         record.setKey(keyA);
         const QByteArray expected = le(4) + QByteArray::fromHex("0A01A8C0") + QByteArray::fromHex("0D0C0B0A") + le(0)
-                                    + QByteArray::fromHex("04030201") + keyA + zeros(1);
+                                    + QByteArray::fromHex("04030201") + le(1) + keyA + zeros(1);
         QCOMPARE(announcement::encodeToolDetails(record).toHex(), expected.toHex());
         QCOMPARE(expected.size(), announcement::TOOL_DETAILS_SIZE);
         const auto received = announcement::decodeToolDetails(expected + "trailing");
         QVERIFY(received);
         QVERIFY(*received == record);
-        QVERIFY(!announcement::decodeToolDetails(expected.left(52)));
+        QVERIFY(!announcement::decodeToolDetails(expected.left(56)));
         QVERIFY(!announcement::decodeToolDetails(le(3) + expected.mid(4)));
         QVERIFY(!announcement::decodeDevice(expected));
         QVERIFY(!announcement::decodeHeartbeatDetails(expected + zeros(30)));

@@ -170,9 +170,9 @@ private Q_SLOTS:
         record.tablesTool = vyxrecord::ipv4("10.43.21.202");
         record.setKey(keyA);
         const QByteArray whole = announcement::encodeToolDetails(record);
-        QTest::newRow("53 bytes") << whole << QString();
-        QTest::newRow("52 bytes") << whole.left(52)
-                                  << "Multicast datagram of 52 bytes from [10.43.21.2] is too short; dropped";
+        QTest::newRow("57 bytes") << whole << QString();
+        QTest::newRow("56 bytes") << whole.left(56)
+                                  << "Multicast datagram of 56 bytes from [10.43.21.2] is too short; dropped";
         record.ip = vyxrecord::ipv4("10.43.21.11");
         QTest::newRow("another player's record")
             << announcement::encodeToolDetails(record)

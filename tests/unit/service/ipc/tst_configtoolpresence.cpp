@@ -1,5 +1,6 @@
 // What a player announces of the configuration tools that command it (the tool whose run it
-// is in, the tool that commanded it lately, the tool whose tables it holds), and the end of
+// is in, the tool that commanded it lately, the tool whose tables it holds, and whether it
+// holds a pair table at all), and the end of
 // a run whose tool fell silent: on a clock of the test's, with the tool-running state as the
 // test sets it.
 
@@ -57,10 +58,12 @@ class TestConfigToolPresence : public QObject
 
     std::chrono::steady_clock::time_point now{};
     bool running = false;
+    bool tableHeld = false;
 
     std::unique_ptr<ipc::ConfigToolPresence> makePresence()
     {
-        return std::make_unique<ipc::ConfigToolPresence>([this] { return running; }, [this] { return now; });
+        return std::make_unique<ipc::ConfigToolPresence>([this] { return running; }, [this] { return tableHeld; },
+                                                         [this] { return now; });
     }
 
 private Q_SLOTS:
@@ -69,6 +72,7 @@ private Q_SLOTS:
     {
         now = {};
         running = false;
+        tableHeld = false;
     }
 
     // The record follows the commands: a start names its tool as the run's, until the run
@@ -111,6 +115,11 @@ private Q_SLOTS:
         const qsizetype published = changed.size();
         presence->check();
         QCOMPARE(changed.size(), published);
+        // Whether the player holds a pair table goes with the record too.
+        QCOMPARE(presence->record().pairTableHeld, 0);
+        tableHeld = true;
+        presence->check();
+        QCOMPARE(changed.last().first().value<ConfigToolRecord>().pairTableHeld, 1);
     }
 
     // A player in the tool-running state that hears no tool command for 300 s leaves it, once,
