@@ -254,12 +254,13 @@ private Q_SLOTS:
 
         SimLanWindow window(lan, survivor);
         QVERIFY2(window.start(), "the application shows its window");
+        QVERIFY(window.clickTab(2));
+        // What the tab shows under the switch, as the application logs it: the person only looks.
         const bool saysWhy = QTest::qWaitFor(
             [&] {
                 return serviceLog(survivor).contains(QStringLiteral("A configuration tool is configuring this player"));
             },
             patience::busyMachineMs);
-        QVERIFY(window.clickTab(2));
         QVERIFY(SimLanWindow::shoot(QStringLiteral("faults-switch-locked-while-a-tool-runs.png")));
 
         const bool left = QTest::qWaitFor(
