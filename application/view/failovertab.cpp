@@ -46,6 +46,7 @@ FailoverTab::FailoverTab(Ui_MainWindow &form, Ui_PFOdialog &dialogForm, QDialog 
       addressSource(std::move(ownAddress))
 {
     connect(ui.enablePlayerFailover, &QCheckBox::clicked, this, &FailoverTab::on_enablePlayerFailover_clicked);
+    ui.switchLockedReason->hide(); // shown while the switch is locked
 }
 
 FailoverTab::~FailoverTab() = default;
@@ -79,6 +80,8 @@ void FailoverTab::removeFailoverControls(Ui_MainWindow &form)
     form.enablePlayerFailover = nullptr;
     delete form.EnablePlayerFailover;
     form.EnablePlayerFailover = nullptr;
+    delete form.switchLockedReason;
+    form.switchLockedReason = nullptr;
     form.verticalLayout->removeItem(form.PlayerFailoverlayout);
     delete form.PlayerFailoverlayout;
     form.PlayerFailoverlayout = nullptr;
@@ -135,6 +138,18 @@ void FailoverTab::lockSwitch(bool locked)
     if (locked)
         ui.enablePlayerFailover->setChecked(true);
     ui.EnablePlayerFailover->setEnabled(!locked);
+    // A switch that takes no click says why, beside it and over it.
+    const QString reason = locked ? ui.switchLockedReason->text() : QString();
+    ui.switchLockedReason->setVisible(locked);
+    ui.enablePlayerFailover->setToolTip(reason);
+    ui.EnablePlayerFailover->setToolTip(reason);
+    if (locked == switchLocked)
+        return;
+    switchLocked = locked;
+    if (locked)
+        qInfo("Player failover switch locked: %s", qUtf8Printable(reason));
+    else
+        qInfo("Player failover switch free again");
 }
 
 void FailoverTab::OnShowHDMIPortMessage(int index)

@@ -80,6 +80,7 @@ private:
     FailoverPageData &data;
     AddressSource addressSource;
     bool isConfigToolRunning = false;
+    bool switchLocked = false; // as last logged
     std::unique_ptr<QMessageBox> incorrectConnectionBox;
 };
 

@@ -61,4 +61,11 @@ bool acceptHeartbeatDetails(const PairedInfoStruct &status, const QHostAddress &
            && (pairedKey.isEmpty() || hasWellFormedKey(what, pairedKey, status.ip, source, dropLog));
 }
 
+bool acceptToolDetails(const ConfigToolRecord &record, const QHostAddress &source, RateLimitedLog *dropLog)
+{
+    const char what[] = "Configuration tool record";
+    return cameFromAnnouncedAddress(what, record.ip, source, dropLog)
+           && hasWellFormedKey(what, record.keyText(), record.ip, source, dropLog);
+}
+
 } // namespace announcement

@@ -5,6 +5,7 @@
 // only when it arrived over IPv4 from that very address and names its player by a
 // VyxUid. Both programs read the groups through these rules, so they cannot drift apart.
 
+#include "configtoolrecord.h"
 #include "failoverrecords.h"
 
 #include <QHostAddress>
@@ -26,5 +27,9 @@ bool acceptDevice(ConfigVYXDetail &device, const QHostAddress &source, RateLimit
 // SelfVyxKey must be a VyxUid and PairedVYXKey one or empty (no partner known yet).
 bool acceptHeartbeatDetails(const PairedInfoStruct &status, const QHostAddress &source,
                             RateLimitedLog *dropLog = nullptr);
+
+// A type-4 announcement: whether to take it. Its address is the announcing player's and its key
+// a VyxUid.
+bool acceptToolDetails(const ConfigToolRecord &record, const QHostAddress &source, RateLimitedLog *dropLog = nullptr);
 
 } // namespace announcement

@@ -1,5 +1,6 @@
 #include "metatypes.h"
 
+#include "configtoolrecord.h"
 #include "edidrecord.h"
 #include "failoverrecords.h"
 #include "ipcpayloads.h"
@@ -26,6 +27,7 @@ void registerMetaTypes()
     qRegisterMetaType<PairedInfoStruct>("PairedInfoStruct");
     qRegisterMetaType<QList<PairedInfoStruct>>("QList<PairedInfoStruct>");
     qRegisterMetaType<ConfigVYXDetail>("ConfigVYXDetail");
+    qRegisterMetaType<ConfigToolRecord>("ConfigToolRecord");
     qRegisterMetaType<QList<ConfigVYXDetail>>("QList<ConfigVYXDetail>");
     qRegisterMetaType<st_edidDetail>("st_edidDetail");
     qRegisterMetaType<QList<int>>("QList<int>");

@@ -63,6 +63,19 @@ QByteArray encodeHeartbeatDetails(const PairedInfoStruct &status)
     return writer.take();
 }
 
+QByteArray encodeToolDetails(const ConfigToolRecord &record)
+{
+    wire::Writer writer(TOOL_DETAILS_SIZE);
+    writer.put(qint32(TOOL_DETAILS));
+    writer.put(record.ip);
+    writer.put(record.runningTool);
+    writer.put(record.commandingTool);
+    writer.put(record.tablesTool);
+    writer.put(record.pairTableHeld);
+    writer.putBytes(record.key, VYX_KEY_FIELD_SIZE);
+    return writer.take();
+}
+
 std::optional<qint32> typeOf(const QByteArray &datagram)
 {
     wire::Reader reader(datagram);
@@ -111,6 +124,24 @@ std::optional<PairedInfoStruct> decodeHeartbeatDetails(const QByteArray &datagra
     readTextField(reader, status.SelfVyxKey);
     readTextField(reader, status.PairedVYXKey);
     return status;
+}
+
+std::optional<ConfigToolRecord> decodeToolDetails(const QByteArray &datagram)
+{
+    if (typeOf(datagram) != TOOL_DETAILS || datagram.size() < TOOL_DETAILS_SIZE)
+        return std::nullopt;
+
+    wire::Reader reader(datagram);
+    qint32 skippedType = 0;
+    ConfigToolRecord record;
+    reader.read(skippedType);
+    reader.read(record.ip);
+    reader.read(record.runningTool);
+    reader.read(record.commandingTool);
+    reader.read(record.tablesTool);
+    reader.read(record.pairTableHeld);
+    readTextField(reader, record.key);
+    return record;
 }
 
 } // namespace announcement

@@ -5,6 +5,7 @@
 // first int32 and the number of display fields follows from the datagram's length.
 // Integers travel in the sender's host order.
 
+#include "configtoolrecord.h"
 #include "failoverrecords.h"
 
 #include <QByteArray>
@@ -21,11 +22,13 @@ enum Type : qint32 {
     DEVICE = 1,            // vyx_multicast_message: the device without its host name
     SYSTEM_DETAILS = 2,    // vyx_multicast_systemdetails: the device with its host name
     HEARTBEAT_DETAILS = 3, // vyx_multicast_heartbeatdetails: heartbeat status of the sender's pairing
+    TOOL_DETAILS = 4,      // how configuration tools left the sender (ConfigToolRecord)
 };
 
 inline constexpr qsizetype DEVICE_FIXED_SIZE = 53;
 inline constexpr qsizetype SYSTEM_DETAILS_FIXED_SIZE = 86;
 inline constexpr qsizetype HEARTBEAT_DETAILS_SIZE = 78;
+inline constexpr qsizetype TOOL_DETAILS_SIZE = 57;
 inline constexpr qsizetype DISPLAY_FIELD_SIZE = 256;
 
 // Types 1 and 2: the fixed part, then one 256-byte field per display string (cut to
@@ -34,6 +37,10 @@ QByteArray encodeDevice(const ConfigVYXDetail &device);
 QByteArray encodeSystemDetails(const ConfigVYXDetail &device);
 // Type 3, always 78 bytes: status, address, SelfVyxKey, PairedVYXKey.
 QByteArray encodeHeartbeatDetails(const PairedInfoStruct &status);
+
+// Type 4, always 57 bytes: address, running tool, commanding tool, tables' tool, pair table held,
+// key. Receivers that know only types 1 to 3 pass it by.
+QByteArray encodeToolDetails(const ConfigToolRecord &record);
 
 // The type field; nothing for a datagram shorter than it.
 std::optional<qint32> typeOf(const QByteArray &datagram);
@@ -47,5 +54,9 @@ std::optional<ConfigVYXDetail> decodeDevice(const QByteArray &datagram);
 // A type-3 announcement as the sender's pairing record; keys read as in decodeDevice.
 // Nothing for other types or fewer than 78 bytes; bytes after the 78th are ignored.
 std::optional<PairedInfoStruct> decodeHeartbeatDetails(const QByteArray &datagram);
+
+// A type-4 announcement; the key is read as in decodeDevice. Nothing for other types or fewer
+// than 57 bytes; bytes after the 57th are ignored.
+std::optional<ConfigToolRecord> decodeToolDetails(const QByteArray &datagram);
 
 } // namespace announcement

@@ -81,10 +81,10 @@ void VyxConfigurationHandler::UpdateEdid(VYXData &vyx, EdidType type, QString ed
         channel()->sendMessageToManageEdid(int(vyx.getIp()), edid, type);
 }
 
-void VyxConfigurationHandler::updateVYXState(int vyxip, MAVO_STATE state)
+quint32 VyxConfigurationHandler::updateVYXState(int vyxip, MAVO_STATE state)
 {
     qInfo("Setting MAVO ip[%s] State[%d]", qUtf8Printable(QHostAddress(quint32(vyxip)).toString()), int(state));
-    channel()->sendMessageToUpdateState(vyxip, state);
+    return channel()->sendMessageToUpdateState(vyxip, state);
 }
 
 void VyxConfigurationHandler::UpdateVyxPairTableMessage(int vyxip, QList<PairedInfoStruct> vyxpairedInfo)

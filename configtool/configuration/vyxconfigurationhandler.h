@@ -28,7 +28,8 @@ public Q_SLOTS:
     void DisconnectSecondaryPort(VYXData &vyx);
     void ConnectSecondaryPort(VYXData &vyx);
     void UpdateEdid(VYXData &vyx, EdidType type, QString edid);
-    void updateVYXState(int vyxip, MAVO_STATE state);
+    // The sequence number of the queued command.
+    quint32 updateVYXState(int vyxip, MAVO_STATE state);
     void UpdateVyxPairTableMessage(int vyxip, QList<PairedInfoStruct> vyxpairedInfo);
     void DisplayErrorMessage(VYXData vyx);
 

@@ -30,7 +30,7 @@ WizardController::~WizardController()
 void WizardController::resetIPCSocket()
 {
     if (handler) {
-        disconnect(handler, &IPCHandler::VYXNotResponding, this, &WizardController::VYXNotResponding);
+        disconnect(handler, nullptr, this, nullptr);
         // The old channel may be emitting its give-up right now (give-up -> start-over ->
         // here), so it is deleted later; its port is released now for the new one.
         handler->retire();
@@ -38,6 +38,8 @@ void WizardController::resetIPCSocket()
     }
     handler = newChannel();
     connect(handler, &IPCHandler::VYXNotResponding, this, &WizardController::VYXNotResponding, Qt::DirectConnection);
+    connect(handler, &IPCHandler::commandAcknowledged, this, &WizardController::notifyCommandAcknowledged,
+            Qt::DirectConnection);
 }
 
 void WizardController::VYXNotResponding(int ip)

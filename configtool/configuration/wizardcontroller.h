@@ -25,6 +25,8 @@ public:
 
 Q_SIGNALS:
     void notifyVYXNotResponding(int ip);
+    // The current channel's acknowledgements (IPCHandler::commandAcknowledged).
+    void notifyCommandAcknowledged(quint32 ip, quint32 messageId, quint32 seqId);
 
 public Q_SLOTS:
     void VYXNotResponding(int ip);

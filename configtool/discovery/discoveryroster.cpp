@@ -29,6 +29,14 @@ DiscoveryRoster::Slot DiscoveryRoster::hear(const QString &key, quint32 address)
     return place(key, address, now, addressLost);
 }
 
+std::optional<std::chrono::steady_clock::duration> DiscoveryRoster::silenceOf(const QString &key) const
+{
+    const int row = rowOf(key);
+    if (row < 0)
+        return std::nullopt;
+    return clock() - rows.at(row).heard;
+}
+
 DiscoveryRoster::Slot DiscoveryRoster::place(const QString &key, quint32 address, TimePoint now,
                                              const QString &addressLost)
 {

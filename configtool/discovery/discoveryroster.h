@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 // Which players hold a row of the discovery page, and from which address each speaks: one
 // row per key and one per address, in order of first announcement, at most `capacity`
@@ -85,6 +86,9 @@ public:
     bool speaksFor(const QString &key, quint32 address) const;
     // The address key is bound to, 0 when none.
     quint32 addressOf(const QString &key) const;
+
+    // How long the key's player has not been heard at its row's address; nothing when it has no row.
+    std::optional<std::chrono::steady_clock::duration> silenceOf(const QString &key) const;
 
     // The key's row, or -1.
     int rowOf(const QString &key) const;

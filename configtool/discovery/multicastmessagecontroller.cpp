@@ -43,6 +43,8 @@ void MulticastMessageController::startReceiver()
             Qt::AutoConnection);
     connect(receiver, &MulticastReceiver::signalSendHBDataReceived, this,
             &MulticastMessageController::signalToSendHBData, Qt::AutoConnection);
+    connect(receiver, &MulticastReceiver::toolRecordReceived, this, &MulticastMessageController::notifyToolRecord,
+            Qt::AutoConnection);
     receiverThread->start();
     // Listening before this returns, however late the new thread gets the processor: a player
     // announcing right after a start-over is heard, and no receiver is still opening its
@@ -71,6 +73,7 @@ void MulticastMessageController::UpdateSocket()
     disconnect(receiver, &MulticastReceiver::notifyVYXInfoRecived, this, &MulticastMessageController::onVYXInfoRecived);
     disconnect(receiver, &MulticastReceiver::signalSendHBDataReceived, this,
                &MulticastMessageController::signalToSendHBData);
+    disconnect(receiver, &MulticastReceiver::toolRecordReceived, this, &MulticastMessageController::notifyToolRecord);
     receiverThread->quit();
     QThread::msleep(restartPauseMs);
     stopReceiver();

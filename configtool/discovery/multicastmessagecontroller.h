@@ -2,6 +2,7 @@
 
 #include "data/vyxdata.h"
 
+#include "protocol/configtoolrecord.h"
 #include "protocol/failoverrecords.h"
 
 #include <QObject>
@@ -31,6 +32,8 @@ public:
 Q_SIGNALS:
     void notifyVYXInfoChanged(VYXData vyxdata);
     void signalToSendHBData(PairedInfoStruct status);
+    // What a player announced of the configuration tools that command it.
+    void notifyToolRecord(ConfigToolRecord record);
 
 public Q_SLOTS:
     void onVYXInfoRecived(ConfigVYXDetail vyxdata);

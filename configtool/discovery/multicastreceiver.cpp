@@ -51,6 +51,12 @@ void MulticastReceiver::parseMulticastMessage(const QByteArray &datagram, const 
             logTooShort(datagram, source);
         else if (announcement::acceptHeartbeatDetails(*status, source, &dropLog))
             Q_EMIT signalSendHBDataReceived(*status);
+    } else if (*type == announcement::TOOL_DETAILS) {
+        const std::optional<ConfigToolRecord> record = announcement::decodeToolDetails(datagram);
+        if (!record)
+            logTooShort(datagram, source);
+        else if (announcement::acceptToolDetails(*record, source, &dropLog))
+            Q_EMIT toolRecordReceived(*record);
     } else if (dropLog.admit(source.toString())) {
         qWarning("Multicast datagram of unknown type %d from [%s]; dropped", int(*type),
                  qUtf8Printable(source.toString()));

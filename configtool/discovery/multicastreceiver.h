@@ -1,6 +1,7 @@
 #pragma once
 
 #include "logger/ratelimitedlog.h"
+#include "protocol/configtoolrecord.h"
 #include "protocol/failoverrecords.h"
 
 #include <QHostAddress>
@@ -29,6 +30,7 @@ public:
 Q_SIGNALS:
     void notifyVYXInfoRecived(ConfigVYXDetail vyxinfo);
     void signalSendHBDataReceived(PairedInfoStruct status);
+    void toolRecordReceived(ConfigToolRecord record);
 
 public Q_SLOTS:
     // Opens the socket and joins the group; first thing in the receiver thread.

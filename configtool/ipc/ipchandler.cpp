@@ -54,34 +54,35 @@ IPCHandler::~IPCHandler()
     queue.clear();
 }
 
-void IPCHandler::AddMessage(ConfigSocketMessageFormatCommand command)
+quint32 IPCHandler::AddMessage(ConfigSocketMessageFormatCommand command)
 {
     QMutexLocker lock(&queueMutex);
     command.seqId = nextSeqId.fetch_add(1);
     queue.append(command);
+    return command.seqId;
 }
 
-void IPCHandler::sendMessageToManageVYXHDMIPort(int ip, PortType port)
+quint32 IPCHandler::sendMessageToManageVYXHDMIPort(int ip, PortType port)
 {
-    AddMessage(command(ip, MANAGE_HDMI_PORT, int32Payload(port)));
+    return AddMessage(command(ip, MANAGE_HDMI_PORT, int32Payload(port)));
 }
 
-void IPCHandler::sendMessageToManageEdid(int ip, QString edid, EdidType type)
+quint32 IPCHandler::sendMessageToManageEdid(int ip, QString edid, EdidType type)
 {
-    AddMessage(command(ip, type == SECONDARY ? SECONDARY_EDID : PRIMARY_EDID, edid.toUtf8()));
+    return AddMessage(command(ip, type == SECONDARY ? SECONDARY_EDID : PRIMARY_EDID, edid.toUtf8()));
 }
 
-void IPCHandler::sendMessageToUpdateState(int ip, MAVO_STATE state)
+quint32 IPCHandler::sendMessageToUpdateState(int ip, MAVO_STATE state)
 {
     qInfo("state sending to ip [%s] [%d]", qUtf8Printable(QHostAddress(quint32(ip)).toString()), int(state));
-    AddMessage(command(ip, CONFIGURATION_STATE, int32Payload(state)));
+    return AddMessage(command(ip, CONFIGURATION_STATE, int32Payload(state)));
 }
 
-void IPCHandler::SendVyxPairTableMessageToService(int ip, QList<PairedInfoStruct> list)
+std::optional<quint32> IPCHandler::SendVyxPairTableMessageToService(int ip, QList<PairedInfoStruct> list)
 {
     if (list.isEmpty())
-        return;
-    AddMessage(command(ip, PAIRED_INFO, listpayload::encodePairingList(list)));
+        return std::nullopt;
+    return AddMessage(command(ip, PAIRED_INFO, listpayload::encodePairingList(list)));
 }
 
 void IPCHandler::sendMessage()
@@ -127,6 +128,8 @@ void IPCHandler::ReceiveMessage(ConfigSocketMessageFormatResponse response)
         return;
     queue.removeFirst();
     sendCount = 0;
+    lock.unlock();
+    Q_EMIT commandAcknowledged(response.ip, response.messageId, response.seqId);
 }
 
 void IPCHandler::clearIPCQueue()

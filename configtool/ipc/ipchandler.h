@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QTimer;
 
@@ -42,14 +43,17 @@ public:
 
     void holdCommandsWhile(Hold hold) { held = std::move(hold); }
 
-    // Stamps the next sequence number and queues the command; the next tick sends it.
-    void AddMessage(ConfigSocketMessageFormatCommand command);
+    // Stamps the next sequence number and queues the command; the next tick sends it. The
+    // sequence number it took.
+    quint32 AddMessage(ConfigSocketMessageFormatCommand command);
 
-    // The command builders; ip is the player's IPv4 address in host order.
-    void sendMessageToManageVYXHDMIPort(int ip, PortType port);
-    void sendMessageToManageEdid(int ip, QString edid, EdidType type);
-    void sendMessageToUpdateState(int ip, MAVO_STATE state);
-    void SendVyxPairTableMessageToService(int ip, QList<PairedInfoStruct> list);
+    // The command builders; ip is the player's IPv4 address in host order. Each returns the
+    // sequence number of the command it queued.
+    quint32 sendMessageToManageVYXHDMIPort(int ip, PortType port);
+    quint32 sendMessageToManageEdid(int ip, QString edid, EdidType type);
+    quint32 sendMessageToUpdateState(int ip, MAVO_STATE state);
+    // Nothing is queued for an empty list.
+    std::optional<quint32> SendVyxPairTableMessageToService(int ip, QList<PairedInfoStruct> list);
 
     // Closing: every queued command is sent at every flush tick until the players have
     // acknowledged them, head first.
@@ -62,6 +66,8 @@ public:
 
 Q_SIGNALS:
     void VYXNotResponding(int ip);
+    // The head command was acknowledged by its player (ip in host order); the next one goes.
+    void commandAcknowledged(quint32 ip, quint32 messageId, quint32 seqId);
 
 public Q_SLOTS:
     void sendMessage();

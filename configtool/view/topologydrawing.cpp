@@ -17,6 +17,8 @@ namespace {
 
 const QString playerPicture = QStringLiteral(
     ":/Application_Phase3/resources/vesk-images/VYX/VYX40QRM-darkGray-green2.png");
+const QString markedPlayerPicture = QStringLiteral(
+    ":/Application_Phase3/resources/vesk-images/VYX/VYX40QRM-darkGray-red2.png");
 constexpr int portConfigState = 1;
 constexpr int bothPorts = 3;
 
@@ -145,7 +147,8 @@ void TopologyDrawing::addPlayer(QGraphicsView *view, const TopologyGeometry &geo
     label.picture = new QLabel(view);
     label.picture->setGeometry(QRect(viewport + QPoint(x, geometry.pictureY()), QSize(w, t)));
     if (w > 0 && t > 0)
-        label.picture->setPixmap(QPixmap(playerPicture).scaled(w, t, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        label.picture->setPixmap(QPixmap(marked(player) ? markedPlayerPicture : playerPicture)
+                                     .scaled(w, t, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     label.picture->setStyleSheet(QStringLiteral("background-color:transparent;font: 8pt \"Segoe UI Reg\";"));
     label.picture->show();
     labels_.append(label);

@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QSize>
 
+#include <functional>
+
 class QGraphicsView;
 class WalkNotice;
 class WizardWalk;
@@ -52,6 +54,11 @@ public:
 
     TopologyDrawing(WizardWalk &walk, WalkNotice &notice, QObject *parent = nullptr);
     ~TopologyDrawing() override;
+
+    // Whether a player is drawn with its LED red rather than green: silent, or it did not
+    // store its part of the run.
+    using Marked = std::function<bool(const VYXData &)>;
+    void markPlayersWhere(Marked marked) { this->marked = std::move(marked); }
 
     // Draws the players into the view; an empty list leaves the previous diagram.
     void draw(QGraphicsView *view, Mode mode, const QList<VYXData> &players);
@@ -113,4 +120,5 @@ private:
     QList<VYXData> primaryDrawn_;
     QList<VYXData> secondaryDrawn_;
     LastDraw last;
+    Marked marked = [](const VYXData &) { return false; };
 };

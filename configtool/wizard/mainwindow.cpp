@@ -4,6 +4,7 @@
 #include "primaryportwalk.h"
 #include "runabandonment.h"
 #include "secondaryportwalk.h"
+#include "silentplayerwatch.h"
 #include "wizardmachine.h"
 #include "wizardtimerplan.h"
 
@@ -14,6 +15,7 @@
 #include "desktop/windowsizing.h"
 #include "discovery/multicastmessagecontroller.h"
 #include "discovery/selectvyxdelegate.h"
+#include "discovery/toolpresencewatch.h"
 #include "discovery/vyxdiscoverymodel.h"
 #include "discovery/vyxnamedelegate.h"
 #include "ipc/ipchandler.h"
@@ -101,8 +103,14 @@ MainWindow::MainWindow(QWidget *parent, StoredRingCheck::Clock clock) : QMainWin
     ringWalk = new SecondaryPortWalk(walk, this);
     enableStep = new PersistentEnableStep(walk, *notice, this);
     abandonment = new RunAbandonment(walk, *notice, this);
-    storedCheck = new StoredRingCheck(walk, *notice, std::move(clock), StoredRingCheck::defaultBound, this);
+    otherTools = new ToolPresenceWatch(&ToolPresenceWatch::localAddresses, &std::chrono::steady_clock::now, this);
+    silentPlayers = new SilentPlayerWatch(walk, this);
+    storedCheck = new StoredRingCheck(
+        walk, *notice, [tools = otherTools](quint32 address) { return tools->isOwn(address); }, std::move(clock),
+        StoredRingCheck::defaultBound, this);
     drawing = new TopologyDrawing(walk, *notice, this);
+    drawing->markPlayersWhere(
+        [this](const VYXData &player) { return notStoredPlayers.contains(player.getIp()) || walk.isSilent(player); });
     trayWidget = new view::SystemTrayWidget(this);
     ui->stackedWidget->setCurrentWidget(ui->pageDiscover);
 
@@ -185,10 +193,19 @@ void MainWindow::setStateMachine()
             Qt::DirectConnection);
     connect(ringWalk, &SecondaryPortWalk::signalEDID2Configured, this, &MainWindow::secondPortsConnected,
             Qt::DirectConnection);
-    // The summary waits for the players to show they stored the run.
-    connect(enableStep, &PersistentEnableStep::summaryReady, storedCheck, &StoredRingCheck::start,
-            Qt::DirectConnection);
+    // The summary waits for the players to show they stored the run; their silence is its to judge then.
+    connect(
+        enableStep, &PersistentEnableStep::summaryReady, this,
+        [this] {
+            silentPlayers->stop();
+            storedCheck->start(enableStep->finalCommands());
+        },
+        Qt::DirectConnection);
     connect(this, &MainWindow::startOver, storedCheck, &StoredRingCheck::stop, Qt::DirectConnection);
+    connect(WizardController::getInst(), &WizardController::notifyCommandAcknowledged, storedCheck,
+            &StoredRingCheck::acknowledged, Qt::DirectConnection);
+    connect(silentPlayers, &SilentPlayerWatch::playerNotResponding, abandonment, &RunAbandonment::playerNotHeard,
+            Qt::DirectConnection);
     connect(storedCheck, &StoredRingCheck::finished, this, &MainWindow::showSummary, Qt::DirectConnection);
     connect(enableStep, &PersistentEnableStep::configurationCompleted, this, &MainWindow::configurationCompleted,
             Qt::DirectConnection);
@@ -222,6 +239,18 @@ void MainWindow::makeconnection()
             Qt::DirectConnection);
     connect(discovery, &multicast::MulticastMessageController::notifyVYXInfoChanged, trayWidget,
             &view::SystemTrayWidget::notePlayerAnnounced, Qt::AutoConnection);
+    // Another tool at work on the LAN: the title bar says so, on every page.
+    connect(discovery, &multicast::MulticastMessageController::notifyToolRecord, otherTools, &ToolPresenceWatch::hear,
+            Qt::AutoConnection);
+    connect(discovery, &multicast::MulticastMessageController::notifyToolRecord, storedCheck,
+            &StoredRingCheck::toolRecordHeard, Qt::AutoConnection);
+    connect(
+        otherTools, &ToolPresenceWatch::warningChanged, this,
+        [this](const QString &warning) {
+            ui->labelOtherTool->setText(warning);
+            ui->labelOtherTool->setToolTip(warning);
+        },
+        Qt::AutoConnection);
     connect(this, &MainWindow::signalSetVYXListUnderConfig, trayWidget,
             &view::SystemTrayWidget::slotSetVYXListUnderConfig, Qt::AutoConnection);
     connect(this, &MainWindow::signalRefreshSystrayList, trayWidget, &view::SystemTrayWidget::slotRefreshSystrayList,
@@ -299,6 +328,8 @@ void MainWindow::initIdealState()
     disconnect(&walk.timer(), &QTimer::timeout, this, &MainWindow::animatePri);
     disconnect(&walk.timer(), &QTimer::timeout, this, &MainWindow::animateSec);
     abandonment->watchHotPlugs(false);
+    silentPlayers->stop();
+    notStoredPlayers.clear();
     walk.disableNoticeMode = 0;
     notice->hideNotice();
     enableStep->clear();
@@ -418,6 +449,7 @@ void MainWindow::on_pushButton_Next_clicked()
     qInfo("VYX Discovery Next Button Pressed");
 
     primaryWalk->begin(discoveryModel()->getVYXList());
+    silentPlayers->start();
     const QList<VYXData> players = walk.configurationList();
     Q_EMIT notifyUpdateUI(players, 0);
     Q_EMIT signalRefreshSystrayList();
@@ -477,19 +509,18 @@ void MainWindow::initPersistentDisplayEnableCheck()
     enableStep->step();
 }
 
-void MainWindow::showSummary(const QStringList &notStored)
+void MainWindow::showSummary(const StoredRingCheck::Outcome &outcome)
 {
-    QStringList lines;
-    for (const QString &player : notStored)
-        lines << StoredRingCheck::notStoredLine(player);
-    summaryPage->setNotStored(lines);
+    summaryPage->setNotStored(outcome.lines);
+    notStoredPlayers = QSet<quint32>(outcome.players.cbegin(), outcome.players.cend());
+    const bool stored = outcome.lines.isEmpty();
 
     disconnect(&walk.timer(), &QTimer::timeout, this, &MainWindow::animateSec);
     ui->stackedWidget->setCurrentWidget(ui->pageSummary);
     setStep(ui->configureFailoverLabel, stepCompleted);
     setStepLine(ui->failoverToSummaryLine, true);
     // The last step, the ring every player stores, is ticked only when each showed it did.
-    setStep(ui->PairFailovericon, notStored.isEmpty() ? stepCompleted : stepFailed);
+    setStep(ui->PairFailovericon, stored ? stepCompleted : stepFailed);
     setNormalfontsize(ui->configureFailoverStateLabel);
     drawLineAnimationWithVyxAndDisplay(ui->graphicsView, walk.configurationList());
     showTopologyData();
@@ -538,6 +569,8 @@ void MainWindow::updateVyxInfo(VYXData vyxInfo)
     if (refresh.newPlayer)
         Q_EMIT signalHideNoVYXLAbel();
     // Outside the list mutex: the test can start the wizard over.
+    if (refresh.inConfiguration)
+        storedCheck->announced(refresh.merged);
     if (refresh.inConfiguration && refresh.portsOrModeChanged) {
         VYXData player = refresh.merged;
         abandonment->checkForPortStatus(player);

@@ -12,6 +12,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -26,7 +27,9 @@ class QItemDelegate;
 class RunAbandonment;
 class SavedTopologyList;
 class SecondaryPortWalk;
+class SilentPlayerWatch;
 class SummaryPage;
+class ToolPresenceWatch;
 class TopologyDrawing;
 class WizardMachine;
 
@@ -138,9 +141,9 @@ private:
     void setNormalfontsize(QWidget *caption);
     // Every second port is cabled: the timer moves on to the display-emulation step.
     void secondPortsConnected();
-    // Every player is configured: the summary page with the final topology. The players
-    // named in notStored did not show that they stored the run: it is not called complete.
-    void showSummary(const QStringList &notStored);
+    // Every player is configured: the summary page with the final topology. The players the
+    // outcome names did not show that they stored the run: it is not called complete.
+    void showSummary(const StoredRingCheck::Outcome &outcome);
 
     Ui::MainWindow *ui;
     // The run's lists, current player, state and timer; the lists under its mutex. Its
@@ -153,7 +156,11 @@ private:
     SecondaryPortWalk *ringWalk;
     PersistentEnableStep *enableStep;
     RunAbandonment *abandonment;
+    ToolPresenceWatch *otherTools;
+    SilentPlayerWatch *silentPlayers;
     StoredRingCheck *storedCheck;
+    // The players the last summary named: its drawing shows them with a red LED.
+    QSet<quint32> notStoredPlayers;
     TopologyDrawing *drawing;
     QItemDelegate *selectDelegate = nullptr;
     QItemDelegate *nameDelegate = nullptr;

@@ -32,6 +32,7 @@ void PersistentEnableStep::clear()
 {
     pairs.clear();
     rows.clear();
+    lastCommands.clear();
 }
 
 void PersistentEnableStep::step()
@@ -54,6 +55,11 @@ void PersistentEnableStep::step()
         return;
     }
 
+    // Back from its reboot only once it is heard again.
+    if (walk.isSilent(current)) {
+        qInfo("VYX [%s] is silent: waiting for it", qUtf8Printable(dotted(current)));
+        return;
+    }
     notice.hideNotice();
     qInfo("Persistent Mode Enabled on [%s]", qUtf8Printable(dotted(current)));
     commands().updateVYXState(int(current.getIp()), FULLY_CONFIGURED);
@@ -67,10 +73,11 @@ void PersistentEnableStep::finish()
     const QList<VYXData> players = walk.configurationList();
     pairs = ringpairing::pairTable(players);
     rows = ringpairing::summaryRows(players);
+    lastCommands.clear();
     for (const VYXData &player : players) {
         commands().UpdateVyxPairTableMessage(int(player.getIp()), pairs);
         commands().updateVYXState(int(player.getIp()), TOOL_STOPPED);
-        commands().updateVYXState(int(player.getIp()), FULLY_CONFIGURED);
+        lastCommands.insert(player.getIp(), commands().updateVYXState(int(player.getIp()), FULLY_CONFIGURED));
     }
     Q_EMIT summaryReady();
     walk.timer().stop();

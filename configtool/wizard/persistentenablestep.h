@@ -4,6 +4,7 @@
 
 #include "protocol/failoverrecords.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -27,6 +28,8 @@ public:
     // What the end of the last run sent and showed; emptied by clear().
     QList<PairedInfoStruct> pairTable() const { return pairs; }
     QStringList summaryRows() const { return rows; }
+    // The sequence number of each player's last command of the run's end, by its address.
+    QHash<quint32, quint32> finalCommands() const { return lastCommands; }
     void clear();
 
 Q_SIGNALS:
@@ -43,4 +46,5 @@ private:
     WalkNotice &notice;
     QList<PairedInfoStruct> pairs;
     QStringList rows;
+    QHash<quint32, quint32> lastCommands;
 };

@@ -50,10 +50,20 @@ void PrimaryPortWalk::correct(void (*command)(VYXData &))
     walk.correct(command);
 }
 
+bool PrimaryPortWalk::currentIsSilent() const
+{
+    if (!walk.isSilent(walk.currentPlayer()))
+        return false;
+    qInfo("VYX [%s] is silent: not checked", qUtf8Printable(dotted(walk.currentPlayer())));
+    return true;
+}
+
 void PrimaryPortWalk::persistentCheck()
 {
     walk.setCurrentState(WizardState::PersistentCheck);
     WizardTimerPlan::startIfStopped(walk.timer());
+    if (currentIsSilent())
+        return;
     if (walk.currentPlayer().getDisplayMode() == persistentEmulation) {
         correct([](VYXData &entry) { commands().SendPersistentDisableMessage(entry); });
     } else {
@@ -75,6 +85,8 @@ void PrimaryPortWalk::hdmi1Check()
 {
     walk.setCurrentState(WizardState::Hdmi1);
     Q_EMIT notifyUpdateUI(walk.configurationList(), walk.currentIndex());
+    if (currentIsSilent())
+        return;
     if ((walk.currentPlayer().getPorts() & ~secondPortBit) == firstPortOnly) {
         Q_EMIT checkforHDMI2Disconnected();
         qInfo("Primary Port connected on [%s]", qUtf8Printable(dotted(walk.currentPlayer())));
@@ -86,6 +98,8 @@ void PrimaryPortWalk::hdmi1Check()
 void PrimaryPortWalk::hdmi2Check()
 {
     walk.setCurrentState(WizardState::Hdmi2);
+    if (currentIsSilent())
+        return;
     const int ports = walk.currentPlayer().getPorts();
     if (ports == firstPortOnly) {
         qInfo("Secondary Port disconnected on [%s]", qUtf8Printable(dotted(walk.currentPlayer())));

@@ -57,6 +57,9 @@ private:
     // A failed check: the fault is remembered, the confirm box hidden, the command applied
     // to the current player's entry.
     void correct(void (*command)(VYXData &));
+    // A silent player is not checked (logged): its last announcement may be all that is left
+    // of it. The walk stays on it.
+    bool currentIsSilent() const;
 
     WizardWalk &walk;
     WalkNotice &notice;

@@ -63,6 +63,11 @@ void RunAbandonment::ShowHotPlugPopup(VYXData vyxInfo)
 
 void RunAbandonment::VYXNotResponding(int ip)
 {
+    if (walk.currentState() == WizardState::Final) {
+        qWarning("VYX [%s] did not acknowledge the end of the run; the summary names what it did not store",
+                 qUtf8Printable(QHostAddress(quint32(ip)).toString()));
+        return;
+    }
     notice.hideNotice();
     if (walk.currentState() == WizardState::Ideal) {
         Q_EMIT startOver();
@@ -73,8 +78,25 @@ void RunAbandonment::VYXNotResponding(int ip)
                 .arg(QHostAddress(quint32(ip)).toString()));
 }
 
+void RunAbandonment::playerNotHeard(quint32 ip, int seconds, bool rebooting)
+{
+    notice.hideNotice();
+    const QString address = QHostAddress(ip).toString();
+    abandon(QStringLiteral("VYX Not Responding"),
+            rebooting ? QStringLiteral("VYX %1 Not Responding: not back from its reboot after %2 s.\nPlease restart "
+                                       "the configuration. ")
+                            .arg(address)
+                            .arg(seconds)
+                      : QStringLiteral("VYX %1 Not Responding: not heard for %2 s.\nPlease restart the "
+                                       "configuration. ")
+                            .arg(address)
+                            .arg(seconds));
+}
+
 void RunAbandonment::abandon(const QString &title, const QString &text)
 {
+    qWarning("%s: %s", qUtf8Printable(title),
+             qUtf8Printable(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '))));
     QMessageBox box(QMessageBox::Warning, title, text);
     Q_EMIT startOver();
     box.exec();

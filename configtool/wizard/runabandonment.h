@@ -9,9 +9,12 @@ class WalkNotice;
 class WizardWalk;
 
 // What ends a run before its end: a player whose ports or display mode change in a way
-// the current phase does not allow, or a player that stops acknowledging commands. Both
-// hide the notice, start the wizard over (it is back on the discovery page before the box
-// shows) and then show a warning box until the user dismisses it.
+// the current phase does not allow, a player that stops acknowledging commands, and a
+// player not heard for the bound of its step (SilentPlayerWatch). Each hides the notice,
+// starts the wizard over (it is back on the discovery page before the box shows) and then
+// shows a warning box, whose text is logged, until the user dismisses it. Once the run has
+// ended (its summary page), a player that stops acknowledging is only logged: the summary
+// names what it did not store.
 class RunAbandonment : public QObject
 {
     Q_OBJECT
@@ -31,6 +34,8 @@ public Q_SLOTS:
     void checkForPortStatus(VYXData &player);
     void ShowHotPlugPopup(VYXData vyxInfo);
     void VYXNotResponding(int ip);
+    // The player (IPv4, host order) was not heard for seconds; rebooting: since the run asked it to reboot.
+    void playerNotHeard(quint32 ip, int seconds, bool rebooting);
 
 Q_SIGNALS:
     void notifyPortHotPlugged(VYXData vyxInfo);

@@ -80,6 +80,13 @@ void SecondaryPortWalk::tick()
     }
     const VYXData current = walk.currentPlayer();
     const VYXData backup = walk.entryAt(backupIndex).value_or(VYXData());
+    // What a silent player last announced may be all that is left of it: the walk waits.
+    for (const VYXData &player : {current, backup}) {
+        if (walk.isSilent(player)) {
+            qInfo("VYX [%s] is silent: the ring walk waits for it", qUtf8Printable(dotted(player)));
+            return;
+        }
+    }
 
     if (backup.getPorts() != bothPorts) {
         qInfo("Redundant port not configured %d", int(current.configState));
@@ -146,9 +153,10 @@ bool SecondaryPortWalk::advance()
 void SecondaryPortWalk::completeWhenAllCabled()
 {
     const QList<VYXData> players = walk.configurationList();
-    const bool allCabled = !players.isEmpty() && std::all_of(players.cbegin(), players.cend(), [](const VYXData &p) {
-        return p.getPorts() == bothPorts;
-    });
+    const bool allCabled = !players.isEmpty()
+                           && std::all_of(players.cbegin(), players.cend(), [this](const VYXData &p) {
+                                  return p.getPorts() == bothPorts && !walk.isSilent(p);
+                              });
     if (!allCabled)
         return;
     sendState(walk.currentPlayer(), SECOND_PORTS_DONE);

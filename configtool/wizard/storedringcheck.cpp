@@ -12,12 +12,17 @@
 
 namespace {
 
+QString dotted(quint32 address)
+{
+    return QHostAddress(address).toString();
+}
+
 QString nameOf(const VYXData &player)
 {
     QString name = player.topologyLabel.section(QLatin1Char('\n'), 0, 0).trimmed();
     if (name.isEmpty())
         name = player.getSystemName();
-    return name + QLatin1Char(' ') + QHostAddress(player.getIp()).toString();
+    return name + QLatin1Char(' ') + dotted(player.getIp());
 }
 
 // An announced display id up to its first zero byte.
@@ -39,9 +44,9 @@ const VYXData *backedUpBy(const QList<VYXData> &players, const QList<PairedInfoS
 
 } // namespace
 
-StoredRingCheck::StoredRingCheck(WizardWalk &walk, WalkNotice &notice, Clock clock, std::chrono::milliseconds bound,
-                                 QObject *parent)
-    : QObject(parent), walk(walk), notice(notice), clock(std::move(clock)), bound(bound)
+StoredRingCheck::StoredRingCheck(WizardWalk &walk, WalkNotice &notice, OwnAddress ownTool, Clock clock,
+                                 std::chrono::milliseconds bound, QObject *parent)
+    : QObject(parent), walk(walk), notice(notice), ownTool(std::move(ownTool)), clock(std::move(clock)), bound(bound)
 {
     timer.setInterval(checkIntervalMs);
     connect(&timer, &QTimer::timeout, this, &StoredRingCheck::check, Qt::DirectConnection);
@@ -69,14 +74,25 @@ QString StoredRingCheck::notStoredLine(const QString &player)
     return player + QStringLiteral(" has not stored its displays: run the configuration again");
 }
 
+QString StoredRingCheck::otherToolLine(const QString &player, quint32 tool)
+{
+    return player
+           + QStringLiteral(" was configured by another configuration tool (%1) too: run the configuration again "
+                            "from one tool")
+                 .arg(dotted(tool));
+}
+
 QString StoredRingCheck::checkingLine() const
 {
     return QStringLiteral("Checking that every VYX\nhas stored its displays (up to %1 s)")
         .arg(std::chrono::duration_cast<std::chrono::seconds>(bound).count());
 }
 
-void StoredRingCheck::start()
+void StoredRingCheck::start(const QHash<quint32, quint32> &lastCommands)
 {
+    progress.clear();
+    for (auto command = lastCommands.cbegin(); command != lastCommands.cend(); ++command)
+        progress[command.key()].lastCommand = command.value();
     startedAt = clock();
     timer.start();
     notice.showNotice(checkingLine());
@@ -91,26 +107,88 @@ void StoredRingCheck::stop()
     notice.hideNotice();
 }
 
+void StoredRingCheck::acknowledged(quint32 ip, quint32, quint32 seqId)
+{
+    if (!timer.isActive() || !progress.contains(ip) || progress.value(ip).lastCommand != seqId)
+        return;
+    progress[ip].acknowledged = true;
+    check();
+}
+
+void StoredRingCheck::announced(const VYXData &player)
+{
+    if (!timer.isActive() || !progress.value(player.getIp()).acknowledged)
+        return;
+    progress[player.getIp()].announcedSince = true;
+    check();
+}
+
+void StoredRingCheck::toolRecordHeard(const ConfigToolRecord &record)
+{
+    if (!timer.isActive() || !progress.contains(record.ip))
+        return;
+    Progress &player = progress[record.ip];
+    for (const quint32 tool : {record.runningTool, record.commandingTool}) {
+        if (tool != 0 && !ownTool(tool))
+            player.otherTool = tool;
+    }
+    if (player.acknowledged) {
+        player.recordSince = true;
+        player.tablesTool = record.tablesTool;
+    }
+    check();
+}
+
+bool StoredRingCheck::hasStored(const Progress &player) const
+{
+    return player.acknowledged && player.announcedSince && player.recordSince && player.tablesTool != 0
+           && ownTool(player.tablesTool) && player.otherTool == 0;
+}
+
 void StoredRingCheck::check()
 {
+    if (!timer.isActive())
+        return;
     const QList<VYXData> players = walk.configurationList();
-    const QStringList notStored = playersNotStored(players);
-    if (!notStored.isEmpty() && clock() - startedAt < bound)
+    const QStringList withoutDisplays = playersNotStored(players);
+    Outcome outcome;
+    for (const VYXData &player : players) {
+        const Progress shown = progress.value(player.getIp());
+        const QString name = nameOf(player);
+        if (shown.otherTool != 0)
+            outcome.lines << otherToolLine(name, shown.otherTool);
+        else if (!hasStored(shown) || withoutDisplays.contains(name))
+            outcome.lines << notStoredLine(name);
+        else
+            continue;
+        outcome.players << player.getIp();
+    }
+    if (!outcome.lines.isEmpty() && clock() - startedAt < bound)
         return;
     timer.stop();
     notice.hideNotice();
-    if (notStored.isEmpty()) {
-        qInfo("Every VYX announces its display ids and its configuration: configuration is complete");
-    } else {
-        for (const VYXData &player : players) {
-            QStringList ids;
-            for (const QByteArray &id : player.getEdidList())
-                ids << QString::fromUtf8(idText(id));
-            qInfo("VYX [%s] announces state [%d] and display ids [%s]", qUtf8Printable(nameOf(player)),
-                  player.configState, qUtf8Printable(ids.join(QStringLiteral(", "))));
-        }
-        for (const QString &player : notStored)
-            qWarning("%s", qUtf8Printable(notStoredLine(player)));
+    report(players, outcome);
+    Q_EMIT finished(outcome);
+}
+
+void StoredRingCheck::report(const QList<VYXData> &players, const Outcome &outcome)
+{
+    if (outcome.lines.isEmpty()) {
+        qInfo("Every VYX acknowledged the end of the run and announces its display ids and its configuration: "
+              "configuration is complete");
+        return;
     }
-    Q_EMIT finished(notStored);
+    for (const VYXData &player : players) {
+        QStringList ids;
+        for (const QByteArray &id : player.getEdidList())
+            ids << QString::fromUtf8(idText(id));
+        const Progress shown = progress.value(player.getIp());
+        qInfo("VYX [%s] announces state [%d] and display ids [%s]; acknowledged the end of the run [%d], "
+              "announced since [%d], holds the tables of [%s]",
+              qUtf8Printable(nameOf(player)), player.configState, qUtf8Printable(ids.join(QStringLiteral(", "))),
+              shown.acknowledged, shown.announcedSince && shown.recordSince,
+              qUtf8Printable(shown.recordSince ? dotted(shown.tablesTool) : QStringLiteral("none heard")));
+    }
+    for (const QString &line : outcome.lines)
+        qWarning("%s", qUtf8Printable(line));
 }

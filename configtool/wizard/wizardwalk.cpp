@@ -180,6 +180,21 @@ bool WizardWalk::correct(const std::function<void(VYXData &)> &command)
     return true;
 }
 
+std::optional<std::chrono::milliseconds> WizardWalk::silenceOf(const VYXData &player) const
+{
+    QMutexLocker lock(&listMutex);
+    const auto silence = roster_.silenceOf(player.getKey());
+    if (!silence)
+        return std::nullopt;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(*silence);
+}
+
+bool WizardWalk::isSilent(const VYXData &player) const
+{
+    const std::optional<std::chrono::milliseconds> silence = silenceOf(player);
+    return silence && *silence > silentAfter;
+}
+
 bool WizardWalk::moveTo(int index)
 {
     const std::optional<VYXData> entry = entryAt(index);

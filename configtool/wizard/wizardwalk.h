@@ -10,6 +10,7 @@
 #include <QMutex>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -72,6 +73,14 @@ public:
     // portsconfigured and goes through command (which may set its one-shot mark) under
     // the mutex; every later entry loses portsconfigured too. False when out of range.
     bool correct(const std::function<void(VYXData &)> &command);
+
+    // A player that has not announced itself for longer than this is silent: no check
+    // passes it and the drawing does not show it green.
+    static constexpr std::chrono::seconds silentAfter{4};
+    // How long the player has not announced itself; nothing when the roster does not list it
+    // (a list set without announcements).
+    std::optional<std::chrono::milliseconds> silenceOf(const VYXData &player) const;
+    bool isSilent(const VYXData &player) const;
 
     int currentIndex() const { return currentIndex_; }
     const VYXData &currentPlayer() const { return currentPlayer_; }

@@ -44,7 +44,10 @@ WDTMain *WDTMain::existingInst()
     return s_instance;
 }
 
-WDTMain::WDTMain() : QObject(nullptr)
+WDTMain::WDTMain()
+    : QObject(nullptr),
+      m_configToolPresence([] { return store()->getConfigToolStatus() == 1; },
+                           [] { return !store()->getConfiguredPairedInfoSaved().isEmpty(); })
 {
     qInfo("Start");
     store()->removeStaleTemporaryFiles();
@@ -289,6 +292,14 @@ void WDTMain::makeConnection(bool failoverCapable)
                   SLOT(admit(ConfigSocketMessageFormatCommand)), Qt::DirectConnection);
         c.connect(configToolBacklogConnection, &m_configToolBacklog, SIGNAL(admitted(ConfigSocketMessageFormatCommand)),
                   &m_receiver, SLOT(parseConfigToolMessage(ConfigSocketMessageFormatCommand)), Qt::DirectConnection);
+        // Queued to this thread after the command's own work, which the receiver queues first.
+        c.connect(configToolPresenceConnection, &m_configToolBacklog,
+                  SIGNAL(admitted(ConfigSocketMessageFormatCommand)), &m_configToolPresence,
+                  SLOT(noteCommand(ConfigSocketMessageFormatCommand)), Qt::AutoConnection);
+        c.connect(toolQuietConnection, &m_configToolPresence, SIGNAL(toolQuiet()), ports, SLOT(leaveToolRunningState()),
+                  Qt::DirectConnection);
+        c.connect(toolRecordConnection, &m_configToolPresence, SIGNAL(recordChanged(ConfigToolRecord)),
+                  multicastController, SLOT(setToolRecord(ConfigToolRecord)), Qt::DirectConnection);
         c.connect(35, &m_receiver, SIGNAL(sendAckToConfigTool(ConfigSocketMessageFormatResponse)), tool,
                   SLOT(sendDataToSocket(ConfigSocketMessageFormatResponse)), Qt::DirectConnection);
         c.connect(36, &m_receiver, SIGNAL(sendAckMessageToConfigTool(ConfigSocketMessageFormatResponse)), tool,

@@ -2,6 +2,7 @@
 
 #include "connectiontable.h"
 #include "ipc/configcommandbacklog.h"
+#include "ipc/configtoolpresence.h"
 #include "ipc/ipcmessagereceiver.h"
 #include "ipc/ipcsocketsender.h"
 #include "ipc/udpsocket.h"
@@ -52,6 +53,11 @@ public:
     static constexpr int configToolBacklogConnection = 53;
     // The number under which the answer to a player-failover change goes to the application.
     static constexpr int playerFailoverAnswerConnection = 54;
+    // The numbers under which the tools' commands reach the tool presence, its quiet run ends
+    // the tool-running state, and its record reaches the announcements.
+    static constexpr int configToolPresenceConnection = 55;
+    static constexpr int toolQuietConnection = 56;
+    static constexpr int toolRecordConnection = 57;
 
     // Builds the whole service on first use.
     static WDTMain *getInst();
@@ -91,6 +97,8 @@ private:
     QThread *m_configToolThread = nullptr;
     // Between the endpoint's thread and this one: a LAN flood cannot stall the watchdog's re-arm.
     ipc::ConfigCommandBacklog m_configToolBacklog;
+    // Which tools command this player, and the end of a run whose tool fell silent.
+    ipc::ConfigToolPresence m_configToolPresence;
     ipc::IPCMessageReceiver m_receiver;
     ipc::IPCSocketSender m_sender;
     std::shared_ptr<WatchDogTimer::WatchDogTimerController> m_watchdog;

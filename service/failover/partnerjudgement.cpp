@@ -9,6 +9,8 @@ PartnerJudgement::Verdict judge(const PartnerObservation &seen)
     using Verdict = PartnerJudgement::Verdict;
     if (seen.silentSeconds <= PartnerJudgement::downAfterSeconds)
         return seen.heard ? Verdict::Alive : Verdict::NotYet;
+    if (seen.showsOwnDisplayWithoutPairTable)
+        return Verdict::Alive;
     if (seen.verdictsHeld)
         return Verdict::NotYet;
     return seen.networkPresent && seen.sending ? Verdict::Down : Verdict::NoNetwork;
@@ -30,6 +32,11 @@ bool PartnerJudgement::covers() const
 bool PartnerJudgement::takesOver() const
 {
     return covers() && !observation.displayTaken;
+}
+
+bool PartnerJudgement::aliveWithoutHeartbeats() const
+{
+    return verdict_ == Verdict::Alive && observation.silentSeconds > downAfterSeconds;
 }
 
 bool PartnerJudgement::givesBack() const

@@ -12,6 +12,9 @@ struct PartnerObservation {
     qint64 silentSeconds = 0;
     // A heartbeat of it counted since it was first watched (or last judged without a network).
     bool heard = false;
+    // Its stored address announced lately its first HDMI port connected and that it holds no
+    // pair table: it sends no heartbeats, having no one to send them to.
+    bool showsOwnDisplayWithoutPairTable = false;
     // The checks have just started or resumed: nobody is judged down yet.
     bool verdictsHeld = false;
     bool networkPresent = false;
@@ -29,8 +32,9 @@ struct PartnerObservation {
 
 // The judgement of one watched partner at a check, and what its backup does about it: the one
 // place that decides when a backup takes a partner's display over and when it gives it back.
-// A partner is alive while it has sent a heartbeat within the last 7 s, down once it has sent
-// none for longer, and not judged before either (watched so briefly that it has not been heard,
+// A partner is alive while it has sent a heartbeat within the last 7 s, or while it shows its own
+// display without a pair table (and so sends none), down once it has sent none for longer, and
+// not judged before either (watched so briefly that it has not been heard,
 // or the checks have just resumed). A partner is covered when it is down, this player backs it
 // up, and it runs in persistent display emulation or has not announced itself since this
 // service's device list started: a configuration run leaves every player it pairs in persistent
@@ -55,6 +59,9 @@ public:
     bool covers() const;
     // Covers it and has not taken its display yet.
     bool takesOver() const;
+    // Alive, though silent for longer than a verdict allows: it shows its own display without a
+    // pair table.
+    bool aliveWithoutHeartbeats() const;
     // Alive, and the display goes back to the first port: the partner's was taken, or no
     // partner has been judged alive since the checks started.
     bool givesBack() const;

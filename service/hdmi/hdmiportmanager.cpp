@@ -266,11 +266,7 @@ void HDMIPortManager::setVyxConfigurationState(int state)
     if (state == TOOL_STOPPED) {
         qInfo("Config tool is stopped");
         store()->writeXML(XMLFileType::PAIRING);
-        store()->setConfigToolStatus(0);
-        store()->writeXML(XMLFileType::DEVICE_STATE);
-        setManagePort(stepDoneInstruction);
-        StartPortStatus(TOOL_STOPPING);
-        Q_EMIT notifyConfigToolStateChanged(TOOL_STOPPED);
+        endToolRun();
         return;
     }
     if (state == TOOL_STARTED) {
@@ -310,6 +306,21 @@ void HDMIPortManager::setVyxConfigurationState(int state)
     } else {
         peers.updateVyxInfo();
     }
+}
+
+void HDMIPortManager::leaveToolRunningState()
+{
+    QMutexLocker lock(&stateMutex);
+    endToolRun();
+}
+
+void HDMIPortManager::endToolRun()
+{
+    store()->setConfigToolStatus(0);
+    store()->writeXML(XMLFileType::DEVICE_STATE);
+    setManagePort(stepDoneInstruction);
+    StartPortStatus(TOOL_STOPPING);
+    Q_EMIT notifyConfigToolStateChanged(TOOL_STOPPED);
 }
 
 void HDMIPortManager::applyDisplayState(int state)

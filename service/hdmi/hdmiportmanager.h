@@ -68,6 +68,9 @@ public Q_SLOTS:
     void setVyxConfigurationState(int state);
     void slotSetPairedInfoOnConfigurationEnd(QList<PairedInfoStruct> listObj);
     void SetMulticastCurrentPortStatus();
+    // No tool has commanded this player for a long while: it leaves the tool-running state as
+    // at the tool's stop, but stores no pair table of the run the tool did not finish.
+    void leaveToolRunningState();
 
 private:
     // One port check: its timer and the texts it logs.
@@ -81,6 +84,9 @@ private:
     void storeDisplayState(int state);
     // The configuration state's own step and the display state it sets.
     void applyDisplayState(int state);
+    // The end of a run for this player: not in the tool-running state any more, no port check,
+    // no instruction, and the application's failover switch free again.
+    void endToolRun();
     void handOverPairedList(const QList<PairedInfoStruct> &list);
     int currentPortsConnected();
 

@@ -50,6 +50,10 @@ HeartBeatController *HeartBeatController::getInst()
         Sources sources;
         sources.deviceList = [] { return multicast::MulticastMessageController::getInst()->getVyxList(); };
         sources.partnerRecords = [] { return multicast::MulticastMessageController::getInst()->getPartnerRecords(); };
+        sources.showingTheirDisplayWithoutPairTable = [](std::chrono::seconds within) {
+            return multicast::MulticastMessageController::getInst()->partnersShowingTheirDisplayWithoutPairTable(
+                within);
+        };
         sources.notification = playerfailover::SendHBDownNotification::getInst();
         sources.ownKey = &ownVyxUid;
         return sources;
@@ -121,6 +125,7 @@ void HeartBeatController::vyxIpRefresh()
         senderList.clear();
         watches.clear();
         followed.clear();
+        upWithoutHeartbeats.clear();
         switchMap.clear();
         firstHeartbeat = true;
     }
@@ -333,6 +338,8 @@ void HeartBeatController::checkVYXLive()
 {
     CheckContext context;
     context.partners = sources.partnerRecords();
+    context.upWithoutPairTable = sources.showingTheirDisplayWithoutPairTable(
+        std::chrono::seconds(playerfailover::PartnerJudgement::downAfterSeconds));
     context.ownKey = QString::fromLatin1(sources.ownKey()).trimmed();
     context.netPresent = IsNetPresent();
     context.ledSupport = store()->getHardwareLEDSupportSetting() != 0;
@@ -373,6 +380,7 @@ void HeartBeatController::UpdateVYXDownStatus(const QString &vyxKey, const Watch
     playerfailover::PartnerObservation seen;
     seen.silentSeconds = nowSeconds() - watch.since;
     seen.heard = watch.heard;
+    seen.showsOwnDisplayWithoutPairTable = context.upWithoutPairTable.contains(id.toLatin1());
     seen.verdictsHeld = context.at <= noDownVerdictUntil;
     seen.networkPresent = context.netPresent;
     seen.sending = sendingOn();
@@ -384,6 +392,7 @@ void HeartBeatController::UpdateVYXDownStatus(const QString &vyxKey, const Watch
     using Verdict = playerfailover::PartnerJudgement::Verdict;
     if (context.netPresent && sendingOn())
         noNetworkVerdictLog.settle(id);
+    noteAliveWithoutHeartbeats(vyxKey, seen.silentSeconds, judgement.aliveWithoutHeartbeats());
 
     switch (judgement.verdict()) {
     case Verdict::NotYet: return;
@@ -438,6 +447,18 @@ void HeartBeatController::UpdateVYXDownStatus(const QString &vyxKey, const Watch
         switchMap.insert(vyxKey, true);
     }
     sendPairedVYXStatus(HEARTBEAT_DOWN, vyxKey, context);
+}
+
+void HeartBeatController::noteAliveWithoutHeartbeats(const QString &vyxKey, qint64 silentSeconds, bool alive)
+{
+    if (alive && !upWithoutHeartbeats.contains(vyxKey))
+        qInfo("VYX [%s] sends no heartbeats (none for %lld s) but shows its own display and holds no pair table: "
+              "its display stays with it",
+              qUtf8Printable(vyxKey.trimmed()), static_cast<long long>(silentSeconds));
+    if (alive)
+        upWithoutHeartbeats.insert(vyxKey);
+    else
+        upWithoutHeartbeats.remove(vyxKey);
 }
 
 bool HeartBeatController::isBackupOf(const QString &vyxKey, const CheckContext &context) const

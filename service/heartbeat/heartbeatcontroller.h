@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 
@@ -34,10 +35,12 @@ class HeartBeatMessageSender;
 // player watched too briefly to have been heard is not judged). When the player this one
 // backs up is to be covered it has the display switched to the second HDMI port, the LED
 // turned amber and status 0 announced; when heartbeats return, the first port, the normal
-// LED and status 1. A judge that has just started, or whose checks resume after a gap (the
-// process was stopped), calls no one down before its receiver had one full heartbeat period
-// to take what arrived. Without a network, or with sending off, an overdue player turns the
-// LED red and the application is told that the network is down.
+// LED and status 1. A partner that sends no heartbeats because it holds no pair table, but
+// announces itself from its stored address with its own display connected, is alive all the
+// same: it keeps its display, or gets it back. A judge that has just started, or whose checks
+// resume after a gap (the process was stopped), calls no one down before its receiver had one
+// full heartbeat period to take what arrived. Without a network, or with sending off, an
+// overdue player turns the LED red and the application is told that the network is down.
 //
 // Threads: the check, init and vyxIpRefresh run in the main thread; heartbeats arrive in
 // the receiver thread; the lists come from the pairing controller in the multicast
@@ -59,6 +62,10 @@ public:
         // trusts of a partner (its display emulation), whoever else announces its key, and where
         // the heartbeats of a partner the list does not hold count from (its stored address).
         std::function<QList<ConfigVYXDetail>()> partnerRecords;
+        // The partners that showed, within the last `within`, their own display and that they hold
+        // no pair table: alive without heartbeats, since they have no one to send them to.
+        std::function<QSet<QByteArray>(std::chrono::seconds within)> showingTheirDisplayWithoutPairTable =
+            [](std::chrono::seconds) { return QSet<QByteArray>(); };
         // Announces this player's heartbeat status.
         playerfailover::SendHBDownNotification *notification = nullptr;
         // This device's key.
@@ -131,7 +138,8 @@ public Q_SLOTS:
 private:
     // What a check pass reads of the world, taken before the lock.
     struct CheckContext {
-        QList<ConfigVYXDetail> partners; // as failover trusts them
+        QList<ConfigVYXDetail> partners;     // as failover trusts them
+        QSet<QByteArray> upWithoutPairTable; // showingTheirDisplayWithoutPairTable
         QString ownKey;
         bool netPresent = false;
         bool ledSupport = false;
@@ -151,6 +159,8 @@ private:
 
     // The mutex is held by all below.
     void UpdateVYXDownStatus(const QString &vyxKey, const Watch &watch, const CheckContext &context);
+    // Keeps upWithoutHeartbeats; logs when a partner begins to be alive without heartbeats.
+    void noteAliveWithoutHeartbeats(const QString &vyxKey, qint64 silentSeconds, bool alive);
     bool isBackupOf(const QString &vyxKey, const CheckContext &context) const;
     // Logs what the take-over looks at: this player's own backup, the partner's records and its
     // display emulation.
@@ -176,7 +186,8 @@ private:
     // Alive when the own address changed: watched next as heard at followedUntil.
     QStringList followed;
     qint64 followedUntil = 0;
-    QMap<QString, bool> switchMap; // watched key to: the display was switched over for it
+    QMap<QString, bool> switchMap;     // watched key to: the display was switched over for it
+    QSet<QString> upWithoutHeartbeats; // watched keys last judged alive from their announcements alone
     QMap<QString, QString> pairingMap;
     bool firstHeartbeat = true;
     std::optional<std::chrono::steady_clock::time_point> lastCheckAt;

@@ -52,7 +52,7 @@ void ConfigToolSocket::receiveDataFromSocket()
             }
         }
         floodGuard->taken(sender, quint16(datagram.senderPort()));
-        const std::optional<ConfigSocketMessageFormatCommand> command = ConfigSocketMessageFormatCommand::fromDatagram(
+        std::optional<ConfigSocketMessageFormatCommand> command = ConfigSocketMessageFormatCommand::fromDatagram(
             datagram.data());
         if (!command) {
             if (dropLog.admit(sender.toString()))
@@ -61,6 +61,8 @@ void ConfigToolSocket::receiveDataFromSocket()
             continue;
         }
         peerAddress = QHostAddress(sender.toIPv4Address());
+        // Unused on the wire: here it names the tool that sent the command.
+        command->ip = peerAddress.toIPv4Address();
         if (commandLog.admit(sender.toString())) {
             qInfo("Receiving P2P Message ID[%x] Seq ID[%d] DataSize[%d]", command->messageId, command->seqId,
                   int(command->dataSize()));

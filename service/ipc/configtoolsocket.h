@@ -42,7 +42,7 @@ public:
 
 Q_SIGNALS:
     // Through a direct connection, so the command is handled (and acknowledged) in
-    // this thread while its sender is the peer.
+    // this thread while its sender is the peer. The command's ip is its sender's address.
     void notifyMessageReceived(ConfigSocketMessageFormatCommand data);
 
 public Q_SLOTS:

@@ -100,6 +100,8 @@ void MulticastMessageController::init(bool reset)
     // The merge runs in the receiver thread, under the list mutex.
     connect(receiver, &MulticastReceiver::notifyVYXInfoRecived, this, &MulticastMessageController::onVYXInfoRecived,
             Qt::DirectConnection);
+    connect(receiver, &MulticastReceiver::notifyToolRecordRecived, this,
+            &MulticastMessageController::onToolRecordRecived, Qt::DirectConnection);
 
     if (reset)
         replaceList({sources.ownRecord()});
@@ -121,6 +123,7 @@ void MulticastMessageController::init(bool reset)
 void MulticastMessageController::startSender()
 {
     sender = new MulticastSender(sources.localAddress);
+    sender->setToolRecord(toolRecord);
     senderThread = new QThread;
     sender->moveToThread(senderThread);
     connect(senderThread, &QThread::started, sender, &MulticastSender::sendDatagram, Qt::AutoConnection);
@@ -158,6 +161,8 @@ void MulticastMessageController::stopReceiver()
     if (!receiver)
         return;
     disconnect(receiver, &MulticastReceiver::notifyVYXInfoRecived, this, &MulticastMessageController::onVYXInfoRecived);
+    disconnect(receiver, &MulticastReceiver::notifyToolRecordRecived, this,
+               &MulticastMessageController::onToolRecordRecived);
     // A receiver thread never blocks for long; should it still run, it is left to end and
     // delete itself, and the next init starts a new one.
     quitAndDeleteThread(receiverThread, threadStopTimeoutMs);
@@ -236,12 +241,35 @@ void MulticastMessageController::setHeartBeatStatus(const PairedInfoStruct &stat
         sender->setHeartBeatStatus(status);
 }
 
+void MulticastMessageController::setToolRecord(const ConfigToolRecord &record)
+{
+    toolRecord = record;
+    if (sender)
+        sender->setToolRecord(record);
+}
+
 void MulticastMessageController::setPartners(const QHash<QByteArray, quint32> &partners)
 {
     QMutexLocker lock(&listMutex);
     VyxDeviceList updated = deviceList; // a copy, as in onVYXInfoRecived
     updated.setPartners(partners);
     deviceList = updated;
+    sightings.setPartners(partners);
+}
+
+QSet<QByteArray>
+MulticastMessageController::partnersShowingTheirDisplayWithoutPairTable(std::chrono::seconds within) const
+{
+    const auto now = sources.clock();
+    QMutexLocker lock(&listMutex);
+    return sightings.showingTheirDisplayWithoutPairTable(now, within);
+}
+
+void MulticastMessageController::onToolRecordRecived(ConfigToolRecord record)
+{
+    const auto now = sources.clock();
+    QMutexLocker lock(&listMutex);
+    sightings.noteToolRecord(record, now);
 }
 
 void MulticastMessageController::onVYXInfoRecived(ConfigVYXDetail vyxinfo)
@@ -260,6 +288,7 @@ void MulticastMessageController::onVYXInfoRecived(ConfigVYXDetail vyxinfo)
         VyxDeviceList merged = deviceList;
         result = merged.merge(vyxinfo, now);
         deviceList = merged; // heard times change with every announcement
+        sightings.noteDevice(vyxinfo, now);
         if (result.changed() && !publishScheduled) {
             if (publishedAt && now - *publishedAt < publishInterval) {
                 publishScheduled = true;

@@ -3,6 +3,7 @@
 #include "incorrectconnectionwatch.h"
 #include "multicastreceiver.h"
 #include "multicastsender.h"
+#include "partnersightings.h"
 #include "vyxdevicelist.h"
 
 #include "logger/ratelimitedlog.h"
@@ -91,6 +92,9 @@ public:
     QList<ConfigVYXDetail> getPartnerRecords() const;
     // The address the list holds for the key, 0 when none.
     quint32 listedAddressOf(const QByteArray &key) const;
+    // The partners that showed, within the last `within`, their own display and that they hold
+    // no pair table (PartnerSightings).
+    QSet<QByteArray> partnersShowingTheirDisplayWithoutPairTable(std::chrono::seconds within) const;
     // Whether players show one another's displays now (IncorrectConnectionWatch).
     bool hasIncorrectConnection() const;
     void setHeartBeatStatus(const PairedInfoStruct &status);
@@ -109,10 +113,14 @@ Q_SIGNALS:
 public Q_SLOTS:
     // Receiver thread.
     void onVYXInfoRecived(ConfigVYXDetail vyxinfo);
+    void onToolRecordRecived(ConfigToolRecord record);
     void refreshConnection();
     void onWMICallExecutedForVYXInfo();
     void clearMulticastList();
     void slotConfigToolState(int state);
+    // The configuration tools this player announces (type 4), also by a sender started later;
+    // main thread.
+    void setToolRecord(const ConfigToolRecord &record);
 
 private:
     void startSender();
@@ -135,8 +143,9 @@ private:
     QThread *senderThread = nullptr;
     MulticastSender *sender = nullptr; // lives in senderThread, deleted when it finishes
 
-    mutable QMutex listMutex; // guards the five below (the receiver thread merges)
+    mutable QMutex listMutex; // guards the six below (the receiver thread merges)
     VyxDeviceList deviceList{maxVyxListSize, strangerAgeLimit};
+    PartnerSightings sightings;
     IncorrectConnectionWatch incorrectConnection;
     QList<ConfigVYXDetail> published; // the list as last published
     std::optional<std::chrono::steady_clock::time_point> publishedAt;
@@ -148,6 +157,7 @@ private:
     RateLimitedLog listChangeLog{RateLimitedLog::defaultInterval, &std::chrono::steady_clock::now,
                                  QStringLiteral("Left out %1 more vyx list changes of [%2] in the last %3 s")};
 
+    ConfigToolRecord toolRecord; // main thread
     QTimer refreshTimer;
     std::chrono::milliseconds nextReceiverPause{0}; // before the next receiver opens its socket
     // Set in the main thread; read also by updates coming from the WMI worker.

@@ -95,6 +95,10 @@ void MulticastReceiver::processPendingDatagrams()
 void MulticastReceiver::parseMulticastMessage(const QByteArray &datagram, const QHostAddress &source)
 {
     const std::optional<qint32> type = announcement::typeOf(datagram);
+    if (type == announcement::TOOL_DETAILS) {
+        parseToolDetails(datagram, source);
+        return;
+    }
     if (type && *type != announcement::DEVICE && *type != announcement::SYSTEM_DETAILS)
         return; // heartbeat status and unknown kinds are not for the service
     std::optional<ConfigVYXDetail> record = announcement::decodeDevice(datagram);
@@ -119,6 +123,20 @@ void MulticastReceiver::parseMulticastMessage(const QByteArray &datagram, const 
     }
     lastMessage = now();
     Q_EMIT notifyVYXInfoRecived(*record);
+}
+
+void MulticastReceiver::parseToolDetails(const QByteArray &datagram, const QHostAddress &source)
+{
+    const std::optional<ConfigToolRecord> record = announcement::decodeToolDetails(datagram);
+    if (!record) {
+        if (dropLog.admit(source.toString()))
+            qWarning("Multicast datagram of %d bytes from [%s] is too short; dropped", int(datagram.size()),
+                     qUtf8Printable(source.toString()));
+        return;
+    }
+    if (record->ip == ownIp || !announcement::acceptToolDetails(*record, source, &dropLog))
+        return;
+    Q_EMIT notifyToolRecordRecived(*record);
 }
 
 } // namespace multicast

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "logger/ratelimitedlog.h"
+#include "protocol/configtoolrecord.h"
 #include "protocol/failoverrecords.h"
 
 #include <QHostAddress>
@@ -42,6 +43,8 @@ public:
 
 Q_SIGNALS:
     void notifyVYXInfoRecived(ConfigVYXDetail vyxinfo);
+    // Another player's tool record (type 4), taken on the same terms as its announcements.
+    void notifyToolRecordRecived(ConfigToolRecord record);
 
 public Q_SLOTS:
     // Opens the socket and joins the group; first thing in the receiver thread.
@@ -49,6 +52,7 @@ public Q_SLOTS:
     void processPendingDatagrams();
 
 private:
+    void parseToolDetails(const QByteArray &datagram, const QHostAddress &source);
     void joinMulticastGroup();
     void leavMulticastGroup();
     qint64 now() const;

@@ -56,6 +56,12 @@ void MulticastSender::setHeartBeatStatus(const PairedInfoStruct &status)
     heartBeatStatus = status;
 }
 
+void MulticastSender::setToolRecord(const ConfigToolRecord &record)
+{
+    const std::lock_guard lock(mutex);
+    toolRecord = record;
+}
+
 void MulticastSender::setThreadlive(bool isLive)
 {
     // Woken under the lock: once the loop sees the flag cleared, its thread may end and
@@ -111,6 +117,11 @@ void MulticastSender::sendDatagram()
             break;
         if (withHeartbeat) {
             multicastHBData();
+            if (!waitStep(lock))
+                break;
+        }
+        if (toolRecord.worthAnnouncing()) {
+            multicastToolDetails();
             waitStep(lock);
         }
     }
@@ -159,6 +170,14 @@ void MulticastSender::multicastHBData()
 {
     if (heartBeatStatus.ip != 0)
         writeToGroups(announcement::encodeHeartbeatDetails(heartBeatStatus));
+}
+
+void MulticastSender::multicastToolDetails()
+{
+    ConfigToolRecord record = toolRecord;
+    record.ip = announced.ip;
+    record.setKey(announced.keyText());
+    writeToGroups(announcement::encodeToolDetails(record));
 }
 
 void MulticastSender::writeToGroups(const QByteArray &datagram)

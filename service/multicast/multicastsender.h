@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol/configtoolrecord.h"
 #include "protocol/failoverrecords.h"
 
 #include <QObject>
@@ -14,12 +15,12 @@ class LanUdpSocket;
 
 namespace multicast {
 
-// Announces this device on the LAN from a thread of its own: type 2, then type 1,
-// 500 ms apart, and in configuration states 6, 9 and 10 also type 3, while the
-// announced record has an address, from the own address and through its interface. The
-// loop occupies its thread, so every call from outside is a direct call under the mutex;
-// the sockets are made, bound and used only by the loop itself, which also carries out a
-// requested rebind.
+// Announces this device on the LAN from a thread of its own: type 2, then type 1, in
+// configuration states 6, 9 and 10 also type 3, then its tool record (type 4) unless it names
+// no tool and the player holds a pair table, 500 ms apart, while the announced record has an
+// address, from the own address and through its interface. The loop occupies its thread, so
+// every call from outside is a direct call under the mutex; the sockets are made, bound and used
+// only by the loop itself, which also carries out a requested rebind.
 class MulticastSender : public QObject
 {
     Q_OBJECT
@@ -40,6 +41,9 @@ public:
 
     // Replaces the heartbeat status the type-3 announcement carries.
     void setHeartBeatStatus(const PairedInfoStruct &status);
+    // Replaces the type-4 announcement's tools and pair-table flag; address and key are the
+    // announced record's.
+    void setToolRecord(const ConfigToolRecord &record);
     // Clearing it ends the send loop at once.
     void setThreadlive(bool live);
     // Has the loop rebind both sockets to the current local address before its next datagram.
@@ -60,6 +64,7 @@ private:
     void multicastDataToPhase2Devices();
     void multicastDataToPhase3Devices();
     void multicastHBData();
+    void multicastToolDetails();
     void writeToGroups(const QByteArray &datagram);
     // Waits one step; false when the loop is to end.
     bool waitStep(std::unique_lock<std::mutex> &lock);
@@ -71,6 +76,7 @@ private:
     std::condition_variable liveChanged;
     ConfigVYXDetail announced;
     PairedInfoStruct heartBeatStatus;
+    ConfigToolRecord toolRecord;
     int gateState = 0;
     bool live = true;
     bool rebindRequested = true;

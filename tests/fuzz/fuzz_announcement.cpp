@@ -1,5 +1,5 @@
-// The reading of the three kinds of multicast announcement and the merge of a heard
-// player into the device list.
+// The reading of the kinds of multicast announcement (a device, a configuration tool
+// record) and the merge of a heard player into the device list.
 
 #include "fuzzcheck.h"
 #include "multicast/vyxlistmerge.h"
@@ -44,6 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
     static QList<ConfigVYXDetail> list{ownEntry()};
     const QByteArray datagram = fuzzBytes(data, size);
     const std::optional<qint32> type = announcement::typeOf(datagram);
+    // A tool record is read whole or not at all, and sent again as the same bytes.
+    if (const std::optional<ConfigToolRecord> tools = announcement::decodeToolDetails(datagram)) {
+        FUZZ_CHECK(type == announcement::TOOL_DETAILS && datagram.size() >= announcement::TOOL_DETAILS_SIZE);
+        FUZZ_CHECK(tools->keyText().size() < qsizetype(VYX_KEY_FIELD_SIZE));
+        const std::optional<ConfigToolRecord> reread = announcement::decodeToolDetails(
+            announcement::encodeToolDetails(*tools));
+        FUZZ_CHECK(reread && *reread == *tools);
+    } else {
+        FUZZ_CHECK(type != announcement::TOOL_DETAILS || datagram.size() < announcement::TOOL_DETAILS_SIZE);
+    }
     const std::optional<ConfigVYXDetail> device = announcement::decodeDevice(datagram);
     if (!device) {
         FUZZ_CHECK(!type || (*type != announcement::DEVICE && *type != announcement::SYSTEM_DETAILS)

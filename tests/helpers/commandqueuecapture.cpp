@@ -48,6 +48,12 @@ CommandQueueCapture::CommandQueueCapture(const QList<QHostAddress> &players)
 
 CommandQueueCapture::~CommandQueueCapture() = default;
 
+void CommandQueueCapture::setAnswering(bool answering)
+{
+    for (const auto &fake : fakes)
+        fake->setSilent(!answering);
+}
+
 QStringList CommandQueueCapture::take()
 {
     IPCHandler *channel = WizardController::getInst()->getHandler();

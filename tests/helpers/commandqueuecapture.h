@@ -26,6 +26,8 @@ public:
     // Everything queued since the last take, in order; the queue is then dropped. Empty
     // with error() set when a flush did not arrive.
     QStringList take();
+    // The fake players acknowledge what they receive, as live players do, or stay silent.
+    void setAnswering(bool answering);
 
 private:
     std::vector<std::unique_ptr<FakePlayer>> fakes;

@@ -21,6 +21,7 @@ struct FailoverBench::Shared {
     QList<PairedInfoStruct> announcements;
     QHash<QByteArray, quint32> partners;
     std::function<void(const QHash<QByteArray, quint32> &)> partnersSink;
+    QSet<QByteArray> upWithoutPairTable;
 };
 
 FailoverBench::FailoverBench(const ConfigVYXDetail &own, quint16 port) : shared(std::make_shared<Shared>())
@@ -41,6 +42,10 @@ FailoverBench::FailoverBench(const ConfigVYXDetail &own, quint16 port) : shared(
     heartbeat::HeartBeatController::Sources sources;
     sources.deviceList = [this] { return devices(); };
     sources.partnerRecords = [this] { return partnerRecords(); };
+    sources.showingTheirDisplayWithoutPairTable = [s = shared](std::chrono::seconds) {
+        QMutexLocker lock(&s->mutex);
+        return s->upWithoutPairTable;
+    };
     sources.notification = notification_.get();
     sources.ownKey = [s = shared] {
         QMutexLocker lock(&s->mutex);
@@ -168,6 +173,12 @@ void FailoverBench::setOwn(const ConfigVYXDetail &own)
 {
     QMutexLocker lock(&shared->mutex);
     shared->own = own;
+}
+
+void FailoverBench::setUpWithoutPairTable(const QSet<QByteArray> &keys)
+{
+    QMutexLocker lock(&shared->mutex);
+    shared->upWithoutPairTable = keys;
 }
 
 void FailoverBench::setNetworkPresent(bool present)

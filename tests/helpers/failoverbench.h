@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QMutex>
+#include <QSet>
 #include <QString>
 
 #include <atomic>
@@ -49,6 +50,8 @@ public:
     QList<ConfigVYXDetail> devices() const;
     QList<ConfigVYXDetail> partnerRecords() const;
     void setOwn(const ConfigVYXDetail &own);
+    // The partners taken to show their own display without a pair table; none until set.
+    void setUpWithoutPairTable(const QSet<QByteArray> &keys);
     // The own address on a running wired port, or on a port that does not run.
     void setNetworkPresent(bool present);
     // The status records announced since the last call.

@@ -53,6 +53,35 @@ bool SimLanTool::start(int timeoutMs)
     return id != 0;
 }
 
+bool SimLanTool::raise() const
+{
+    bool raised = false;
+    xdotool::run({QStringLiteral("windowraise"), QString::number(id)}, &raised);
+    return raised;
+}
+
+bool SimLanTool::tickAndStart(int rows, int timeoutMs) const
+{
+    if (!raise())
+        return false;
+    for (int row = 0; row < rows; ++row) {
+        if (!QTest::qWaitFor([&] { return lightAt(tickBox(row)); }, timeoutMs))
+            return false;
+    }
+    for (int row = 0; row < rows; ++row) {
+        if (!xdotool::click(id, tickBox(row), 1))
+            return false;
+    }
+    return QTest::qWaitFor([&] { return nextEnabled(); }, timeoutMs) && xdotool::click(id, nextButton(), 1);
+}
+
+bool SimLanTool::confirmPrimaryDisplays(int timeoutMs) const
+{
+    return raise() && QTest::qWaitFor([&] { return lightAt(confirmBox()); }, timeoutMs)
+           && xdotool::click(id, confirmBox(), 1) && QTest::qWaitFor([&] { return nextEnabled(); }, timeoutMs)
+           && xdotool::click(id, nextButton(), 1);
+}
+
 QPoint SimLanTool::tickBox(int row)
 {
     return QPoint(574, 200 + 49 * row);
@@ -62,6 +91,11 @@ QPoint SimLanTool::nextButton() const
 {
     const QRect frame = xdotool::geometry(id);
     return QPoint(frame.width() - 71, frame.height() - 39);
+}
+
+QPoint SimLanTool::resetButton() const
+{
+    return nextButton() - QPoint(106, 0);
 }
 
 QPoint SimLanTool::trayButton() const
@@ -86,13 +120,20 @@ bool SimLanTool::claimShownAt(int row) const
 {
     // The caption beside the row's box, as far as a wrapped second line.
     const QPoint box = tickBox(row);
+    return warningShownIn(QRect(box.x() + 30, box.y() - 20, 300, 40));
+}
+
+bool SimLanTool::warningShownIn(const QRect &area) const
+{
     const QRect frame = xdotool::geometry(id);
-    const QImage caption = QGuiApplication::primaryScreen()
-                               ->grabWindow(0, frame.x() + box.x() + 30, frame.y() + box.y() - 20, 300, 40)
-                               .toImage();
-    for (int y = 0; y < caption.height(); ++y) {
-        for (int x = 0; x < caption.width(); ++x) {
-            if (isWarningRed(caption.pixel(x, y)))
+    const QRect clipped = area.intersected(QRect(QPoint(0, 0), frame.size()));
+    const QImage shown = QGuiApplication::primaryScreen()
+                             ->grabWindow(0, frame.x() + clipped.x(), frame.y() + clipped.y(), clipped.width(),
+                                          clipped.height())
+                             .toImage();
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            if (isWarningRed(shown.pixel(x, y)))
                 return true;
         }
     }
@@ -136,9 +177,14 @@ bool SimLanTool::openTrayMenuListing(int fewest, int *down, int timeoutMs) const
         timeoutMs);
 }
 
+QDir SimLanTool::dataFolder() const
+{
+    return QDir(userFolder.filePath(QStringLiteral("data/Vesk Vyx Tarsel Suite Configuration Tool")));
+}
+
 QDir SimLanTool::logFolder() const
 {
-    return QDir(userFolder.filePath(QStringLiteral("data/Vesk Vyx Tarsel Suite Configuration Tool/logs")));
+    return QDir(dataFolder().filePath(QStringLiteral("logs")));
 }
 
 QString SimLanTool::log() const

@@ -25,6 +25,15 @@ public:
 
     // Starts the tool and waits for its window; false when it did not show.
     bool start(int timeoutMs = 60000);
+    // Brings the window above any other (another tool's, say), as a person clicks it to the front.
+    bool raise() const;
+    // As a person starts a run of the first `rows` players of the discovery table: ticks each
+    // row once its box shows, then presses Next once it turns blue. False when a box or Next
+    // did not show within the time.
+    bool tickAndStart(int rows, int timeoutMs = 60000) const;
+    // As a person goes on from the primary page: ticks the confirm box once the walk shows
+    // it, then presses Next once it turns blue. False when either did not show within the time.
+    bool confirmPrimaryDisplays(int timeoutMs = 60000) const;
 
     QProcess &process() { return *tool; }
     // The window's X id (0 before start()).
@@ -34,7 +43,11 @@ public:
     // table (the first rows, without scrolling), Next (discovery and primary page), and the
     // title bar's button that puts the window into the tray.
     static QPoint tickBox(int row);
+    // The box under the primary page's text that confirms the primary displays.
+    static QPoint confirmBox() { return QPoint(70, 322); }
     QPoint nextButton() const;
+    // Reset, left of Next on the discovery page.
+    QPoint resetButton() const;
     QPoint trayButton() const;
     // The window shows something light there: a tick box of the discovery table, say.
     bool lightAt(const QPoint &at) const { return lightAt(id, at); }
@@ -51,6 +64,11 @@ public:
     bool openTrayMenuListing(int fewest, int *down, int timeoutMs = 60000) const;
     // The entries of an open tray menu with the red "down" indicator: runs of rows that show its red.
     static int downEntries(qulonglong menuWindow);
+    // The window shows the warning red somewhere in the area (window coordinates, clipped
+    // to the window): a warning line, a failed step.
+    bool warningShownIn(const QRect &area) const;
+    // Where the tool keeps its saved topology pictures.
+    QDir dataFolder() const;
     // Everything the tool has logged so far, its log files in name order.
     QString log() const;
     // The size of its log files together, in bytes.

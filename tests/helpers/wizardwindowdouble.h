@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QStringList>
 
+#include <chrono>
+
 // The wizard window as its machine and its primary walk see it: the triggers, the entry
 // slots (each records its name, then does what the window's does for the walk) and the
 // two Next buttons, whose by-name slots are connected before the machine is wired, as in
@@ -22,7 +24,9 @@ class WizardWindowDouble : public WizardTriggers
 public:
     WizardWindowDouble();
 
-    WizardWalk walk;
+    // The clock the walk's roster judges silence by: it moves only when a test moves it.
+    std::chrono::steady_clock::time_point now{};
+    WizardWalk walk{[this] { return now; }};
     RecordingNotice notice;
     PrimaryPortWalk primary;
     WizardMachine machine;

@@ -42,16 +42,7 @@ class TestSimLanToolClose : public QObject
     static void startRun(const SimLan &lan, SimLanTool &tool)
     {
         QVERIFY2(tool.start(), "the tool shows its window");
-        const qulonglong window = tool.window();
-        // The discovery page lists both players.
-        const QList<QPoint> ticks{SimLanTool::tickBox(0), SimLanTool::tickBox(1)};
-        for (const QPoint &tick : ticks)
-            QTRY_VERIFY_WITH_TIMEOUT(tool.lightAt(tick), 60000);
-        for (const QPoint &tick : ticks)
-            QVERIFY(xdotool::click(window, tick, 1));
-        QTRY_VERIFY_WITH_TIMEOUT(tool.nextEnabled(), patience::busyMachineMs);
-        QVERIFY(screenshots::saveScreen(QStringLiteral("toolclose-ticked.png")));
-        QVERIFY(xdotool::click(window, tool.nextButton(), 1));
+        QVERIFY2(tool.tickAndStart(2), "the discovery page lists both players and takes them");
         QTRY_VERIFY_WITH_TIMEOUT(tool.log().contains(QStringLiteral("VYX Discovery Next Button Pressed")),
                                  patience::busyMachineMs);
         for (const SimLanNode &player : lan.players())
@@ -118,14 +109,9 @@ private Q_SLOTS:
         startRun(lan, tool);
         if (QTest::currentTestFailed())
             return;
-        const qulonglong window = tool.window();
         // New players pass the primary walk; confirm (the box under the step's text) and go
         // on to the ring walk.
-        const QPoint confirm(70, 322);
-        QTRY_VERIFY_WITH_TIMEOUT(tool.lightAt(confirm), 60000);
-        QVERIFY(xdotool::click(window, confirm, 1));
-        QTRY_VERIFY_WITH_TIMEOUT(tool.nextEnabled(), patience::busyMachineMs);
-        QVERIFY(xdotool::click(window, tool.nextButton(), 1));
+        QVERIFY(tool.confirmPrimaryDisplays());
         const SimLanNode &first = lan.players().at(0);
         QTRY_VERIFY_WITH_TIMEOUT(count(first, QStringLiteral("Setting VYX to Display state to [1]")) >= 1, 60000);
         QVERIFY(screenshots::saveScreen(QStringLiteral("toolclose-ring-walk.png")));

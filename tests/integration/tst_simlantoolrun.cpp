@@ -13,6 +13,7 @@
 #include "patience.h"
 #include "screenshots.h"
 #include "simlan.h"
+#include "simlanperson.h"
 #include "simlanplayer.h"
 
 #include "protocol/ledrecords.h"
@@ -28,7 +29,6 @@
 #include <QHostAddress>
 #include <QLabel>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTableWidget>
@@ -40,6 +40,7 @@
 #include <memory>
 
 using namespace simlanplayer;
+using simlanperson::portTypeCount;
 
 namespace {
 
@@ -54,12 +55,6 @@ QList<QStringList> storedPairs(const SimLanNode &player)
         pairs << QStringList{tag.attribute(QStringLiteral("SelfVyxKey")),
                              tag.attribute(QStringLiteral("PairedVYXKey"))};
     return pairs;
-}
-
-// How often the player's service was told to set the display state (the port type).
-int portTypeCount(const SimLanNode &player, int type)
-{
-    return serviceLog(player).count(QStringLiteral("Setting VYX to Display state to [%1]").arg(type));
 }
 
 } // namespace
@@ -88,21 +83,6 @@ class TestSimLanToolRun : public QObject
         return found;
     }
     QString page() { return child<QStackedWidget>("stackedWidget")->currentWidget()->objectName(); }
-
-    QByteArray simctl(const SimLanNode &player, const QStringList &arguments) const
-    {
-        return lan->runAsNode(player, player.folder + QStringLiteral("/vesk-simctl"), arguments);
-    }
-
-    // The maker, name and serial of the display on the player's first port.
-    QStringList firstDisplayOf(const SimLanNode &player) const
-    {
-        static const QRegularExpression described(
-            QStringLiteral("maker (\\w+), name \"([^\"]*)\", serial \"([^\"]*)\""));
-        const QRegularExpressionMatch match = described.match(
-            QString::fromUtf8(simctl(player, {QStringLiteral("edid"), QStringLiteral("1")})));
-        return match.hasMatch() ? match.capturedTexts().mid(1) : QStringList();
-    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -175,13 +155,10 @@ private Q_SLOTS:
             const SimLanNode &backup = ring(i + n - 1);
             // Asked to connect its second port.
             QTRY_VERIFY_WITH_TIMEOUT(portTypeCount(current, 1) >= 1, 60000);
-            const QStringList display = firstDisplayOf(current);
-            QCOMPARE(display.size(), 3);
             if (i == 0)
                 QVERIFY(screenshots::save(window.get(), QStringLiteral("toolrun-ring-walk.png")));
             // The backup's second port goes to this player's display.
-            simctl(backup, QStringList{QStringLiteral("set-edid"), QStringLiteral("2")} + display);
-            simctl(backup, {QStringLiteral("plug"), QStringLiteral("2")});
+            QVERIFY(simlanperson::cableSecondPortTo(*lan, backup, current));
         }
     }
 
@@ -193,17 +170,8 @@ private Q_SLOTS:
         for (const SimLanNode &player : players())
             waiting << player.index;
         while (!waiting.isEmpty()) {
-            int asking = 0;
-            QVERIFY2(QTest::qWaitFor(
-                         [&] {
-                             for (const int index : std::as_const(waiting))
-                                 if (fileOf(players().at(index - 1), QStringLiteral("system-commands.log"))
-                                         .contains("shutdown -r now"))
-                                     asking = index;
-                             return asking != 0;
-                         },
-                         180000),
-                     "no player asked to reboot");
+            const int asking = simlanperson::waitForRebootAsk(*lan, waiting, 180000);
+            QVERIFY2(asking != 0, "no player asked to reboot");
             if (asking == 1)
                 QVERIFY(screenshots::saveScreen(QStringLiteral("toolrun-enable-notice.png")));
             QVERIFY(lan->rebootPlayer(asking));

@@ -6,6 +6,7 @@
 
 #include "applicationstorefiles.h"
 #include "failoverpage/failoverpagedata.h"
+#include "messagecapture.h"
 #include "patience.h"
 #include "programdirectory.h"
 #include "settings/xmlfiletype.h"
@@ -194,15 +195,31 @@ private Q_SLOTS:
         QVERIFY(settingSpy->isEmpty());
     }
 
+    // While a tool runs the switch takes no click and says why, beside it and over it; the
+    // tool's stop frees it and the reason goes.
     void theToolsStopUnlocksTheSwitch()
     {
+        const QString reason = QStringLiteral("A configuration tool is configuring this player");
+        MessageCapture log;
+        ui.tabWidget->setCurrentWidget(ui.tab);
+        QVERIFY(ui.switchLockedReason->isHidden());
         tab->onUpdateConfigToolState(8);
         QVERIFY(!ui.enablePlayerFailover->isEnabled());
+        ui.tabWidget->setCurrentWidget(ui.tab);
+        QVERIFY(ui.switchLockedReason->isVisible());
+        QCOMPARE(ui.switchLockedReason->text(), reason);
+        QCOMPARE(ui.enablePlayerFailover->toolTip(), reason);
         tab->onUpdateConfigToolState(6);
         QVERIFY(!ui.enablePlayerFailover->isEnabled());
+        QVERIFY(ui.switchLockedReason->isVisible());
         tab->onUpdateConfigToolState(9);
         QVERIFY(ui.enablePlayerFailover->isEnabled());
         QVERIFY(ui.EnablePlayerFailover->isEnabled());
+        QVERIFY(ui.switchLockedReason->isHidden());
+        QCOMPARE(ui.enablePlayerFailover->toolTip(), QString());
+        QCOMPARE(log.messages(QtInfoMsg).filter(QStringLiteral("switch")),
+                 (QStringList{QStringLiteral("Player failover switch locked: ") + reason,
+                              QStringLiteral("Player failover switch free again")}));
     }
 
     void instructions_data()

@@ -104,6 +104,34 @@ private Q_SLOTS:
         QCOMPARE(announcement::acceptHeartbeatDetails(status, source), warning.isEmpty());
         QCOMPARE(capture.messages(QtWarningMsg), warning.isEmpty() ? QStringList() : QStringList{warning});
     }
+
+    // A tool record speaks for the player that announces it, as every other kind does.
+    void toolRecordsAreTakenOnlyFromTheAnnouncingPlayer_data()
+    {
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QHostAddress>("source");
+        QTest::addColumn<QString>("warning"); // empty: accepted
+        QTest::newRow("its own") << keyA << player << QString();
+        QTest::newRow("forged for another player")
+            << keyA << QHostAddress("10.43.21.12")
+            << "Configuration tool record of vyx ip[10.43.21.11] came from [10.43.21.12]; dropped";
+        QTest::newRow("malformed key") << QByteArray(
+            "player") << player << "Configuration tool record of vyx ip[10.43.21.11] has a malformed key; dropped";
+    }
+
+    void toolRecordsAreTakenOnlyFromTheAnnouncingPlayer()
+    {
+        QFETCH(QByteArray, key);
+        QFETCH(QHostAddress, source);
+        QFETCH(QString, warning);
+        ConfigToolRecord record;
+        record.ip = playerIp;
+        record.runningTool = 0x0A2B15CA;
+        record.setKey(key);
+        MessageCapture capture;
+        QCOMPARE(announcement::acceptToolDetails(record, source), warning.isEmpty());
+        QCOMPARE(capture.messages(QtWarningMsg), warning.isEmpty() ? QStringList() : QStringList{warning});
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAnnouncementAcceptance)

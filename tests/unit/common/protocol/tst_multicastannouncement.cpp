@@ -127,6 +127,29 @@ private Q_SLOTS:
         QCOMPARE(received->pairedKey(), keyB);
     }
 
+    // Type 4: address, the three tools, the pair table held, key; 57 bytes.
+    void toolDetailsLayout()
+    {
+        ConfigToolRecord record;
+        record.ip = ip192_168_1_10;
+        record.runningTool = 0x0A0B0C0D;
+        record.commandingTool = 0;
+        record.tablesTool = 0x01020304;
+        record.pairTableHeld = 1;
+        record.setKey(keyA);
+        const QByteArray expected = le(4) + QByteArray::fromHex("0A01A8C0") + QByteArray::fromHex("0D0C0B0A") + le(0)
+                                    + QByteArray::fromHex("04030201") + le(1) + keyA + zeros(1);
+        QCOMPARE(announcement::encodeToolDetails(record).toHex(), expected.toHex());
+        QCOMPARE(expected.size(), announcement::TOOL_DETAILS_SIZE);
+        const auto received = announcement::decodeToolDetails(expected + "trailing");
+        QVERIFY(received);
+        QVERIFY(*received == record);
+        QVERIFY(!announcement::decodeToolDetails(expected.left(56)));
+        QVERIFY(!announcement::decodeToolDetails(le(3) + expected.mid(4)));
+        QVERIFY(!announcement::decodeDevice(expected));
+        QVERIFY(!announcement::decodeHeartbeatDetails(expected + zeros(30)));
+    }
+
     void decodesWhatWasSent_data()
     {
         QTest::addColumn<ConfigVYXDetail>("sent");

@@ -81,8 +81,8 @@ private Q_SLOTS:
             << "Multicast datagram of 85 bytes from [10.43.21.2] is too short; dropped";
         QTest::newRow("three bytes") << QByteArray("\1\0\0", 3) << peer << QByteArray() << none
                                      << "Multicast datagram of 3 bytes from [10.43.21.2] is too short; dropped";
-        QTest::newRow("type 4") << wirebytes::le(4) + fixedPart(2, peerIp).mid(4) << peer << QByteArray() << none
-                                << "Multicast datagram of unknown type 4 from [10.43.21.2]; dropped";
+        QTest::newRow("type 5") << wirebytes::le(5) + fixedPart(2, peerIp).mid(4) << peer << QByteArray() << none
+                                << "Multicast datagram of unknown type 5 from [10.43.21.2]; dropped";
         QTest::newRow("address 0") << fixedPart(1, 0) << peer << QByteArray() << none
                                    << "Announcement of vyx ip[0.0.0.0] came from [10.43.21.2]; dropped";
         QTest::newRow("forged: names another player")
@@ -156,6 +156,51 @@ private Q_SLOTS:
         QCOMPARE(status.status, 0);
         QCOMPARE(status.selfKey(), keyA);
         QCOMPARE(status.pairedKey(), keyB);
+    }
+
+    // A player's configuration tool record is handed on, whole, only from the player it names.
+    void toolRecords_data()
+    {
+        QTest::addColumn<QByteArray>("datagram");
+        QTest::addColumn<QString>("warning"); // empty: heard
+
+        ConfigToolRecord record;
+        record.ip = peerIp;
+        record.runningTool = vyxrecord::ipv4("10.43.21.201");
+        record.tablesTool = vyxrecord::ipv4("10.43.21.202");
+        record.setKey(keyA);
+        const QByteArray whole = announcement::encodeToolDetails(record);
+        QTest::newRow("57 bytes") << whole << QString();
+        QTest::newRow("56 bytes") << whole.left(56)
+                                  << "Multicast datagram of 56 bytes from [10.43.21.2] is too short; dropped";
+        record.ip = vyxrecord::ipv4("10.43.21.11");
+        QTest::newRow("another player's record")
+            << announcement::encodeToolDetails(record)
+            << "Configuration tool record of vyx ip[10.43.21.11] came from [10.43.21.2]; dropped";
+    }
+
+    void toolRecords()
+    {
+        QFETCH(QByteArray, datagram);
+        QFETCH(QString, warning);
+
+        MulticastReceiver receiver;
+        QSignalSpy heard(&receiver, &MulticastReceiver::notifyVYXInfoRecived);
+        QSignalSpy records(&receiver, &MulticastReceiver::toolRecordReceived);
+        MessageCapture log;
+        receiver.parseMulticastMessage(datagram, peer);
+
+        QCOMPARE(log.messages(QtWarningMsg), warning.isEmpty() ? QStringList() : QStringList{warning});
+        QCOMPARE(heard.size(), 0);
+        QCOMPARE(records.size(), warning.isEmpty() ? 1 : 0);
+        if (records.isEmpty())
+            return;
+        const auto record = records.first().first().value<ConfigToolRecord>();
+        QCOMPARE(record.ip, peerIp);
+        QCOMPARE(record.runningTool, vyxrecord::ipv4("10.43.21.201"));
+        QCOMPARE(record.commandingTool, 0u);
+        QCOMPARE(record.tablesTool, vyxrecord::ipv4("10.43.21.202"));
+        QCOMPARE(record.keyText(), keyA);
     }
 
     void hearsPlayersOverTheLanInItsOwnThread()

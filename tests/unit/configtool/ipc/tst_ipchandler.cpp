@@ -235,13 +235,15 @@ void IpcHandlerTest::acknowledgementMatching()
 
     auto handler = manualHandler();
     QSignalSpy replies(socketOf(*handler), &ipc::UDPSocket::notifyMessageReceived);
+    QSignalSpy acknowledged(handler.get(), &IPCHandler::commandAcknowledged);
     playerA->setSilent(true);
     playerB->setSilent(true);
-    handler->sendMessageToUpdateState(ip(addressA), PORT_CHECK);
-    handler->sendMessageToUpdateState(ip(addressB), PORT_CHECK);
+    const quint32 queued = handler->sendMessageToUpdateState(ip(addressA), PORT_CHECK);
+    QCOMPARE(handler->sendMessageToUpdateState(ip(addressB), PORT_CHECK), queued + 1);
     handler->sendMessage();
     QTRY_COMPARE_WITH_TIMEOUT(playerA->receivedCount(), 1, patience::busyMachineMs);
     const FakePlayer::Command head = playerA->received().first();
+    QCOMPARE(head.seqId, queued);
 
     QUdpSocket forger;
     QVERIFY(forger.bind(source, 0));
@@ -258,6 +260,10 @@ void IpcHandlerTest::acknowledgementMatching()
                                         == head.seqId + 1000,
                              10000);
 
+    // What removed the head is told with the player, the id and the sequence number it acknowledged.
+    QCOMPARE(acknowledged.size(), removesHead ? 1 : 0);
+    if (removesHead)
+        QCOMPARE(acknowledged.first(), (QVariantList{quint32(ip(addressA)), quint32(CONFIGURATION_STATE), queued}));
     handler->sendMessage();
     if (removesHead) {
         QTRY_COMPARE_WITH_TIMEOUT(playerB->receivedCount(), 1, patience::busyMachineMs);

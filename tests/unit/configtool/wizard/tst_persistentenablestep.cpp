@@ -36,11 +36,13 @@ private Q_SLOTS:
     void threePlayersAlreadyOn();
     void playerSwitchedOnOnce();
     void listEmptiedUnderTheStep();
+    void silentPlayerIsNotPassed();
 
 private:
     void startStep(const QList<VYXData> &players);
 
     std::unique_ptr<CommandQueueCapture> capture;
+    std::chrono::steady_clock::time_point now{};
     std::unique_ptr<WizardWalk> walk;
     RecordingNotice notice;
     std::unique_ptr<PersistentEnableStep> step;
@@ -55,7 +57,7 @@ void PersistentEnableStepTest::initTestCase()
 
 void PersistentEnableStepTest::init()
 {
-    walk = std::make_unique<WizardWalk>();
+    walk = std::make_unique<WizardWalk>([this] { return now; });
     notice = RecordingNotice();
     step = std::make_unique<PersistentEnableStep>(*walk, notice);
 }
@@ -160,6 +162,26 @@ void PersistentEnableStepTest::listEmptiedUnderTheStep()
     QCOMPARE(capture->take(), QStringList());
     QCOMPARE(completed.count(), 0);
     QCOMPARE(walk->currentState(), WizardState::Ideal);
+}
+
+// A player whose last announcement shows emulation on but that has been silent since is
+// not taken as back from its reboot: the step waits, its notice up, until it is heard again.
+void PersistentEnableStepTest::silentPlayerIsNotPassed()
+{
+    startStep({chosen(0, 3, 1, 4), chosen(1, 3, 3, 6)});
+    step->step();
+    QCOMPARE(capture->take(), (QStringList{to(0, "port 4"), to(0, "state 7")}));
+    announce(*walk, 0, 3, 3, 7);
+    announce(*walk, 1, 3, 3, 6);
+    now += WizardWalk::silentAfter + std::chrono::seconds(1);
+    step->step();
+    QCOMPARE(capture->take(), QStringList());
+    QCOMPARE(walk->currentIndex(), 0);
+    QVERIFY(notice.visible);
+    announce(*walk, 0, 3, 3, 7);
+    step->step();
+    QCOMPARE(capture->take(), QStringList{to(0, "state 6")});
+    QCOMPARE(walk->currentIndex(), 1);
 }
 
 QTEST_GUILESS_MAIN(PersistentEnableStepTest)

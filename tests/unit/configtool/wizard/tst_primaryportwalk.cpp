@@ -94,13 +94,17 @@ QStringList PrimaryPortWalkTest::run(WizardWindowDouble &window, const QString &
         window.primary.confirmChanged(step == QLatin1String("confirm"));
     } else if (step == QLatin1String("primary next")) {
         window.primaryNext.click();
+    } else if (words.at(0) == QLatin1String("wait")) {
+        // "wait <seconds>": time passes for the walk.
+        window.now += std::chrono::seconds(words.at(1).toInt());
     } else {
         // "<player> ports|mode <value>": the player's next announcement.
         const int i = int(names.indexOf(words.at(0)));
-        VYXData fresh = *std::find(base.begin(), base.end(), base.at(i));
-        const std::optional<VYXData> stored = window.walk.entryAt(i);
-        fresh.setPorts(stored->getPorts());
-        fresh.setDisplayMode(stored->getDisplayMode());
+        VYXData fresh = base.at(i);
+        if (const std::optional<VYXData> stored = window.walk.entryAt(i)) {
+            fresh.setPorts(stored->getPorts());
+            fresh.setDisplayMode(stored->getDisplayMode());
+        }
         if (words.at(1) == QLatin1String("ports"))
             fresh.setPorts(words.at(2).toInt());
         else
@@ -174,6 +178,16 @@ void PrimaryPortWalkTest::scenarios_data()
         << QStringList{a + "state 8", b + "state 8", a + "state 0", b + "state 0", a + "state 0",
                        b + "state 0", "box on",      "next on",     a + "state 0", b + "state 0",
                        a + "state 0", b + "state 0", "next off"}
+        << "Hdmi2"
+        << "A B";
+
+    // B fell silent before Next: A passes, the walk waits at B however its last announcement
+    // reads, and goes on once B is heard again.
+    QTest::newRow("a silent player is not passed")
+        << QStringList{"0 1", "0 1"}
+        << QStringList{"A ports 1", "B ports 1", "wait 5", "A ports 1", "next", "tick", "B ports 1", "tick"}
+        << QStringList{a + "state 8", b + "state 8", a + "state 0", b + "state 0",
+                       a + "state 0", b + "state 0", "box on"}
         << "Hdmi2"
         << "A B";
 

@@ -48,6 +48,9 @@ private Q_SLOTS:
     void hotPlugReportedInIdeal();
     void silentPlayer();
     void silentPlayerWhileChoosing();
+    void silentPlayerAfterTheEnd();
+    void playerNotHeard_data();
+    void playerNotHeard();
 
 private:
     // The window's refresh: the hot-plug test only for a run's player whose ports or mode changed.
@@ -216,6 +219,51 @@ void RunAbandonmentTest::silentPlayerWhileChoosing()
     QCOMPARE(notice.changes, QStringList{"notice off"});
     QTest::qWait(50);
     QVERIFY(watcher.seen.isEmpty());
+}
+
+// Once the summary shows, a give-up is only logged: the summary names what was not stored.
+void RunAbandonmentTest::silentPlayerAfterTheEnd()
+{
+    walk->setCurrentState(WizardState::Final);
+    QSignalSpy startOvers(abandonment.get(), &RunAbandonment::startOver);
+    BoxWatcher watcher([&] { return QString::number(startOvers.count()); });
+    LogCapture log;
+    abandonment->VYXNotResponding(int(address(1).toIPv4Address()));
+    QCOMPARE(startOvers.count(), 0);
+    QVERIFY(notice.changes.isEmpty());
+    QVERIFY(log.messages().contains(QStringLiteral(
+        "VYX [192.168.1.21] did not acknowledge the end of the run; the summary names what it did not store")));
+    QTest::qWait(50);
+    QVERIFY(watcher.seen.isEmpty());
+}
+
+// A player not heard for its step's bound: the start-over, then the box that names it,
+// whose text is logged too.
+void RunAbandonmentTest::playerNotHeard_data()
+{
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<bool>("rebooting");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("silent")
+        << 50 << false << "VYX 192.168.1.21 Not Responding: not heard for 50 s.\nPlease restart the configuration. ";
+    QTest::newRow("not back from its reboot")
+        << 180 << true
+        << "VYX 192.168.1.21 Not Responding: not back from its reboot after 180 s.\nPlease restart the configuration. ";
+}
+
+void RunAbandonmentTest::playerNotHeard()
+{
+    QFETCH(int, seconds);
+    QFETCH(bool, rebooting);
+    QFETCH(QString, text);
+    walk->setCurrentState(WizardState::Edid2);
+    QSignalSpy startOvers(abandonment.get(), &RunAbandonment::startOver);
+    BoxWatcher watcher([&] { return QString::number(startOvers.count()); });
+    LogCapture log;
+    abandonment->playerNotHeard(address(1).toIPv4Address(), seconds, rebooting);
+    QCOMPARE(watcher.seen, QStringList{QStringLiteral("VYX Not Responding|") + text + QStringLiteral("|warning|1")});
+    QCOMPARE(notice.changes, QStringList{"notice off"});
+    QVERIFY(log.messages().contains(QStringLiteral("VYX Not Responding: ") + QString(text).replace(u'\n', u' ')));
 }
 
 QTEST_MAIN(RunAbandonmentTest)

@@ -30,6 +30,7 @@ private Q_SLOTS:
     void backupNotCabledYet();
     void backupCabledToItself();
     void listWithoutRing();
+    void silentBackupIsNotPaired();
 
 private:
     // The run after the primary displays were sent: every player at state 3.
@@ -37,6 +38,7 @@ private:
     QStringList queued();
 
     std::unique_ptr<CommandQueueCapture> capture;
+    std::chrono::steady_clock::time_point now{};
     std::unique_ptr<WizardWalk> walk;
     std::unique_ptr<SecondaryPortWalk> ring;
 };
@@ -50,7 +52,7 @@ void SecondaryPortWalkTest::initTestCase()
 
 void SecondaryPortWalkTest::init()
 {
-    walk = std::make_unique<WizardWalk>();
+    walk = std::make_unique<WizardWalk>([this] { return now; });
     ring = std::make_unique<SecondaryPortWalk>(*walk);
 }
 
@@ -202,6 +204,28 @@ void SecondaryPortWalkTest::listWithoutRing()
     ring->tick();
     QCOMPARE(queued(), QStringList());
     QCOMPARE(walk->currentState(), WizardState::Edid2);
+}
+
+// B last announced both ports and its primary stage, then fell silent: the walk neither
+// pairs A with it nor calls the ring cabled, however its last announcement reads, until B is
+// heard again.
+void SecondaryPortWalkTest::silentBackupIsNotPaired()
+{
+    QSignalSpy cabled(ring.get(), &SecondaryPortWalk::signalEDID2Configured);
+    startRing({chosen(0, 1, 1, 3), chosen(1, 1, 1, 3)});
+    QCOMPARE(queued(), (QStringList{to(0, "port 1"), to(0, "state 1")}));
+    announce(*walk, 1, 3, 1, 3);
+    now += WizardWalk::silentAfter + std::chrono::seconds(1);
+    announce(*walk, 0, 3, 1, 1);
+    ring->tick();
+    QCOMPARE(queued(), QStringList());
+    QCOMPARE(walk->currentIndex(), 0);
+    QCOMPARE(cabled.count(), 0);
+    announce(*walk, 1, 3, 1, 3);
+    ring->tick();
+    QCOMPARE(queued(), (QStringList{to(1, "secondary EDID-A"), to(0, "state 6"), to(1, "port 1"), to(1, "state 5"),
+                                    to(1, "state 4")}));
+    QCOMPARE(cabled.count(), 1);
 }
 
 QTEST_GUILESS_MAIN(SecondaryPortWalkTest)

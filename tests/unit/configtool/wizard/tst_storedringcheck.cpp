@@ -1,8 +1,9 @@
-// The look at the players' announcements before the summary of a run: each player must
-// announce its own display id, then that of the player it backs up in the ring, and the
-// fully configured state; the check waits for the announcements up to its bound (on a clock
-// of the test's), saying so in the wizard's notice meanwhile, and names the players that do
-// not show it.
+// The look at the players before the summary of a run: each player must acknowledge the
+// last command of the run's end, then announce its own display id, then that of the player
+// it backs up in the ring, and the fully configured state, and name this tool as the one
+// whose tables it holds, with no other tool at work on it; the check waits for all of it up
+// to its bound (on a clock of the test's), saying so in the wizard's notice meanwhile, and
+// names the players that do not show it.
 
 #include "messagecapture.h"
 #include "recordingnotice.h"
@@ -10,6 +11,7 @@
 
 #include "data/datametatypes.h"
 #include "protocol/configurationstates.h"
+#include "protocol/ipcmessageid.h"
 #include "wizard/storedringcheck.h"
 
 #include <QSignalSpy>
@@ -38,6 +40,43 @@ VYXData announcing(int player, int state, const QList<int> &displays)
 }
 
 const QString checking = QStringLiteral("notice Checking that every VYX\nhas stored its displays (up to 30 s)");
+
+// This tool, and another one on the LAN.
+const quint32 thisTool = QHostAddress(QStringLiteral("192.168.1.9")).toIPv4Address();
+const quint32 otherTool = QHostAddress(QStringLiteral("192.168.1.8")).toIPv4Address();
+
+bool isThisTool(quint32 address)
+{
+    return address == thisTool;
+}
+
+// The sequence number of each player's last command of the run's end: 100 + its number.
+QHash<quint32, quint32> lastCommands(int players)
+{
+    QHash<quint32, quint32> commands;
+    for (int player = 0; player < players; ++player)
+        commands.insert(address(player).toIPv4Address(), quint32(100 + player));
+    return commands;
+}
+
+// What the player announces of the configuration tools.
+ConfigToolRecord toolRecord(int player, quint32 tables, quint32 commanding = thisTool)
+{
+    ConfigToolRecord record;
+    record.ip = address(player).toIPv4Address();
+    record.commandingTool = commanding;
+    record.tablesTool = tables;
+    record.setKey(key(player));
+    return record;
+}
+
+// The player acknowledges the run's end, then announces itself and its tool record.
+void storesTheEnd(StoredRingCheck &check, int player, const VYXData &announced, quint32 tables = thisTool)
+{
+    check.acknowledged(address(player).toIPv4Address(), CONFIGURATION_STATE, quint32(100 + player));
+    check.announced(announced);
+    check.toolRecordHeard(toolRecord(player, tables));
+}
 
 QString nameOf(int player)
 {
@@ -72,8 +111,8 @@ bool looksNoMore(WizardWalk &walk, const TestClock &clock)
     const int reads = clock.reads();
     TestClock witnessClock;
     RecordingNotice witnessNotice;
-    StoredRingCheck witness(walk, witnessNotice, witnessClock.function());
-    witness.start();
+    StoredRingCheck witness(walk, witnessNotice, &isThisTool, witnessClock.function());
+    witness.start(lastCommands(1));
     const int witnessReads = witnessClock.reads();
     if (!QTest::qWaitFor([&] { return witnessClock.reads() > witnessReads; }, 20000))
         return false;
@@ -127,37 +166,81 @@ private Q_SLOTS:
         QCOMPARE(StoredRingCheck::playersNotStored(ring), notStored);
     }
 
-    // A player's announcement that comes while the check waits counts; the result comes as
-    // soon as every player shows it all, long before the bound.
-    void waitsForTheAnnouncementsWithinItsBound()
+    // Nothing before its last command is acknowledged, nor what came before that: the result
+    // comes as soon as every player acknowledged and then showed it all, long before the bound.
+    void waitsForTheAcknowledgementsAndWhatFollows()
     {
         WizardWalk walk;
-        walk.setConfigurationList({announcing(0, FULLY_CONFIGURED, {0, 1}), announcing(1, FULLY_CONFIGURED, {})});
+        const QList<VYXData> ring{announcing(0, FULLY_CONFIGURED, {0, 1}), announcing(1, FULLY_CONFIGURED, {1, 0})};
+        walk.setConfigurationList(ring);
         TestClock clock;
         RecordingNotice notice;
-        StoredRingCheck check(walk, notice, clock.function());
+        StoredRingCheck check(walk, notice, &isThisTool, clock.function());
         QSignalSpy finished(&check, &StoredRingCheck::finished);
-        check.start();
-        QCOMPARE(finished.size(), 0);
+        check.start(lastCommands(2));
         QCOMPARE(notice.changes, QStringList{checking});
-        walk.mergeAnnouncement(announcing(1, FULLY_CONFIGURED, {1, 0}));
-        QVERIFY(finished.wait(20000));
+        // Heard, but not after their acknowledgements; another command's acknowledgement counts for nothing.
+        for (int player = 0; player < 2; ++player) {
+            check.announced(ring.at(player));
+            check.toolRecordHeard(toolRecord(player, thisTool));
+        }
+        check.acknowledged(address(1).toIPv4Address(), CONFIGURATION_STATE, 99);
+        check.acknowledged(address(0).toIPv4Address(), CONFIGURATION_STATE, 101);
+        QCOMPARE(finished.size(), 0);
+        storesTheEnd(check, 0, ring.at(0));
+        QCOMPARE(finished.size(), 0);
+        storesTheEnd(check, 1, ring.at(1));
         QCOMPARE(finished.size(), 1);
-        QCOMPARE(finished.first().first().toStringList(), QStringList());
+        QCOMPARE(finished.first().first().value<StoredRingCheck::Outcome>().lines, QStringList());
         QCOMPARE(notice.changes, (QStringList{checking, QStringLiteral("notice off")}));
     }
 
-    // Not a moment before the bound: a look just short of it reports nothing.
+    // Player B does not show that it stored the run: named once the bound has passed, not a
+    // moment before, with what to do.
+    void namesWhoDidNotStoreItOnceTheBoundHasPassed_data()
+    {
+        QTest::addColumn<QString>("whatBDoes");
+        QTest::addColumn<QString>("line");
+        const QString notStored = nameOf(1)
+                                  + QStringLiteral(" has not stored its displays: run the configuration again");
+        QTest::newRow("dead: acknowledges nothing") << "nothing" << notStored;
+        QTest::newRow("acknowledges, then falls silent") << "acknowledges" << notStored;
+        QTest::newRow("lost a display in its reboot") << "loses a display" << notStored;
+        QTest::newRow("holds another tool's tables") << "holds another tool's tables" << notStored;
+        QTest::newRow("another tool at work on it")
+            << "takes another tool's command"
+            << nameOf(1)
+                   + QStringLiteral(" was configured by another configuration tool (192.168.1.8) too: run the "
+                                    "configuration again from one tool");
+    }
+
     void namesWhoDidNotStoreItOnceTheBoundHasPassed()
     {
+        QFETCH(QString, whatBDoes);
+        QFETCH(QString, line);
         WizardWalk walk;
-        walk.setConfigurationList({announcing(0, FULLY_CONFIGURED, {}), announcing(1, FULLY_CONFIGURED, {1, 0})});
+        const QList<VYXData> ring{announcing(0, FULLY_CONFIGURED, {0, 1}), announcing(1, FULLY_CONFIGURED, {1, 0})};
+        walk.setConfigurationList(ring);
         TestClock clock;
         RecordingNotice notice;
-        StoredRingCheck check(walk, notice, clock.function());
+        StoredRingCheck check(walk, notice, &isThisTool, clock.function());
         QSignalSpy finished(&check, &StoredRingCheck::finished);
         MessageCapture log;
-        check.start();
+        check.start(lastCommands(2));
+        storesTheEnd(check, 0, ring.at(0));
+        if (whatBDoes == "acknowledges")
+            check.acknowledged(address(1).toIPv4Address(), CONFIGURATION_STATE, 101);
+        if (whatBDoes == "loses a display") {
+            const VYXData lost = announcing(1, FULLY_CONFIGURED, {1});
+            walk.mergeAnnouncement(lost);
+            storesTheEnd(check, 1, lost);
+        }
+        if (whatBDoes == "holds another tool's tables")
+            storesTheEnd(check, 1, ring.at(1), otherTool);
+        if (whatBDoes == "takes another tool's command") {
+            check.toolRecordHeard(toolRecord(1, thisTool, otherTool));
+            storesTheEnd(check, 1, ring.at(1));
+        }
 
         clock.advance(StoredRingCheck::defaultBound - std::chrono::milliseconds(1));
         const int reads = clock.reads();
@@ -167,26 +250,15 @@ private Q_SLOTS:
 
         clock.advance(std::chrono::milliseconds(1));
         QVERIFY(finished.wait(20000));
-        QCOMPARE(finished.first().first().toStringList(), QStringList{nameOf(0)});
-        QCOMPARE(log.messages(QtWarningMsg),
-                 QStringList{nameOf(0) + QStringLiteral(" has not stored its displays: run the configuration again")});
-        QVERIFY(log.contains(QStringLiteral("VYX [%1] announces state [6] and display ids []").arg(nameOf(0))));
+        const auto outcome = finished.first().first().value<StoredRingCheck::Outcome>();
+        QCOMPARE(outcome.lines, QStringList{line});
+        QCOMPARE(outcome.players, QList<quint32>{address(1).toIPv4Address()});
+        QCOMPARE(log.messages(QtWarningMsg), QStringList{line});
+        QVERIFY(
+            !log.messages(QtInfoMsg).filter(QStringLiteral("VYX [%1] announces state [6]").arg(nameOf(1))).isEmpty());
         QVERIFY(looksNoMore(walk, clock));
         QCOMPARE(finished.size(), 1);
         QCOMPARE(notice.changes, (QStringList{checking, QStringLiteral("notice off")}));
-    }
-
-    // Every player stored it already: the notice goes with the first look.
-    void aRingStoredAtOnceLeavesNoNotice()
-    {
-        WizardWalk walk;
-        walk.setConfigurationList({announcing(0, FULLY_CONFIGURED, {0, 1}), announcing(1, FULLY_CONFIGURED, {1, 0})});
-        RecordingNotice notice;
-        StoredRingCheck check(walk, notice);
-        QSignalSpy finished(&check, &StoredRingCheck::finished);
-        check.start();
-        QCOMPARE(finished.size(), 1);
-        QVERIFY(!notice.visible);
     }
 
     // Stopped, it looks no more, though its bound has long passed; the notice goes.
@@ -196,9 +268,9 @@ private Q_SLOTS:
         walk.setConfigurationList({announcing(0, FULLY_CONFIGURED, {}), announcing(1, FULLY_CONFIGURED, {1, 0})});
         TestClock clock;
         RecordingNotice notice;
-        StoredRingCheck check(walk, notice, clock.function());
+        StoredRingCheck check(walk, notice, &isThisTool, clock.function());
         QSignalSpy finished(&check, &StoredRingCheck::finished);
-        check.start();
+        check.start(lastCommands(2));
         check.stop();
         QCOMPARE(notice.changes, (QStringList{checking, QStringLiteral("notice off")}));
         clock.advance(10 * StoredRingCheck::defaultBound);

@@ -3,7 +3,9 @@
 // current in the same slot, or an honest "could not be saved" on the page.
 
 #include "messagecapture.h"
+#include "screenshots.h"
 #include "tooldatafolder.h"
+#include "ui_mainwindow.h"
 #include "wizard/summarypage.h"
 
 #include <QDir>
@@ -13,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMainWindow>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -75,6 +78,7 @@ private Q_SLOTS:
     void pictureOfTheLaidOutView();
     void failedSaveIsSaidOnThePage();
     void playersThatDidNotStoreTheRunAreNamed();
+    void everyLineShowsOnTheWindowsPage();
 
 private:
     // What the end of a run does in one slot: the page made current, the drawing, the picture.
@@ -277,6 +281,36 @@ void SummaryPageTest::playersThatDidNotStoreTheRunAreNamed()
     const TextRows complete = textRows(message->grab().toImage());
     QCOMPARE(complete.warningFirst, -1);
     QVERIFY(complete.plainFirst >= 0);
+}
+
+// On the window's own summary page, a run four players did not store shows every line: the
+// message grows to hold the four red lines and the line of the saved picture below them.
+void SummaryPageTest::everyLineShowsOnTheWindowsPage()
+{
+    QMainWindow window;
+    Ui::MainWindow form;
+    form.setupUi(&window);
+    // The tool's least size on a 1920 x 1080 screen.
+    window.resize(1344, 864);
+    form.stackedWidget->setCurrentWidget(form.pageSummary);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    SummaryPage page(form.tableWidget, form.tableWidget_2, form.graphicsView, form.labelTopologyCompleteMessage);
+    QStringList lines;
+    for (const QChar player : {u'A', u'B', u'C', u'D'})
+        lines << QStringLiteral("VYX-%1 10.43.21.1%2 has not stored its displays: run the configuration again")
+                     .arg(player)
+                     .arg(player.unicode() - u'A' + 1);
+    page.setNotStored(lines);
+    QVERIFY(page.saveToplogyImage().has_value());
+    page.layOut();
+    QLabel *shown = form.labelTopologyCompleteMessage;
+    QVERIFY2(shown->height() >= shown->sizeHint().height(),
+             qPrintable(QStringLiteral("%1 of %2 pixels").arg(shown->height()).arg(shown->sizeHint().height())));
+    QVERIFY(form.pageSummary->rect().contains(QRect(shown->mapTo(form.pageSummary, QPoint(0, 0)), shown->size())));
+    const TextRows rows = textRows(shown->grab().toImage());
+    QVERIFY2(rows.warningLast - rows.warningFirst > 3 * shown->fontMetrics().height(), "four lines");
+    QVERIFY(screenshots::save(&window, QStringLiteral("summary-four-not-stored.png")));
 }
 
 QTEST_MAIN(SummaryPageTest)

@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QGraphicsItem>
 #include <QGraphicsView>
+#include <QHostAddress>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -666,30 +667,56 @@ void WizardWindowTest::summaryOfARun()
         displays << command.section(QLatin1Char(' '), 2).toUtf8();
     QCOMPARE(displays.size(), 2);
 
-    // Each backs the other up: its second port shows the other's display.
-    announce(configured(1, {displays.at(0), displays.at(1)}));
-    announce(
-        configured(2, stored ? QList<QByteArray>{displays.at(1), displays.at(0)} : QList<QByteArray>{displays.at(1)}));
+    // Each backs the other up: its second port shows the other's display. The players
+    // acknowledge the run's end and then announce what they hold, this tool's tables.
+    const QList<VYXData> ring{
+        configured(1, {displays.at(0), displays.at(1)}),
+        configured(2, stored ? QList<QByteArray>{displays.at(1), displays.at(0)} : QList<QByteArray>{displays.at(1)})};
+    // The take stopped the channel's tick: a fresh channel carries the run's end to them.
+    WizardController::getInst()->resetIPCSocket();
+    capture->setAnswering(true);
+    const auto announceRing = [this, &ring] {
+        for (int player = 0; player < ring.size(); ++player) {
+            announce(ring.at(player));
+            ConfigToolRecord tools;
+            tools.ip = ring.at(player).getIp();
+            tools.commandingTool = QHostAddress(QHostAddress::LocalHost).toIPv4Address();
+            tools.tablesTool = tools.commandingTool;
+            tools.setKey(ring.at(player).getKey().toUtf8());
+            Q_EMIT multicast::MulticastMessageController::getInst()->notifyToolRecord(tools);
+        }
+    };
+    announceRing();
     if (stored) {
-        QTRY_COMPARE_WITH_TIMEOUT(page(), QStringLiteral("pageSummary"), 60000);
-    } else {
-        // The wizard waits for the player's last announcements, and says so.
-        Dialog *box = notice();
-        QTRY_VERIFY_WITH_TIMEOUT(
-            box->isVisible()
-                && box->findChild<QLabel *>("label")->text()
-                       == QStringLiteral("Checking that every VYX\nhas stored its displays (up to 30 s)"),
-            patience::busyMachineMs);
-        QCOMPARE(page(), QStringLiteral("pageFailOverConfigure"));
-        QVERIFY(screenshots::saveScreen(QStringLiteral("checking-the-players.png")));
-        // Time passes, a second per look.
         QVERIFY(QTest::qWaitFor(
-            [this] {
-                clockAhead += std::chrono::seconds(1);
+            [&] {
+                announceRing();
                 return page() == QStringLiteral("pageSummary");
             },
             60000));
+    } else {
+        // The wizard waits for the player's last announcements, and says so.
+        Dialog *box = notice();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                announceRing();
+                return box->isVisible()
+                       && box->findChild<QLabel *>("label")->text()
+                              == QStringLiteral("Checking that every VYX\nhas stored its displays (up to 30 s)");
+            },
+            patience::busyMachineMs));
+        QCOMPARE(page(), QStringLiteral("pageFailOverConfigure"));
+        QVERIFY(screenshots::saveScreen(QStringLiteral("checking-the-players.png")));
+        // Time passes for the check, a second per look, while the players' acknowledgements
+        // (one every 500 ms) come at their own pace.
+        for (int second = 0; second < 60 && page() != QStringLiteral("pageSummary"); ++second) {
+            announceRing();
+            QTest::qWait(400);
+            clockAhead += std::chrono::seconds(1);
+        }
+        QCOMPARE(page(), QStringLiteral("pageSummary"));
     }
+    capture->setAnswering(false);
 
     QCOMPARE(child<QLabel>("labelTopologyCompleteMessage")->text(), message);
     QCOMPARE(stepShown(child<QLabel>("vyxdiscoveryIcon")), QStringLiteral("CompletedCircle"));

@@ -46,14 +46,17 @@ namespace {
 using wirebytes::le;
 
 // The numbered wiring of the service and the type of each connection. 34 to 48 exist
-// only on failover-capable platforms; 52 is the watchdog's re-arm after a failed reboot.
+// only on failover-capable platforms; 52 is the watchdog's re-arm after a failed reboot;
+// 53 and 55 to 57, failover-capable only, carry the configuration tools' commands on to their
+// work and to the tool presence, the end of a quiet run and the tools the player announces;
+// 54 answers a player-failover change.
 // There is no 21: the firmware controller takes the failover's verdict without the device list.
 QMap<int, Qt::ConnectionType> expectedWiring(bool failover)
 {
-    const QList<int> direct = {2, 18, 19, 25, 26, 31, 32, 33, 34, 35, 36, 38, 39, 44, 45, 49, 53};
+    const QList<int> direct = {2, 18, 19, 25, 26, 31, 32, 33, 34, 35, 36, 38, 39, 44, 45, 49, 53, 56, 57};
     QMap<int, Qt::ConnectionType> wiring;
-    for (int number = 1; number <= src::WDTMain::playerFailoverAnswerConnection; ++number) {
-        if (number == 21 || (!failover && ((number >= 34 && number <= 48) || number == 53)))
+    for (int number = 1; number <= src::WDTMain::toolRecordConnection; ++number) {
+        if (number == 21 || (!failover && ((number >= 34 && number <= 48) || number == 53 || number >= 55)))
             continue;
         wiring.insert(number, number == 51              ? Qt::QueuedConnection
                               : direct.contains(number) ? Qt::DirectConnection

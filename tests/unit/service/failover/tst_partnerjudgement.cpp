@@ -89,6 +89,14 @@ private Q_SLOTS:
             << with(backedUp(8), [](auto &s) { s.record = &unannounced; }) << Verdict::Down << true << true << false;
         QTest::newRow("down, no record of it")
             << with(backedUp(8), [](auto &s) { s.record = nullptr; }) << Verdict::Down << false << false << false;
+        QTest::newRow("silent, showing its display without a pair table: alive")
+            << with(backedUp(60), [](auto &s) { s.showsOwnDisplayWithoutPairTable = true; }) << Verdict::Alive << false
+            << false << false;
+        QTest::newRow("silent, showing its display without a pair table, its display taken: given back") << with(
+            backedUp(60), [](auto &s) {
+                s.showsOwnDisplayWithoutPairTable = true;
+                s.displayTaken = true;
+            }) << Verdict::Alive << false << false << true;
     }
 
     void judgesAndActs()
@@ -103,6 +111,7 @@ private Q_SLOTS:
         QCOMPARE(judgement.takesOver(), takesOver);
         QCOMPARE(judgement.covers(), covers);
         QCOMPARE(judgement.givesBack(), givesBack);
+        QCOMPARE(judgement.aliveWithoutHeartbeats(), seen.showsOwnDisplayWithoutPairTable);
     }
 };
 

@@ -541,6 +541,36 @@ private Q_SLOTS:
             QCOMPARE(QString::number(player.wmi->getCurrentVyx().configState), storedState);
     }
 
+    // A run whose tool fell silent ends on the player as at the tool's stop (no check, no
+    // instruction, the application told), but the pair table handed over for a run that was
+    // not finished is not stored.
+    void aQuietRunEndsWithoutStoringThePairTable()
+    {
+        PortManagerFixture player;
+        const ProgramDirectory &dir = player.bench.directory();
+        QVERIFY(player.setDisplays(false, false));
+        dir.write(pairingFile, settingssamples::of(XMLFileType::PAIRING).valid);
+        player.build();
+        player.manager->slotSetPairedInfoOnConfigurationEnd(
+            {settingssamples::pair(keyA, keyB), settingssamples::pair(keyB, keyA)});
+        player.manager->StartPortStatus(WAIT_FIRST_PORT_CONNECTED);
+        store()->setConfigToolStatus(1);
+        store()->writeXML(XMLFileType::DEVICE_STATE);
+        player.clearRecords();
+
+        player.manager->leaveToolRunningState();
+        QCOMPARE(rootAttribute(dir, deviceStateFile, QStringLiteral("ConfigStatus")), QStringLiteral("0"));
+        QCOMPARE(player.displayStateInFile(), QStringLiteral("6"));
+        QCOMPARE(ints(*player.instructions), QList<int>{TOOL_STOPPING});
+        QCOMPARE(ints(*player.stateChanges), QList<int>{TOOL_STOPPED});
+        QCOMPARE(pairingFileEntries(dir), QStringList{keyB + '>' + keyA});
+        // The check is over too: the cabling it waited for changes nothing.
+        player.instructions->clear();
+        QVERIFY(player.setDisplays(true, false));
+        QTest::qWait(2300);
+        QVERIFY(player.instructions->isEmpty());
+    }
+
     void stateNineStopsEveryCheck()
     {
         PortManagerFixture player;

@@ -339,6 +339,36 @@ private Q_SLOTS:
         QCOMPARE(events.take().count("port 1"), 1);
     }
 
+    // A partner that holds no pair table sends no heartbeats: while it shows its own display
+    // it is up all the same and gets back a display that was taken over for it; once it is
+    // silent there too, it is covered again.
+    void aPartnerWithoutAPairTableShowingItsDisplayIsUp()
+    {
+        auto bench = watchingPartner();
+        Events events(bench->heartbeat());
+        heartbeatFromPartner(*bench);
+        check(*bench);
+        events.take();
+        for (int i = 0; i < 4; ++i)
+            check(*bench);
+        QVERIFY(events.take().contains("down " + partnerKey.left(4)));
+        QCOMPARE(partnerStatus(*bench), int(HEARTBEAT_DOWN));
+
+        bench->setUpWithoutPairTable({partnerKey});
+        check(*bench);
+        QCOMPARE(partnerStatus(*bench), int(HEARTBEAT_ALIVE));
+        QCOMPARE(events.take(), (QStringList{"led 1", "port 1"}));
+        QCOMPARE(statuses(bench->takeAnnouncements()).last(), 1);
+        for (int i = 0; i < 5; ++i)
+            check(*bench);
+        QCOMPARE(events.take(), (QStringList(5, "led 1")));
+
+        bench->setUpWithoutPairTable({});
+        check(*bench);
+        QCOMPARE(partnerStatus(*bench), int(HEARTBEAT_DOWN));
+        QCOMPARE(events.take(), (QStringList{"down " + partnerKey.left(4), "led 2"}));
+    }
+
     void firstPortMissingAnnouncesAlive()
     {
         ConfigVYXDetail withoutFirstPort = own;

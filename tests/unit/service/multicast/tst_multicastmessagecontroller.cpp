@@ -502,8 +502,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(fromNewAddress().size() >= 2, patience::busyMachineMs);
         for (const HeardDatagram &datagram : fromNewAddress()) {
             const std::optional<ConfigVYXDetail> device = announcement::decodeDevice(datagram.data);
-            QVERIFY(device);
-            QCOMPARE(device->ip, own.ip);
+            const std::optional<ConfigToolRecord> tools = announcement::decodeToolDetails(datagram.data);
+            QVERIFY(device || tools);
+            QCOMPARE(device ? device->ip : tools->ip, own.ip);
         }
         // The new own address is that of the peer socket: its announcements are now this device's own.
         announce(peerRecord);

@@ -140,12 +140,13 @@ private Q_SLOTS:
         RunningSender running(addressSource());
         running.sender->SetVYXInfo(ownRecord(6));
 
-        // State 6 but no partner address: no type 3, yet the cycle lasts 1.5 s.
+        // State 6 but no partner address: no type 3, yet the cycle lasts 2 s (with the tool
+        // record of a player that holds no pair table).
         QTRY_VERIFY_WITH_TIMEOUT(listener.types().count(2) >= 2, patience::busyMachineMs);
         QCOMPARE(listener.types().count(3), 0);
         const QList<HeardDatagram> first = listener.heard();
         QCOMPARE(first.first().type(), 2);
-        QVERIFY2(lastOfType(first, 2).atMs - first.first().atMs >= 1400, "a gated cycle lasts 1.5 s");
+        QVERIFY2(lastOfType(first, 2).atMs - first.first().atMs >= 1900, "a gated cycle lasts 2 s");
 
         PairedInfoStruct status;
         status.ip = ipv4(multicastlink::firstAddress);
@@ -175,11 +176,46 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(closedCycleStarts().size() >= 2, patience::busyMachineMs);
         const QList<qsizetype> starts = closedCycleStarts();
         const QList<qint32> closedTypes = listener.types().mid(starts.at(0), starts.at(1) - starts.at(0));
-        QCOMPARE(closedTypes, (QList<qint32>{2, 1}));
+        QCOMPARE(closedTypes, (QList<qint32>{2, 1, 4}));
 
         running.sender->slotConfigState(9);
         listener.clear();
         QTRY_VERIFY_WITH_TIMEOUT(listener.types().contains(3), patience::busyMachineMs);
+    }
+
+    // Each cycle ends with the player's tool record (type 4), with its own address and key,
+    // while it names a tool or says that the player holds no pair table.
+    void toolRecordWhileItHasSomethingToSay()
+    {
+        MulticastListener listener;
+        RunningSender running(addressSource(), std::chrono::milliseconds(MulticastSender::stepMs), ownRecord());
+        QTRY_VERIFY_WITH_TIMEOUT(listener.types().count(2) >= 2, patience::busyMachineMs);
+        QCOMPARE(listener.types().mid(0, 3), (QList<qint32>{2, 1, 4}));
+        ConfigToolRecord expected;
+        expected.ip = ipv4(multicastlink::firstAddress);
+        expected.setKey(keyA);
+        QCOMPARE(lastOfType(listener.heard(), 4).data.toHex(), announcement::encodeToolDetails(expected).toHex());
+
+        ConfigToolRecord tools;
+        tools.runningTool = ipv4(QStringLiteral("10.43.21.201"));
+        tools.commandingTool = tools.runningTool;
+        tools.pairTableHeld = 1;
+        running.sender->setToolRecord(tools);
+        expected.runningTool = tools.runningTool;
+        expected.commandingTool = tools.commandingTool;
+        expected.pairTableHeld = 1;
+        const QByteArray wanted = announcement::encodeToolDetails(expected);
+        QTRY_COMPARE_WITH_TIMEOUT(lastOfType(listener.heard(), 4).data.toHex(), wanted.toHex(),
+                                  patience::busyMachineMs);
+
+        // A configured player that no tool commands.
+        ConfigToolRecord configured;
+        configured.pairTableHeld = 1;
+        running.sender->setToolRecord(configured);
+        QTest::qWait(2 * MulticastSender::stepMs);
+        listener.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(listener.types().count(2) >= 2, patience::busyMachineMs);
+        QCOMPARE(listener.types().count(4), 0);
     }
 
     void rebindMovesToTheNewAddressAndPort()
