@@ -34,6 +34,12 @@ QString stripInvalidXmlChars(const QString &text)
     return result;
 }
 
+QString byteStringText(const QByteArray &bytes)
+{
+    const qsizetype end = bytes.indexOf('\0');
+    return stripInvalidXmlChars(QString::fromUtf8(end < 0 ? bytes : bytes.left(end)));
+}
+
 int intAttribute(const QDomElement &element, const QString &name)
 {
     bool ok = false;

@@ -12,6 +12,9 @@ namespace xmltext {
 // than tab, line feed and carriage return, unpaired surrogates, U+FFFE, U+FFFF),
 // so a text from a datagram or a user cannot make a settings file invalid.
 QString stripInvalidXmlChars(const QString &text);
+// A zero-terminated byte string of a record (a key, an EDID) as attribute text: up to its
+// first zero byte, without what XML cannot hold.
+QString byteStringText(const QByteArray &bytes);
 
 // A base-10 integer attribute; missing, empty or non-numeric reads as 0.
 int intAttribute(const QDomElement &element, const QString &name);

@@ -7,6 +7,7 @@
 #include "firewallscript.h"
 #include "hdmi/hdmiportmanager.h"
 #include "heartbeat/heartbeatcontroller.h"
+#include "heartbeat/heartbeatresumerecord.h"
 #include "ipc/configtoolsocket.h"
 #include "multicast/multicastmessagecontroller.h"
 #include "networkmonitor/networkmonitorcontroller.h"
@@ -103,6 +104,7 @@ WDTMain::WDTMain()
         startConfigToolEndpoint();
         // Announcements always; heartbeats when player failover is enabled.
         m_playerFailover = playerfailover::PlayerFailoverController::getInst();
+        resumeHeartbeatsAfterRestart();
         m_playerFailover->init();
         m_hdmiPortManager = makeHdmiPortManager();
         m_configToolThread->start();
@@ -175,6 +177,7 @@ WDTMain::~WDTMain()
         m_serviceHeartbeat.reset();
     }
     if (m_playerFailover) {
+        recordHeartbeatsForRestart();
         // The failover singletons live until the process's statics go: their threads end now.
         heartbeat::HeartBeatController::getInst()->vyxIpRefresh();
         multicast::MulticastMessageController::getInst()->stop();
@@ -338,6 +341,9 @@ void WDTMain::makeConnection(bool failoverCapable)
               SLOT(slotConfigToolState(int)), Qt::AutoConnection);
     c.connect(51, m_wmi.get(), SIGNAL(notifyWMICallExecutedForVYXInfo()), multicastController,
               SLOT(onWMICallExecutedForVYXInfo()), Qt::QueuedConnection);
+    if (m_resumedPorts)
+        connect(m_wmi.get(), &WmiC::WmiController::notifyWMICallExecutedForVYXInfo, this,
+                &WDTMain::checkResumedHeartbeatsAgainstSurvey, Qt::QueuedConnection);
     // The application's device list is the pairing controller's copy of the multicast device list.
     m_receiver.setVyxListSource([pairing] { return pairing->getVyxInfoList(); });
     // An application that asks for the list (it does at its start) also learns of wrong cabling that began before.
@@ -347,6 +353,46 @@ void WDTMain::makeConnection(bool failoverCapable)
     // could not be started arms the watchdog again, which the WMI controller had disarmed.
     c.connect(restoreWatchdogConnection, m_wmi.get(), SIGNAL(notifyRestoreWatchdogSetting()), watchdog,
               SLOT(applyStoredSetting()), Qt::AutoConnection);
+}
+
+void WDTMain::resumeHeartbeatsAfterRestart()
+{
+    const std::optional<heartbeat::HeartbeatResumeRecord::Resume> resume =
+        heartbeat::HeartbeatResumeRecord(store()->programDirectory()).take();
+    if (!resume || store()->getPlayerFailOverValue() == 0)
+        return;
+    // Before the failover controller starts the sender, whose first cycle then goes out at once:
+    // the pairing gives it the partners' stored addresses until the device list hears them.
+    heartbeat::HeartBeatController::getInst()->init(resume->portsConnected);
+    m_resumedPorts = resume->portsConnected;
+    qInfo("Service restarted %lld ms after the last one stopped: heartbeats go on from its port state [%d], before "
+          "the first port survey",
+          static_cast<long long>(resume->sinceStop.count()), resume->portsConnected);
+}
+
+void WDTMain::checkResumedHeartbeatsAgainstSurvey()
+{
+    if (!m_resumedPorts)
+        return;
+    m_resumedPorts.reset();
+    // A first port that came back connected has switched sending on already; one that is gone
+    // now switches nothing (the survey saw no change from its unknown start), so it is done here.
+    if ((m_wmi->getCurrentVyx().portsConnected & 1) == 0) {
+        heartbeat::HeartBeatController::getInst()->setHeartBeatSendStatus(false);
+        qInfo("First port survey: HDMI port 1 not connected. Stopping HeartBeat Status");
+    }
+}
+
+void WDTMain::recordHeartbeatsForRestart()
+{
+    const heartbeat::HeartbeatResumeRecord record(store()->programDirectory());
+    if (!heartbeat::HeartBeatController::getInst()->getHeartBeatSendStatus()) {
+        record.remove();
+        return;
+    }
+    const int ports = m_resumedPorts ? *m_resumedPorts : int(m_wmi->getCurrentVyx().portsConnected);
+    if (!record.write(ports))
+        qWarning("Heartbeat resume record not written: the next start surveys the ports first");
 }
 
 void WDTMain::pubDisableWDT()

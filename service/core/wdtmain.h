@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QThread;
 class HDMIPortManager;
@@ -88,6 +89,11 @@ private:
     static WDTMain *s_instance;
 
     void startConfigToolEndpoint();
+    // A restart is no death of the player: heartbeats go on from what the stopped service
+    // recorded (heartbeat::HeartbeatResumeRecord), until the first port survey says more.
+    void resumeHeartbeatsAfterRestart();
+    void checkResumedHeartbeatsAgainstSurvey();
+    void recordHeartbeatsForRestart();
     std::unique_ptr<HDMIPortManager> makeHdmiPortManager() const;
 
     ipc::UDPSocket m_socket; // binds 127.0.0.1:9080 before anything else is built
@@ -109,6 +115,7 @@ private:
     std::shared_ptr<networkMonitor::networkMonitorController> m_networkMonitor;
     bool m_driverAvailability = true;
     bool m_platformCapability = false;
+    std::optional<int> m_resumedPorts; // the recorded port bits heartbeats resumed with, until the first survey
     ConnectionTable m_connections;
 };
 

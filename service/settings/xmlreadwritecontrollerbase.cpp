@@ -1,5 +1,7 @@
 #include "xmlreadwritecontrollerbase.h"
 
+#include "pairaddressfile.h"
+#include "settings/atomicfilewriter.h"
 #include "settings/nofollowfile.h"
 #include "settings/settingslayout.h"
 #include "settings/xmltext.h"
@@ -9,20 +11,10 @@
 #include <QDebug>
 #include <QDomDocument>
 #include <QFile>
-#include <QHostAddress>
+
+#include <algorithm>
 
 namespace dataB {
-
-namespace {
-
-// A byte string's text up to its first zero byte, fit for an attribute.
-QString attributeText(const QByteArray &bytes)
-{
-    const qsizetype end = bytes.indexOf('\0');
-    return xmltext::stripInvalidXmlChars(QString::fromUtf8(end < 0 ? bytes : bytes.left(end)));
-}
-
-} // namespace
 
 XMLReadWriteControllerbase *XMLReadWriteControllerbase::Inst()
 {
@@ -59,6 +51,7 @@ void XMLReadWriteControllerbase::removeStaleTemporaryFiles()
     QMutexLocker lock(&storeMutex);
     files().prepare({XMLFileType::ADVANCED_SETTINGS, XMLFileType::PLATFORM_CAPABILITY, XMLFileType::EDID_SETTINGS,
                      XMLFileType::DEVICE_STATE, XMLFileType::FAILOVER_PLATFORMS, XMLFileType::PAIRING});
+    atomicfilewriter::removeStaleTemporaries(pairaddressfile::path(programDirectory()));
 }
 
 // ---- accessors ------------------------------------------------------------
@@ -231,6 +224,8 @@ void XMLReadWriteControllerbase::restartSystem()
 
 bool XMLReadWriteControllerbase::DeleteXml(XML_FILE_TYPE type)
 {
+    if (type == XMLFileType::PAIRING)
+        pairaddressfile::remove(programDirectory());
     const QString path = getXMLFileName(type);
     if (!QFile::exists(path))
         return true;
@@ -352,6 +347,14 @@ bool XMLReadWriteControllerbase::parsepairedInfoSetting(QDomElement element, XML
 {
     QMutexLocker lock(&storeMutex);
     pairedList = settingslayout::readPairs(element);
+    // A table stored with its addresses in it (as builds before the address file did) has
+    // them moved out once, so that an older release can read it again.
+    const bool addressesInTable = std::any_of(pairedList.cbegin(), pairedList.cend(),
+                                              [](const PairedInfoStruct &pair) { return pair.ip != 0; });
+    pairaddressfile::readInto(programDirectory(), pairedList);
+    if (addressesInTable && writePairedDetailedInXML(XMLFileType::PAIRING))
+        qInfo("Pair addresses moved from %s to %s", qUtf8Printable(settingsfiles::fileName(XMLFileType::PAIRING)),
+              pairaddressfile::fileName);
     return !pairedList.isEmpty();
 }
 
@@ -428,8 +431,8 @@ bool XMLReadWriteControllerbase::writeEDIDInfo(XML_FILE_TYPE type)
     QDomElement root = document.createElement(QStringLiteral("EDIDInfo"));
     for (const st_edidDetail &edid : std::as_const(edidListToWrite)) {
         QDomElement detail = document.createElement(QStringLiteral("Detail"));
-        detail.setAttribute(QStringLiteral("manufacture_name"), attributeText(edid.manufacturer));
-        detail.setAttribute(QStringLiteral("EDID"), attributeText(edid.edid));
+        detail.setAttribute(QStringLiteral("manufacture_name"), xmltext::byteStringText(edid.manufacturer));
+        detail.setAttribute(QStringLiteral("EDID"), xmltext::byteStringText(edid.edid));
         root.appendChild(detail);
     }
     document.appendChild(root);
@@ -445,16 +448,14 @@ bool XMLReadWriteControllerbase::writePairedDetailedInXML(XML_FILE_TYPE type)
         DeleteXml(type);
         return false;
     }
+    // The addresses first: each entry names its pair, so one written for a table that then
+    // failed to be stored applies to no other pair.
+    if (!pairaddressfile::write(programDirectory(), pairedList))
+        qWarning("Pair addresses not stored: the pair table stands without them");
     QDomDocument document;
     QDomElement root = document.createElement(QStringLiteral("ConfiguredVYXKeysDetails"));
-    for (const PairedInfoStruct &pair : std::as_const(pairedList)) {
-        QDomElement tag = document.createElement(QStringLiteral("PairedVYXsDetailTag"));
-        tag.setAttribute(QStringLiteral("SelfVyxKey"), attributeText(pair.selfKey()));
-        tag.setAttribute(QStringLiteral("PairedVYXKey"), attributeText(pair.pairedKey()));
-        if (pair.ip != 0)
-            tag.setAttribute(QStringLiteral("SelfVyxIp"), QHostAddress(pair.ip).toString());
-        root.appendChild(tag);
-    }
+    for (const PairedInfoStruct &pair : std::as_const(pairedList))
+        root.appendChild(pairaddressfile::pairTag(document, pair));
     document.appendChild(root);
     return writeDocument(type, document);
 }

@@ -418,7 +418,7 @@ private Q_SLOTS:
                       QStringLiteral("DEB"), QStringLiteral("-B"), work.filePath(QStringLiteral("out"))},
                      &output, QProcessEnvironment::systemEnvironment(), 600000),
                  0);
-        package = work.filePath(QStringLiteral("out/vesk-mavo_%1_amd64.deb").arg(QLatin1String(VESK_VERSION)));
+        package = work.filePath(QStringLiteral("out/vesk-mavo_%1_amd64.deb").arg(QStringLiteral(VESK_PACKAGE_VERSION)));
         QVERIFY2(QFile::exists(package), output.constData());
         qInfo("package: %lld bytes", QFileInfo(package).size());
 
@@ -505,13 +505,30 @@ private Q_SLOTS:
         QCOMPARE(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), package, QStringLiteral("Maintainer")}, &field),
                  0);
         QVERIFY2(!field.contains("@localhost") && field.contains('@'), field.constData());
+        // The package's version is its changelog's newest entry: the programs' version with a
+        // revision above the previous release's, which was 4.0.0.6 and holds the entry below.
+        QByteArray version;
+        QCOMPARE(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), package, QStringLiteral("Version")}, &version),
+                 0);
+        QCOMPARE(version.trimmed(), QByteArray(VESK_PACKAGE_VERSION));
+        QVERIFY2(version.startsWith(QByteArray(VESK_VERSION) + '-'), version.constData());
+        QCOMPARE(
+            run(QStringLiteral("dpkg"), {QStringLiteral("--compare-versions"), QString::fromLatin1(version.trimmed()),
+                                         QStringLiteral("gt"), QStringLiteral("4.0.0.6")}),
+            0);
         QByteArray changelog;
         QCOMPARE(run(QStringLiteral("dpkg-parsechangelog"),
                      {QStringLiteral("-l"), onPlayer(QStringLiteral("/usr/share/doc/vesk-mavo/changelog.gz")),
-                      QStringLiteral("-S"), QStringLiteral("Version")},
+                      QStringLiteral("--all"), QStringLiteral("--format"), QStringLiteral("rfc822")},
                      &changelog),
                  0);
-        QCOMPARE(changelog.trimmed(), QByteArray(VESK_VERSION));
+        QList<QByteArray> entries;
+        for (const QByteArray &line : changelog.split('\n')) {
+            if (line.startsWith("Version: "))
+                entries.append(line.mid(9));
+        }
+        QVERIFY2(entries.size() >= 2 && entries.constFirst() == version.trimmed() && entries.contains("4.0.0.6"),
+                 changelog.constData());
         // Built with Debian's hardening: full RELRO with BIND_NOW, a position-independent
         // executable, the stack protector and _FORTIFY_SOURCE's checked functions.
         for (const QString &program : {QStringLiteral("VeskMavoService"), QStringLiteral("VeskMavoApplication"),

@@ -124,8 +124,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("event");
         QTest::addColumn<bool>("backupMayTakeOver");
         QTest::addColumn<bool>("partnerMayTakeOver");
-        // The partner takes the restarting backup's display while it is away, as it should.
-        QTest::newRow("backup service restarted") << "restart" << false << true;
+        // A restart is no death: the restarted backup's heartbeats go on, nobody takes a display.
+        QTest::newRow("backup service restarted") << "restart" << false << false;
         QTest::newRow("backup link down 3 s") << "link" << false << false;
         // The backup takes the display over while the partner is down, as it should.
         QTest::newRow("partner killed, started 5 s later") << "partner" << true << false;

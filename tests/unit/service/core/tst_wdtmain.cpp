@@ -411,6 +411,52 @@ private Q_SLOTS:
         QVERIFY(!service.sim.calledFunctions().contains(QStringLiteral("set_display_emulation_for_swctrl")));
     }
 
+    // A stop while heartbeats are sent leaves the record; the next start sends them at once
+    // from the recorded ports, before its first survey, which then has the last word: a first
+    // port unplugged meanwhile stops them again. A start without a record waits for the survey.
+    void restartResumesHeartbeatsUntilTheSurveySaysMore_data()
+    {
+        QTest::addColumn<bool>("firstPortKept");
+        QTest::newRow("first port kept") << true;
+        QTest::newRow("first port unplugged while stopped") << false;
+    }
+
+    void restartResumesHeartbeatsUntilTheSurveySaysMore()
+    {
+        QFETCH(bool, firstPortKept);
+        ServiceBuild service;
+        service.dir.write(QStringLiteral("Advanced.settings.xml"),
+                          "<AdvancedSetting AlwaysShow=\"1\" EnableWDT=\"1\" TimeOutValue=\"300\" ApplicationPath=\"\" "
+                          "PlayerFailOverValue=\"1\"/>\n");
+        heartbeat::HeartBeatController *heartbeat = heartbeat::HeartBeatController::getInst();
+        const QString resumed = QStringLiteral("heartbeats go on from its port state [1]");
+        const auto resumeLines = [&](const MessageCapture &log) { return log.messages().filter(resumed).size(); };
+        {
+            MessageCapture log;
+            service.build();
+            QTRY_VERIFY_WITH_TIMEOUT(heartbeat->getHeartBeatSendStatus(), patience::busyMachineMs);
+            QCOMPARE(resumeLines(log), 0);
+            delete src::WDTMain::existingInst();
+        }
+        QVERIFY(service.dir.exists(QStringLiteral("HeartbeatResume.state")));
+        if (!firstPortKept)
+            QCOMPARE(service.sim.simctl({QStringLiteral("unplug"), QStringLiteral("1")}), 0);
+        WmiC::WmiController::m_pInstance.reset();
+        VyxWmiMethods::m_pInstance.reset();
+
+        MessageCapture log;
+        service.build();
+        QCOMPARE(resumeLines(log), 1);
+        QVERIFY(!service.dir.exists(QStringLiteral("HeartbeatResume.state")));
+        QTRY_VERIFY_WITH_TIMEOUT(log.messages().contains(QStringLiteral(
+                                     "Emit signal to notify and setup Current VYX info in muticast message")),
+                                 patience::busyMachineMs);
+        QTRY_COMPARE_WITH_TIMEOUT(heartbeat->getHeartBeatSendStatus(), firstPortKept, patience::busyMachineMs);
+        QCOMPARE(log.messages().contains(QStringLiteral("First port survey: HDMI port 1 not connected. Stopping "
+                                                        "HeartBeat Status")),
+                 !firstPortKept);
+    }
+
     void withoutFailoverOnlyTheCommonPartIsBuilt()
     {
         ServiceBuild service("QOFEX.86A.1\n");

@@ -34,6 +34,7 @@ const QString deviceStateFile = QStringLiteral("VyxState.settings.xml");
 const QString advancedFile = QStringLiteral("Advanced.settings.xml");
 const QString edidFile = QStringLiteral("EDID.settings.xml");
 const QString pairingFile = QStringLiteral("PairedInfoDetails.xml");
+const QString addressFile = QStringLiteral("PairedInfoAddresses.xml");
 
 QDomDocument document(const ProgramDirectory &dir, const QString &file)
 {
@@ -54,15 +55,23 @@ QString pairText(const QString &self, const QString &paired, const QString &addr
     return self + '>' + paired + (address.isEmpty() ? QString() : '@' + address);
 }
 
-// The pairing file as pairText per entry.
+// The pairing file as pairText per entry, each with the address the address file beside it
+// holds for that pair.
 QStringList pairingFileEntries(const ProgramDirectory &dir)
 {
-    const QDomDocument pairing = document(dir, pairingFile);
+    const auto keysOf = [](const QDomElement &tag) {
+        return pairText(tag.attribute(QStringLiteral("SelfVyxKey")), tag.attribute(QStringLiteral("PairedVYXKey")),
+                        QString());
+    };
+    QHash<QString, QString> addresses;
+    const QDomDocument stored = document(dir, addressFile);
+    for (QDomElement tag = stored.documentElement().firstChildElement(); !tag.isNull(); tag = tag.nextSiblingElement())
+        addresses.insert(keysOf(tag), tag.attribute(QStringLiteral("SelfVyxIp")));
     QStringList entries;
+    const QDomDocument pairing = document(dir, pairingFile);
     for (QDomElement tag = pairing.documentElement().firstChildElement(); !tag.isNull(); tag = tag.nextSiblingElement())
-        entries.append(pairText(tag.attribute(QStringLiteral("SelfVyxKey")),
-                                tag.attribute(QStringLiteral("PairedVYXKey")),
-                                tag.attribute(QStringLiteral("SelfVyxIp"))));
+        entries.append(keysOf(tag)
+                       + (addresses.contains(keysOf(tag)) ? '@' + addresses.value(keysOf(tag)) : QString()));
     return entries;
 }
 

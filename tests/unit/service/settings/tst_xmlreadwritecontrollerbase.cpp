@@ -35,6 +35,44 @@ bool validates(const ProgramDirectory &dir, XML_FILE_TYPE type)
            == schemavalidator::Result::Valid;
 }
 
+const QString addressFile = QStringLiteral("PairedInfoAddresses.xml");
+
+// The schema the release before the address file (4.0.0.6) validates PairedInfoDetails.xml
+// against: no SelfVyxIp, nothing else allowed.
+const QByteArray previousReleasePairingSchema = R"(<?xml version="1.0" encoding="UTF-8"?>
+<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema" elementFormDefault="qualified">
+  <xs:element name="ConfiguredVYXKeysDetails">
+    <xs:complexType>
+      <xs:sequence>
+        <xs:element name="PairedVYXsDetailTag" minOccurs="1" maxOccurs="unbounded">
+          <xs:complexType>
+            <xs:attribute name="SelfVyxKey" type="xs:string" use="optional"/>
+            <xs:attribute name="PairedVYXKey" type="xs:string" use="optional"/>
+          </xs:complexType>
+        </xs:element>
+      </xs:sequence>
+    </xs:complexType>
+  </xs:element>
+</xs:schema>
+)";
+
+bool readableByThePreviousRelease(const ProgramDirectory &dir)
+{
+    ProgramDirectory schemas;
+    schemas.write(QStringLiteral("previous.xsd"), previousReleasePairingSchema);
+    return schemavalidator::validate(dir.read(QStringLiteral("PairedInfoDetails.xml")),
+                                     schemas.filePath(QStringLiteral("previous.xsd")))
+           == schemavalidator::Result::Valid;
+}
+
+bool addressFileValidates(const ProgramDirectory &dir)
+{
+    return schemavalidator::validate(
+               dir.read(addressFile),
+               settingsfiles::factoryCopyPath(dir.path(), QStringLiteral("PairedInfoAddresses-schema-definition.xsd")))
+           == schemavalidator::Result::Valid;
+}
+
 // An advanced-settings file with the watchdog off and the time-out as given.
 QByteArray advancedSettings(const QString &timeout)
 {
@@ -52,6 +90,14 @@ class TestServiceSettingsStore : public QObject
 
 private:
     XMLReadWriteControllerbase *store = XMLReadWriteControllerbase::Inst();
+
+    QList<quint32> storedAddresses() const
+    {
+        QList<quint32> addresses;
+        for (const PairedInfoStruct &read : store->getConfiguredPairedInfoSaved())
+            addresses << read.ip;
+        return addresses;
+    }
 
     void fillStore()
     {
@@ -414,10 +460,12 @@ private Q_SLOTS:
         QVERIFY(!dir.exists(QStringLiteral("VyxPlayerFailover.xml")));
     }
 
-    // Each player of the pair table is stored with its address where it has one; the file
-    // still passes its schema, and reads back the same. An address that is no IPv4 address
+    // Each player of the pair table is stored with its address where it has one: the table in
+    // the form the release before the address file validates (an attribute its schema does
+    // not know makes it delete the table and reboot), the addresses in a file of their own
+    // that names each pair. Both read back the same. An address that is no IPv4 address
     // reads as none.
-    void pairTableKeepsThePlayersAddresses()
+    void pairTableKeepsThePlayersAddressesBesideIt()
     {
         ProgramDirectory dir;
         store->setProgramDirectory(dir.path());
@@ -426,13 +474,26 @@ private Q_SLOTS:
         store->setConfiguredVYXKeysInfoList({addressed, pair(keyB, keyA)});
         QVERIFY(store->writeXML(XMLFileType::PAIRING));
         QVERIFY(validates(dir, XMLFileType::PAIRING));
-        QVERIFY(dir.read(QStringLiteral("PairedInfoDetails.xml")).contains("SelfVyxIp=\"10.43.21.11\""));
+        QVERIFY(readableByThePreviousRelease(dir));
+        QVERIFY(addressFileValidates(dir));
+        QVERIFY(dir.read(addressFile).contains("SelfVyxIp=\"10.43.21.11\""));
         store->setConfiguredVYXKeysInfoList({});
         QVERIFY(store->readXML(XMLFileType::PAIRING));
-        QList<quint32> addresses;
-        for (const PairedInfoStruct &read : store->getConfiguredPairedInfoSaved())
-            addresses << read.ip;
-        QCOMPARE(addresses, (QList<quint32>{0x0A2B150B, 0}));
+        QCOMPARE(storedAddresses(), (QList<quint32>{0x0A2B150B, 0}));
+
+        // An entry applies only to the pair it names.
+        store->setConfiguredVYXKeysInfoList({pair(keyB, keyA)});
+        QVERIFY(store->writeXML(XMLFileType::PAIRING));
+        QVERIFY(!dir.exists(addressFile));
+        PairedInfoStruct otherPair = pair(keyA, keyA);
+        otherPair.ip = 0x0A2B150C;
+        store->setConfiguredVYXKeysInfoList({otherPair});
+        QVERIFY(store->writeXML(XMLFileType::PAIRING));
+        dir.write(QStringLiteral("PairedInfoDetails.xml"),
+                  "<ConfiguredVYXKeysDetails><PairedVYXsDetailTag SelfVyxKey=\"" + keyA + "\" PairedVYXKey=\"" + keyB
+                      + "\"/></ConfiguredVYXKeysDetails>");
+        QVERIFY(store->readXML(XMLFileType::PAIRING));
+        QCOMPARE(storedAddresses(), QList<quint32>{0});
 
         for (const QByteArray &notAnAddress :
              {QByteArray("vesk-p1"), QByteArray("fe80::1"), QByteArray("10.43.21.300"), QByteArray("")}) {
@@ -442,6 +503,64 @@ private Q_SLOTS:
             QVERIFY(store->readXML(XMLFileType::PAIRING));
             QCOMPARE(store->getConfiguredPairedInfoSaved().first().ip, 0u);
         }
+    }
+
+    // A table that holds its addresses (as this release stored it before the address file) is
+    // read with them, once: they move to the address file and the table goes back to the
+    // form every release reads, without a reboot.
+    void addressesInThePairTableMoveToTheAddressFile()
+    {
+        ProgramDirectory dir;
+        store->setProgramDirectory(dir.path());
+        MessageCapture log;
+        CommandRecord::clear();
+        dir.write(QStringLiteral("PairedInfoDetails.xml"),
+                  "<ConfiguredVYXKeysDetails>\n <PairedVYXsDetailTag SelfVyxKey=\"" + keyA + "\" PairedVYXKey=\"" + keyB
+                      + "\" SelfVyxIp=\"10.43.21.11\"/>\n <PairedVYXsDetailTag SelfVyxKey=\"" + keyB
+                      + "\" PairedVYXKey=\"" + keyA + "\"/>\n</ConfiguredVYXKeysDetails>\n");
+        QVERIFY(!readableByThePreviousRelease(dir));
+        QVERIFY(store->readXML(XMLFileType::PAIRING));
+        QCOMPARE(storedAddresses(), (QList<quint32>{0x0A2B150B, 0}));
+        QVERIFY(readableByThePreviousRelease(dir));
+        QVERIFY(addressFileValidates(dir));
+        QVERIFY(
+            log.contains(QStringLiteral("Pair addresses moved from PairedInfoDetails.xml to PairedInfoAddresses.xml")));
+
+        const QByteArray moved = dir.read(QStringLiteral("PairedInfoDetails.xml"));
+        log.clear();
+        QVERIFY(store->readXML(XMLFileType::PAIRING));
+        QCOMPARE(storedAddresses(), (QList<quint32>{0x0A2B150B, 0}));
+        QCOMPARE(dir.read(QStringLiteral("PairedInfoDetails.xml")), moved);
+        QVERIFY(!log.contains(
+            QStringLiteral("Pair addresses moved from PairedInfoDetails.xml to PairedInfoAddresses.xml")));
+        QVERIFY(!CommandRecord::recordedOnceDone(rebootLine));
+    }
+
+    // A broken address file costs the addresses, nothing else: it is deleted, the pair table
+    // stands and nothing reboots. Deleting the pair table deletes its addresses too.
+    void brokenAddressFileIsDeletedAlone()
+    {
+        ProgramDirectory dir;
+        store->setProgramDirectory(dir.path());
+        CommandRecord::clear();
+        PairedInfoStruct addressed = pair(keyA, keyB);
+        addressed.ip = 0x0A2B150B;
+        store->setConfiguredVYXKeysInfoList({addressed});
+        QVERIFY(store->writeXML(XMLFileType::PAIRING));
+        dir.write(addressFile, "<ConfiguredVYXAddresses><PairedVYXsDetailTag SelfVyxKey=\"" + keyA
+                                   + "\"/></ConfiguredVYXAddresses>");
+        QVERIFY(store->readXML(XMLFileType::PAIRING));
+        QCOMPARE(storedAddresses(), QList<quint32>{0});
+        QVERIFY(!dir.exists(addressFile));
+        QVERIFY(dir.exists(QStringLiteral("PairedInfoDetails.xml")));
+        QVERIFY(!CommandRecord::recordedOnceDone(rebootLine));
+
+        store->setConfiguredVYXKeysInfoList({addressed});
+        QVERIFY(store->writeXML(XMLFileType::PAIRING));
+        QVERIFY(dir.exists(addressFile));
+        QVERIFY(store->DeleteXml(XMLFileType::PAIRING));
+        QVERIFY(!dir.exists(addressFile));
+        QVERIFY(!dir.exists(QStringLiteral("PairedInfoDetails.xml")));
     }
 
     void emptyListsOnWrite()
