@@ -799,9 +799,14 @@ private Q_SLOTS:
                                "that ends, its queue takes only the senders it took last (1) and one in 64 of the "
                                "others")),
             patience::busyMachineMs);
-        // Queued behind the rest of the first flood (the service has read at least what made
-        // it flooded, so there is room): its answer means the buffer is empty again.
-        QVERIFY(stillAnswers());
+        // Behind the rest of the first flood: asked again, as the application does, until the
+        // service has read its way through it (slow under a sanitizer); an answer means the
+        // buffer is empty again.
+        QTRY_VERIFY_WITH_TIMEOUT(peer->send(request(GET_SERVICE_VERSION))
+                                     && peer->next(1000) == reply(GET_SERVICE_VERSION, 1, VESK_VERSION),
+                                 patience::busyMachineMs);
+        while (peer->next(0)) {
+        }
         // The filter keeps the buffer from filling while the service does not read.
         QVERIFY(mallory.flood(vesk::ports::serviceIpc, request(GET_SERVICE_VERSION), 3000));
         QVERIFY(stillAnswers());
