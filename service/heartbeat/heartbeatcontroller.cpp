@@ -238,7 +238,9 @@ void HeartBeatController::setHeartBeatMonitoringIPlist(const QList<PairedInfoStr
 {
     const std::lock_guard lock(mutex);
     if (list.isEmpty()) {
-        watches.clear();
+        const QStringList watched = watches.keys();
+        for (const QString &id : watched)
+            endWatch(id);
         monitorList.clear();
         Q_EMIT notifyHeartBeatMonitoringIPlist(monitorList);
         return;
@@ -265,12 +267,24 @@ void HeartBeatController::setHeartBeatMonitoringIPlist(const QList<PairedInfoStr
         });
         if (listed)
             continue;
-        watches.remove(id);
+        endWatch(id);
         const int index = getIndexOfHeartBEatMonitor(id);
         if (index >= 0) {
             monitorList.removeAt(index);
             Q_EMIT notifyHeartBeatMonitoringIPlist(monitorList);
         }
+    }
+}
+
+void HeartBeatController::endWatch(const QString &vyxKey)
+{
+    watches.remove(vyxKey);
+    // Its record no longer asks for cover (it announced itself showing its own display, or the
+    // pair table changed): what this player still shows of it goes back.
+    if (switchMap.take(vyxKey)) {
+        qInfo("VYX [%s] is no longer watched: the display goes back to the first port",
+              qUtf8Printable(vyxKey.trimmed()));
+        Q_EMIT notifySwitchToPort1();
     }
 }
 

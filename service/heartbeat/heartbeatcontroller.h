@@ -158,6 +158,8 @@ private:
     };
 
     // The mutex is held by all below.
+    // Stops watching the player; a display taken over for it goes back.
+    void endWatch(const QString &vyxKey);
     void UpdateVYXDownStatus(const QString &vyxKey, const Watch &watch, const CheckContext &context);
     // Keeps upWithoutHeartbeats; logs when a partner begins to be alive without heartbeats.
     void noteAliveWithoutHeartbeats(const QString &vyxKey, qint64 silentSeconds, bool alive);

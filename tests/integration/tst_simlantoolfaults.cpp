@@ -323,7 +323,9 @@ private Q_SLOTS:
                                   120000);
         qInfo("the backup gave the display back %lld ms after the partner's service started",
               (switchesTo(backup, 1, startedNs).first() - startedNs) / 1000000);
-        QTRY_COMPARE_WITH_TIMEOUT(heartbeatLed(backup), int(LED_NORMAL), patience::busyMachineMs);
+        // A reset leaves the partner in normal display emulation: the backup has nobody to watch,
+        // and LED C says so in amber, as beside any content player, until the next configuration run.
+        QTRY_COMPARE_WITH_TIMEOUT(heartbeatLed(backup), int(LED_AMBER), patience::busyMachineMs);
         QVERIFY(lan.stop());
     }
 };

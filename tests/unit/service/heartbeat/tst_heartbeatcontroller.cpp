@@ -369,6 +369,43 @@ private Q_SLOTS:
         QCOMPARE(events.take(), (QStringList{"down " + partnerKey.left(4), "led 2"}));
     }
 
+    // The backup covers its partner, and then the partner's record stops asking for cover (it
+    // announced itself showing its own display, so the pairing leaves it out of the list) or
+    // the pair table goes: the display goes back, since no check judges that partner again.
+    void aPartnerNoLongerWatchedGetsItsDisplayBack_data()
+    {
+        QTest::addColumn<bool>("covered");
+        QTest::addColumn<bool>("wholeListEmptied");
+        QTest::addColumn<QStringList>("events");
+        QTest::newRow("covered, left out of the list") << true << false << QStringList{"port 1"};
+        QTest::newRow("covered, list emptied") << true << true << QStringList{"port 1"};
+        QTest::newRow("alive, left out of the list") << false << false << QStringList{};
+    }
+
+    void aPartnerNoLongerWatchedGetsItsDisplayBack()
+    {
+        QFETCH(bool, covered);
+        QFETCH(bool, wholeListEmptied);
+        QFETCH(QStringList, events);
+        auto bench = watchingPartner();
+        Events seen(bench->heartbeat());
+        heartbeatFromPartner(*bench);
+        check(*bench);
+        for (int i = 0; covered && i < 4; ++i)
+            check(*bench);
+        QCOMPARE(seen.take().contains("down " + partnerKey.left(4)), covered);
+
+        const ConfigVYXDetail third = device(thirdKey, "10.43.21.3");
+        bench->heartbeat().setHeartBeatMonitoringIPlist(wholeListEmptied ? QList<PairedInfoStruct>{}
+                                                                         : QList{watched(third, partnerKey)});
+        QCOMPARE(seen.take(), events);
+        // Given back once: watched afresh and alive, it is not switched again.
+        bench->heartbeat().setHeartBeatMonitoringIPlist({watched(partner, ownKey)});
+        heartbeatFromPartner(*bench);
+        check(*bench);
+        QVERIFY(!seen.take().contains("port 1"));
+    }
+
     void firstPortMissingAnnouncesAlive()
     {
         ConfigVYXDetail withoutFirstPort = own;
