@@ -156,9 +156,12 @@ bool settled(const SimLan &lan, const QList<int> &watching)
             qWarning("player %d: LED C %d", i, heartbeatLed(lan.players().at(i - 1)));
         return false;
     }
+    // A partner that starts more than 7 s after its backup is covered until it is heard: a
+    // take-over counts from the moment every player heard its partners.
+    const qint64 allHeardNs = monotonicNs();
     QTest::qWait(10000);
     for (const SimLanNode &player : lan.players())
-        if (!switchesTo(player, 2).isEmpty()) {
+        if (!switchesTo(player, 2, allHeardNs).isEmpty()) {
             qWarning("player %d took over a display while every player ran", player.index);
             return false;
         }

@@ -17,6 +17,8 @@
 #include "trayhost.h"
 #include "xdotool.h"
 
+#include "protocol/ledrecords.h"
+
 #include <QRegularExpression>
 #include <QTest>
 
@@ -196,6 +198,9 @@ private Q_SLOTS:
                                  patience::busyMachineMs);
         QTRY_VERIFY_WITH_TIMEOUT(tool.log().contains(QStringLiteral("SystemTrayWidget:: New HB info added [2]")),
                                  60000);
+        // Until a player has heard its partner it reports it down: the second one hears the
+        // first before that stops below, or the tray would have nothing new to list.
+        QTRY_COMPARE_WITH_TIMEOUT(heartbeatLed(second), int(LED_NORMAL), 60000);
         const QStringList refusals{QStringLiteral("dropped: the player announces itself from [%1]").arg(second.address),
                                    QStringLiteral("more tray lines about [%1] in the last").arg(stranger.address)};
 

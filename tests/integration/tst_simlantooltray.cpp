@@ -7,9 +7,12 @@
 #include "patience.h"
 #include "screenshots.h"
 #include "simlan.h"
+#include "simlanplayer.h"
 #include "simlantool.h"
 #include "trayhost.h"
 #include "xdotool.h"
+
+#include "protocol/ledrecords.h"
 
 #include <QApplication>
 #include <QScopeGuard>
@@ -75,6 +78,9 @@ private Q_SLOTS:
 
         QTRY_VERIFY_WITH_TIMEOUT(tool.log().contains(QStringLiteral("SystemTrayWidget:: New HB info added [2]")),
                                  60000);
+        // Until a player has heard its partner it reports it down: the second one hears the
+        // first before that stops, or the tray would have nothing new to list.
+        QTRY_COMPARE_WITH_TIMEOUT(simlanplayer::heartbeatLed(second), int(LED_NORMAL), 60000);
 
         // What the tool logs from now on.
         qsizetype seen = 0;
