@@ -7,8 +7,10 @@
 #include "heartbeat/heartbeatcontroller.h"
 #include "multicast/multicastmessagecontroller.h"
 #include "network/ownaddressrule.h"
+#include "settings/pairaddressfile.h"
 #include "settings/xmlreadwritecontrollerbase.h"
 
+#include <QHostAddress>
 #include <QSet>
 
 #include <algorithm>
@@ -75,6 +77,18 @@ void VYXPairingController::setConfiguredVYXPairingist(const QList<PairedInfoStru
     sources.pairAddresses(addresses);
     sources.heartbeat->setPairedInfoMap(pairedInfoMap);
     sources.notification->pubSetPairedInfoMap(pairedInfoMap);
+}
+
+void VYXPairingController::storeLearntAddress(const QByteArray &key, quint32 address)
+{
+    if (!store()->learnPairAddress(key, address))
+        return;
+    qInfo("Address [%s] of paired player [%s] learnt: it alone announced the player and sent its heartbeats for %lld "
+          "s; stored in %s",
+          qUtf8Printable(QHostAddress(address).toString()), key.constData(),
+          static_cast<long long>(multicast::PartnerAddressLearning::learnAfter.count()), pairaddressfile::fileName);
+    setConfiguredVYXPairingist(store()->getConfiguredPairedInfoSaved());
+    CreatePairedInfo();
 }
 
 void VYXPairingController::DeletePairedInfo()

@@ -76,6 +76,9 @@ public:
     explicit VYXPairingController(Sources sources, QObject *parent = nullptr);
 
     void setConfiguredVYXPairingist(const QList<PairedInfoStruct> &list);
+    // The address learnt for a player of a pair table stored without one: stored as a
+    // configuration run stores it, and the pair table taken again with it. Main thread.
+    void storeLearntAddress(const QByteArray &key, quint32 address);
     // Derives the heartbeat lists, the LED and the status announcements.
     void CreatePairedInfo();
     // Announces status 1 and forgets the pairing; the pairing file stays.

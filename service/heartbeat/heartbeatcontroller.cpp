@@ -54,6 +54,9 @@ HeartBeatController *HeartBeatController::getInst()
             return multicast::MulticastMessageController::getInst()->partnersShowingTheirDisplayWithoutPairTable(
                 within);
         };
+        sources.heard = [](const QByteArray &key, quint32 source) {
+            multicast::MulticastMessageController::getInst()->noteHeartbeat(key, source);
+        };
         sources.notification = playerfailover::SendHBDownNotification::getInst();
         sources.ownKey = &ownVyxUid;
         return sources;
@@ -323,6 +326,7 @@ qint64 HeartBeatController::nowSeconds() const
 void HeartBeatController::onHeartBeatMessageReceived(QString vyxid, quint32 source)
 {
     const QString id = vyxid.trimmed();
+    sources.heard(id.toLatin1(), source);
     const auto withKey = [&id](const ConfigVYXDetail &device) { return keyOf(device) == id; };
     const QList<ConfigVYXDetail> devices = sources.deviceList();
     const auto announced = std::find_if(devices.cbegin(), devices.cend(), withKey);

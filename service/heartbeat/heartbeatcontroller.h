@@ -66,6 +66,9 @@ public:
         // no pair table: alive without heartbeats, since they have no one to send them to.
         std::function<QSet<QByteArray>(std::chrono::seconds within)> showingTheirDisplayWithoutPairTable =
             [](std::chrono::seconds) { return QSet<QByteArray>(); };
+        // Told every heartbeat heard, its key and source address, whoever it is from (what the
+        // device list learns a partner's address by); receiver thread, without this one's lock.
+        std::function<void(const QByteArray &key, quint32 source)> heard = [](const QByteArray &, quint32) {};
         // Announces this player's heartbeat status.
         playerfailover::SendHBDownNotification *notification = nullptr;
         // This device's key.

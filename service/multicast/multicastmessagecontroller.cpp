@@ -8,6 +8,7 @@
 #include "protocol/listpayloads.h"
 #include "protocol/socketmessageformat.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QMutexLocker>
 #include <QThread>
@@ -48,6 +49,13 @@ MulticastMessageController *MulticastMessageController::getInst()
         auto identity = std::make_shared<playerfailover::VYXEDIDInfo>();
         sources.ownRecord = [identity] { return identity->getVyx(); };
         sources.afterOwnRecordUpdate = [] { playerfailover::VYXPairingController::getInst()->vyxIpRefresh(); };
+        sources.addressLearnt = [](const QByteArray &key, quint32 address) {
+            // Stored in the main thread, where a configuration run stores the pair table.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [key, address] { playerfailover::VYXPairingController::getInst()->storeLearntAddress(key, address); },
+                Qt::QueuedConnection);
+        };
         return sources;
     }());
     return &instance;
@@ -255,6 +263,28 @@ void MulticastMessageController::setPartners(const QHash<QByteArray, quint32> &p
     updated.setPartners(partners);
     deviceList = updated;
     sightings.setPartners(partners);
+    learning.setPartners(partners);
+}
+
+void MulticastMessageController::noteHeartbeat(const QByteArray &key, quint32 address)
+{
+    const auto now = sources.clock();
+    PartnerAddressLearning::Hearing hearing;
+    {
+        QMutexLocker lock(&listMutex);
+        hearing = learning.hear(key, address, PartnerAddressLearning::Channel::Heartbeat, now);
+    }
+    afterLearning(key, address, hearing);
+}
+
+void MulticastMessageController::afterLearning(const QByteArray &key, quint32 address,
+                                               const PartnerAddressLearning::Hearing &hearing)
+{
+    if (hearing.contested != 0 && contestLog.admit(QString::fromLatin1(key)))
+        qInfo("Address of paired player [%s] not learnt: it is heard from [%s] and [%s]", key.constData(),
+              qUtf8Printable(dotted(hearing.contested)), qUtf8Printable(dotted(address)));
+    if (hearing.learnt != 0)
+        sources.addressLearnt(key, hearing.learnt);
 }
 
 QSet<QByteArray>
@@ -276,6 +306,7 @@ void MulticastMessageController::onVYXInfoRecived(ConfigVYXDetail vyxinfo)
 {
     const auto now = sources.clock();
     VyxDeviceList::MergeResult result;
+    PartnerAddressLearning::Hearing hearing;
     bool incorrectConnectionBegins = false;
     QList<ConfigVYXDetail> list;
     bool publishNow = false;
@@ -289,6 +320,7 @@ void MulticastMessageController::onVYXInfoRecived(ConfigVYXDetail vyxinfo)
         result = merged.merge(vyxinfo, now);
         deviceList = merged; // heard times change with every announcement
         sightings.noteDevice(vyxinfo, now);
+        hearing = learning.hear(vyxinfo.keyText(), vyxinfo.ip, PartnerAddressLearning::Channel::Announcement, now);
         if (result.changed() && !publishScheduled) {
             if (publishedAt && now - *publishedAt < publishInterval) {
                 publishScheduled = true;
@@ -318,6 +350,7 @@ void MulticastMessageController::onVYXInfoRecived(ConfigVYXDetail vyxinfo)
         qInfo("vyx list is changed, vyx ip[%s]", qUtf8Printable(dotted(outcome.replacedIp)));
     if (outcome.kind == MergeOutcome::DroppedListFull && listFullLog.admit(sender))
         qWarning("vyx list holds %d players; vyx ip[%s] is not listed", maxVyxListSize, qUtf8Printable(sender));
+    afterLearning(vyxinfo.keyText(), vyxinfo.ip, hearing);
     if (incorrectConnectionBegins)
         Q_EMIT IncorrectConnection();
     if (publishNow)

@@ -3,6 +3,7 @@
 #include "incorrectconnectionwatch.h"
 #include "multicastreceiver.h"
 #include "multicastsender.h"
+#include "partneraddresslearning.h"
 #include "partnersightings.h"
 #include "vyxdevicelist.h"
 
@@ -31,7 +32,8 @@ namespace multicast {
 // for them, silent strangers leave it (VyxDeviceList). Owns the sender and receiver
 // threads, keeps the sender's announcement current, merges what the receiver hears,
 // publishes the list when what it shows changed (announcements at a bounded rate), reports
-// when players begin to show one another's displays, and rebuilds a receiver that fell silent.
+// when players begin to show one another's displays, learns the addresses of partners stored
+// without one (PartnerAddressLearning), and rebuilds a receiver that fell silent.
 class MulticastMessageController : public QObject
 {
     Q_OBJECT
@@ -49,6 +51,9 @@ public:
         MulticastSender::AddressSource localAddress = MulticastSender::defaultLocalAddress();
         // Run after this device's record changed (the pairing controller's refresh).
         std::function<void()> afterOwnRecordUpdate = [] {};
+        // Told the address learnt for a partner stored without one, to store it; called in the
+        // thread that heard it, without the list mutex.
+        std::function<void(const QByteArray &key, quint32 address)> addressLearnt = [](const QByteArray &, quint32) {};
         MulticastReceiver::Clock clock = &std::chrono::steady_clock::now;
         std::chrono::milliseconds rebuildPause = receiverRebuildPause;
     };
@@ -102,6 +107,8 @@ public:
     // key to the address stored for it (0 when none), which speaks for the key whenever it
     // announces it; from the pairing controller, in any thread.
     void setPartners(const QHash<QByteArray, quint32> &partners);
+    // A heartbeat with the key came from the address (host order); any thread.
+    void noteHeartbeat(const QByteArray &key, quint32 address);
 
 Q_SIGNALS:
     void notifyVYXListChanged();
@@ -135,6 +142,8 @@ private:
     void notePublished(const QList<ConfigVYXDetail> &list, std::chrono::steady_clock::time_point now);
     // Main thread: publishes the list if what it shows changed since it was last published.
     void publishPending();
+    // Logs and hands on what a hearing meant for learning the key's address; without the list mutex.
+    void afterLearning(const QByteArray &key, quint32 address, const PartnerAddressLearning::Hearing &hearing);
 
     const Sources sources;
 
@@ -143,9 +152,10 @@ private:
     QThread *senderThread = nullptr;
     MulticastSender *sender = nullptr; // lives in senderThread, deleted when it finishes
 
-    mutable QMutex listMutex; // guards the six below (the receiver thread merges)
+    mutable QMutex listMutex; // guards the seven below (the receiver thread merges)
     VyxDeviceList deviceList{maxVyxListSize, strangerAgeLimit};
     PartnerSightings sightings;
+    PartnerAddressLearning learning;
     IncorrectConnectionWatch incorrectConnection;
     QList<ConfigVYXDetail> published; // the list as last published
     std::optional<std::chrono::steady_clock::time_point> publishedAt;
@@ -156,6 +166,9 @@ private:
     RateLimitedLog refusedLog;
     RateLimitedLog listChangeLog{RateLimitedLog::defaultInterval, &std::chrono::steady_clock::now,
                                  QStringLiteral("Left out %1 more vyx list changes of [%2] in the last %3 s")};
+    RateLimitedLog contestLog{
+        RateLimitedLog::repeatedLineInterval, &std::chrono::steady_clock::now,
+        QStringLiteral("Left out %1 more lines on the contested address of [%2] in the last %3 s")};
 
     ConfigToolRecord toolRecord; // main thread
     QTimer refreshTimer;

@@ -84,6 +84,14 @@ void VyxDeviceList::setPartners(const QHash<QByteArray, quint32> &stored)
     heardAtHome.removeIf([this](QHash<QByteArray, ConfigVYXDetail>::iterator heard) {
         return heard->ip != partners.value(heard.key());
     });
+    // A partner listed where its address is now stored (learnt, or stored by a configuration
+    // run) announced its entry from there: trusted at once, should it fall silent before it
+    // announces again.
+    for (auto partner = partners.cbegin(); partner != partners.cend(); ++partner) {
+        const int listed = indexOfKey(partner.key());
+        if (partner.value() != 0 && listed > 0 && list.at(listed).ip == partner.value())
+            heardAtHome.insert(partner.key(), list.at(listed));
+    }
     homesToBind = true;
 }
 

@@ -158,6 +158,23 @@ void XMLReadWriteControllerbase::setConfiguredVYXKeysInfoList(const QList<Paired
     pairedList = pairs;
 }
 
+bool XMLReadWriteControllerbase::learnPairAddress(const QByteArray &key, quint32 address)
+{
+    QMutexLocker lock(&storeMutex);
+    if (address == 0 || !QFile::exists(getXMLFileName(XMLFileType::PAIRING)))
+        return false;
+    bool taken = false;
+    for (PairedInfoStruct &pair : pairedList) {
+        if (pair.ip == 0 && pair.selfKey() == key) {
+            pair.ip = address;
+            taken = true;
+        }
+    }
+    if (taken)
+        writePairAddresses();
+    return taken;
+}
+
 bool XMLReadWriteControllerbase::convertStringToBool(const QString &text)
 {
     return text == QLatin1String("true");
@@ -450,14 +467,20 @@ bool XMLReadWriteControllerbase::writePairedDetailedInXML(XML_FILE_TYPE type)
     }
     // The addresses first: each entry names its pair, so one written for a table that then
     // failed to be stored applies to no other pair.
-    if (!pairaddressfile::write(programDirectory(), pairedList))
-        qWarning("Pair addresses not stored: the pair table stands without them");
+    writePairAddresses();
     QDomDocument document;
     QDomElement root = document.createElement(QStringLiteral("ConfiguredVYXKeysDetails"));
     for (const PairedInfoStruct &pair : std::as_const(pairedList))
         root.appendChild(pairaddressfile::pairTag(document, pair));
     document.appendChild(root);
     return writeDocument(type, document);
+}
+
+void XMLReadWriteControllerbase::writePairAddresses()
+{
+    QMutexLocker lock(&storeMutex);
+    if (!pairaddressfile::write(programDirectory(), pairedList))
+        qWarning("Pair addresses not stored: the pair table stands without them");
 }
 
 } // namespace dataB

@@ -7,6 +7,8 @@
 // speaks again. A host announcing a dead partner's key in normal display emulation delays no
 // take-over. A player that really moves to a new address (as with a new lease) is followed:
 // its backup finds it at the new address and still takes its display over when it falls silent.
+// A pair table stored without addresses (as release 4.0.0.6 leaves it) gets them from the
+// players' steady announcements and heartbeats, and then the same holds.
 
 #include "patience.h"
 #include "simlan.h"
@@ -18,6 +20,7 @@
 #include <QTest>
 
 #include <memory>
+#include <utility>
 
 using namespace simlanplayer;
 
@@ -43,19 +46,33 @@ QString switchesSince(const SimLanNode &player, qint64 startNs)
              secondsAfter(switchesTo(player, 1, startNs), startNs));
 }
 
+// How the pair's addresses came to be stored.
+enum class Addresses {
+    Stored, // by the configuration run, with the pair table
+    Learnt, // the pair table was stored without them; the players learn them
+};
+
 // A configured pair on the simulated LAN and a bare node to play the stranger. Player 1
 // backs up player 2 (and player 2 player 1); the stranger announces player 2's key.
 class PairAndStranger
 {
 public:
-    PairAndStranger() : lan(2, 1, {QStringLiteral("--configured")}) {}
+    explicit PairAndStranger(Addresses addresses = Addresses::Stored)
+        : lan(2, 1,
+              addresses == Addresses::Stored
+                  ? QStringList{QStringLiteral("--configured")}
+                  : QStringList{QStringLiteral("--configured"), QStringLiteral("--no-pair-addresses")}),
+          addresses(addresses)
+    {
+    }
 
-    // The LAN is up and each player sees the other's heartbeats.
+    // The LAN is up and each player sees the other's heartbeats; where the pair table came
+    // without addresses, each player has learnt its partner's and stored it beside the table.
     bool settle() const
     {
         if (!lan.isUp())
             qWarning("%s", qPrintable(lan.error()));
-        return lan.isUp() && settled(lan, {1, 2});
+        return lan.isUp() && settled(lan, {1, 2}) && (addresses == Addresses::Stored || learnt());
     }
     // The partner's key with the pair's displays, from the stranger's own address, for the
     // time: mode is one of the probe's impersonations.
@@ -70,9 +87,36 @@ public:
     const SimLanNode &stranger() const { return lan.bareNodes().at(0); }
 
     SimLan lan;
+
+private:
+    // A minute of steady announcements and heartbeats from one address: waited for on the log.
+    bool learnt() const
+    {
+        const int learnMs = 60000 + patience::busyMachineMs;
+        for (const auto &[player, other] : {std::pair(backup(), partner()), std::pair(partner(), backup())}) {
+            const QString line = QStringLiteral("Address [%1] of paired player [%2] learnt")
+                                     .arg(other.address, keyOf(other));
+            if (!QTest::qWaitFor([&] { return serviceLog(player).contains(line); }, learnMs)) {
+                qWarning("player %d did not learn player %d's address: %s", player.index, other.index,
+                         qPrintable(failoverTrail(player)));
+                return false;
+            }
+            const QByteArray stored = fileOf(player, QStringLiteral("PairedInfoAddresses.xml"));
+            if (!stored.contains(QStringLiteral("SelfVyxIp=\"%1\"").arg(other.address).toUtf8())
+                || fileOf(player, QStringLiteral("PairedInfoDetails.xml")).contains("SelfVyxIp")) {
+                qWarning("player %d stored [%s]", player.index, stored.constData());
+                return false;
+            }
+        }
+        return true;
+    }
+
+    const Addresses addresses;
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(Addresses)
 
 class TestSimLanImpersonation : public QObject
 {
@@ -121,22 +165,26 @@ private Q_SLOTS:
     // the backup sends its heartbeats to the partner's address again.
     void aStrangerWinsNoKeyWhenAPlayerComesBack_data()
     {
+        QTest::addColumn<Addresses>("addresses");
         QTest::addColumn<QString>("event");
         QTest::addColumn<bool>("backupMayTakeOver");
         QTest::addColumn<bool>("partnerMayTakeOver");
         // A restart is no death: the restarted backup's heartbeats go on, nobody takes a display.
-        QTest::newRow("backup service restarted") << "restart" << false << false;
-        QTest::newRow("backup link down 3 s") << "link" << false << false;
+        QTest::newRow("backup service restarted") << Addresses::Stored << "restart" << false << false;
+        QTest::newRow("backup link down 3 s") << Addresses::Stored << "link" << false << false;
         // The backup takes the display over while the partner is down, as it should.
-        QTest::newRow("partner killed, started 5 s later") << "partner" << true << false;
+        QTest::newRow("partner killed, started 5 s later") << Addresses::Stored << "partner" << true << false;
+        // The restarted backup reads the learnt address back.
+        QTest::newRow("addresses learnt, backup service restarted") << Addresses::Learnt << "restart" << false << false;
     }
 
     void aStrangerWinsNoKeyWhenAPlayerComesBack()
     {
+        QFETCH(Addresses, addresses);
         QFETCH(QString, event);
         QFETCH(bool, backupMayTakeOver);
         QFETCH(bool, partnerMayTakeOver);
-        PairAndStranger pair;
+        PairAndStranger pair(addresses);
         QVERIFY(pair.settle());
         SimLan &lan = pair.lan;
         const SimLanNode &backup = pair.backup();
@@ -196,9 +244,17 @@ private Q_SLOTS:
     // emulation, a dozen times, as the partner falls silent. The key moves to the host (as
     // it would for a partner with a new lease), but the take-over trusts what the partner's
     // stored address announced: the backup takes the display over as it would without the host.
+    void aStrangerDelaysNoTakeOverOfADeadPartner_data()
+    {
+        QTest::addColumn<Addresses>("addresses");
+        QTest::newRow("addresses stored") << Addresses::Stored;
+        QTest::newRow("addresses learnt") << Addresses::Learnt;
+    }
+
     void aStrangerDelaysNoTakeOverOfADeadPartner()
     {
-        PairAndStranger pair;
+        QFETCH(Addresses, addresses);
+        PairAndStranger pair(addresses);
         QVERIFY(pair.settle());
         const SimLanNode &backup = pair.backup();
 

@@ -4,6 +4,7 @@
 // watched, heard or not; one not heard is taken to run in persistent display emulation.
 
 #include "failoverbench.h"
+#include "messagecapture.h"
 #include "patience.h"
 #include "programdirectory.h"
 #include "vyxrecord.h"
@@ -243,6 +244,33 @@ private Q_SLOTS:
         FailoverBench bench(player(1));
         bench.pairing();
         QCOMPARE(bench.partners(), (QHash<QByteArray, quint32>{{key(1), ipv4(address(1))}, {key(2), 0}, {key(3), 0}}));
+    }
+
+    // An address learnt for a player of a pair table stored without addresses is stored (logged
+    // once) and the table taken again with it: the device list gets it as a stored address. An
+    // address stored already stays.
+    void storesALearntAddressAndTakesThePairTableAgain()
+    {
+        dir->write(QStringLiteral("PairedInfoDetails.xml"), pairingFile({{1, 2}, {2, 1}}));
+        FailoverBench bench(player(1));
+        bench.pairing();
+        QCOMPARE(bench.partners(), (QHash<QByteArray, quint32>{{key(1), 0}, {key(2), 0}}));
+
+        MessageCapture log;
+        bench.pairing().storeLearntAddress(key(2), ipv4(address(2)));
+        QCOMPARE(bench.partners(), (QHash<QByteArray, quint32>{{key(1), 0}, {key(2), ipv4(address(2))}}));
+        QCOMPARE(
+            log.messages().filter(QStringLiteral("learnt")),
+            QStringList{QStringLiteral("Address [10.43.21.12] of paired player [%1] learnt: it alone announced the "
+                                       "player and sent its heartbeats for 60 s; stored in PairedInfoAddresses.xml")
+                            .arg(QString::fromLatin1(key(2)))});
+        QVERIFY(dir->read(QStringLiteral("PairedInfoAddresses.xml")).contains("SelfVyxIp=\"10.43.21.12\""));
+        QCOMPARE(dir->read(QStringLiteral("PairedInfoDetails.xml")), pairingFile({{1, 2}, {2, 1}}));
+
+        log.clear();
+        bench.pairing().storeLearntAddress(key(2), ipv4(QStringLiteral("10.43.21.200")));
+        QCOMPARE(bench.partners(), (QHash<QByteArray, quint32>{{key(1), 0}, {key(2), ipv4(address(2))}}));
+        QVERIFY(log.messages().filter(QStringLiteral("learnt")).isEmpty());
     }
 
     // A partner the device list has not heard (since it started) is watched at its stored

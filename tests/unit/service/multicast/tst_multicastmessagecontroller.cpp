@@ -112,6 +112,9 @@ private:
     std::shared_ptr<std::atomic<quint32>> bindAddress = std::make_shared<std::atomic<quint32>>();
     std::shared_ptr<std::atomic<qint64>> clockSeconds = std::make_shared<std::atomic<qint64>>();
     int ownRecordUpdates = 0;
+    // The addresses the controller learnt, from whichever thread it told them.
+    QMutex learntMutex;
+    QList<QPair<QByteArray, quint32>> learnt; // guarded by learntMutex
     std::unique_ptr<QUdpSocket> peer;
     // The group's members on each end of the link before the controller was made (the test's
     // own listener, when it has one).
@@ -126,6 +129,10 @@ private:
         sources.ownRecord = [this] { return own; };
         sources.localAddress = [a = bindAddress] { return a->load(); };
         sources.afterOwnRecordUpdate = [this] { ++ownRecordUpdates; };
+        sources.addressLearnt = [this](const QByteArray &key, quint32 address) {
+            QMutexLocker lock(&learntMutex);
+            learnt << qMakePair(key, address);
+        };
         sources.clock = [s = clockSeconds] {
             return std::chrono::steady_clock::time_point(std::chrono::seconds(s->load()));
         };
@@ -196,6 +203,8 @@ private Q_SLOTS:
         bindAddress->store(ipv4(multicastlink::firstAddress));
         clockSeconds->store(1000);
         ownRecordUpdates = 0;
+        QMutexLocker lock(&learntMutex);
+        learnt.clear();
     }
 
     void callsThatNeedTheSenderDoNothingBeforeInit()
@@ -433,6 +442,50 @@ private Q_SLOTS:
             QVERIFY2(lists.at(i) != lists.at(i - 1), "a list was published that showed nothing new");
         const qsizetype lines = log.messages().filter(QStringLiteral("vyx list is changed")).size();
         QVERIFY2(lines >= 1 && lines <= 1 + elapsedMs / 10000, qPrintable(QString::number(lines)));
+    }
+
+    // A partner stored without an address has the one it announces itself and sends its
+    // heartbeats from learnt, once both went on for a minute with no other address heard for its
+    // key: a host announcing the key from elsewhere holds it back (one line) until a minute after.
+    void learnsTheAddressOfAPartnerStoredWithoutOne()
+    {
+        MessageCapture log;
+        auto controller = makeController();
+        Emitted emitted(*controller);
+        controller->setPartners({{ownKey, 0}, {peerKey, 0}});
+        controller->init(true);
+        QVERIFY(waitForReceiver(log));
+        const auto learntSoFar = [this] {
+            QMutexLocker lock(&learntMutex);
+            return learnt;
+        };
+
+        const quint32 peerIp = ipv4(multicastlink::secondAddress);
+        const QString impostor = strangerAddress(0);
+        const int contestAt = 10;
+        const int learntAt = contestAt + int(multicast::PartnerAddressLearning::learnAfter.count());
+        for (int second = 0; second <= learntAt; ++second) {
+            clockSeconds->store(1000 + second);
+            // Ports that change every second, so the list shows when it was heard.
+            QVERIFY(announcedAndListed(*controller,
+                                       record(peerKey, multicastlink::secondAddress, {"A", "B"}, second % 2 ? 3 : 1)));
+            controller->noteHeartbeat(peerKey, peerIp);
+            if (second == contestAt) {
+                announceFrom(impostor, record(peerKey, impostor, {"A", "B"}));
+                QTRY_VERIFY_WITH_TIMEOUT(
+                    log.contains(
+                        QStringLiteral("Address of paired player [%1] not learnt: it is heard from [%2] and [%3]")
+                            .arg(QString::fromLatin1(peerKey), multicastlink::secondAddress, impostor)),
+                    patience::busyMachineMs);
+            }
+            if (second < learntAt)
+                QVERIFY2(learntSoFar().isEmpty(), qPrintable(QString::number(second)));
+        }
+        QCOMPARE(learntSoFar(), (QList<QPair<QByteArray, quint32>>{qMakePair(peerKey, peerIp)}));
+        // Learnt once.
+        clockSeconds->store(1000 + learntAt + 1);
+        controller->noteHeartbeat(peerKey, peerIp);
+        QCOMPARE(learntSoFar().size(), 1);
     }
 
     void silentReceiverIsRebuiltAfterMoreThanTwentySeconds()

@@ -303,6 +303,21 @@ private Q_SLOTS:
         QCOMPARE(describe(list.partnerRecords()), describe({impersonated}));
     }
 
+    // An address stored while the partner is listed there (learnt, or stored by a configuration
+    // run) is trusted with what the partner announced from it, also should the partner fall
+    // silent before it announces again.
+    void anAddressStoredWhereThePartnerIsListedIsTrustedAtOnce()
+    {
+        VyxDeviceList list = listWithPartners();
+        list.merge(partner, at(1s));
+        list.setPartners({{ownKey, 0}, {partnerKey, partnerIp}, {otherPartnerKey, 0}});
+        ConfigVYXDetail impersonated = from(partner, strangerIp);
+        impersonated.displayMode = DISPLAY_MODE_NORMAL;
+        list.merge(impersonated, at(1s + announcement::AnnouncerBindings::moveAfter + 1s));
+        QCOMPARE(describe(list.records()), describe({own, impersonated}));
+        QCOMPARE(describe(list.partnerRecords()).first(), describe({partner}).first());
+    }
+
     // Failover watches every partner, heard since the list started or not: one the list does
     // not hold is as its stored address last announced it, or known by key and address alone.
     void partnerRecordsHoldEveryPartnerListedOrNot()

@@ -563,6 +563,48 @@ private Q_SLOTS:
         QVERIFY(!dir.exists(QStringLiteral("PairedInfoDetails.xml")));
     }
 
+    // A pair table stored without addresses (as release 4.0.0.6 left it): a learnt address goes
+    // to the address file as a configuration run's does, the table keeps its form and is read
+    // back with it after a restart; a stored address is never replaced, and without a pair table
+    // on disk (a configuration run under way) nothing is learnt.
+    void learntAddressIsStoredAsAConfigurationRunStoresIt()
+    {
+        ProgramDirectory dir;
+        store->setProgramDirectory(dir.path());
+        const QByteArray table = "<ConfiguredVYXKeysDetails><PairedVYXsDetailTag SelfVyxKey=\"" + keyA
+                                 + "\" PairedVYXKey=\"" + keyB + "\"/><PairedVYXsDetailTag SelfVyxKey=\"" + keyB
+                                 + "\" PairedVYXKey=\"" + keyA + "\"/></ConfiguredVYXKeysDetails>\n";
+        dir.write(QStringLiteral("PairedInfoDetails.xml"), table);
+        QVERIFY(store->readXML(XMLFileType::PAIRING));
+        QCOMPARE(storedAddresses(), (QList<quint32>{0, 0}));
+
+        QVERIFY(store->learnPairAddress(keyB, 0x0A2B150C)); // 10.43.21.12
+        QCOMPARE(storedAddresses(), (QList<quint32>{0, 0x0A2B150C}));
+        QCOMPARE(dir.read(QStringLiteral("PairedInfoDetails.xml")), table);
+        QVERIFY(addressFileValidates(dir));
+        QVERIFY(dir.read(addressFile).contains("SelfVyxIp=\"10.43.21.12\""));
+        QCOMPARE(dir.read(addressFile).count("<PairedVYXsDetailTag"), 1);
+
+        // A stored address stays; a player outside the table gets none.
+        QVERIFY(!store->learnPairAddress(keyB, 0x0A2B15C8));
+        QVERIFY(!store->learnPairAddress("00112233445566778899aabbccddeeff", 0x0A2B15C8));
+        store->setConfiguredVYXKeysInfoList({});
+        QVERIFY(store->readXML(XMLFileType::PAIRING)); // the next start
+        QCOMPARE(storedAddresses(), (QList<quint32>{0, 0x0A2B150C}));
+
+        // A configuration run stores its own addresses over it.
+        PairedInfoStruct configured = pair(keyB, keyA);
+        configured.ip = 0x0A2B150D;
+        store->setConfiguredVYXKeysInfoList({pair(keyA, keyB), configured});
+        QVERIFY(store->writeXML(XMLFileType::PAIRING));
+        QVERIFY(store->readXML(XMLFileType::PAIRING));
+        QCOMPARE(storedAddresses(), (QList<quint32>{0, 0x0A2B150D}));
+
+        QVERIFY(store->DeleteXml(XMLFileType::PAIRING));
+        QVERIFY(!store->learnPairAddress(keyA, 0x0A2B150B));
+        QVERIFY(!dir.exists(addressFile));
+    }
+
     void emptyListsOnWrite()
     {
         ProgramDirectory dir;
