@@ -163,6 +163,7 @@ bool XMLReadWriteControllerbase::learnPairAddress(const QByteArray &key, quint32
     QMutexLocker lock(&storeMutex);
     if (address == 0 || !QFile::exists(getXMLFileName(XMLFileType::PAIRING)))
         return false;
+    const QList<PairedInfoStruct> before = pairedList;
     bool taken = false;
     for (PairedInfoStruct &pair : pairedList) {
         if (pair.ip == 0 && pair.selfKey() == key) {
@@ -170,8 +171,11 @@ bool XMLReadWriteControllerbase::learnPairAddress(const QByteArray &key, quint32
             taken = true;
         }
     }
-    if (taken)
-        writePairAddresses();
+    // Not stored, not learnt: the next start reads the table as it was.
+    if (taken && !writePairAddresses()) {
+        pairedList = before;
+        return false;
+    }
     return taken;
 }
 
@@ -476,11 +480,13 @@ bool XMLReadWriteControllerbase::writePairedDetailedInXML(XML_FILE_TYPE type)
     return writeDocument(type, document);
 }
 
-void XMLReadWriteControllerbase::writePairAddresses()
+bool XMLReadWriteControllerbase::writePairAddresses()
 {
     QMutexLocker lock(&storeMutex);
-    if (!pairaddressfile::write(programDirectory(), pairedList))
-        qWarning("Pair addresses not stored: the pair table stands without them");
+    if (pairaddressfile::write(programDirectory(), pairedList))
+        return true;
+    qWarning("Pair addresses not stored: the pair table stands without them");
+    return false;
 }
 
 } // namespace dataB

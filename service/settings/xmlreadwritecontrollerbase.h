@@ -80,7 +80,8 @@ public:
     void setConfiguredVYXKeysInfoList(const QList<PairedInfoStruct> &pairs);
     // The address learnt for a player of the stored pair table that has none: kept, and
     // written to the pair address file as a configuration run writes it (the pair table
-    // itself stays as it is). A stored address is never replaced. Returns whether a pair took it.
+    // itself stays as it is). A stored address is never replaced. Returns whether a pair took it
+    // and the file holds it: one that could not be written is not kept either.
     bool learnPairAddress(const QByteArray &key, quint32 address);
 
     bool writeWDTAdvancedSettingXML(XML_FILE_TYPE type) override;
@@ -117,8 +118,8 @@ private:
     // The settings folder at the program directory now.
     SettingsFolder &files() const;
     bool writeDocument(XML_FILE_TYPE type, const QDomDocument &document);
-    // The pair list's addresses to the pair address file; a failure is logged.
-    void writePairAddresses();
+    // The pair list's addresses to the pair address file; a failure is logged and returned.
+    bool writePairAddresses();
 
     mutable QRecursiveMutex storeMutex; // guards everything below
     QString programFolder;

@@ -592,6 +592,14 @@ private Q_SLOTS:
         QVERIFY(store->readXML(XMLFileType::PAIRING)); // the next start
         QCOMPARE(storedAddresses(), (QList<quint32>{0, 0x0A2B150C}));
 
+        // An address the file cannot take is not learnt either.
+        const QString addressPath = dir.path() + QLatin1Char('/') + addressFile;
+        QVERIFY(QFile::rename(addressPath, addressPath + QStringLiteral(".kept")));
+        QVERIFY(QDir().mkdir(addressPath));
+        QVERIFY(!store->learnPairAddress(keyA, 0x0A2B150B));
+        QCOMPARE(storedAddresses(), (QList<quint32>{0, 0x0A2B150C}));
+        QVERIFY(QDir().rmdir(addressPath) && QFile::rename(addressPath + QStringLiteral(".kept"), addressPath));
+
         // A configuration run stores its own addresses over it.
         PairedInfoStruct configured = pair(keyB, keyA);
         configured.ip = 0x0A2B150D;
