@@ -35,6 +35,11 @@ ServiceProcess::ServiceProcess(const SimDevice &sim)
 
 ServiceProcess::~ServiceProcess()
 {
+    killIfRunning();
+}
+
+void ServiceProcess::killIfRunning()
+{
     if (process_.state() != QProcess::NotRunning) {
         process_.kill();
         process_.waitForFinished(5000);

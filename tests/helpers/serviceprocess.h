@@ -57,6 +57,8 @@ public:
     QProcess::ExitStatus exitStatus() const { return process_.exitStatus(); }
 
     void sendSignal(int signalNumber) const;
+    // Kills the service if it still runs, and waits for its end: before what it runs from goes.
+    void killIfRunning();
     // Runs the service program with a framework control option (-t, -p, -r) as a
     // second process; returns its exit code.
     int control(const QString &option) const;

@@ -39,17 +39,6 @@ QByteArray advancedChange(int alwaysShow, int enableWdt, int timeout, const QByt
         .toDatagram();
 }
 
-// Ends the service before its program folder's file system goes (its binary runs from it).
-auto endingFirst(ServiceProcess &service)
-{
-    return qScopeGuard([&service] {
-        if (service.isRunning()) {
-            service.sendSignal(SIGKILL);
-            service.waitForExit();
-        }
-    });
-}
-
 } // namespace
 
 class TestServiceFullDisk : public QObject
@@ -91,7 +80,7 @@ private Q_SLOTS:
         MountedFolder disk(folder.path(), MountedFolder::FileSystem::SmallTmpfs);
         QVERIFY2(disk.isValid(), qPrintable(disk.error()));
         QVERIFY(disk.bindFromDisk(QStringLiteral("logs"), logs.path()));
-        const auto serviceEnds = endingFirst(service);
+        const auto serviceEnds = qScopeGuard([&service] { service.killIfRunning(); });
 
         service.start();
         QVERIFY(service.waitForLogMessage(QStringLiteral("End"), 30000));
@@ -185,7 +174,7 @@ private Q_SLOTS:
         // The whole program folder, logs/ too, moves onto a small tmpfs of its own.
         MountedFolder disk(folder.path(), MountedFolder::FileSystem::SmallTmpfs);
         QVERIFY2(disk.isValid(), qPrintable(disk.error()));
-        const auto serviceEnds = endingFirst(service);
+        const auto serviceEnds = qScopeGuard([&service] { service.killIfRunning(); });
         if (readOnly)
             QVERIFY(disk.remountReadOnly());
 

@@ -67,12 +67,7 @@ private Q_SLOTS:
         MountedFolder disk(folder.path(), MountedFolder::FileSystem::Ext4);
         QVERIFY2(disk.isValid(), qPrintable(disk.error()));
         QVERIFY(disk.bindFromDisk(QStringLiteral("logs"), logs.path()));
-        const auto serviceEnds = qScopeGuard([&service] {
-            if (service.isRunning()) {
-                service.sendSignal(SIGKILL);
-                service.waitForExit();
-            }
-        });
+        const auto serviceEnds = qScopeGuard([&service] { service.killIfRunning(); });
 
         service.start();
         QVERIFY(service.waitForLogMessage(QStringLiteral("End"), patience::busyMachineMs));

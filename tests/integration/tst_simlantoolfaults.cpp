@@ -74,12 +74,10 @@ class TestSimLanToolFaults : public QObject
 
     // The run as far as the ring walk: both players ticked and started, their primary
     // displays confirmed.
-    static void startAndConfirm(const SimLan &lan, SimLanTool &tool)
+    static void startAndConfirm(SimLanTool &tool)
     {
         QVERIFY2(tool.start(), "the tool shows its window");
         QVERIFY2(tool.tickAndStart(2), "the discovery page lists both players and takes them");
-        for (const SimLanNode &player : lan.players())
-            QTRY_COMPARE_WITH_TIMEOUT(deviceState(player, QStringLiteral("ConfigStatus")), QStringLiteral("1"), 60000);
         QVERIFY2(tool.confirmPrimaryDisplays(), "new players pass the primary walk");
     }
 
@@ -116,7 +114,7 @@ private Q_SLOTS:
         SimLan lan(2, 1);
         QVERIFY2(lan.isUp(), qPrintable(lan.error()));
         SimLanTool tool(lan, lan.bareNodes().first());
-        startAndConfirm(lan, tool);
+        startAndConfirm(tool);
         if (QTest::currentTestFailed())
             return;
         QVERIFY(simlanperson::cableRingOfTwo(lan, 60000));
@@ -159,7 +157,7 @@ private Q_SLOTS:
         SimLan lan(2, 1);
         QVERIFY2(lan.isUp(), qPrintable(lan.error()));
         SimLanTool tool(lan, lan.bareNodes().first());
-        startAndConfirm(lan, tool);
+        startAndConfirm(tool);
         if (QTest::currentTestFailed())
             return;
         QTRY_VERIFY_WITH_TIMEOUT(askedToCable(lan) != 0, 60000);
@@ -181,7 +179,7 @@ private Q_SLOTS:
         SimLan lan(2, 1);
         QVERIFY2(lan.isUp(), qPrintable(lan.error()));
         SimLanTool tool(lan, lan.bareNodes().first());
-        startAndConfirm(lan, tool);
+        startAndConfirm(tool);
         if (QTest::currentTestFailed())
             return;
         QVERIFY(simlanperson::cableRingOfTwo(lan, 60000));

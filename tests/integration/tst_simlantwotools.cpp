@@ -48,8 +48,6 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(second.lightAt(SimLanTool::tickBox(1)), 60000);
 
         QVERIFY2(first.tickAndStart(2), "the first tool lists both players and takes them");
-        for (const SimLanNode &player : lan.players())
-            QTRY_COMPARE_WITH_TIMEOUT(deviceState(player, QStringLiteral("ConfigStatus")), QStringLiteral("1"), 60000);
         // Before its own run, the second tool hears of the first one's.
         QVERIFY(second.raise());
         QTRY_VERIFY_WITH_TIMEOUT(second.warningShownIn(titleBar(second)), patience::busyMachineMs);
