@@ -1,5 +1,7 @@
 #include "httpprobe.h"
 
+#include "hostlookup.h"
+
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
@@ -93,6 +95,12 @@ QNetworkReply::NetworkError HttpProbe::get(const QUrl &url) const
             return QNetworkReply::TooManyRedirectsError;
         if (target.scheme() == QLatin1String("https") && next.scheme() == QLatin1String("http"))
             return QNetworkReply::InsecureRedirectError;
+        // The manager's own name lookup cannot be stopped, and the program's exit waits for it:
+        // a redirect to another host is followed only once the bounded lookup has an answer.
+        const QString nextHost = next.host(QUrl::FullyDecoded);
+        if (nextHost != target.host(QUrl::FullyDecoded)
+            && !HostLookup::resolve(nextHost, transferTimeoutMs, bound).answered)
+            return QNetworkReply::OperationCanceledError;
         target = next;
     }
 }

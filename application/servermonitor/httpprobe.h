@@ -10,7 +10,8 @@ namespace serverMonitor {
 // One GET judged by the status line and headers of the answer: the body is never
 // read, however large or slow. Redirects are followed here, each as a request of its
 // own, as the network access manager's default policy follows them (at most 50,
-// never from HTTPS to HTTP), so no redirect's body is read either.
+// never from HTTPS to HTTP), so no redirect's body is read either. The caller looks the
+// first host up (HostLookup); a redirect's new host is looked up here the same way.
 class HttpProbe
 {
 public:

@@ -3,10 +3,13 @@
 // group's), is killed at the last step of its save of the monitored-applications file,
 // which it saves as it starts (a power cut or kill -9 at that moment does the same).
 // Started again, it finds the list it had, valid, and asks for no reboot. Root: it runs
-// the application as another account and hands files to the group.
+// the application as another account and hands files to the group. What that account runs
+// and preloads is copied into the program folder: the build tree may lie in a folder only
+// root enters.
 
 #include "applicationstorefiles.h"
 #include "commandrecord.h"
+#include "otheraccountsreach.h"
 #include "patience.h"
 #include "programdirectory.h"
 #include "settings/schemavalidator.h"
@@ -69,7 +72,7 @@ private:
         environment.insert(QStringLiteral("TMPDIR"), home.path());
         environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
         if (killAtSave) {
-            environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VESK_KILL_AT_SAVE));
+            environment.insert(QStringLiteral("LD_PRELOAD"), preloadedLibrary());
             environment.insert(QStringLiteral("VESK_KILL_AT_SAVE_OF"), QStringLiteral("WatchDogTimer.data.xml"));
         }
         application.setProcessEnvironment(environment);
@@ -82,6 +85,8 @@ private:
                 ::_exit(125);
         });
     }
+
+    QString preloadedLibrary() const { return folder.filePath(QStringLiteral("killatsave.so")); }
 
     QByteArray list() const { return folder.read(settingsfiles::fileName(XMLFileType::MONITORED_APPLICATIONS)); }
 
@@ -99,7 +104,12 @@ private Q_SLOTS:
         // As the package leaves a player: the program folder root's, the files the application
         // writes (and the folder they are in, where that is not the program folder) the group's.
         QVERIFY(giveTo(folder.path(), 0, 0, 0755));
-        QVERIFY(giveTo(folder.filePath(QStringLiteral("VeskMavoApplication")), 0, 0, 0755));
+        QVERIFY(QFile::copy(QStringLiteral(VESK_KILL_AT_SAVE), preloadedLibrary()));
+        for (const QString &program : {folder.filePath(QStringLiteral("VeskMavoApplication")), preloadedLibrary()}) {
+            QVERIFY(giveTo(program, 0, 0, 0755));
+            const QString barrier = otheraccountsreach::barrierTo(program);
+            QVERIFY2(barrier.isEmpty(), qPrintable(barrier));
+        }
         for (XML_FILE_TYPE type :
              {XMLFileType::ADVANCED_SETTINGS, XMLFileType::MONITORED_APPLICATIONS, XMLFileType::MONITORED_SERVERS}) {
             QStringList paths{folder.filePath(settingsfiles::fileName(type))};

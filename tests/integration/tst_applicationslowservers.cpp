@@ -1,5 +1,5 @@
 // The monitoring application program watching remote servers that answer slowly,
-// hugely, in circles or not at all: web servers and a silent resolver of the test's
+// hugely, in circles, elsewhere or not at all: web servers and a silent resolver of the test's
 // own, in its private network namespace, with a wired port of its own up. A server
 // beside them keeps its interval, the program's memory stays bounded, and SIGTERM
 // ends it within moments although checks are under way.
@@ -55,12 +55,17 @@ private Q_SLOTS:
         QVERIFY2(resolver.error().isEmpty(), qPrintable(resolver.error()));
         LoopbackHttpServer control(200);
         const SlowWebServers slow;
+        // A redirect to a name the resolver never answers: followed as the first name is.
+        LoopbackHttpServer moving;
+        moving.setRedirect("http://moved.vesk.test/", 0);
 
         ProgramDirectory folder;
         installApplicationStoreFiles(folder, false);
         // The slow ones first: a pass that waited for them would hold back the control row.
         folder.write(QStringLiteral("ServerMontoringDataFile.xml"),
-                     serversFile(slow.urls() << QStringLiteral("http://silent.vesk.test/") << url(control, "x"), 2));
+                     serversFile(slow.urls() << QStringLiteral("http://silent.vesk.test/") << url(moving, "here")
+                                             << url(control, "x"),
+                                 2));
         QVERIFY(QFile::copy(QStringLiteral(VESK_BIN_DIR "/VeskMavoApplication"),
                             folder.filePath(QStringLiteral("VeskMavoApplication"))));
         QTemporaryDir lockFolder;
@@ -80,6 +85,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(control.requestCount() >= 4, patience::busyMachineMs);
         QVERIFY(slow.trickling.requestCount() >= 1 && slow.huge.requestCount() >= 1
                 && slow.circling.requestCount() >= 1);
+        QTRY_VERIFY_WITH_TIMEOUT(moving.requestCount() >= 1, patience::busyMachineMs);
         QVERIFY(resolver.queries() > 0);
         // A check that read the body would hold 2 GiB.
         const qint64 peakKiB = processstatus::peakResidentKiB(application.processId());

@@ -1,7 +1,10 @@
 // scripts/install-deps as a newcomer meets it on a machine without sudo: a package is
 // missing, the account is not root, and the script says what to do instead of failing on a
-// command it does not find. Root runs it as nobody; the tools it needs (not sudo) are the
+// command it does not find. Root runs it as nobody, from a copy in a folder nobody can read
+// (the checkout may lie in a folder only root enters); the tools it needs (not sudo) are the
 // only ones on its PATH.
+
+#include "otheraccountsreach.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,6 +34,14 @@ private Q_SLOTS:
             QVERIFY2(!path.isEmpty(), qPrintable(tool));
             QVERIFY(QFile::link(path, tools.filePath(tool)));
         }
+        const QString copy = tools.filePath(QStringLiteral("install-deps"));
+        QVERIFY(QFile::copy(QStringLiteral(VESK_SCRIPTS_DIR "/install-deps"), copy));
+        QVERIFY(QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                                | QFileDevice::ExeOther));
+        if (::geteuid() == 0) {
+            const QString barrier = otheraccountsreach::barrierTo(copy);
+            QVERIFY2(barrier.isEmpty(), qPrintable(barrier));
+        }
         QProcess script;
         QProcessEnvironment environment;
         environment.insert(QStringLiteral("PATH"), tools.path());
@@ -42,7 +53,7 @@ private Q_SLOTS:
                     ::_exit(126);
             });
         }
-        script.start(QStringLiteral(VESK_SCRIPTS_DIR "/install-deps"), {QStringLiteral("vesk-no-such-package")});
+        script.start(copy, {QStringLiteral("vesk-no-such-package")});
         QVERIFY(script.waitForFinished(30000));
         const QString errors = QString::fromUtf8(script.readAllStandardError());
         QCOMPARE(script.exitCode(), 1);

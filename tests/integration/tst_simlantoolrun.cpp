@@ -203,12 +203,13 @@ private Q_SLOTS:
             QVERIFY(fileOf(player, QStringLiteral("Advanced.settings.xml")).contains("PlayerFailOverValue=\"1\""));
         }
         // Each player kept its own display and the one on its second port, the display of
-        // the player after it, with the makers the firmware read.
+        // the player after it, with the makers the firmware read; each display is named by
+        // its player's row in the tool, whichever player the tool heard first.
         for (int i = 0; i < n; ++i) {
             const SimLanNode &player = ring(i);
             const QByteArray edids = fileOf(player, QStringLiteral("EDID.settings.xml"));
-            QVERIFY2(edids.contains(displayId(player).toUtf8()), edids.constData());
-            QVERIFY2(edids.contains(displayId(ring(i + 1)).toUtf8()), edids.constData());
+            QVERIFY2(edids.contains(displayId(player, i).toUtf8()), edids.constData());
+            QVERIFY2(edids.contains(displayId(ring(i + 1), (i + 1) % n).toUtf8()), edids.constData());
             QVERIFY2(!edids.contains("manufacture_name=\"XX\""), edids.constData());
         }
         const QByteArray firstTable = fileOf(ring(0), QStringLiteral("PairedInfoDetails.xml"));

@@ -252,6 +252,26 @@ private Q_SLOTS:
         QVERIFY(resolver.queries() > 0);
     }
 
+    // A redirect's new name is looked up within the same bounds as the first name: the network
+    // access manager's own lookup, which nothing stops, is never asked for it.
+    void redirectToANameTheResolverNeverAnswers()
+    {
+        SilentResolver resolver;
+        QVERIFY2(resolver.error().isEmpty(), qPrintable(resolver.error()));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral(
+                                 "^getaddrinfo\\(\\) failed: no answer for moved\\.vesk\\.test in \\d+ ms$")));
+        QTest::ignoreMessage(QtInfoMsg, "HTTP request Failure OperationCanceledError 127.0.0.1");
+        std::future<ServerCheckResult> check;
+        LoopbackHttpServer moving;
+        moving.setRedirect("http://moved.vesk.test/", 0);
+        check = checkAside(loopbackCheck(), server(QStringLiteral("http://127.0.0.1:%1/here").arg(moving.port())));
+        QVERIFY2(ended(check), "the check waits for the resolver");
+        QCOMPARE(describe(check.get()), expected(NOT_CONFIRMED, lan1));
+        QCOMPARE(moving.requests(), QStringList{"GET /here HTTP/1.1"});
+        QVERIFY(resolver.queries() > 0);
+    }
+
     void webServerNotThere()
     {
         const QString address = QStringLiteral("http://127.0.0.1:%1/").arg(LoopbackHttpServer::unusedPort());
