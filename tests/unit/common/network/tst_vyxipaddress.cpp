@@ -18,7 +18,7 @@ VYXIPAddress fed(const Interfaces &interfaces, const QStringList &pairAddresses 
     QList<quint32> pairs;
     for (const QString &address : pairAddresses)
         pairs << QHostAddress(address).toIPv4Address();
-    return VYXIPAddress(source(interfaces), [pairs] { return pairs; });
+    return VYXIPAddress(source(interfaces), [pairs] { return OwnAddressRule::Anchors{pairs, {}}; });
 }
 
 // "name=address" lines, sorted, so port maps compare whole.
