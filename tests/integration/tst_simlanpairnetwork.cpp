@@ -78,6 +78,15 @@ QStringList ownAddressesSince(const SimLanNode &player, qsizetype length)
     return addresses;
 }
 
+// The own addresses other than the one on the pair's LAN that the player's service logged since
+// the given length of its log (a line more on the pair's LAN says only that the reason changed).
+QStringList movedSince(const SimLanNode &player, qsizetype length)
+{
+    QStringList addresses = ownAddressesSince(player, length);
+    addresses.removeAll(player.address + QStringLiteral(" enp1s0"));
+    return addresses;
+}
+
 // Each player has learnt the other's address on the pair's LAN, as its log says.
 bool learntEachOther(const SimLan &lan)
 {
@@ -196,7 +205,7 @@ private Q_SLOTS:
                                           && !holdsTheDisplay(first, changedNs) && !holdsTheDisplay(second, changedNs),
                                       qPrintable(trails(lan)), patience::busyMachineMs);
         } else {
-            QCOMPARE(ownAddressesSince(second, logged), QStringList());
+            QVERIFY2(movedSince(second, logged).isEmpty(), qPrintable(movedSince(second, logged).join(", ")));
             for (const SimLanNode &player : lan.players())
                 QVERIFY2(switchesTo(player, 2, changedNs).isEmpty(), qPrintable(failoverTrail(player)));
             QCOMPARE(heartbeatLed(first), int(LED_NORMAL));
@@ -242,7 +251,7 @@ private Q_SLOTS:
         const QString since = serviceLog(second).mid(logged);
         QVERIFY2(!since.contains(QStringLiteral("of paired player [%1] learnt").arg(keyOf(first))), qPrintable(since));
         QVERIFY(!fileOf(second, QStringLiteral("PairedInfoAddresses.xml")).contains(secondLanHost.toUtf8()));
-        QCOMPARE(ownAddressesSince(second, logged), QStringList());
+        QVERIFY2(movedSince(second, logged).isEmpty(), qPrintable(movedSince(second, logged).join(", ")));
         QVERIFY(lan.stop());
     }
 };
