@@ -235,7 +235,8 @@ private Q_SLOTS:
 
         const qsizetype logged = serviceLog(second).size();
         QVERIFY(lan.killService(1));
-        const int seconds = 75; // learning takes 60 s of both
+        // Where nothing stops it, player 2 learns the host some 90 s after player 1 died.
+        const int seconds = 110;
         auto announcing = lan.startAsNode(host, probe,
                                           {QStringLiteral("impersonate"), QString::number(seconds), keyOf(first),
                                            displayId(first), displayId(second)});
