@@ -3,6 +3,7 @@
 // restarts a multicast controller of the test's own.
 
 #include "failoverbench.h"
+#include "interfacefeed.h"
 #include "messagecapture.h"
 #include "patience.h"
 #include "privatenetwork.h"
@@ -68,6 +69,14 @@ VYXIPAddress scripted(const std::shared_ptr<QString> &current)
         }
         return interfaces;
     });
+}
+
+// A running Ethernet port with one address of a /24 subnet, and whether the announcements' route
+// leaves by it.
+NetworkInterfaceRecord port(const QString &name, int index, const QString &address, bool announcementRoute)
+{
+    const NetworkInterfaceRecord record = interfacefeed::ethernet(name, index, {address + QStringLiteral("/24")});
+    return announcementRoute ? interfacefeed::withAnnouncementRoute(record) : record;
 }
 
 // The log of one refresh per change, each change "previous>current".
@@ -312,17 +321,6 @@ private Q_SLOTS:
     // player where its pair table's players are.
     void logsTheOwnAddressChoiceWhenItChanges()
     {
-        const auto port = [](const QString &name, int index, const QString &address, bool announcementRoute) {
-            NetworkInterfaceRecord record;
-            record.name = record.humanReadableName = name;
-            record.index = index;
-            record.type = QNetworkInterface::Ethernet;
-            record.flags = QNetworkInterface::IsUp | QNetworkInterface::IsRunning | QNetworkInterface::CanMulticast;
-            record.addresses = {QHostAddress(address)};
-            record.prefixLengths = {24};
-            record.announcementRoute = announcementRoute;
-            return record;
-        };
         auto interfaces = std::make_shared<QList<NetworkInterfaceRecord>>();
         auto pairAddresses = std::make_shared<QList<quint32>>();
         *interfaces = {port("enp1s0", 2, "10.43.21.12", false)};
@@ -365,17 +363,6 @@ private Q_SLOTS:
     // partner's key elsewhere, and every query of the process chooses the same.
     void keepsTheSubnetItsPartnersAreHeardOn()
     {
-        const auto port = [](const QString &name, int index, const QString &address, bool announcementRoute) {
-            NetworkInterfaceRecord record;
-            record.name = record.humanReadableName = name;
-            record.index = index;
-            record.type = QNetworkInterface::Ethernet;
-            record.flags = QNetworkInterface::IsUp | QNetworkInterface::IsRunning | QNetworkInterface::CanMulticast;
-            record.addresses = {QHostAddress(address)};
-            record.prefixLengths = {24};
-            record.announcementRoute = announcementRoute;
-            return record;
-        };
         auto interfaces = std::make_shared<QList<NetworkInterfaceRecord>>(
             QList{port("enp1s0", 2, "10.43.21.12", false), port("enp2s0", 5, "192.168.77.11", true)});
         const auto machine = [interfaces] { return *interfaces; };
