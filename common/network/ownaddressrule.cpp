@@ -170,13 +170,6 @@ void OwnAddressRule::setPairAddresses(const QList<quint32> &addresses)
     store.addresses = stored;
 }
 
-QList<quint32> OwnAddressRule::pairAddresses()
-{
-    AnchorStore &store = anchorStore();
-    const QMutexLocker lock(&store.mutex);
-    return store.addresses;
-}
-
 void OwnAddressRule::setKept(const Kept &kept)
 {
     AnchorStore &store = anchorStore();

@@ -75,7 +75,6 @@ public:
     // out), empty until set; the kept subnet, none until set (by the address watch, its only
     // writer).
     static void setPairAddresses(const QList<quint32> &addresses);
-    static QList<quint32> pairAddresses();
     static void setKept(const Kept &kept);
     static Anchors anchors();
     // The own address as the address watch last chose it; and whether an address lies in its
