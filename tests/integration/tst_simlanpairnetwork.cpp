@@ -249,8 +249,11 @@ private Q_SLOTS:
         const int endMs = (seconds + 10) * 1000 + patience::busyMachineMs;
         QVERIFY(announcing->waitForFinished(endMs) && beating->waitForFinished(endMs));
 
-        const QString since = serviceLog(second).mid(logged);
-        QVERIFY2(!since.contains(QStringLiteral("of paired player [%1] learnt").arg(keyOf(first))), qPrintable(since));
+        const QStringList learnt = serviceLog(second)
+                                       .mid(logged)
+                                       .split(QLatin1Char('\n'))
+                                       .filter(QStringLiteral("of paired player [%1] learnt").arg(keyOf(first)));
+        QVERIFY2(learnt.isEmpty(), qPrintable(learnt.join(QLatin1Char('\n'))));
         QVERIFY(!fileOf(second, QStringLiteral("PairedInfoAddresses.xml")).contains(secondLanHost.toUtf8()));
         QVERIFY2(movedSince(second, logged).isEmpty(), qPrintable(movedSince(second, logged).join(", ")));
         QVERIFY(lan.stop());
