@@ -21,8 +21,8 @@ bool isIPv4(const QHostAddress &address)
 
 VYXIPAddress::VYXIPAddress() : VYXIPAddress(&NetworkInterfaceRecord::allInterfaces) {}
 
-VYXIPAddress::VYXIPAddress(InterfaceSource source, PairAddressSource pairAddresses)
-    : source_(std::move(source)), pairAddresses_(std::move(pairAddresses))
+VYXIPAddress::VYXIPAddress(InterfaceSource source, AnchorSource anchors)
+    : source_(std::move(source)), anchors_(std::move(anchors))
 {
 }
 
@@ -45,7 +45,7 @@ QMap<QNetworkInterface::InterfaceType, QHostAddress> VYXIPAddress::getActiveNetw
 
 OwnAddressRule::Choice VYXIPAddress::ownAddress()
 {
-    return OwnAddressRule::choose(source_(), pairAddresses_());
+    return OwnAddressRule::choose(source_(), anchors_());
 }
 
 quint32 VYXIPAddress::getIP()
@@ -55,8 +55,17 @@ quint32 VYXIPAddress::getIP()
 
 bool VYXIPAddress::hasActiveNetwork()
 {
-    const QMap<QNetworkInterface::InterfaceType, QHostAddress> networks = getActiveNetworks();
-    return networks.contains(QNetworkInterface::Ethernet) || networks.contains(QNetworkInterface::Wifi);
+    return ownAddress().pairNetwork;
+}
+
+QList<NetworkInterfaceRecord> VYXIPAddress::interfaces()
+{
+    return source_();
+}
+
+OwnAddressRule::Anchors VYXIPAddress::anchors()
+{
+    return anchors_();
 }
 
 void VYXIPAddress::fillDataIntoMap()

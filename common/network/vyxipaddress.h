@@ -21,11 +21,12 @@ class VYXIPAddress
 {
 public:
     using InterfaceSource = std::function<QList<NetworkInterfaceRecord>()>;
-    using PairAddressSource = std::function<QList<quint32>()>;
+    using AnchorSource = std::function<OwnAddressRule::Anchors()>;
 
     VYXIPAddress(); // reads the machine's interfaces
-    // pairAddresses: the pair table's addresses the own address is chosen by.
-    explicit VYXIPAddress(InterfaceSource source, PairAddressSource pairAddresses = &OwnAddressRule::pairAddresses);
+    // anchors: what the own address is chosen by beside the interfaces (the pair table's
+    // addresses, the kept subnet).
+    explicit VYXIPAddress(InterfaceSource source, AnchorSource anchors = &OwnAddressRule::anchors);
 
     // Active IPv4 address per interface type; of several, the last one wins.
     QMap<QNetworkInterface::InterfaceType, QHostAddress> getActiveNetworks();
@@ -33,8 +34,12 @@ public:
     OwnAddressRule::Choice ownAddress();
     // Host-order IPv4: the own address, 0 none.
     quint32 getIP();
-    // A running Ethernet or Wi-Fi interface has an IPv4 address.
+    // The network failover judges partners from: the own address is on the pair's LAN
+    // (OwnAddressRule), not merely on some running Ethernet or Wi-Fi interface.
     bool hasActiveNetwork();
+    // What ownAddress chooses by.
+    QList<NetworkInterfaceRecord> interfaces();
+    OwnAddressRule::Anchors anchors();
     // Rebuilds the map from interface index to port LED.
     void fillDataIntoMap();
     // Every active IPv4 address under its port name; needs fillDataIntoMap first.
@@ -43,7 +48,7 @@ public:
 
 private:
     InterfaceSource source_;
-    PairAddressSource pairAddresses_;
+    AnchorSource anchors_;
     QMap<int, CORRESPONDING_LED> interfaceLedMap;
 };
 

@@ -5,6 +5,7 @@
 #include "core/boundedthreadstop.h"
 #include "failover/vyxedidinfo.h"
 #include "failover/vyxpairingcontroller.h"
+#include "network/ownaddressrule.h"
 #include "protocol/listpayloads.h"
 #include "protocol/socketmessageformat.h"
 
@@ -56,6 +57,7 @@ MulticastMessageController *MulticastMessageController::getInst()
                 [key, address] { playerfailover::VYXPairingController::getInst()->storeLearntAddress(key, address); },
                 Qt::QueuedConnection);
         };
+        sources.learnable = &OwnAddressRule::onCurrentPairSubnet;
         return sources;
     }());
     return &instance;
@@ -268,6 +270,9 @@ void MulticastMessageController::setPartners(const QHash<QByteArray, quint32> &p
 
 void MulticastMessageController::noteHeartbeat(const QByteArray &key, quint32 address)
 {
+    // A host on another LAN is never learnt for a partner, nor holds the learning back.
+    if (!sources.learnable(address))
+        return;
     const auto now = sources.clock();
     PartnerAddressLearning::Hearing hearing;
     {
@@ -305,6 +310,7 @@ void MulticastMessageController::onToolRecordRecived(ConfigToolRecord record)
 void MulticastMessageController::onVYXInfoRecived(ConfigVYXDetail vyxinfo)
 {
     const auto now = sources.clock();
+    const bool learnable = sources.learnable(vyxinfo.ip);
     VyxDeviceList::MergeResult result;
     PartnerAddressLearning::Hearing hearing;
     bool incorrectConnectionBegins = false;
@@ -320,7 +326,8 @@ void MulticastMessageController::onVYXInfoRecived(ConfigVYXDetail vyxinfo)
         result = merged.merge(vyxinfo, now);
         deviceList = merged; // heard times change with every announcement
         sightings.noteDevice(vyxinfo, now);
-        hearing = learning.hear(vyxinfo.keyText(), vyxinfo.ip, PartnerAddressLearning::Channel::Announcement, now);
+        if (learnable)
+            hearing = learning.hear(vyxinfo.keyText(), vyxinfo.ip, PartnerAddressLearning::Channel::Announcement, now);
         if (result.changed() && !publishScheduled) {
             if (publishedAt && now - *publishedAt < publishInterval) {
                 publishScheduled = true;

@@ -54,6 +54,9 @@ public:
         // Told the address learnt for a partner stored without one, to store it; called in the
         // thread that heard it, without the list mutex.
         std::function<void(const QByteArray &key, quint32 address)> addressLearnt = [](const QByteArray &, quint32) {};
+        // Whether an address may be learnt for a partner: it lies in the subnet of this player's own
+        // address on the pair's LAN (OwnAddressRule::onCurrentPairSubnet); any thread.
+        std::function<bool(quint32 address)> learnable = [](quint32) { return true; };
         MulticastReceiver::Clock clock = &std::chrono::steady_clock::now;
         std::chrono::milliseconds rebuildPause = receiverRebuildPause;
     };

@@ -23,7 +23,7 @@ networkMonitorController::networkMonitorController(playerfailover::VYXIPAddress 
                                                    QObject *parent)
     : QObject(parent), ipAddress(std::move(address)), dependents(std::move(dependents))
 {
-    ownAddress = ipAddress.ownAddress();
+    ownAddress = chooseOwnAddress();
     logOwnAddress();
     currentIP = previousIP = ownAddress.address;
     NetworkHeartbeatTickTimer();
@@ -38,7 +38,7 @@ networkMonitorController::~networkMonitorController()
 
 void networkMonitorController::NetworkHeartbeatTickTimer()
 {
-    const OwnAddressRule::Choice choice = ipAddress.ownAddress();
+    const OwnAddressRule::Choice choice = chooseOwnAddress();
     if (!choice.sameAs(ownAddress)) {
         ownAddress = choice;
         logOwnAddress();
@@ -54,6 +54,40 @@ void networkMonitorController::NetworkHeartbeatTickTimer()
     }
     // Also a vanished address is remembered, so the next address that comes up counts as a change.
     previousIP = currentIP;
+}
+
+OwnAddressRule::Choice networkMonitorController::chooseOwnAddress()
+{
+    const QList<NetworkInterfaceRecord> interfaces = ipAddress.interfaces();
+    OwnAddressRule::Anchors anchors = ipAddress.anchors();
+    anchors.kept = kept;
+    const OwnAddressRule::Kept next = OwnAddressRule::keep(interfaces, anchors, partnersHeardAt());
+    if (!(next == kept)) {
+        kept = next;
+        OwnAddressRule::setKept(kept);
+    }
+    anchors.kept = kept;
+    const OwnAddressRule::Choice choice = OwnAddressRule::choose(interfaces, anchors);
+    OwnAddressRule::setCurrent(choice);
+    return choice;
+}
+
+QList<quint32> networkMonitorController::partnersHeardAt() const
+{
+    if (dependents.partnersHeardAt)
+        return dependents.partnersHeardAt();
+    // A pair table is taken only where failover can run; elsewhere nobody is heard for it.
+    if (!dependents.multicast && dataB::XMLReadWriteControllerbase::Inst()->getPlayerFailoverSetting() == 0)
+        return {};
+    const multicast::MulticastMessageController *multicast = dependents.multicast
+                                                                 ? dependents.multicast
+                                                                 : multicast::MulticastMessageController::getInst();
+    QList<quint32> addresses;
+    for (const ConfigVYXDetail &partner : multicast->getPartnerRecords()) {
+        if (partner.ip != 0)
+            addresses << partner.ip;
+    }
+    return addresses;
 }
 
 void networkMonitorController::logOwnAddress() const

@@ -28,11 +28,16 @@ struct AddressDependents {
     playerfailover::VYXPairingController *pairing = nullptr;
     // This device's connected HDMI ports (bit 0 the first).
     std::function<int()> ownPorts;
+    // Where the pair table's players are heard: the addresses failover takes them at (host
+    // order); left empty, the partner records of the multicast controller above.
+    std::function<QList<quint32>()> partnersHeardAt;
 };
 
 // Polls the device's own IPv4 address in the thread that made it, logs where it is and
 // why whenever that changes, and, when a new non-zero address comes up, restarts what
-// depends on the address and asks for the display to go back to the primary port.
+// depends on the address and asks for the display to go back to the primary port. It keeps
+// the subnet a pair table without addresses holds the player on (OwnAddressRule::keep) by
+// where the partners are heard, and hands it and its choice to every query of the process.
 class networkMonitorController : public QObject
 {
     Q_OBJECT
@@ -58,11 +63,15 @@ private:
     // with player failover on, heartbeats and pairing restart too.
     void restartDependents();
     void logOwnAddress() const;
+    // The own address after keeping the subnet by where the partners are heard now.
+    OwnAddressRule::Choice chooseOwnAddress();
+    QList<quint32> partnersHeardAt() const;
 
     QTimer timer;
     playerfailover::VYXIPAddress ipAddress;
     const AddressDependents dependents;
     OwnAddressRule::Choice ownAddress;
+    OwnAddressRule::Kept kept;
     quint32 currentIP = 0; // host order, 0 none
     quint32 previousIP = 0;
 };

@@ -18,7 +18,7 @@ VYXIPAddress fed(const Interfaces &interfaces, const QStringList &pairAddresses 
     QList<quint32> pairs;
     for (const QString &address : pairAddresses)
         pairs << QHostAddress(address).toIPv4Address();
-    return VYXIPAddress(source(interfaces), [pairs] { return pairs; });
+    return VYXIPAddress(source(interfaces), [pairs] { return OwnAddressRule::Anchors{pairs, {}}; });
 }
 
 // "name=address" lines, sorted, so port maps compare whole.
@@ -132,7 +132,7 @@ private Q_SLOTS:
         const auto interfaces = source(
             {ethernet("enp1s0", 2, {"192.168.77.11/24"}), ethernet("enp2s0", 3, {"10.43.21.12/24"})});
         OwnAddressRule::setPairAddresses({QHostAddress("10.43.21.11").toIPv4Address(), 0});
-        QCOMPARE(OwnAddressRule::pairAddresses(), QList<quint32>{QHostAddress("10.43.21.11").toIPv4Address()});
+        QCOMPARE(OwnAddressRule::anchors().pairAddresses, QList<quint32>{QHostAddress("10.43.21.11").toIPv4Address()});
         QCOMPARE(QHostAddress(VYXIPAddress(interfaces).getIP()), QHostAddress("10.43.21.12"));
         OwnAddressRule::setPairAddresses({});
         QCOMPARE(QHostAddress(VYXIPAddress(interfaces).getIP()), QHostAddress("192.168.77.11"));

@@ -9,12 +9,14 @@
 #include "vyxrecord.h"
 
 #include "multicast/multicastmessagecontroller.h"
+#include "network/ownaddressrule.h"
 #include "protocol/configurationstates.h"
 #include "protocol/metatypes.h"
 #include "protocol/multicastannouncement.h"
 
 #include <QElapsedTimer>
 #include <QMutex>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUdpSocket>
@@ -120,12 +122,14 @@ private:
     // own listener, when it has one).
     multicastlink::GroupMembers membersBeforeController;
 
-    std::unique_ptr<MulticastMessageController>
-    makeController(std::chrono::milliseconds rebuildPause = MulticastMessageController::receiverRebuildPause)
+    std::unique_ptr<MulticastMessageController> makeController(
+        std::chrono::milliseconds rebuildPause = MulticastMessageController::receiverRebuildPause,
+        std::function<bool(quint32)> learnable = [](quint32) { return true; })
     {
         membersBeforeController = multicastlink::groupMembers();
         MulticastMessageController::Sources sources;
         sources.rebuildPause = rebuildPause;
+        sources.learnable = std::move(learnable);
         sources.ownRecord = [this] { return own; };
         sources.localAddress = [a = bindAddress] { return a->load(); };
         sources.afterOwnRecordUpdate = [this] { ++ownRecordUpdates; };
@@ -486,6 +490,65 @@ private Q_SLOTS:
         clockSeconds->store(1000 + learntAt + 1);
         controller->noteHeartbeat(peerKey, peerIp);
         QCOMPARE(learntSoFar().size(), 1);
+    }
+
+    // A host of another subnet announcing a partner's key and sending its heartbeats, for longer
+    // than learning takes, is never learnt for it, nor holds back the partner's own address.
+    void aHostOfAnotherSubnetIsNeverLearnt_data()
+    {
+        QTest::addColumn<bool>("partnerSpeaks");
+        QTest::newRow("the partner silent") << false;
+        QTest::newRow("the partner speaking beside it") << true;
+    }
+
+    void aHostOfAnotherSubnetIsNeverLearnt()
+    {
+        QFETCH(bool, partnerSpeaks);
+        // This player's own address on the pair's LAN, as the address watch chose it.
+        OwnAddressRule::Choice own;
+        own.address = ipv4(multicastlink::firstAddress);
+        own.prefixLength = 24;
+        own.interfaceName = QStringLiteral("vmc0");
+        own.reason = OwnAddressRule::Reason::PartnersHeard;
+        own.pairNetwork = true;
+        OwnAddressRule::setCurrent(own);
+        const auto forgetOwn = qScopeGuard([] { OwnAddressRule::setCurrent({}); });
+
+        MessageCapture log;
+        auto controller = makeController(MulticastMessageController::receiverRebuildPause,
+                                         &OwnAddressRule::onCurrentPairSubnet);
+        Emitted emitted(*controller);
+        controller->setPartners({{ownKey, 0}, {peerKey, 0}});
+        controller->init(true);
+        QVERIFY(waitForReceiver(log));
+
+        const QString elsewhere = QStringLiteral("10.99.0.5");
+        const quint32 peerIp = ipv4(multicastlink::secondAddress);
+        const int learntAt = int(multicast::PartnerAddressLearning::learnAfter.count());
+        for (int second = 0; second <= learntAt + 1; ++second) {
+            clockSeconds->store(1000 + second);
+            // Ports that change every second, so the list shows when each was heard. The partner
+            // goes first: the key stays with the address the list heard first.
+            const ConfigVYXDetail stranger = record(peerKey, elsewhere, {"A", "B"}, second % 2 ? 3 : 1);
+            const ConfigVYXDetail heard = partnerSpeaks ? record(peerKey, multicastlink::secondAddress, {"A", "B"},
+                                                                 second % 2 ? 3 : 1)
+                                                        : stranger;
+            const QString listed = describe({heard}).first();
+            if (partnerSpeaks) {
+                announce(heard);
+                controller->noteHeartbeat(peerKey, peerIp);
+            } else {
+                announceFrom(elsewhere, stranger);
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(describe(controller->getVyxList()).contains(listed), patience::busyMachineMs);
+            if (partnerSpeaks)
+                announceFrom(elsewhere, stranger);
+            controller->noteHeartbeat(peerKey, ipv4(elsewhere));
+        }
+        QMutexLocker lock(&learntMutex);
+        QCOMPARE(learnt, partnerSpeaks ? (QList<QPair<QByteArray, quint32>>{qMakePair(peerKey, peerIp)})
+                                       : (QList<QPair<QByteArray, quint32>>{}));
+        QVERIFY(log.messages().filter(QStringLiteral("not learnt")).isEmpty());
     }
 
     void silentReceiverIsRebuiltAfterMoreThanTwentySeconds()

@@ -3,6 +3,7 @@
 // restarts a multicast controller of the test's own.
 
 #include "failoverbench.h"
+#include "interfacefeed.h"
 #include "messagecapture.h"
 #include "patience.h"
 #include "privatenetwork.h"
@@ -68,6 +69,14 @@ VYXIPAddress scripted(const std::shared_ptr<QString> &current)
         }
         return interfaces;
     });
+}
+
+// A running Ethernet port with one address of a /24 subnet, and whether the announcements' route
+// leaves by it.
+NetworkInterfaceRecord port(const QString &name, int index, const QString &address, bool announcementRoute)
+{
+    const NetworkInterfaceRecord record = interfacefeed::ethernet(name, index, {address + QStringLiteral("/24")});
+    return announcementRoute ? interfacefeed::withAnnouncementRoute(record) : record;
 }
 
 // The log of one refresh per change, each change "previous>current".
@@ -160,7 +169,13 @@ private Q_SLOTS:
         multicast = std::make_unique<MulticastMessageController>(sources);
     }
 
-    void cleanup() { multicast.reset(); }
+    void cleanup()
+    {
+        multicast.reset();
+        // What a watch handed to the process's address queries goes with it.
+        OwnAddressRule::setKept({});
+        OwnAddressRule::setCurrent({});
+    }
 
     void scriptedSequence_data()
     {
@@ -306,25 +321,16 @@ private Q_SLOTS:
     // player where its pair table's players are.
     void logsTheOwnAddressChoiceWhenItChanges()
     {
-        const auto port = [](const QString &name, int index, const QString &address, bool announcementRoute) {
-            NetworkInterfaceRecord record;
-            record.name = record.humanReadableName = name;
-            record.index = index;
-            record.type = QNetworkInterface::Ethernet;
-            record.flags = QNetworkInterface::IsUp | QNetworkInterface::IsRunning | QNetworkInterface::CanMulticast;
-            record.addresses = {QHostAddress(address)};
-            record.prefixLengths = {24};
-            record.announcementRoute = announcementRoute;
-            return record;
-        };
         auto interfaces = std::make_shared<QList<NetworkInterfaceRecord>>();
         auto pairAddresses = std::make_shared<QList<quint32>>();
         *interfaces = {port("enp1s0", 2, "10.43.21.12", false)};
         ownIp = [] { return vyxrecord::ipv4("10.43.21.12"); };
         MessageCapture log;
-        networkMonitorController watch(
-            VYXIPAddress([interfaces] { return *interfaces; }, [pairAddresses] { return *pairAddresses; }), 1h,
-            restarting(multicast.get()));
+        networkMonitorController watch(VYXIPAddress([interfaces] { return *interfaces; },
+                                                    [pairAddresses] {
+                                                        return OwnAddressRule::Anchors{*pairAddresses, {}};
+                                                    }),
+                                       1h, restarting(multicast.get()));
         QSignalSpy refreshes(&watch, &networkMonitorController::notifyNetworkUpSwitchToPrimaryPort);
 
         *pairAddresses = {vyxrecord::ipv4("10.43.21.11"), vyxrecord::ipv4("10.43.21.12")};
@@ -334,7 +340,11 @@ private Q_SLOTS:
         watch.NetworkHeartbeatTickTimer();
         QCOMPARE(refreshes.size(), 0);
 
+        // A pair table without addresses keeps the player on the subnet it had, until that goes.
         pairAddresses->clear();
+        watch.NetworkHeartbeatTickTimer();
+        QCOMPARE(refreshes.size(), 0);
+        interfaces->removeFirst();
         watch.NetworkHeartbeatTickTimer();
         QCOMPARE(refreshes.size(), 1);
         interfaces->clear();
@@ -343,8 +353,47 @@ private Q_SLOTS:
         QCOMPARE(log.messages().filter(QRegularExpression(QStringLiteral("^(Own|No own) address"))),
                  (QStringList{"Own address [10.43.21.12] on [enp1s0]: the first interface",
                               "Own address [10.43.21.12] on [enp1s0]: the subnet of the pair table's players",
+                              "Own address [10.43.21.12] on [enp1s0]: the subnet it had",
                               "Own address [192.168.77.11] on [enp2s0]: the route of the announcements",
                               "No own address: no running Ethernet or Wi-Fi interface has an IPv4 address"}));
+    }
+
+    // A pair table without addresses: the watch moves the own address to the subnet its partners
+    // are heard on and keeps it there, whatever the routes say and whoever announces a silent
+    // partner's key elsewhere, and every query of the process chooses the same.
+    void keepsTheSubnetItsPartnersAreHeardOn()
+    {
+        auto interfaces = std::make_shared<QList<NetworkInterfaceRecord>>(
+            QList{port("enp1s0", 2, "10.43.21.12", false), port("enp2s0", 5, "192.168.77.11", true)});
+        const auto machine = [interfaces] { return *interfaces; };
+        auto heard = std::make_shared<QList<quint32>>();
+        ownIp = [machine] { return VYXIPAddress(machine).getIP(); };
+        MessageCapture log;
+        networkMonitor::AddressDependents dependents = restarting(multicast.get());
+        dependents.partnersHeardAt = [heard] { return *heard; };
+        networkMonitorController watch(VYXIPAddress(machine), 1h, dependents);
+        QSignalSpy refreshes(&watch, &networkMonitorController::notifyNetworkUpSwitchToPrimaryPort);
+
+        *heard = {vyxrecord::ipv4("10.43.21.11")};
+        watch.NetworkHeartbeatTickTimer();
+        QCOMPARE(refreshes.size(), 1);
+        QCOMPARE(QHostAddress(VYXIPAddress(machine).getIP()), QHostAddress("10.43.21.12"));
+        // The device list starts again with the new address; a host on the other LAN announces
+        // the silent partner's key; the announcements' route goes to the pair's port and back.
+        for (const QString &elsewhere : {QString(), QStringLiteral("192.168.77.50")}) {
+            *heard = elsewhere.isEmpty() ? QList<quint32>{} : QList<quint32>{vyxrecord::ipv4(elsewhere)};
+            watch.NetworkHeartbeatTickTimer();
+            std::swap((*interfaces)[0].announcementRoute, (*interfaces)[1].announcementRoute);
+            watch.NetworkHeartbeatTickTimer();
+        }
+        QCOMPARE(refreshes.size(), 1);
+        QCOMPARE(QHostAddress(VYXIPAddress(machine).getIP()), QHostAddress("10.43.21.12"));
+        QVERIFY(OwnAddressRule::onCurrentPairSubnet(vyxrecord::ipv4("10.43.21.99")));
+        QVERIFY(!OwnAddressRule::onCurrentPairSubnet(vyxrecord::ipv4("192.168.77.50")));
+
+        QCOMPARE(log.messages().filter(QRegularExpression(QStringLiteral("^(Own|No own) address"))),
+                 (QStringList{"Own address [192.168.77.11] on [enp2s0]: the route of the announcements",
+                              "Own address [10.43.21.12] on [enp1s0]: the subnet its partners were last heard on"}));
     }
 
     void oneProcessWideInstance()
