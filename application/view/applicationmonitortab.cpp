@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QItemSelectionModel>
 
 namespace view {
 
@@ -69,6 +70,10 @@ void ApplicationMonitorTab::init(QAbstractItemModel *statusModel, bool hardwareL
     if (!hardwareLed)
         table->hideColumn(ledColumn);
     ui.removeApplication->setEnabled(false);
+    // A row chosen with the arrow keys enables Remove as a press on it does; a row deselected
+    // (Control with Space) disables it. A press decides after its selection (the Control rule).
+    QObject::connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, window,
+                     [this] { ui.removeApplication->setEnabled(ui.statusTable->selectionModel()->hasSelection()); });
     monitortable::finishSetUp(table);
 }
 

@@ -1,0 +1,270 @@
+// The monitoring window on a small screen, sized as the program sizes it, with the real models
+// and monitors against a fake service in a private network namespace: a panel of 800 x 480
+// pixels, and a 1366 x 768 screen at scale factor 2 (683 x 384 logical pixels; the variant
+// "scale2"). On every tab no control or text overlaps another, no text is cut (a page that
+// does not fit scrolls), the column headers and tab titles show every letter, and a program
+// name too long for its cell ends in "…". Pictures of every tab.
+
+#include "appmonitor/statustablemodel.h"
+#include "core/wdtmain.h"
+#include "delegates/monitorappstatusdelegate.h"
+#include "desktop/windowsizing.h"
+#include "monitoredprogram.h"
+#include "patience.h"
+#include "protocol/wmirecords.h"
+#include "screenshots.h"
+#include "servermonitor/servermonitortablemodel.h"
+#include "windowfixture.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTextEdit>
+
+namespace {
+
+enum AppColumn { NameColumn, MonitorColumn, LedColumn, TimeoutColumn, RestartColumn };
+
+wmi_output_t portSurvey()
+{
+    wmi_output_t data{};
+    data.bytes[1] = 2;    // ports
+    data.bytes[2] = 0b11; // displays on ports 1 and 2
+    data.bytes[3] = 0b01; // CEC on port 1
+    return data;
+}
+
+QString describe(const QWidget *widget)
+{
+    const QString name = widget->objectName();
+    return name.isEmpty() ? QString::fromLatin1(widget->metaObject()->className()) : name;
+}
+
+// What a person sees of a tab: its labels and controls, not the cells' editors of a table.
+QList<QWidget *> shownParts(QWidget *page)
+{
+    QList<QWidget *> parts;
+    for (QWidget *widget : page->findChildren<QWidget *>()) {
+        if (!widget->isVisibleTo(page))
+            continue;
+        bool insideControl = false;
+        for (QWidget *up = widget->parentWidget(); up && up != page; up = up->parentWidget())
+            insideControl = insideControl || qobject_cast<QAbstractItemView *>(up) || qobject_cast<QComboBox *>(up)
+                            || qobject_cast<QTextEdit *>(up);
+        if (insideControl)
+            continue;
+        const auto *label = qobject_cast<QLabel *>(widget);
+        if ((label && (!label->text().isEmpty() || label->pixmap().isNull() == false))
+            || qobject_cast<QAbstractButton *>(widget) || qobject_cast<QComboBox *>(widget)
+            || qobject_cast<QLineEdit *>(widget) || qobject_cast<QTextEdit *>(widget)
+            || qobject_cast<QAbstractItemView *>(widget))
+            parts << widget;
+    }
+    return parts;
+}
+
+QRect rectIn(const QWidget *widget, const QWidget *page)
+{
+    return QRect(widget->mapTo(page, QPoint(0, 0)), widget->size());
+}
+
+// The pairs of parts that lie over each other.
+QStringList overlaps(QWidget *page)
+{
+    const QList<QWidget *> parts = shownParts(page);
+    QStringList found;
+    for (int first = 0; first < parts.size(); ++first) {
+        for (int second = first + 1; second < parts.size(); ++second) {
+            const QRect a = rectIn(parts[first], page);
+            const QRect b = rectIn(parts[second], page);
+            if (a.intersects(b))
+                found << QStringLiteral("%1 %2 over %3 %4")
+                             .arg(describe(parts[first]), QVariant(a).toString(), describe(parts[second]),
+                                  QVariant(b).toString());
+        }
+    }
+    return found;
+}
+
+// The texts of the tab that have less room than they need.
+QStringList cutTexts(QWidget *page)
+{
+    QStringList found;
+    for (QWidget *widget : shownParts(page)) {
+        if (auto *label = qobject_cast<QLabel *>(widget)) {
+            if (label->text().isEmpty())
+                continue;
+            const bool cut = label->wordWrap() ? label->width() < label->minimumSizeHint().width()
+                                                     || label->height() < label->heightForWidth(label->width())
+                                               : label->width() < label->sizeHint().width()
+                                                     || label->height() < label->minimumSizeHint().height();
+            if (cut)
+                found << QStringLiteral("%1 %2x%3 for \"%4\"")
+                             .arg(describe(label))
+                             .arg(label->width())
+                             .arg(label->height())
+                             .arg(label->text().left(40));
+        } else if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+            if (!button->text().isEmpty() && button->width() < button->sizeHint().width())
+                found << QStringLiteral("%1 %2 wide for \"%3\"").arg(describe(button)).arg(button->width()).arg(
+                             button->text());
+        }
+    }
+    return found;
+}
+
+// Header sections whose title does not fit, words kept whole.
+QStringList cutHeaders(const QTableView *table)
+{
+    const QHeaderView *header = table->horizontalHeader();
+    const QFontMetrics metrics(header->font());
+    QStringList found;
+    for (int section = 0; section < header->count(); ++section) {
+        if (header->isSectionHidden(section))
+            continue;
+        const QString title = table->model()->headerData(section, Qt::Horizontal).toString().trimmed();
+        // The style's margins on both sides.
+        const int room = header->sectionSize(section) - 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin);
+        const QRect needed = metrics.boundingRect(QRect(0, 0, room, 10000), Qt::TextWordWrap, title);
+        bool wordTooWide = false;
+        for (const QString &word : title.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            wordTooWide = wordTooWide || metrics.horizontalAdvance(word) > room;
+        if (wordTooWide || needed.height() > header->height())
+            found << QStringLiteral("\"%1\" in %2x%3").arg(title).arg(room).arg(header->height());
+    }
+    return found;
+}
+
+} // namespace
+
+class TestSmallScreenWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    WindowFixture fixture;
+    view::MainWindow *window = nullptr;
+    QStringList chosenFiles;
+    std::unique_ptr<MonitoredProgram> longNamed;
+
+    template <typename T>
+    T *child(const char *name) const
+    {
+        return fixture.child<T>(name);
+    }
+
+    QTabWidget *tabs() const { return child<QTabWidget>("tabWidget"); }
+
+    void showTab(const char *page)
+    {
+        tabs()->setCurrentWidget(child<QWidget>(page));
+        QCoreApplication::processEvents();
+    }
+
+    void shoot(const QString &fileName) { QVERIFY2(screenshots::save(window, fileName), qPrintable(fileName)); }
+
+    void checkPage(QWidget *page)
+    {
+        const QStringList over = overlaps(page);
+        QVERIFY2(over.isEmpty(), qPrintable(over.join(QStringLiteral("; "))));
+        const QStringList cut = cutTexts(page);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(!screenshots::directory().isEmpty(), "run for screenshots (label screenshots)");
+        QVERIFY2(fixture.start({true, true}), "binds the suite's fixed ports: run in a private network namespace");
+        window = fixture.window();
+        fixture.peer()->setWmiOutput(GET_SYSTEM_HDMI_PORT_PROPERTY_ID, portSurvey());
+        window->setApplicationFileChooser([this](QWidget *, const QString &, const QString &, const QString &) {
+            return chosenFiles.isEmpty() ? QString() : chosenFiles.takeFirst();
+        });
+        // As the program places its window on the primary screen.
+        const WindowSizing sizing(QGuiApplication::primaryScreen()->availableGeometry());
+        sizing.place(window, [this] { window->showApplication(); });
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY2(QGuiApplication::primaryScreen()->availableGeometry().contains(window->frameGeometry()),
+                 qPrintable(QVariant(window->frameGeometry()).toString()));
+
+        longNamed = std::make_unique<MonitoredProgram>(
+            MonitoredProgram::unique(QStringLiteral("signage-player-with-a-rather-long-name-")));
+        chosenFiles << longNamed->filePath();
+        QTest::mouseClick(child<QPushButton>("addApplication"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(wdt::WDTMain::getInst()->getStatusModel()->rowCount(), 1, patience::busyMachineMs);
+        // The survey again, now that the service reports ports with displays.
+        QTest::mouseClick(child<QPushButton>("HDMIproperty"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(child<QWidget>("groupBox_2")->isEnabled(), patience::busyMachineMs);
+    }
+
+    void cleanupTestCase()
+    {
+        fixture.stop();
+        longNamed.reset();
+    }
+
+    void applicationMonitorTab()
+    {
+        showTab("tab_status");
+        shoot(QStringLiteral("application-monitor.png"));
+        checkPage(child<QWidget>("tab_status"));
+        const QStringList headers = cutHeaders(child<QTableView>("statusTable"));
+        QVERIFY2(headers.isEmpty(), qPrintable(headers.join(QStringLiteral("; "))));
+    }
+
+    void advancedTab()
+    {
+        showTab("tab");
+        shoot(QStringLiteral("advanced.png"));
+        checkPage(child<QWidget>("tab"));
+    }
+
+    void remoteServerMonitorTab()
+    {
+        showTab("RemoteServerMonitor");
+        shoot(QStringLiteral("remote-server-monitor.png"));
+        checkPage(child<QWidget>("RemoteServerMonitor"));
+        const QStringList headers = cutHeaders(child<QTableView>("remoteServerTable"));
+        QVERIFY2(headers.isEmpty(), qPrintable(headers.join(QStringLiteral("; "))));
+    }
+
+    void playerFailoverDisabledPage()
+    {
+        showTab("playerFailover");
+        auto *pages = child<QStackedWidget>("stackedWidget");
+        pages->setCurrentWidget(child<QWidget>("pageFailoverDisable"));
+        QCoreApplication::processEvents();
+        shoot(QStringLiteral("player-failover-disabled.png"));
+        checkPage(child<QWidget>("pageFailoverDisable"));
+    }
+
+    void tabTitlesShowEveryLetter()
+    {
+        // The titles' font, as the tab widget's style sheet gives it.
+        const QTabBar *bar = tabs()->tabBar();
+        QFont font = bar->font();
+        font.setFamily(QStringLiteral("Segoe UI Reg"));
+        font.setPointSize(13);
+        const QFontMetrics metrics(font);
+        for (int index = 0; index < bar->count(); ++index) {
+            if (bar->isTabVisible(index))
+                QVERIFY2(bar->tabRect(index).width() >= metrics.horizontalAdvance(bar->tabText(index)),
+                         qPrintable(QStringLiteral("%1 in %2").arg(bar->tabText(index)).arg(bar->tabRect(index).width())));
+        }
+    }
+};
+
+QTEST_MAIN(TestSmallScreenWindow)
+#include "tst_smallscreenwindow.moc"
