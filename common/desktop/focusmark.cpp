@@ -59,7 +59,9 @@ void FocusMark::place()
     QRect around = marked->geometry();
     if (auto *bar = qobject_cast<QTabBar *>(marked.data()); bar && bar->currentIndex() >= 0)
         around = bar->tabRect(bar->currentIndex()).translated(bar->pos()).intersected(around);
-    setGeometry(around.adjusted(-gap - width, -gap - width, gap + width, gap + width));
+    // Where the parent ends, the ring is drawn on the control's own edge rather than cut off.
+    const QRect outside = around.adjusted(-gap - width, -gap - width, gap + width, gap + width);
+    setGeometry(outside.intersected(parentWidget()->rect()));
     show();
     raise();
     update();

@@ -1,92 +1,487 @@
-#include "windowfixture.h"
-#include "monitoredprogram.h"
-#include "appmonitor/statustablemodel.h"
-#include "core/wdtmain.h"
-#include "patience.h"
+// The monitoring window as a person without a pointer uses it, on a real X server, with the
+// real models and monitors against a fake service in a private network namespace: Tab and
+// Shift+Tab leave both tables (from a cell's editor too, keeping what was typed), the tab bar
+// takes the focus and Ctrl+Tab turns the tabs, Tab reaches every control of every tab, Space
+// toggles the tables' check boxes, Return presses the focused button, Remove works from the
+// keyboard, the focused control carries a clearly visible mark that goes with the focus, and
+// the server tab's typed text is readable. Keys go to the focused widget as the X server would send them; one check
+// sends them through the X server itself (xdotool).
 
-#include <QAccessible>
+#include "appmonitor/statustablemodel.h"
+#include "colourcontrast.h"
+#include "core/wdtmain.h"
+#include "monitoredprogram.h"
+#include "patience.h"
+#include "protocol/ipcmessageid.h"
+#include "protocol/wmirecords.h"
+#include "screenshots.h"
+#include "servermonitor/servermonitortablemodel.h"
+#include "windowfixture.h"
+#include "xdotool.h"
+
 #include <QApplication>
-#include <QTabWidget>
-#include <QTabBar>
-#include <QTableView>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTest>
+
+namespace {
+
+enum AppColumn { NameColumn, MonitorColumn, LedColumn, TimeoutColumn, RestartColumn };
+
+const QString tabBar = QStringLiteral("qt_tabwidget_tabbar");
+
+wmi_output_t portSurvey()
+{
+    wmi_output_t data{};
+    data.bytes[1] = 2;    // ports
+    data.bytes[2] = 0b11; // displays on ports 1 and 2
+    data.bytes[3] = 0b01; // CEC on port 1
+    return data;
+}
+
+// A widget by its object name; an editor inside a table by the table's name and its class.
+QString nameOf(const QWidget *widget)
+{
+    if (!widget)
+        return QStringLiteral("(nothing)");
+    if (!widget->objectName().isEmpty())
+        return widget->objectName();
+    const QWidget *viewport = widget->parentWidget();
+    const QWidget *table = viewport ? viewport->parentWidget() : nullptr;
+    return QStringLiteral("%1 in %2")
+        .arg(QString::fromLatin1(widget->metaObject()->className()), table ? table->objectName() : QString());
+}
+
+// The pixels that changed by at least 3:1 in contrast between two pictures of one place.
+int changedPixels(const QImage &before, const QImage &after)
+{
+    int changed = 0;
+    for (int y = 0; y < before.height(); ++y) {
+        for (int x = 0; x < before.width(); ++x) {
+            if (colourcontrast::ratio(before.pixelColor(x, y), after.pixelColor(x, y)) >= 3.0)
+                ++changed;
+        }
+    }
+    return changed;
+}
+
+} // namespace
 
 class TestWindowKeyboard : public QObject
 {
     Q_OBJECT
-    WindowFixture fixture;
-    QStringList chosen;
 
-    QString name(QWidget *w) const
+private:
+    WindowFixture fixture;
+    view::MainWindow *window = nullptr;
+    std::unique_ptr<MonitoredProgram> program;
+    QStringList chosenFiles;
+    int applicationChooserCalls = 0;
+    int logChooserCalls = 0;
+
+    template <typename T>
+    T *child(const char *name) const
     {
-        if (!w) return QStringLiteral("<none>");
-        QString n = w->objectName();
-        if (n.isEmpty()) n = QString::fromLatin1(w->metaObject()->className());
-        if (w->parentWidget() && w->parentWidget()->objectName() == QLatin1String("qt_scrollarea_viewport"))
-            n += QStringLiteral("@") + w->parentWidget()->parentWidget()->objectName();
-        return n;
+        return fixture.child<T>(name);
     }
-    void key(Qt::Key k, Qt::KeyboardModifiers m = {})
+
+    QTabWidget *tabs() const { return child<QTabWidget>("tabWidget"); }
+    wdtModel::StatusTableModel *applications() const { return wdt::WDTMain::getInst()->getStatusModel(); }
+    serverMonitorModel::ServerMonitorTableModel *servers() const
     {
-        QWidget *f = QApplication::focusWidget();
-        QTest::keyClick(f ? f : fixture.window(), k, m);
-        QCoreApplication::processEvents();
+        return wdt::WDTMain::getInst()->getRemoteServerTableModel();
     }
+
+    static QString focused() { return nameOf(QApplication::focusWidget()); }
+
+    // One key, to whatever has the focus, as the X server delivers it.
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const
+    {
+        QWidget *target = QApplication::focusWidget();
+        QTest::keyClick(target ? target : window, key, modifiers);
+    }
+
+    void shiftTab() const { key(Qt::Key_Backtab, Qt::ShiftModifier); }
+
+    // The page of the tab shown, with the focus on the tab bar.
+    void openTab(const char *page)
+    {
+        tabs()->setCurrentWidget(child<QWidget>(page));
+        tabs()->tabBar()->setFocus(Qt::TabFocusReason);
+        QCOMPARE(focused(), tabBar);
+    }
+
+    // Tab from the tab bar until the control has the focus; false when it never comes.
+    bool tabTo(const QString &name)
+    {
+        for (int step = 0; step < 30 && focused() != name; ++step)
+            key(Qt::Key_Tab);
+        return focused() == name;
+    }
+
+    // The table focused by keys with its first row's cell of `column` current: Tab from the
+    // tab bar, then Home and Right.
+    void reachCell(const char *page, const char *table, int column)
+    {
+        openTab(page);
+        QVERIFY(tabTo(QString::fromLatin1(table)));
+        key(Qt::Key_Home);
+        for (int step = 0; step < column; ++step) {
+            // The time-out cell opens its editor, which keeps the arrows for its text.
+            if (focused() != QLatin1String(table))
+                key(Qt::Key_Escape);
+            key(Qt::Key_Right);
+        }
+        QCOMPARE(child<QTableView>(table)->currentIndex().column(), column);
+    }
+
+    QImage around(const QRect &area) const { return window->grab(area).toImage(); }
 
 private Q_SLOTS:
-    void explore()
+    void initTestCase()
     {
-        QVERIFY(fixture.start({true, true}));
-        auto *w = fixture.window();
-        w->setApplicationFileChooser([this](QWidget *, const QString &, const QString &, const QString &) {
-            return chosen.isEmpty() ? QString() : chosen.takeFirst();
+        QVERIFY2(!screenshots::directory().isEmpty(), "run for screenshots (label screenshots)");
+        QVERIFY2(fixture.start({true, true}), "binds the suite's fixed ports: run in a private network namespace");
+        window = fixture.window();
+        fixture.peer()->setWmiOutput(GET_SYSTEM_HDMI_PORT_PROPERTY_ID, portSurvey());
+        window->setApplicationFileChooser([this](QWidget *, const QString &, const QString &, const QString &) {
+            ++applicationChooserCalls;
+            return chosenFiles.isEmpty() ? QString() : chosenFiles.takeFirst();
         });
-        w->resize(1500, 860);
-        w->show();
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
-        MonitoredProgram p(MonitoredProgram::unique(QStringLiteral("vhx")));
-        chosen << p.filePath();
-        QTest::mouseClick(fixture.child<QPushButton>("addApplication"), Qt::LeftButton);
-        auto *model = wdt::WDTMain::getInst()->getStatusModel();
-        QTRY_COMPARE(model->rowCount(), 1);
-        auto *tabs = fixture.child<QTabWidget>("tabWidget");
-        qInfo() << "tabwidget focus" << tabs->focusPolicy() << "tabbar" << tabs->tabBar()->focusPolicy();
-        for (int t = 0; t < tabs->count(); ++t) qInfo() << t << tabs->tabText(t) << tabs->isTabVisible(t);
-        auto *table = fixture.child<QTableView>("statusTable");
-        table->setFocus(Qt::TabFocusReason);
-        QStringList chain;
-        for (int i = 0; i < 20; ++i) { chain << name(QApplication::focusWidget()); key(Qt::Key_Tab); }
-        qInfo() << "tab chain" << chain;
-        chain.clear();
-        table->setFocus(Qt::TabFocusReason);
-        for (int i = 0; i < 8; ++i) { chain << name(QApplication::focusWidget()) + QString::number(tabs->currentIndex()); key(Qt::Key_Tab, Qt::ControlModifier); }
-        qInfo() << "ctrl tab chain" << chain;
-        tabs->setCurrentIndex(0);
-        table->setFocus(Qt::TabFocusReason);
-        table->setCurrentIndex(model->index(0, 1));
-        qInfo() << "monitor before" << model->data(model->index(0,1));
+        window->setLogFileChooser([this](QWidget *, const QString &, const QString &, const QString &) {
+            ++logChooserCalls;
+            return QString();
+        });
+        window->resize(1500, 860);
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+
+        program = std::make_unique<MonitoredProgram>(MonitoredProgram::unique(QStringLiteral("vhkeys")));
+        chosenFiles << program->filePath();
+        child<QPushButton>("addApplication")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(applications()->rowCount(), 1, patience::busyMachineMs);
+        child<QLineEdit>("destinationURLtomonitorLineEdit")->setText(QStringLiteral("10.255.255.1"));
+        child<QPushButton>("addServerPushButton")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(servers()->rowCount(), 1, patience::busyMachineMs);
+        // The survey again, now that the service reports ports with displays: the command group opens.
+        child<QPushButton>("HDMIproperty")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(child<QWidget>("groupBox_2")->isEnabled(), patience::busyMachineMs);
+    }
+
+    void cleanupTestCase()
+    {
+        fixture.stop();
+        program.reset();
+    }
+
+    void tabAndShiftTabLeaveTheTables_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("column");   // the current cell, reached by arrows
+        QTest::addColumn<QString>("typed"); // into its editor, kept when Tab leaves
+        QTest::addColumn<QString>("next");  // where Tab goes; Shift+Tab goes to the tab bar
+        QTest::newRow("application check box") << "tab_status" << "statusTable" << int(MonitorColumn) << QString()
+                                                << "addApplication";
+        QTest::newRow("application time-out editor")
+            << "tab_status" << "statusTable" << int(TimeoutColumn) << "120" << "addApplication";
+        QTest::newRow("server check box") << "RemoteServerMonitor" << "remoteServerTable" << 1 << QString()
+                                          << "destinationURLtomonitorLineEdit";
+    }
+
+    void tabAndShiftTabLeaveTheTables()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, table);
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(QString, next);
+        for (const bool forward : {true, false}) {
+            reachCell(qPrintable(page), qPrintable(table), column);
+            if (!typed.isEmpty()) {
+                QCOMPARE(focused(), QStringLiteral("QLineEdit in %1").arg(table));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(QApplication::focusWidget(), typed);
+            }
+            if (forward)
+                key(Qt::Key_Tab);
+            else
+                shiftTab();
+            QCOMPARE(focused(), forward ? next : tabBar);
+            if (!typed.isEmpty())
+                QTRY_COMPARE_WITH_TIMEOUT(applications()->data(applications()->index(0, column)).toString(), typed,
+                                          patience::busyMachineMs);
+        }
+    }
+
+    void theTabsTurnByKeys()
+    {
+        // From inside a page: Shift+Tab to the tab bar, the arrows turn the tabs there.
+        reachCell("tab_status", "statusTable", NameColumn);
+        shiftTab();
+        QCOMPARE(focused(), tabBar);
+        key(Qt::Key_Right);
+        QCOMPARE(tabs()->currentWidget()->objectName(), QStringLiteral("playerFailover"));
+        key(Qt::Key_Left);
+        QCOMPARE(tabs()->currentWidget()->objectName(), QStringLiteral("tab_status"));
+
+        // Ctrl+Tab and Ctrl+Shift+Tab from a control inside a page, the table included.
+        const QStringList order{QStringLiteral("tab_status"), QStringLiteral("playerFailover"), QStringLiteral("tab"),
+                                QStringLiteral("RemoteServerMonitor")};
+        reachCell("tab_status", "statusTable", MonitorColumn);
+        for (int turn = 1; turn <= order.size(); ++turn) {
+            key(Qt::Key_Tab, Qt::ControlModifier);
+            QCOMPARE(tabs()->currentWidget()->objectName(), order.at(turn % order.size()));
+        }
+        key(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(tabs()->currentWidget()->objectName(), order.last());
+
+        // The same through the X server, with its own keyboard focus.
+        reachCell("tab_status", "statusTable", MonitorColumn);
+        QVERIFY(xdotool::focusAndKey(window->winId(), QStringLiteral("ctrl+Tab")));
+        QTRY_COMPARE_WITH_TIMEOUT(tabs()->currentWidget()->objectName(), order.at(1), patience::busyMachineMs);
+        QVERIFY(xdotool::key({QStringLiteral("shift+Tab")}));
+        QTRY_COMPARE_WITH_TIMEOUT(focused(), tabBar, patience::busyMachineMs);
+        QVERIFY(xdotool::key({QStringLiteral("Right"), QStringLiteral("Tab")}));
+        QTRY_COMPARE_WITH_TIMEOUT(focused(), QStringLiteral("HDMIproperty"), patience::busyMachineMs);
+    }
+
+    void tabReachesEveryControl_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QStringList>("controls"); // in Tab order after the tab bar, back to it
+        QTest::newRow("Application Monitor") << "tab_status"
+                                             << QStringList{"statusTable", "addApplication", "stopMonitoringAll",
+                                                            "viewLogs"};
+        QTest::newRow("Player Failover") << "playerFailover" << QStringList{};
+        QTest::newRow("Advanced") << "tab"
+                                  << QStringList{"HDMIproperty", "hdmiCECCommand",  "hdmiport",
+                                                 "executeCECCommand", "humanReadable", "humanRedableOutput",
+                                                 "errorOutput", "showWDT",  "enableWDT", "enablePlayerFailover"};
+        QTest::newRow("Remote Server Monitor")
+            << "RemoteServerMonitor"
+            << QStringList{"remoteServerTable", "destinationURLtomonitorLineEdit", "addServerPushButton",
+                           "removeServerPushButton", "lineEditRefreshInterval"};
+    }
+
+    void tabReachesEveryControl()
+    {
+        QFETCH(QString, page);
+        QFETCH(QStringList, controls);
+        // Remove stays out of the order until a row is chosen (removeByKeys).
+        child<QTableView>("statusTable")->clearSelection();
+        openTab(qPrintable(page));
+        QStringList reached;
+        for (int step = 0; step <= controls.size(); ++step) {
+            key(Qt::Key_Tab);
+            reached << focused();
+        }
+        QCOMPARE(reached, controls + QStringList{tabBar});
+        // And back.
+        QStringList back;
+        for (int step = 0; step <= controls.size(); ++step) {
+            shiftTab();
+            back << focused();
+        }
+        QStringList reversed{controls.crbegin(), controls.crend()};
+        QCOMPARE(back, reversed + QStringList{tabBar});
+    }
+
+    void spaceTogglesCheckBoxes_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("rowMonitored"); // the LED box follows only a monitored row
+        QTest::newRow("monitor this application") << "tab_status" << "statusTable" << int(MonitorColumn) << true;
+        QTest::newRow("monitor failure via LED") << "tab_status" << "statusTable" << int(LedColumn) << true;
+        QTest::newRow("LED of an application not monitored")
+            << "tab_status" << "statusTable" << int(LedColumn) << false;
+        QTest::newRow("monitor this server") << "RemoteServerMonitor" << "remoteServerTable" << 1 << true;
+    }
+
+    void spaceTogglesCheckBoxes()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, table);
+        QFETCH(int, column);
+        QFETCH(bool, rowMonitored);
+        QAbstractItemModel *model = child<QTableView>(qPrintable(table))->model();
+        const QModelIndex monitored = model->index(0, MonitorColumn);
+        if (model->data(monitored).toBool() != rowMonitored)
+            model->setData(monitored, rowMonitored, Qt::EditRole);
+        QTRY_COMPARE_WITH_TIMEOUT(model->data(monitored).toBool(), rowMonitored, patience::busyMachineMs);
+
+        const QModelIndex box = model->index(0, column);
+        const bool before = model->data(box).toBool();
+        reachCell(qPrintable(page), qPrintable(table), column);
         key(Qt::Key_Space);
-        qInfo() << "monitor after space" << model->data(model->index(0,1));
-        for (int c = 0; c < 5; ++c) {
-            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(table);
-            QAccessibleInterface *cell = iface->tableInterface()->cellAt(0, c);
-            qInfo() << "cell" << c << cell->text(QAccessible::Name) << cell->role() << cell->state().checkable << cell->state().checked;
+        QTRY_COMPARE_WITH_TIMEOUT(model->data(box).toBool(), rowMonitored ? !before : before, patience::busyMachineMs);
+        key(Qt::Key_Space);
+        QTRY_COMPARE_WITH_TIMEOUT(model->data(box).toBool(), before, patience::busyMachineMs);
+        model->setData(monitored, true, Qt::EditRole);
+        QTRY_VERIFY_WITH_TIMEOUT(model->data(monitored).toBool(), patience::busyMachineMs);
+    }
+
+    void returnPressesTheFocusedButton_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Add") << "tab_status" << "addApplication";
+        QTest::newRow("View Logs") << "tab_status" << "viewLogs";
+        QTest::newRow("Get HDMI display connectivity properties") << "tab" << "HDMIproperty";
+        QTest::newRow("Execute") << "tab" << "executeCECCommand";
+        QTest::newRow("+") << "RemoteServerMonitor" << "addServerPushButton";
+    }
+
+    void returnPressesTheFocusedButton()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, button);
+        openTab(qPrintable(page));
+        QVERIFY(tabTo(button));
+        const int applicationCalls = applicationChooserCalls;
+        const int logCalls = logChooserCalls;
+        fixture.peer()->clearRequests();
+        const int serversBefore = servers()->rowCount();
+        if (button == QLatin1String("addServerPushButton")) {
+            // The address typed first, by keys; then back to "+".
+            shiftTab();
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("10.255.255.2"));
+            key(Qt::Key_Tab);
         }
-        for (const char *n : {"showWDT", "enableWDT", "enablePlayerFailover", "hdmiport", "hdmiCECCommand", "errorOutput", "humanRedableOutput", "commandoutput", "closebutton", "removeServerPushButton", "destinationURLtomonitorLineEdit", "lineEditRefreshInterval"}) {
-            QWidget *x = fixture.child<QWidget>(n);
-            QAccessibleInterface *i = QAccessible::queryAccessibleInterface(x);
-            qInfo() << n << i->text(QAccessible::Name) << i->role();
+        key(Qt::Key_Return);
+        if (button == QLatin1String("addApplication"))
+            QCOMPARE(applicationChooserCalls, applicationCalls + 1);
+        else if (button == QLatin1String("viewLogs"))
+            QCOMPARE(logChooserCalls, logCalls + 1);
+        else if (button == QLatin1String("addServerPushButton"))
+            QTRY_COMPARE_WITH_TIMEOUT(servers()->rowCount(), serversBefore + 1, patience::busyMachineMs);
+        else
+            QVERIFY2(fixture.peer()->waitForRequests(1), "no request reached the service");
+        // Enter on the keypad too.
+        if (button == QLatin1String("addApplication")) {
+            key(Qt::Key_Enter, Qt::KeypadModifier);
+            QCOMPARE(applicationChooserCalls, applicationCalls + 2);
         }
-        // Walk all tabs
-        for (int t = 0; t < tabs->count(); ++t) {
-            tabs->setCurrentIndex(t);
-            tabs->tabBar()->setFocus(Qt::TabFocusReason);
-            chain.clear();
-            for (int i = 0; i < 25; ++i) { chain << name(QApplication::focusWidget()); key(Qt::Key_Tab); }
-            qInfo() << "tab" << t << chain;
+    }
+
+    void removeByKeys()
+    {
+        auto *remove = child<QPushButton>("removeApplication");
+        child<QTableView>("statusTable")->clearSelection();
+        QVERIFY(!remove->isEnabled());
+        // Space on the name chooses the row, Tab twice reaches Remove past Add, Return removes it.
+        reachCell("tab_status", "statusTable", NameColumn);
+        child<QTableView>("statusTable")->clearSelection();
+        key(Qt::Key_Space);
+        QVERIFY(remove->isEnabled());
+        key(Qt::Key_Tab);
+        key(Qt::Key_Tab);
+        QCOMPARE(focused(), QStringLiteral("removeApplication"));
+        key(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(applications()->rowCount(), 0, patience::busyMachineMs);
+        QVERIFY(!remove->isEnabled());
+        // Back by keys: Shift+Tab to Add (Remove is disabled now), Return, the chooser's answer.
+        chosenFiles << program->filePath();
+        shiftTab();
+        QCOMPARE(focused(), QStringLiteral("addApplication"));
+        key(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(applications()->rowCount(), 1, patience::busyMachineMs);
+    }
+
+    void theFocusIsClearlyMarked_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("control");
+        const char *const application[] = {"statusTable", "addApplication", "stopMonitoringAll", "viewLogs"};
+        for (const char *control : application)
+            QTest::newRow(control) << "tab_status" << control;
+        const char *const advanced[] = {"HDMIproperty",       "hdmiCECCommand", "hdmiport",
+                                        "executeCECCommand",  "humanReadable",  "humanRedableOutput",
+                                        "errorOutput",        "showWDT",        "enableWDT",
+                                        "enablePlayerFailover"};
+        for (const char *control : advanced)
+            QTest::newRow(control) << "tab" << control;
+        const char *const server[] = {"remoteServerTable", "destinationURLtomonitorLineEdit", "addServerPushButton",
+                                      "removeServerPushButton", "lineEditRefreshInterval"};
+        for (const char *control : server)
+            QTest::newRow(control) << "RemoteServerMonitor" << control;
+        QTest::newRow("tab bar") << "tab_status" << tabBar;
+    }
+
+    void theFocusIsClearlyMarked()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, control);
+        openTab(qPrintable(page));
+        auto *widget = child<QWidget>(qPrintable(control));
+        QRect area = QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
+        if (auto *bar = qobject_cast<QTabBar *>(widget))
+            area = bar->tabRect(bar->currentIndex()).translated(area.topLeft());
+        // Around the control, where a mark would be drawn.
+        const QRect outside = area.adjusted(-8, -8, 8, 8);
+        // Before: the focus elsewhere (on the tab bar, or on the page's first control).
+        if (widget == tabs()->tabBar())
+            key(Qt::Key_Tab);
+        const QImage before = around(outside);
+        if (widget == tabs()->tabBar())
+            shiftTab();
+        else
+            QVERIFY(tabTo(control));
+        QCOMPARE(focused(), control);
+        const QImage after = around(outside);
+        QVERIFY(screenshots::save(after, QStringLiteral("focus-%1.png").arg(control)));
+        // A ring at least two pixels wide all round, each pixel changed by 3:1 or more.
+        const int perimeter = 2 * (area.width() + area.height());
+        const int changed = changedPixels(before, after);
+        QVERIFY2(changed >= 2 * perimeter, qPrintable(QStringLiteral("%1 pixels changed around a perimeter of %2")
+                                                          .arg(changed)
+                                                          .arg(perimeter)));
+        // The mark goes with the focus.
+        if (widget == tabs()->tabBar())
+            key(Qt::Key_Tab);
+        else
+            tabs()->tabBar()->setFocus(Qt::TabFocusReason);
+        const int left = changedPixels(before, around(outside));
+        QVERIFY2(left <= perimeter / 4, qPrintable(QStringLiteral("%1 pixels still changed").arg(left)));
+    }
+
+    void typedServerTextIsReadable_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("address") << "destinationURLtomonitorLineEdit" << "www.example.com";
+        QTest::newRow("interval") << "lineEditRefreshInterval" << "45";
+    }
+
+    void typedServerTextIsReadable()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        openTab("RemoteServerMonitor");
+        QVERIFY(tabTo(field));
+        auto *edit = child<QLineEdit>(qPrintable(field));
+        edit->clear();
+        QTest::keyClicks(edit, typed);
+        QCOMPARE(edit->text(), typed);
+        // The caret aside: away from the field, as the person reads it.
+        key(Qt::Key_Tab);
+        const QImage picture = edit->grab().toImage();
+        QVERIFY(screenshots::save(picture, QStringLiteral("typed-%1.png").arg(field)));
+        // The field's colour inside its border, then the strongest text pixel against it.
+        const QColor background = picture.pixelColor(2, 2);
+        double strongest = 1.0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x)
+                strongest = std::max(strongest, colourcontrast::ratio(background, picture.pixelColor(x, y)));
         }
+        QVERIFY2(strongest >= 4.5, qPrintable(QStringLiteral("%1:1").arg(strongest, 0, 'f', 1)));
+        edit->clear();
     }
 };
 
