@@ -6,6 +6,7 @@
 // name too long for its cell ends in "…". Pictures of every tab.
 
 #include "appmonitor/statustablemodel.h"
+#include "colourcontrast.h"
 #include "core/wdtmain.h"
 #include "delegates/monitorappstatusdelegate.h"
 #include "desktop/windowsizing.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -43,6 +45,11 @@ wmi_output_t portSurvey()
     data.bytes[2] = 0b11; // displays on ports 1 and 2
     data.bytes[3] = 0b01; // CEC on port 1
     return data;
+}
+
+QString rectText(const QRect &rect)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
 }
 
 QString describe(const QWidget *widget)
@@ -90,8 +97,7 @@ QStringList overlaps(QWidget *page)
             const QRect b = rectIn(parts[second], page);
             if (a.intersects(b))
                 found << QStringLiteral("%1 %2 over %3 %4")
-                             .arg(describe(parts[first]), QVariant(a).toString(), describe(parts[second]),
-                                  QVariant(b).toString());
+                             .arg(describe(parts[first]), rectText(a), describe(parts[second]), rectText(b));
         }
     }
     return found;
@@ -146,6 +152,52 @@ QStringList cutHeaders(const QTableView *table)
     return found;
 }
 
+// Names too long for their cell that do not end in an ellipsis: at the right end of the text,
+// the pixels above the baseline hold letters rather than the ellipsis's dots.
+QStringList namesCutWithoutEllipsis(QTableView *table)
+{
+    QStringList found;
+    const QAbstractItemModel *model = table->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        const QRect cell = table->visualRect(index);
+        // The name starts 44 pixels into the cell.
+        const int room = cell.width() - 44;
+        const QString name = model->data(index).toStringList().value(0);
+        if (table->fontMetrics().horizontalAdvance(name) <= room)
+            continue;
+        const QImage image = table->viewport()->grab(cell).toImage();
+        const qreal ratio = image.devicePixelRatio();
+        const QColor background = image.pixelColor(image.width() - 1, 0);
+        const auto isText = [&](int x, int y) {
+            return colourcontrast::ratio(background, image.pixelColor(x, y)) >= 3.0;
+        };
+        int top = image.height();
+        int bottom = -1;
+        int last = -1;
+        for (int x = int(44 * ratio); x < image.width(); ++x) {
+            for (int y = 0; y < image.height(); ++y) {
+                if (isText(x, y)) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                    last = x;
+                }
+            }
+        }
+        if (last < 0)
+            continue;
+        const int aboveDots = top + (bottom - top) * 6 / 10;
+        int letterPixels = 0;
+        for (int x = std::max(0, last - int(3 * ratio)); x <= last; ++x) {
+            for (int y = top; y < aboveDots; ++y)
+                letterPixels += isText(x, y) ? 1 : 0;
+        }
+        if (letterPixels > 0)
+            found << QStringLiteral("\"%1\" cut in %2 pixels").arg(name).arg(room);
+    }
+    return found;
+}
+
 } // namespace
 
 class TestSmallScreenWindow : public QObject
@@ -174,12 +226,11 @@ private:
 
     void shoot(const QString &fileName) { QVERIFY2(screenshots::save(window, fileName), qPrintable(fileName)); }
 
-    void checkPage(QWidget *page)
+    // Everything found at once, so that a picture's every fault is told.
+    void checkPage(QWidget *page, const QStringList &more = {})
     {
-        const QStringList over = overlaps(page);
-        QVERIFY2(over.isEmpty(), qPrintable(over.join(QStringLiteral("; "))));
-        const QStringList cut = cutTexts(page);
-        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+        const QStringList problems = overlaps(page) + cutTexts(page) + more;
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
     }
 
 private Q_SLOTS:
@@ -219,9 +270,8 @@ private Q_SLOTS:
     {
         showTab("tab_status");
         shoot(QStringLiteral("application-monitor.png"));
-        checkPage(child<QWidget>("tab_status"));
-        const QStringList headers = cutHeaders(child<QTableView>("statusTable"));
-        QVERIFY2(headers.isEmpty(), qPrintable(headers.join(QStringLiteral("; "))));
+        auto *table = child<QTableView>("statusTable");
+        checkPage(child<QWidget>("tab_status"), cutHeaders(table) + namesCutWithoutEllipsis(table));
     }
 
     void advancedTab()
@@ -235,9 +285,7 @@ private Q_SLOTS:
     {
         showTab("RemoteServerMonitor");
         shoot(QStringLiteral("remote-server-monitor.png"));
-        checkPage(child<QWidget>("RemoteServerMonitor"));
-        const QStringList headers = cutHeaders(child<QTableView>("remoteServerTable"));
-        QVERIFY2(headers.isEmpty(), qPrintable(headers.join(QStringLiteral("; "))));
+        checkPage(child<QWidget>("RemoteServerMonitor"), cutHeaders(child<QTableView>("remoteServerTable")));
     }
 
     void playerFailoverDisabledPage()
@@ -252,17 +300,25 @@ private Q_SLOTS:
 
     void tabTitlesShowEveryLetter()
     {
-        // The titles' font, as the tab widget's style sheet gives it.
+        // The titles' font and room, as the tab widget's style sheet gives them: a tab less its
+        // padding on both sides and its left border.
         const QTabBar *bar = tabs()->tabBar();
         QFont font = bar->font();
         font.setFamily(QStringLiteral("Segoe UI Reg"));
         font.setPointSize(13);
         const QFontMetrics metrics(font);
+        const QRegularExpressionMatch padding =
+            QRegularExpression(QStringLiteral("QTabBar::tab \\{[^}]*padding: (\\d+)px (\\d+)px"))
+                .match(tabs()->styleSheet());
+        QVERIFY(padding.hasMatch());
+        const int sides = 2 * padding.captured(2).toInt() + 1;
+        QStringList cut;
         for (int index = 0; index < bar->count(); ++index) {
-            if (bar->isTabVisible(index))
-                QVERIFY2(bar->tabRect(index).width() >= metrics.horizontalAdvance(bar->tabText(index)),
-                         qPrintable(QStringLiteral("%1 in %2").arg(bar->tabText(index)).arg(bar->tabRect(index).width())));
+            const int room = bar->tabRect(index).width() - sides;
+            if (bar->isTabVisible(index) && room < metrics.horizontalAdvance(bar->tabText(index)))
+                cut << QStringLiteral("%1 in %2").arg(bar->tabText(index)).arg(room);
         }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
     }
 };
 

@@ -106,15 +106,15 @@ private:
 
     void shiftTab() const { key(Qt::Key_Backtab, Qt::ShiftModifier); }
 
-    // The page of the tab shown, with the focus on the tab bar.
-    void openTab(const char *page)
+    // The page of the tab shown, with the focus on the tab bar; false when the bar takes none.
+    bool openTab(const char *page)
     {
         tabs()->setCurrentWidget(child<QWidget>(page));
         tabs()->tabBar()->setFocus(Qt::TabFocusReason);
-        QCOMPARE(focused(), tabBar);
+        return focused() == tabBar;
     }
 
-    // Tab from the tab bar until the control has the focus; false when it never comes.
+    // Tab from where the focus is until the control has it; false when it never comes.
     bool tabTo(const QString &name)
     {
         for (int step = 0; step < 30 && focused() != name; ++step)
@@ -122,12 +122,24 @@ private:
         return focused() == name;
     }
 
-    // The table focused by keys with its first row's cell of `column` current: Tab from the
-    // tab bar, then Home and Right.
-    void reachCell(const char *page, const char *table, int column)
+    // The control's tab shown and the focus given to the control as Tab gives it, for the
+    // checks of what a focused control does and shows.
+    bool focusOn(const QString &name)
     {
-        openTab(page);
-        QVERIFY(tabTo(QString::fromLatin1(table)));
+        auto *control = child<QWidget>(qPrintable(name));
+        for (int index = 0; index < tabs()->count(); ++index) {
+            if (tabs()->widget(index)->isAncestorOf(control))
+                tabs()->setCurrentIndex(index);
+        }
+        control->setFocus(Qt::TabFocusReason);
+        return focused() == name;
+    }
+
+    // The table focused with its first row's cell of `column` current, by Home and Right.
+    bool reachCell(const char *table, int column)
+    {
+        if (!focusOn(QString::fromLatin1(table)))
+            return false;
         key(Qt::Key_Home);
         for (int step = 0; step < column; ++step) {
             // The time-out cell opens its editor, which keeps the arrows for its text.
@@ -135,7 +147,7 @@ private:
                 key(Qt::Key_Escape);
             key(Qt::Key_Right);
         }
-        QCOMPARE(child<QTableView>(table)->currentIndex().column(), column);
+        return child<QTableView>(table)->currentIndex().column() == column;
     }
 
     QImage around(const QRect &area) const { return window->grab(area).toImage(); }
@@ -180,28 +192,23 @@ private Q_SLOTS:
 
     void tabAndShiftTabLeaveTheTables_data()
     {
-        QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("table");
         QTest::addColumn<int>("column");   // the current cell, reached by arrows
         QTest::addColumn<QString>("typed"); // into its editor, kept when Tab leaves
         QTest::addColumn<QString>("next");  // where Tab goes; Shift+Tab goes to the tab bar
-        QTest::newRow("application check box") << "tab_status" << "statusTable" << int(MonitorColumn) << QString()
-                                                << "addApplication";
-        QTest::newRow("application time-out editor")
-            << "tab_status" << "statusTable" << int(TimeoutColumn) << "120" << "addApplication";
-        QTest::newRow("server check box") << "RemoteServerMonitor" << "remoteServerTable" << 1 << QString()
-                                          << "destinationURLtomonitorLineEdit";
+        QTest::newRow("application check box") << "statusTable" << int(MonitorColumn) << QString() << "addApplication";
+        QTest::newRow("application time-out editor") << "statusTable" << int(TimeoutColumn) << "120" << "addApplication";
+        QTest::newRow("server check box") << "remoteServerTable" << 1 << QString() << "destinationURLtomonitorLineEdit";
     }
 
     void tabAndShiftTabLeaveTheTables()
     {
-        QFETCH(QString, page);
         QFETCH(QString, table);
         QFETCH(int, column);
         QFETCH(QString, typed);
         QFETCH(QString, next);
         for (const bool forward : {true, false}) {
-            reachCell(qPrintable(page), qPrintable(table), column);
+            QVERIFY(reachCell(qPrintable(table), column));
             if (!typed.isEmpty()) {
                 QCOMPARE(focused(), QStringLiteral("QLineEdit in %1").arg(table));
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
@@ -221,7 +228,7 @@ private Q_SLOTS:
     void theTabsTurnByKeys()
     {
         // From inside a page: Shift+Tab to the tab bar, the arrows turn the tabs there.
-        reachCell("tab_status", "statusTable", NameColumn);
+        QVERIFY(reachCell("statusTable", NameColumn));
         shiftTab();
         QCOMPARE(focused(), tabBar);
         key(Qt::Key_Right);
@@ -232,7 +239,7 @@ private Q_SLOTS:
         // Ctrl+Tab and Ctrl+Shift+Tab from a control inside a page, the table included.
         const QStringList order{QStringLiteral("tab_status"), QStringLiteral("playerFailover"), QStringLiteral("tab"),
                                 QStringLiteral("RemoteServerMonitor")};
-        reachCell("tab_status", "statusTable", MonitorColumn);
+        QVERIFY(reachCell("statusTable", MonitorColumn));
         for (int turn = 1; turn <= order.size(); ++turn) {
             key(Qt::Key_Tab, Qt::ControlModifier);
             QCOMPARE(tabs()->currentWidget()->objectName(), order.at(turn % order.size()));
@@ -241,7 +248,7 @@ private Q_SLOTS:
         QCOMPARE(tabs()->currentWidget()->objectName(), order.last());
 
         // The same through the X server, with its own keyboard focus.
-        reachCell("tab_status", "statusTable", MonitorColumn);
+        QVERIFY(reachCell("statusTable", MonitorColumn));
         QVERIFY(xdotool::focusAndKey(window->winId(), QStringLiteral("ctrl+Tab")));
         QTRY_COMPARE_WITH_TIMEOUT(tabs()->currentWidget()->objectName(), order.at(1), patience::busyMachineMs);
         QVERIFY(xdotool::key({QStringLiteral("shift+Tab")}));
@@ -274,7 +281,7 @@ private Q_SLOTS:
         QFETCH(QStringList, controls);
         // Remove stays out of the order until a row is chosen (removeByKeys).
         child<QTableView>("statusTable")->clearSelection();
-        openTab(qPrintable(page));
+        QVERIFY2(openTab(qPrintable(page)), "the tab bar takes no focus");
         QStringList reached;
         for (int step = 0; step <= controls.size(); ++step) {
             key(Qt::Key_Tab);
@@ -293,20 +300,17 @@ private Q_SLOTS:
 
     void spaceTogglesCheckBoxes_data()
     {
-        QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("table");
         QTest::addColumn<int>("column");
         QTest::addColumn<bool>("rowMonitored"); // the LED box follows only a monitored row
-        QTest::newRow("monitor this application") << "tab_status" << "statusTable" << int(MonitorColumn) << true;
-        QTest::newRow("monitor failure via LED") << "tab_status" << "statusTable" << int(LedColumn) << true;
-        QTest::newRow("LED of an application not monitored")
-            << "tab_status" << "statusTable" << int(LedColumn) << false;
-        QTest::newRow("monitor this server") << "RemoteServerMonitor" << "remoteServerTable" << 1 << true;
+        QTest::newRow("monitor this application") << "statusTable" << int(MonitorColumn) << true;
+        QTest::newRow("monitor failure via LED") << "statusTable" << int(LedColumn) << true;
+        QTest::newRow("LED of an application not monitored") << "statusTable" << int(LedColumn) << false;
+        QTest::newRow("monitor this server") << "remoteServerTable" << 1 << true;
     }
 
     void spaceTogglesCheckBoxes()
     {
-        QFETCH(QString, page);
         QFETCH(QString, table);
         QFETCH(int, column);
         QFETCH(bool, rowMonitored);
@@ -318,7 +322,7 @@ private Q_SLOTS:
 
         const QModelIndex box = model->index(0, column);
         const bool before = model->data(box).toBool();
-        reachCell(qPrintable(page), qPrintable(table), column);
+        QVERIFY(reachCell(qPrintable(table), column));
         key(Qt::Key_Space);
         QTRY_COMPARE_WITH_TIMEOUT(model->data(box).toBool(), rowMonitored ? !before : before, patience::busyMachineMs);
         key(Qt::Key_Space);
@@ -329,30 +333,27 @@ private Q_SLOTS:
 
     void returnPressesTheFocusedButton_data()
     {
-        QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("button");
-        QTest::newRow("Add") << "tab_status" << "addApplication";
-        QTest::newRow("View Logs") << "tab_status" << "viewLogs";
-        QTest::newRow("Get HDMI display connectivity properties") << "tab" << "HDMIproperty";
-        QTest::newRow("Execute") << "tab" << "executeCECCommand";
-        QTest::newRow("+") << "RemoteServerMonitor" << "addServerPushButton";
+        QTest::newRow("Add") << "addApplication";
+        QTest::newRow("View Logs") << "viewLogs";
+        QTest::newRow("Get HDMI display connectivity properties") << "HDMIproperty";
+        QTest::newRow("Execute") << "executeCECCommand";
+        QTest::newRow("+") << "addServerPushButton";
     }
 
     void returnPressesTheFocusedButton()
     {
-        QFETCH(QString, page);
         QFETCH(QString, button);
-        openTab(qPrintable(page));
-        QVERIFY(tabTo(button));
+        QVERIFY(focusOn(button));
         const int applicationCalls = applicationChooserCalls;
         const int logCalls = logChooserCalls;
         fixture.peer()->clearRequests();
         const int serversBefore = servers()->rowCount();
         if (button == QLatin1String("addServerPushButton")) {
-            // The address typed first, by keys; then back to "+".
-            shiftTab();
+            // The address typed first, then back to "+".
+            QVERIFY(focusOn(QStringLiteral("destinationURLtomonitorLineEdit")));
             QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("10.255.255.2"));
-            key(Qt::Key_Tab);
+            QVERIFY(focusOn(button));
         }
         key(Qt::Key_Return);
         if (button == QLatin1String("addApplication"))
@@ -376,7 +377,7 @@ private Q_SLOTS:
         child<QTableView>("statusTable")->clearSelection();
         QVERIFY(!remove->isEnabled());
         // Space on the name chooses the row, Tab twice reaches Remove past Add, Return removes it.
-        reachCell("tab_status", "statusTable", NameColumn);
+        QVERIFY(reachCell("statusTable", NameColumn));
         child<QTableView>("statusTable")->clearSelection();
         key(Qt::Key_Space);
         QVERIFY(remove->isEnabled());
@@ -396,44 +397,32 @@ private Q_SLOTS:
 
     void theFocusIsClearlyMarked_data()
     {
-        QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("control");
-        const char *const application[] = {"statusTable", "addApplication", "stopMonitoringAll", "viewLogs"};
-        for (const char *control : application)
-            QTest::newRow(control) << "tab_status" << control;
-        const char *const advanced[] = {"HDMIproperty",       "hdmiCECCommand", "hdmiport",
-                                        "executeCECCommand",  "humanReadable",  "humanRedableOutput",
-                                        "errorOutput",        "showWDT",        "enableWDT",
-                                        "enablePlayerFailover"};
-        for (const char *control : advanced)
-            QTest::newRow(control) << "tab" << control;
-        const char *const server[] = {"remoteServerTable", "destinationURLtomonitorLineEdit", "addServerPushButton",
-                                      "removeServerPushButton", "lineEditRefreshInterval"};
-        for (const char *control : server)
-            QTest::newRow(control) << "RemoteServerMonitor" << control;
-        QTest::newRow("tab bar") << "tab_status" << tabBar;
+        const char *const controls[] = {"statusTable", "addApplication", "stopMonitoringAll", "viewLogs",
+                                        "HDMIproperty", "hdmiCECCommand", "hdmiport", "executeCECCommand",
+                                        "humanReadable", "humanRedableOutput", "errorOutput", "showWDT", "enableWDT",
+                                        "enablePlayerFailover", "remoteServerTable",
+                                        "destinationURLtomonitorLineEdit", "addServerPushButton",
+                                        "removeServerPushButton", "lineEditRefreshInterval"};
+        for (const char *control : controls)
+            QTest::newRow(control) << control;
+        QTest::newRow("tab bar") << tabBar;
     }
 
     void theFocusIsClearlyMarked()
     {
-        QFETCH(QString, page);
         QFETCH(QString, control);
-        openTab(qPrintable(page));
         auto *widget = child<QWidget>(qPrintable(control));
+        QVERIFY(focusOn(control));
         QRect area = QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
         if (auto *bar = qobject_cast<QTabBar *>(widget))
             area = bar->tabRect(bar->currentIndex()).translated(area.topLeft());
         // Around the control, where a mark would be drawn.
         const QRect outside = area.adjusted(-8, -8, 8, 8);
-        // Before: the focus elsewhere (on the tab bar, or on the page's first control).
-        if (widget == tabs()->tabBar())
-            key(Qt::Key_Tab);
+        // Before: no control of the window has the focus.
+        widget->clearFocus();
         const QImage before = around(outside);
-        if (widget == tabs()->tabBar())
-            shiftTab();
-        else
-            QVERIFY(tabTo(control));
-        QCOMPARE(focused(), control);
+        QVERIFY(focusOn(control));
         const QImage after = around(outside);
         QVERIFY(screenshots::save(after, QStringLiteral("focus-%1.png").arg(control)));
         // A ring at least two pixels wide all round, each pixel changed by 3:1 or more.
@@ -443,10 +432,7 @@ private Q_SLOTS:
                                                           .arg(changed)
                                                           .arg(perimeter)));
         // The mark goes with the focus.
-        if (widget == tabs()->tabBar())
-            key(Qt::Key_Tab);
-        else
-            tabs()->tabBar()->setFocus(Qt::TabFocusReason);
+        widget->clearFocus();
         const int left = changedPixels(before, around(outside));
         QVERIFY2(left <= perimeter / 4, qPrintable(QStringLiteral("%1 pixels still changed").arg(left)));
     }
@@ -463,14 +449,13 @@ private Q_SLOTS:
     {
         QFETCH(QString, field);
         QFETCH(QString, typed);
-        openTab("RemoteServerMonitor");
-        QVERIFY(tabTo(field));
+        QVERIFY(focusOn(field));
         auto *edit = child<QLineEdit>(qPrintable(field));
         edit->clear();
         QTest::keyClicks(edit, typed);
         QCOMPARE(edit->text(), typed);
-        // The caret aside: away from the field, as the person reads it.
-        key(Qt::Key_Tab);
+        // Without the caret, as the person reads it.
+        edit->clearFocus();
         const QImage picture = edit->grab().toImage();
         QVERIFY(screenshots::save(picture, QStringLiteral("typed-%1.png").arg(field)));
         // The field's colour inside its border, then the strongest text pixel against it.
