@@ -2,6 +2,7 @@
 
 #include "applicationstorefiles.h"
 #include "core/applicationmetatypes.h"
+#include "core/wdtmain.h"
 #include "settings/xmlfiletype.h"
 #include "settings/xmlreadwritecontroller.h"
 #include "settingssamples.h"
@@ -24,6 +25,9 @@ bool WindowFixture::start(const Platform &platform)
     peer_ = std::make_unique<FakeServicePeer>();
     if (!peer_->isListening())
         return false;
+    // The fake service sends no heartbeats: it counts as alive however long the test takes,
+    // where the window would otherwise give it up after a minute and end the test program.
+    wdt::WDTMain::getInst()->setServiceAliveClock([] { return qint64(0); });
     window_ = std::make_unique<view::MainWindow>();
     return true;
 }

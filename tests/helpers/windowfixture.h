@@ -10,7 +10,8 @@
 
 // The monitoring window as the program builds it, in this process: settings in a
 // throw-away program directory and a fake service on the local IPC ports (so the
-// test runs in a private network namespace). One per test program.
+// test runs in a private network namespace), never taken for missing. One per test
+// program.
 class WindowFixture
 {
 public:

@@ -142,11 +142,13 @@ QStringList cutHeaders(const QTableView *table)
         const QString title = table->model()->headerData(section, Qt::Horizontal).toString().trimmed();
         // The style's margins on both sides.
         const int room = header->sectionSize(section) - 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin);
-        const QRect needed = metrics.boundingRect(QRect(0, 0, room, 10000), Qt::TextWordWrap, title);
+        // On one line unless the header wraps its titles.
+        const bool wraps = header->defaultAlignment() & Qt::TextWordWrap;
+        const QRect needed = metrics.boundingRect(QRect(0, 0, room, 10000), wraps ? Qt::TextWordWrap : 0, title);
         bool wordTooWide = false;
         for (const QString &word : title.split(QLatin1Char(' '), Qt::SkipEmptyParts))
             wordTooWide = wordTooWide || metrics.horizontalAdvance(word) > room;
-        if (wordTooWide || needed.height() > header->height())
+        if (wordTooWide || needed.width() > room || needed.height() > header->height())
             found << QStringLiteral("\"%1\" in %2x%3").arg(title).arg(room).arg(header->height());
     }
     return found;
