@@ -70,10 +70,13 @@ void ApplicationMonitorTab::init(QAbstractItemModel *statusModel, bool hardwareL
     if (!hardwareLed)
         table->hideColumn(ledColumn);
     ui.removeApplication->setEnabled(false);
-    // A row chosen with the arrow keys enables Remove as a press on it does; a row deselected
-    // (Control with Space) disables it. A press decides after its selection (the Control rule).
+    // A row chosen by keys enables Remove as a press on it does. A press decides after its own
+    // selection, so a Control-press still leaves Remove disabled.
     QObject::connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, window,
-                     [this] { ui.removeApplication->setEnabled(ui.statusTable->selectionModel()->hasSelection()); });
+                     [this](const QItemSelection &selected) {
+                         if (!selected.isEmpty())
+                             ui.removeApplication->setEnabled(true);
+                     });
     monitortable::finishSetUp(table);
 }
 

@@ -262,8 +262,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("page");
         QTest::addColumn<QStringList>("controls"); // in Tab order after the tab bar, back to it
         QTest::newRow("Application Monitor") << "tab_status"
-                                             << QStringList{"statusTable", "addApplication", "stopMonitoringAll",
-                                                            "viewLogs"};
+                                             << QStringList{"statusTable", "addApplication", "removeApplication",
+                                                            "stopMonitoringAll", "viewLogs"};
         QTest::newRow("Player Failover") << "playerFailover" << QStringList{};
         QTest::newRow("Advanced") << "tab"
                                   << QStringList{"HDMIproperty", "hdmiCECCommand",  "hdmiport",
@@ -279,8 +279,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, page);
         QFETCH(QStringList, controls);
-        // Remove stays out of the order until a row is chosen (removeByKeys).
-        child<QTableView>("statusTable")->clearSelection();
+        // A row chosen, so that Remove is enabled (removeByKeys chooses it by keys).
+        child<QTableView>("statusTable")->selectRow(0);
         QVERIFY2(openTab(qPrintable(page)), "the tab bar takes no focus");
         QStringList reached;
         for (int step = 0; step <= controls.size(); ++step) {
@@ -373,12 +373,9 @@ private Q_SLOTS:
 
     void removeByKeys()
     {
-        auto *remove = child<QPushButton>("removeApplication");
-        child<QTableView>("statusTable")->clearSelection();
-        QVERIFY(!remove->isEnabled());
         // Space on the name chooses the row, Tab twice reaches Remove past Add, Return removes it.
+        auto *remove = child<QPushButton>("removeApplication");
         QVERIFY(reachCell("statusTable", NameColumn));
-        child<QTableView>("statusTable")->clearSelection();
         key(Qt::Key_Space);
         QVERIFY(remove->isEnabled());
         key(Qt::Key_Tab);
@@ -393,6 +390,11 @@ private Q_SLOTS:
         QCOMPARE(focused(), QStringLiteral("addApplication"));
         key(Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(applications()->rowCount(), 1, patience::busyMachineMs);
+        // Remove comes back with the next row chosen by keys.
+        QVERIFY(!remove->isEnabled());
+        QVERIFY(reachCell("statusTable", NameColumn));
+        key(Qt::Key_Space);
+        QVERIFY(remove->isEnabled());
     }
 
     void theFocusIsClearlyMarked_data()
