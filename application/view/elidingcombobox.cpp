@@ -15,7 +15,7 @@ void ElidingComboBox::paintEvent(QPaintEvent *event)
     painter.drawComplexControl(QStyle::CC_ComboBox, option);
     const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
     const QFontMetrics metrics = fontMetrics();
-    option.currentText =
-        metrics.elidedText(option.currentText, Qt::ElideRight, field.width() - metrics.averageCharWidth());
+    option.currentText = metrics.elidedText(option.currentText, Qt::ElideRight,
+                                            field.width() - metrics.averageCharWidth());
     painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }

@@ -123,8 +123,10 @@ QStringList cutTexts(QWidget *page)
                              .arg(label->text().left(40));
         } else if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
             if (!button->text().isEmpty() && button->width() < button->sizeHint().width())
-                found << QStringLiteral("%1 %2 wide for \"%3\"").arg(describe(button)).arg(button->width()).arg(
-                             button->text());
+                found << QStringLiteral("%1 %2 wide for \"%3\"")
+                             .arg(describe(button))
+                             .arg(button->width())
+                             .arg(button->text());
         }
     }
     return found;
@@ -309,9 +311,9 @@ private Q_SLOTS:
         font.setFamily(QStringLiteral("Segoe UI Reg"));
         font.setPointSize(13);
         const QFontMetrics metrics(font);
-        const QRegularExpressionMatch padding =
-            QRegularExpression(QStringLiteral("QTabBar::tab \\{[^}]*padding: (\\d+)px (\\d+)px"))
-                .match(tabs()->styleSheet());
+        const QRegularExpressionMatch padding = QRegularExpression(
+                                                    QStringLiteral("QTabBar::tab \\{[^}]*padding: (\\d+)px (\\d+)px"))
+                                                    .match(tabs()->styleSheet());
         QVERIFY(padding.hasMatch());
         const int sides = 2 * padding.captured(2).toInt() + 1;
         QStringList cut;

@@ -116,7 +116,8 @@ private Q_SLOTS:
         auto *table = child<QTableView>("statusTable");
         const QString name = program->name();
         QCOMPARE(spoken(cellOf(table, 0, NameColumn)), name + QStringLiteral(", Not Running"));
-        QCOMPARE(spoken(cellOf(table, 0, MonitorColumn)), QStringLiteral("Monitor This Application, check box, checked"));
+        QCOMPARE(spoken(cellOf(table, 0, MonitorColumn)),
+                 QStringLiteral("Monitor This Application, check box, checked"));
         QCOMPARE(spoken(cellOf(table, 0, LedColumn)), QStringLiteral("Monitor Failure via LED, check box, checked"));
         QCOMPARE(spoken(cellOf(table, 0, TimeoutColumn)), QStringLiteral("60"));
         QCOMPARE(spoken(cellOf(table, 0, RestartColumn)), QStringLiteral("Never"));

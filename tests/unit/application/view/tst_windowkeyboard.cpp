@@ -193,11 +193,12 @@ private Q_SLOTS:
     void tabAndShiftTabLeaveTheTables_data()
     {
         QTest::addColumn<QString>("table");
-        QTest::addColumn<int>("column");   // the current cell, reached by arrows
+        QTest::addColumn<int>("column");    // the current cell, reached by arrows
         QTest::addColumn<QString>("typed"); // into its editor, kept when Tab leaves
         QTest::addColumn<QString>("next");  // where Tab goes; Shift+Tab goes to the tab bar
         QTest::newRow("application check box") << "statusTable" << int(MonitorColumn) << QString() << "addApplication";
-        QTest::newRow("application time-out editor") << "statusTable" << int(TimeoutColumn) << "120" << "addApplication";
+        QTest::newRow("application time-out editor") << "statusTable" << int(TimeoutColumn) << "120"
+                                                     << "addApplication";
         QTest::newRow("server check box") << "remoteServerTable" << 1 << QString() << "destinationURLtomonitorLineEdit";
     }
 
@@ -261,14 +262,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("page");
         QTest::addColumn<QStringList>("controls"); // in Tab order after the tab bar, back to it
-        QTest::newRow("Application Monitor") << "tab_status"
-                                             << QStringList{"statusTable", "addApplication", "removeApplication",
-                                                            "stopMonitoringAll", "viewLogs"};
+        QTest::newRow("Application Monitor")
+            << "tab_status"
+            << QStringList{"statusTable", "addApplication", "removeApplication", "stopMonitoringAll", "viewLogs"};
         QTest::newRow("Player Failover") << "playerFailover" << QStringList{};
-        QTest::newRow("Advanced") << "tab"
-                                  << QStringList{"HDMIproperty", "hdmiCECCommand",  "hdmiport",
-                                                 "executeCECCommand", "humanReadable", "humanRedableOutput",
-                                                 "errorOutput", "showWDT",  "enableWDT", "enablePlayerFailover"};
+        QTest::newRow("Advanced") << "tab" << QStringList{"HDMIproperty",        "hdmiCECCommand", "hdmiport",
+                                                          "executeCECCommand",   "humanReadable",  "humanRedableOutput",
+                                                          "errorOutput",         "showWDT",        "enableWDT",
+                                                          "enablePlayerFailover"};
         QTest::newRow("Remote Server Monitor")
             << "RemoteServerMonitor"
             << QStringList{"remoteServerTable", "destinationURLtomonitorLineEdit", "addServerPushButton",
@@ -400,12 +401,25 @@ private Q_SLOTS:
     void theFocusIsClearlyMarked_data()
     {
         QTest::addColumn<QString>("control");
-        const char *const controls[] = {"statusTable", "addApplication", "stopMonitoringAll", "viewLogs",
-                                        "HDMIproperty", "hdmiCECCommand", "hdmiport", "executeCECCommand",
-                                        "humanReadable", "humanRedableOutput", "errorOutput", "showWDT", "enableWDT",
-                                        "enablePlayerFailover", "remoteServerTable",
-                                        "destinationURLtomonitorLineEdit", "addServerPushButton",
-                                        "removeServerPushButton", "lineEditRefreshInterval"};
+        const char *const controls[] = {"statusTable",
+                                        "addApplication",
+                                        "stopMonitoringAll",
+                                        "viewLogs",
+                                        "HDMIproperty",
+                                        "hdmiCECCommand",
+                                        "hdmiport",
+                                        "executeCECCommand",
+                                        "humanReadable",
+                                        "humanRedableOutput",
+                                        "errorOutput",
+                                        "showWDT",
+                                        "enableWDT",
+                                        "enablePlayerFailover",
+                                        "remoteServerTable",
+                                        "destinationURLtomonitorLineEdit",
+                                        "addServerPushButton",
+                                        "removeServerPushButton",
+                                        "lineEditRefreshInterval"};
         for (const char *control : controls)
             QTest::newRow(control) << control;
         QTest::newRow("tab bar") << tabBar;
@@ -430,9 +444,8 @@ private Q_SLOTS:
         // A ring at least two pixels wide all round, each pixel changed by 3:1 or more.
         const int perimeter = 2 * (area.width() + area.height());
         const int changed = changedPixels(before, after);
-        QVERIFY2(changed >= 2 * perimeter, qPrintable(QStringLiteral("%1 pixels changed around a perimeter of %2")
-                                                          .arg(changed)
-                                                          .arg(perimeter)));
+        QVERIFY2(changed >= 2 * perimeter,
+                 qPrintable(QStringLiteral("%1 pixels changed around a perimeter of %2").arg(changed).arg(perimeter)));
         // The mark goes with the focus.
         widget->clearFocus();
         const int left = changedPixels(before, around(outside));
@@ -443,8 +456,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
-        QTest::newRow("address") << "destinationURLtomonitorLineEdit" << "www.example.com";
-        QTest::newRow("interval") << "lineEditRefreshInterval" << "45";
+        QTest::newRow("address") << "destinationURLtomonitorLineEdit"
+                                 << "www.example.com";
+        QTest::newRow("interval") << "lineEditRefreshInterval"
+                                  << "45";
     }
 
     void typedServerTextIsReadable()
