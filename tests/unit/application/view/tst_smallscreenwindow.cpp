@@ -38,15 +38,6 @@ namespace {
 
 enum AppColumn { NameColumn, MonitorColumn, LedColumn, TimeoutColumn, RestartColumn };
 
-wmi_output_t portSurvey()
-{
-    wmi_output_t data{};
-    data.bytes[1] = 2;    // ports
-    data.bytes[2] = 0b11; // displays on ports 1 and 2
-    data.bytes[3] = 0b01; // CEC on port 1
-    return data;
-}
-
 QString rectText(const QRect &rect)
 {
     return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
@@ -243,7 +234,7 @@ private Q_SLOTS:
         QVERIFY2(!screenshots::directory().isEmpty(), "run for screenshots (label screenshots)");
         QVERIFY2(fixture.start({true, true}), "binds the suite's fixed ports: run in a private network namespace");
         window = fixture.window();
-        fixture.peer()->setWmiOutput(GET_SYSTEM_HDMI_PORT_PROPERTY_ID, portSurvey());
+        fixture.peer()->setWmiOutput(GET_SYSTEM_HDMI_PORT_PROPERTY_ID, FakeServicePeer::twoPortsWithDisplays());
         window->setApplicationFileChooser([this](QWidget *, const QString &, const QString &, const QString &) {
             return chosenFiles.isEmpty() ? QString() : chosenFiles.takeFirst();
         });

@@ -33,15 +33,6 @@ enum AppColumn { NameColumn, MonitorColumn, LedColumn, TimeoutColumn, RestartCol
 
 const QString tabBar = QStringLiteral("qt_tabwidget_tabbar");
 
-wmi_output_t portSurvey()
-{
-    wmi_output_t data{};
-    data.bytes[1] = 2;    // ports
-    data.bytes[2] = 0b11; // displays on ports 1 and 2
-    data.bytes[3] = 0b01; // CEC on port 1
-    return data;
-}
-
 // A widget by its object name; an editor inside a table by the table's name and its class.
 QString nameOf(const QWidget *widget)
 {
@@ -158,7 +149,7 @@ private Q_SLOTS:
         QVERIFY2(!screenshots::directory().isEmpty(), "run for screenshots (label screenshots)");
         QVERIFY2(fixture.start({true, true}), "binds the suite's fixed ports: run in a private network namespace");
         window = fixture.window();
-        fixture.peer()->setWmiOutput(GET_SYSTEM_HDMI_PORT_PROPERTY_ID, portSurvey());
+        fixture.peer()->setWmiOutput(GET_SYSTEM_HDMI_PORT_PROPERTY_ID, FakeServicePeer::twoPortsWithDisplays());
         window->setApplicationFileChooser([this](QWidget *, const QString &, const QString &, const QString &) {
             ++applicationChooserCalls;
             return chosenFiles.isEmpty() ? QString() : chosenFiles.takeFirst();
