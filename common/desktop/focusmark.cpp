@@ -36,7 +36,11 @@ void FocusMark::follow(QWidget *now)
         if (auto *bar = qobject_cast<QTabBar *>(marked.data()))
             disconnect(bar, &QTabBar::currentChanged, this, nullptr);
     }
-    marked = now && now != window && now->window() == window && now->parentWidget() ? now : nullptr;
+    // A container that holds the focus only because Qt parked it there (a tab page turned to)
+    // has nothing to operate: it is not marked.
+    const bool control = now && now != window && now->window() == window && now->parentWidget()
+                         && now->focusPolicy() != Qt::NoFocus;
+    marked = control ? now : nullptr;
     // Beside the control, so that the mark scrolls and is clipped with it; back with the window
     // while no control has the focus, so it does not go with a control's container.
     setParent(marked ? marked->parentWidget() : window);

@@ -293,6 +293,16 @@ private Q_SLOTS:
         checkPage(child<QWidget>("pageFailoverDisable"));
     }
 
+    void playerFailoverInstruction()
+    {
+        // The longest instruction the configuration tool has shown to the person at the player.
+        window->OnShowHDMIPortMessage(5);
+        QCOMPARE(child<QStackedWidget>("stackedWidget")->currentWidget(), child<QWidget>("page"));
+        QCoreApplication::processEvents();
+        shoot(QStringLiteral("player-failover-instruction.png"));
+        checkPage(child<QWidget>("page"));
+    }
+
     void tabTitlesShowEveryLetter()
     {
         // The titles' font and room, as the tab widget's style sheet gives them: a tab less its

@@ -184,25 +184,33 @@ private Q_SLOTS:
     void tabAndShiftTabLeaveTheTables_data()
     {
         QTest::addColumn<QString>("table");
-        QTest::addColumn<int>("column");    // the current cell, reached by arrows
-        QTest::addColumn<QString>("typed"); // into its editor, kept when Tab leaves
-        QTest::addColumn<QString>("next");  // where Tab goes; Shift+Tab goes to the tab bar
-        QTest::newRow("application check box") << "statusTable" << int(MonitorColumn) << QString() << "addApplication";
-        QTest::newRow("application time-out editor") << "statusTable" << int(TimeoutColumn) << "120"
-                                                     << "addApplication";
-        QTest::newRow("server check box") << "remoteServerTable" << 1 << QString() << "destinationURLtomonitorLineEdit";
+        QTest::addColumn<int>("column");     // the current cell, reached by arrows
+        QTest::addColumn<QString>("holder"); // what has the focus there: the table or the cell's editor
+        QTest::addColumn<QString>("typed");  // into the editor, kept when Tab leaves
+        QTest::addColumn<QString>("next");   // where Tab goes; Shift+Tab goes to the tab bar
+        QTest::newRow("application check box")
+            << "statusTable" << int(MonitorColumn) << "statusTable" << QString() << "addApplication";
+        QTest::newRow("application time-out editor")
+            << "statusTable" << int(TimeoutColumn) << "QLineEdit in statusTable"
+            << "120"
+            << "addApplication";
+        QTest::newRow("application restart editor")
+            << "statusTable" << int(RestartColumn) << "QComboBox in statusTable" << QString() << "addApplication";
+        QTest::newRow("server check box")
+            << "remoteServerTable" << 1 << "remoteServerTable" << QString() << "destinationURLtomonitorLineEdit";
     }
 
     void tabAndShiftTabLeaveTheTables()
     {
         QFETCH(QString, table);
         QFETCH(int, column);
+        QFETCH(QString, holder);
         QFETCH(QString, typed);
         QFETCH(QString, next);
         for (const bool forward : {true, false}) {
             QVERIFY(reachCell(qPrintable(table), column));
+            QCOMPARE(focused(), holder);
             if (!typed.isEmpty()) {
-                QCOMPARE(focused(), QStringLiteral("QLineEdit in %1").arg(table));
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
                 QTest::keyClicks(QApplication::focusWidget(), typed);
             }
