@@ -13,8 +13,9 @@ class FocusMark : public QWidget
     Q_OBJECT
 
 public:
-    // Yellow: on the dark bodies and beside the blue and white controls alike.
-    static constexpr QRgb colour = 0xF3D54E;
+    // White, apart from the failover page's link colours (blue, yellow, grey, red) and clear on
+    // the dark bodies; a gap of the body's colour keeps it apart from white controls.
+    static constexpr QRgb colour = 0xFFFFFF;
     static constexpr int width = 3;
 
     // Marks the focus among `window`'s controls from now on; a child of the window.
