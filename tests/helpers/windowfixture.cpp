@@ -7,6 +7,9 @@
 #include "settings/xmlreadwritecontroller.h"
 #include "settingssamples.h"
 
+#include <QPushButton>
+#include <QTest>
+
 WindowFixture::~WindowFixture()
 {
     stop();
@@ -36,4 +39,12 @@ void WindowFixture::stop()
 {
     window_.reset();
     peer_.reset();
+}
+
+bool WindowFixture::surveyTwoPortsWithDisplays()
+{
+    peer_->setWmiOutput(GET_SYSTEM_HDMI_PORT_PROPERTY_ID, FakeServicePeer::twoPortsWithDisplays());
+    child<QPushButton>("HDMIproperty")->click();
+    auto *commands = child<QWidget>("groupBox_2");
+    return QTest::qWaitFor([commands] { return commands->isEnabled(); }, patience::busyMachineMs);
 }

@@ -27,6 +27,10 @@ public:
     bool start(const Platform &platform);
     void stop();
 
+    // The service's port survey reports two ports with displays, and the survey runs again:
+    // the Advanced tab's command group opens. False when it stays closed.
+    bool surveyTwoPortsWithDisplays();
+
     view::MainWindow *window() const { return window_.get(); }
     FakeServicePeer *peer() const { return peer_.get(); }
     const ProgramDirectory &directory() const { return programDirectory; }

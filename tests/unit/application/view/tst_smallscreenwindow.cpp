@@ -234,7 +234,6 @@ private Q_SLOTS:
         QVERIFY2(!screenshots::directory().isEmpty(), "run for screenshots (label screenshots)");
         QVERIFY2(fixture.start({true, true}), "binds the suite's fixed ports: run in a private network namespace");
         window = fixture.window();
-        fixture.peer()->setWmiOutput(GET_SYSTEM_HDMI_PORT_PROPERTY_ID, FakeServicePeer::twoPortsWithDisplays());
         window->setApplicationFileChooser([this](QWidget *, const QString &, const QString &, const QString &) {
             return chosenFiles.isEmpty() ? QString() : chosenFiles.takeFirst();
         });
@@ -250,9 +249,8 @@ private Q_SLOTS:
         chosenFiles << longNamed->filePath();
         QTest::mouseClick(child<QPushButton>("addApplication"), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(wdt::WDTMain::getInst()->getStatusModel()->rowCount(), 1, patience::busyMachineMs);
-        // The survey again, now that the service reports ports with displays.
-        QTest::mouseClick(child<QPushButton>("HDMIproperty"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(child<QWidget>("groupBox_2")->isEnabled(), patience::busyMachineMs);
+        // The command group opens once the service reports ports with displays.
+        QVERIFY(fixture.surveyTwoPortsWithDisplays());
     }
 
     void cleanupTestCase()

@@ -149,7 +149,6 @@ private Q_SLOTS:
         QVERIFY2(!screenshots::directory().isEmpty(), "run for screenshots (label screenshots)");
         QVERIFY2(fixture.start({true, true}), "binds the suite's fixed ports: run in a private network namespace");
         window = fixture.window();
-        fixture.peer()->setWmiOutput(GET_SYSTEM_HDMI_PORT_PROPERTY_ID, FakeServicePeer::twoPortsWithDisplays());
         window->setApplicationFileChooser([this](QWidget *, const QString &, const QString &, const QString &) {
             ++applicationChooserCalls;
             return chosenFiles.isEmpty() ? QString() : chosenFiles.takeFirst();
@@ -170,9 +169,8 @@ private Q_SLOTS:
         child<QLineEdit>("destinationURLtomonitorLineEdit")->setText(QStringLiteral("10.255.255.1"));
         child<QPushButton>("addServerPushButton")->click();
         QTRY_COMPARE_WITH_TIMEOUT(servers()->rowCount(), 1, patience::busyMachineMs);
-        // The survey again, now that the service reports ports with displays: the command group opens.
-        child<QPushButton>("HDMIproperty")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(child<QWidget>("groupBox_2")->isEnabled(), patience::busyMachineMs);
+        // The command group opens once the service reports ports with displays.
+        QVERIFY(fixture.surveyTwoPortsWithDisplays());
     }
 
     void cleanupTestCase()
