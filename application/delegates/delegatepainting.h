@@ -9,7 +9,7 @@ class QRect;
 class QStyle;
 class QStyleOptionViewItem;
 
-// Drawing steps the table delegates share.
+// Drawing steps the table delegates share, and the key that toggles their check boxes.
 namespace delegatepainting {
 
 // The style that draws for the option's widget, or the application's.
