@@ -26,6 +26,18 @@ const char *boolWord(bool value)
     return value ? "true" : "false";
 }
 
+// A state as the window's legend names it.
+QString stateText(APPLICATION_STATE state)
+{
+    switch (state) {
+    case RUNNING: return QStringLiteral("Running");
+    case NOT_RUNNING: return QStringLiteral("Not Running");
+    case NOT_RESPONDING: return QStringLiteral("Not Responding");
+    case NOT_MONITORING: return QStringLiteral("Not Monitored");
+    }
+    return QString();
+}
+
 } // namespace
 
 StatusTableModel::StatusTableModel(int rows, int columns, QObject *parent) : QStandardItemModel(rows, columns, parent)
@@ -52,9 +64,34 @@ bool StatusTableModel::isRow(int row) const
 
 QVariant StatusTableModel::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || !isRow(index.row()))
+    if (!index.isValid() || !isRow(index.row()))
         return {};
-    return cell(applications_[index.row()], index.column());
+    const WDTApplicationData &application = applications_[index.row()];
+    switch (role) {
+    case Qt::DisplayRole: return cell(application, index.column());
+    case Qt::AccessibleTextRole: return spokenCell(application, index.column());
+    case Qt::CheckStateRole:
+        if (index.column() == MONITOR_COLUMN || index.column() == LED_COLUMN)
+            return cell(application, index.column()).toBool() ? Qt::Checked : Qt::Unchecked;
+        return {};
+    default: return {};
+    }
+}
+
+QVariant StatusTableModel::spokenCell(const WDTApplicationData &application, int column) const
+{
+    // What a screen reader says of the cells whose display value is no text: the name with
+    // the state its dot shows, and the check boxes by their column (their state comes apart).
+    switch (column) {
+    case NAME_COLUMN: {
+        const QString state = stateText(application.getState());
+        const QString name = application.getName().trimmed();
+        return state.isEmpty() ? name : name + QStringLiteral(", ") + state;
+    }
+    case MONITOR_COLUMN:
+    case LED_COLUMN: return headerData(column, Qt::Horizontal).toString().trimmed();
+    default: return {};
+    }
 }
 
 QVariant StatusTableModel::cell(const WDTApplicationData &application, int column) const

@@ -12,7 +12,8 @@ namespace wdtModel {
 // The application table: one row per monitored application, in the order the
 // application manager publishes them. Edits, additions and removals go to the
 // manager; the model also decides power LED A (2 while an LED-watched application
-// hangs, else 1). GUI thread only.
+// hangs, else 1). Besides the values it draws, each cell offers what a screen reader
+// says of it (name and state, check boxes with their state). GUI thread only.
 class StatusTableModel : public QStandardItemModel
 {
     Q_OBJECT
@@ -50,6 +51,7 @@ Q_SIGNALS:
 private:
     bool isRow(int row) const;
     QVariant cell(const appMonitor::WDTApplicationData &application, int column) const;
+    QVariant spokenCell(const appMonitor::WDTApplicationData &application, int column) const;
     void announceChangedCells(const QList<appMonitor::WDTApplicationData> &previous);
     void announceRow(int row);
     void updatePowerLed();

@@ -22,4 +22,5 @@ void CorrespondingLedDelegate::paint(QPainter *painter, const QStyleOptionViewIt
     QStyleOptionViewItem text = delegatepainting::withWhiteText(option);
     text.displayAlignment = Qt::AlignCenter;
     drawDisplay(painter, text, textArea, port);
+    delegatepainting::drawCurrentCellMark(painter, option);
 }

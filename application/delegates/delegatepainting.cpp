@@ -1,7 +1,11 @@
 #include "delegatepainting.h"
 
+#include "desktop/focusmark.h"
+
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QWidget>
@@ -35,6 +39,25 @@ QStyleOptionViewItem withWhiteText(const QStyleOptionViewItem &option)
     if (option.state & QStyle::State_Selected)
         white.palette.setColor(QPalette::All, QPalette::HighlightedText, Qt::white);
     return white;
+}
+
+void drawCurrentCellMark(QPainter *painter, const QStyleOptionViewItem &option)
+{
+    if (!(option.state & QStyle::State_HasFocus))
+        return;
+    const int width = FocusMark::width;
+    QPainterPath ring;
+    ring.addRect(QRectF(option.rect));
+    ring.addRect(QRectF(option.rect.adjusted(width, width, -width, -width)));
+    painter->fillPath(ring, QColor(FocusMark::colour));
+}
+
+bool isToggleKey(const QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    return (key->key() == Qt::Key_Space || key->key() == Qt::Key_Select) && !key->isAutoRepeat();
 }
 
 } // namespace delegatepainting

@@ -3,12 +3,13 @@
 #include <QPixmap>
 #include <QString>
 
+class QEvent;
 class QPainter;
 class QRect;
 class QStyle;
 class QStyleOptionViewItem;
 
-// Drawing steps the table delegates share.
+// Drawing steps the table delegates share, and the key that toggles their check boxes.
 namespace delegatepainting {
 
 // The style that draws for the option's widget, or the application's.
@@ -22,5 +23,12 @@ void drawLeftPixmap(QStyle *style, QPainter *painter, const QRect &area, const Q
 
 // A copy of the option that writes white text, selected or not.
 QStyleOptionViewItem withWhiteText(const QStyleOptionViewItem &option);
+
+// The keyboard's current cell of a focused table, ringed inside the cell in the focus mark's
+// colour; other cells draw nothing.
+void drawCurrentCellMark(QPainter *painter, const QStyleOptionViewItem &option);
+
+// Whether the event is a key that toggles the current cell's check box (Space, Select).
+bool isToggleKey(const QEvent *event);
 
 } // namespace delegatepainting

@@ -2,7 +2,10 @@
 
 #include "delegatepainting.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -68,6 +71,21 @@ MonitorAppStatusDelegate::MonitorAppStatusDelegate(QObject *parent) : QStyledIte
 
 bool MonitorAppStatusDelegate::eventFilter(QObject *object, QEvent *event)
 {
+    // Tab and Shift+Tab in an open editor keep what was typed and leave the table, as they do
+    // from a cell without an editor, rather than walking on into the next cell's editor.
+    auto *editor = qobject_cast<QWidget *>(object);
+    if (editor && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        QWidget *viewport = editor->parentWidget();
+        auto *table = qobject_cast<QAbstractItemView *>(viewport ? viewport->parentWidget() : nullptr);
+        if (table && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
+            Q_EMIT commitData(editor);
+            Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
+            QKeyEvent leave(QEvent::KeyPress, key->key(), key->modifiers());
+            QCoreApplication::sendEvent(table, &leave);
+            return true;
+        }
+    }
     return QStyledItemDelegate::eventFilter(object, event);
 }
 
@@ -76,6 +94,7 @@ void MonitorAppStatusDelegate::paint(QPainter *painter, const QStyleOptionViewIt
 {
     painter->save();
     QStyleOptionViewItem cell(option);
+    // The columns' own drawing knows no focus: the current cell gets the common mark on top.
     cell.state &= ~QStyle::State_HasFocus;
     if (!isRowMonitored(index))
         cell.state |= QStyle::State_ReadOnly;
@@ -87,6 +106,7 @@ void MonitorAppStatusDelegate::paint(QPainter *painter, const QStyleOptionViewIt
     case RestartColumn: PaintRestartCol(painter, cell, index); break;
     default: break;
     }
+    delegatepainting::drawCurrentCellMark(painter, option);
     painter->restore();
 }
 
@@ -129,9 +149,11 @@ void MonitorAppStatusDelegate::PaintAppNameCol(QPainter *painter, const QStyleOp
     delegatepainting::drawLeftPixmap(
         style, painter, QRect(QPoint(cell.left() + 20, cell.top()), QPoint(cell.left() + 39, cell.bottom())),
         delegatepainting::scaledPicture(statusIconOf(value.value(1)), 20, 20));
-    // No palette role: the name takes the painter's pen, the table's text colour.
-    style->drawItemText(painter, QRect(QPoint(cell.left() + 44, cell.top()), cell.bottomRight()),
-                        Qt::AlignLeft | Qt::AlignVCenter, option.palette, true, value.value(0));
+    // No palette role: the name takes the painter's pen, the table's text colour. A name longer
+    // than the room ends in an ellipsis rather than in half a letter.
+    const QRect nameArea(QPoint(cell.left() + 44, cell.top()), cell.bottomRight());
+    style->drawItemText(painter, nameArea, Qt::AlignLeft | Qt::AlignVCenter, option.palette, true,
+                        painter->fontMetrics().elidedText(value.value(0), Qt::ElideRight, nameArea.width()));
 }
 
 void MonitorAppStatusDelegate::PaintMonitorCol(QPainter *painter, const QStyleOptionViewItem &option,
@@ -266,26 +288,30 @@ bool MonitorAppStatusDelegate::editorEvent(QEvent *event, QAbstractItemModel *mo
                                            const QModelIndex &index)
 {
     switch (index.column()) {
-    case MonitorColumn: return toggleOnLeftRelease(event, model, option, index);
+    case MonitorColumn: return toggleCheckBox(event, model, option, index);
     case LedColumn:
         // While the row is not monitored the LED box takes every event and changes nothing.
         if (!isRowMonitored(index))
             return true;
-        return toggleOnLeftRelease(event, model, option, index);
+        return toggleCheckBox(event, model, option, index);
     default: return QStyledItemDelegate::editorEvent(event, model, option, index);
     }
 }
 
-bool MonitorAppStatusDelegate::toggleOnLeftRelease(QEvent *event, QAbstractItemModel *model,
-                                                   const QStyleOptionViewItem &option, const QModelIndex &index)
+bool MonitorAppStatusDelegate::toggleCheckBox(QEvent *event, QAbstractItemModel *model,
+                                              const QStyleOptionViewItem &option, const QModelIndex &index)
 {
+    if (delegatepainting::isToggleKey(event))
+        return model->setData(index, !index.data().toBool(), Qt::EditRole);
     // The view hands a double click's second release to no delegate: the double click stands for it.
     if (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonDblClick) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton && GetCheckBoxRect(option, index).contains(mouse->position().toPoint()))
             return model->setData(index, !index.data().toBool(), Qt::EditRole);
     }
-    return QStyledItemDelegate::editorEvent(event, model, option, index);
+    // Not the base's handling: it would toggle the check state the model offers screen readers,
+    // by clicks beside the box and through another role.
+    return false;
 }
 
 void MonitorAppStatusDelegate::commitAndCloseRestartEditor()

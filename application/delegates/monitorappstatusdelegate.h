@@ -7,7 +7,9 @@
 // Paints and edits every column of the application table: status icon and name,
 // the two check boxes, the restart time-out box and the restart-system choice.
 // While a row's monitoring is off the rest of the row is greyed and cannot be
-// changed. Every change goes through the model's setData with the edit role.
+// changed. Every change goes through the model's setData with the edit role. The
+// keyboard's current cell is ringed, Space toggles a check box, and Tab in an
+// editor leaves the table.
 class MonitorAppStatusDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -47,8 +49,9 @@ private:
     void PaintMonitorLedCol(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
     void PaintTimeoutCol(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
     void PaintRestartCol(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
-    bool toggleOnLeftRelease(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-                             const QModelIndex &index);
+    // A left release inside the box, or Space on the current cell.
+    bool toggleCheckBox(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                        const QModelIndex &index);
 
     QStringList restartChoices_;
 };

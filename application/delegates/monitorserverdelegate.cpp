@@ -1,5 +1,7 @@
 #include "monitorserverdelegate.h"
 
+#include "delegatepainting.h"
+
 #include <QEvent>
 #include <QPainter>
 
@@ -14,15 +16,21 @@ void MonitorServerDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     const QRect box(QPoint(left, top), QPoint(left + 29, top + 29));
     painter->fillRect(box, Qt::white);
     drawCheck(painter, option, box, index.data().toBool() ? Qt::Checked : Qt::Unchecked);
+    delegatepainting::drawCurrentCellMark(painter, option);
 }
 
 bool MonitorServerDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                                         const QModelIndex &index)
 {
+    Q_UNUSED(option)
+    if (delegatepainting::isToggleKey(event))
+        return model->setData(index, !index.data().toBool(), Qt::EditRole);
     // The view hands a double click's second release to no delegate: the double click stands for it.
     if (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonDblClick) {
         model->setData(index, !index.data().toBool(), Qt::EditRole);
         event->accept();
     }
-    return QItemDelegate::editorEvent(event, model, option, index);
+    // Not the base's handling: it would toggle the check state the model offers screen readers
+    // once more. The release is left to the view as the base left it (a click, a selection).
+    return false;
 }

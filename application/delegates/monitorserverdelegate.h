@@ -3,7 +3,7 @@
 #include <QItemDelegate>
 
 // The server table's monitoring check box; a release of any mouse button in the cell toggles it,
-// and a double click toggles it twice.
+// a double click toggles it twice, and Space toggles it once.
 class MonitorServerDelegate : public QItemDelegate
 {
     Q_OBJECT

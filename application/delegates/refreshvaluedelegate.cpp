@@ -10,4 +10,5 @@ void RefreshValueDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     text.displayAlignment = Qt::AlignCenter;
     text.font.setWeight(QFont::Bold);
     drawDisplay(painter, text, option.rect, QString::number(seconds));
+    delegatepainting::drawCurrentCellMark(painter, option);
 }

@@ -32,4 +32,5 @@ void ServerNameDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     text.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
     // The text area is as wide as the cell less 26 px, so it reaches into the next column.
     drawDisplay(painter, text, QRect(cell.left() + 49, cell.top(), cell.width() - 26, cell.height()), value.value(0));
+    delegatepainting::drawCurrentCellMark(painter, option);
 }

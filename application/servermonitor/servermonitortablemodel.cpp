@@ -23,6 +23,17 @@ QString stateWord(SERVER_STATE state)
     return QString();
 }
 
+// A state as the window's legend names it.
+QString stateText(SERVER_STATE state)
+{
+    switch (state) {
+    case NOT_CONFIRMED: return QStringLiteral("Not Confirmed");
+    case CONFIRMED: return QStringLiteral("Confirmed");
+    case SERVER_NOT_MONITORING: return QStringLiteral("Not Monitored");
+    }
+    return QString();
+}
+
 const char *trueFalse(bool value)
 {
     return value ? "true" : "false";
@@ -85,9 +96,23 @@ Qt::ItemFlags ServerMonitorTableModel::flags(const QModelIndex &index) const
 QVariant ServerMonitorTableModel::data(const QModelIndex &index, int role) const
 {
     const int row = index.row();
-    if (role != Qt::DisplayRole || row < 0 || row >= serverList.size())
+    if (row < 0 || row >= serverList.size())
         return QString();
     const ServerMonitorStruct &server = serverList.at(row);
+    // What a screen reader says of the cells whose display value is no text: the address with
+    // the state its dot shows, and the check box by its column (its state comes apart).
+    if (role == Qt::AccessibleTextRole) {
+        switch (index.column()) {
+        case AddressColumn: return server.serverName.trimmed() + QStringLiteral(", ") + stateText(server.state);
+        case MonitorColumn: return headerData(MonitorColumn, Qt::Horizontal);
+        default: return QVariant();
+        }
+    }
+    if (role == Qt::CheckStateRole)
+        return index.column() == MonitorColumn ? QVariant(server.monitoringEnabled ? Qt::Checked : Qt::Unchecked)
+                                               : QVariant();
+    if (role != Qt::DisplayRole)
+        return QString();
     switch (index.column()) {
     case AddressColumn: return QStringList{server.serverName.trimmed(), stateWord(server.state)};
     case MonitorColumn: return server.monitoringEnabled;

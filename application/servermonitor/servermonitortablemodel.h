@@ -11,9 +11,10 @@
 namespace serverMonitorModel {
 
 // The remote server table (address and state, monitoring check box, interval,
-// route port), fed by the server manager's lists. After every pass of the
-// monitor it also decides the colours of the three network-port LEDs and asks
-// the service for each change.
+// route port), fed by the server manager's lists; each cell also offers what a
+// screen reader says of it (address and state, the check box with its state).
+// After every pass of the monitor it also decides the colours of the three
+// network-port LEDs and asks the service for each change.
 class ServerMonitorTableModel : public QStandardItemModel
 {
     Q_OBJECT

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QItemSelectionModel>
 
 namespace view {
 
@@ -69,6 +70,13 @@ void ApplicationMonitorTab::init(QAbstractItemModel *statusModel, bool hardwareL
     if (!hardwareLed)
         table->hideColumn(ledColumn);
     ui.removeApplication->setEnabled(false);
+    // A row chosen by keys enables Remove as a press on it does. A press decides after its own
+    // selection, so a Control-press still leaves Remove disabled.
+    QObject::connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, window,
+                     [this](const QItemSelection &selected) {
+                         if (!selected.isEmpty())
+                             ui.removeApplication->setEnabled(true);
+                     });
     monitortable::finishSetUp(table);
 }
 

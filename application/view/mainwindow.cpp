@@ -4,6 +4,8 @@
 #include "appmonitor/wdtapplicationmanager.h"
 #include "core/wdtmain.h"
 #include "desktop/desktopopening.h"
+#include "desktop/focusmark.h"
+#include "desktop/returnpressesbutton.h"
 #include "desktop/trayhiding.h"
 #include "desktop/windowsizing.h"
 #include "failover/appplayerfailovercontroller.h"
@@ -126,6 +128,9 @@ MainWindow::MainWindow(QWidget *parent)
     onNetworkDown();
     showDisplayMessage();
     ui->playerFailoverPage->installEventFilter(this);
+    // For a person on the keyboard: the focused control is marked, and Return presses a button.
+    FocusMark::install(this);
+    ReturnPressesButton::install(this);
 }
 
 MainWindow::~MainWindow()

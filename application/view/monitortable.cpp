@@ -11,6 +11,8 @@ void setUp(QTableView *table, QAbstractItemModel *model)
 {
     table->setModel(model);
     table->setFocusPolicy(Qt::WheelFocus);
+    // Tab leaves the table for the window's next control; the arrow keys move between cells.
+    table->setTabKeyNavigation(false);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     QHeaderView *header = table->horizontalHeader();
@@ -25,6 +27,9 @@ void setUp(QTableView *table, QAbstractItemModel *model)
     header->setHighlightSections(false);
     header->setSectionsClickable(false);
     header->setMinimumHeight(50);
+    // A title wider than its column goes on over two lines rather than losing letters.
+    header->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
+    header->setTextElideMode(Qt::ElideNone);
     table->verticalHeader()->hide();
 }
 

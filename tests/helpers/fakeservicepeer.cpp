@@ -35,6 +35,15 @@ void FakeServicePeer::setAdvancedStatus(const AdvancedStatus &status)
     advancedStatus = status;
 }
 
+wmi_output_t FakeServicePeer::twoPortsWithDisplays()
+{
+    wmi_output_t data{};
+    data.bytes[1] = 2;    // ports
+    data.bytes[2] = 0b11; // displays on ports 1 and 2
+    data.bytes[3] = 0b01; // CEC on port 1
+    return data;
+}
+
 void FakeServicePeer::setWmiOutput(int methodId, const wmi_output_t &output)
 {
     wmiOutputs.insert(methodId, output);

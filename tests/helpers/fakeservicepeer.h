@@ -32,6 +32,8 @@ public:
     void setSenderList(const QList<int> &addresses);
     void setAdvancedStatus(const AdvancedStatus &status);
     void setWmiOutput(int methodId, const wmi_output_t &output);
+    // A port survey's answer: two HDMI ports, displays on both, CEC on port 1.
+    static wmi_output_t twoPortsWithDisplays();
 
     // Request datagrams as they arrived, malformed ones included.
     QList<QByteArray> requests() const;

@@ -2,9 +2,13 @@
 
 #include "applicationstorefiles.h"
 #include "core/applicationmetatypes.h"
+#include "core/wdtmain.h"
 #include "settings/xmlfiletype.h"
 #include "settings/xmlreadwritecontroller.h"
 #include "settingssamples.h"
+
+#include <QPushButton>
+#include <QTest>
 
 WindowFixture::~WindowFixture()
 {
@@ -24,6 +28,9 @@ bool WindowFixture::start(const Platform &platform)
     peer_ = std::make_unique<FakeServicePeer>();
     if (!peer_->isListening())
         return false;
+    // The fake service sends no heartbeats: it counts as alive however long the test takes,
+    // where the window would otherwise give it up after a minute and end the test program.
+    wdt::WDTMain::getInst()->setServiceAliveClock([] { return qint64(0); });
     window_ = std::make_unique<view::MainWindow>();
     return true;
 }
@@ -32,4 +39,12 @@ void WindowFixture::stop()
 {
     window_.reset();
     peer_.reset();
+}
+
+bool WindowFixture::surveyTwoPortsWithDisplays()
+{
+    peer_->setWmiOutput(GET_SYSTEM_HDMI_PORT_PROPERTY_ID, FakeServicePeer::twoPortsWithDisplays());
+    child<QPushButton>("HDMIproperty")->click();
+    auto *commands = child<QWidget>("groupBox_2");
+    return QTest::qWaitFor([commands] { return commands->isEnabled(); }, patience::busyMachineMs);
 }

@@ -10,7 +10,8 @@
 
 // The monitoring window as the program builds it, in this process: settings in a
 // throw-away program directory and a fake service on the local IPC ports (so the
-// test runs in a private network namespace). One per test program.
+// test runs in a private network namespace), never taken for missing. One per test
+// program.
 class WindowFixture
 {
 public:
@@ -25,6 +26,10 @@ public:
     // False when the fake service could not bind its ports.
     bool start(const Platform &platform);
     void stop();
+
+    // The service's port survey reports two ports with displays, and the survey runs again:
+    // the Advanced tab's command group opens. False when it stays closed.
+    bool surveyTwoPortsWithDisplays();
 
     view::MainWindow *window() const { return window_.get(); }
     FakeServicePeer *peer() const { return peer_.get(); }

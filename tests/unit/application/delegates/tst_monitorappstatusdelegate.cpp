@@ -6,6 +6,7 @@
 #include "appmonitortesting.h"
 #include "cellpixels.h"
 #include "delegates/monitorappstatusdelegate.h"
+#include "desktop/focusmark.h"
 #include "messagecapture.h"
 #include "mousegestures.h"
 #include "patience.h"
@@ -329,6 +330,37 @@ private Q_SLOTS:
         elsewhere.setFocus();
         QTRY_VERIFY_WITH_TIMEOUT(open.isNull(), patience::busyMachineMs);
         QCOMPARE(stored(1).getFailureMax(), 2);
+    }
+
+    void currentCellIsRingedWhileTheTableHasTheFocus_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::newRow("name") << 0;
+        QTest::newRow("monitor this application") << 1;
+        QTest::newRow("monitor failure via LED") << 2;
+    }
+
+    // The cells that open no editor: a focused table shows the keyboard's current cell ringed in
+    // the focus mark's colour, just inside the cell; without the focus, no ring.
+    void currentCellIsRingedWhileTheTableHasTheFocus()
+    {
+        QFETCH(int, column);
+        // On the window's dark table, which the delegate leaves to the view.
+        QPalette dark = view->palette();
+        dark.setColor(QPalette::Base, darkGrey);
+        view->setPalette(dark);
+        view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        view->setCurrentIndex(cell(1, column));
+        view->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(view->hasFocus(), patience::busyMachineMs);
+        const QRect ringed = cellRect(1, column);
+        const QPoint onTheRing(ringed.left() + 1, ringed.center().y());
+        QCOMPARE(picture().pixelColor(onTheRing), QColor(FocusMark::colour));
+        QVERIFY(picture().pixelColor(cellRect(0, column).left() + 1, cellRect(0, column).center().y())
+                != QColor(FocusMark::colour));
+        view->clearFocus();
+        QVERIFY(picture().pixelColor(onTheRing) != QColor(FocusMark::colour));
     }
 
     void statusIcon_data()

@@ -7,13 +7,17 @@
 #include "delegates/monitorserverdelegate.h"
 #include "delegates/refreshvaluedelegate.h"
 #include "delegates/servernamedelegate.h"
+#include "desktop/focusmark.h"
 #include "mousegestures.h"
+#include "patience.h"
 #include "protocol/ledrecords.h"
 #include "servermonitor/servermonitormanager.h"
 #include "servermonitor/servermonitortablemodel.h"
 #include "servermonitorfixture.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
@@ -126,6 +130,54 @@ private Q_SLOTS:
         mousegestures::doubleClick(view->viewport(), cellRect(1, MonitorColumn).center());
         QVERIFY(monitored(1));
         QCOMPARE(model->data(model->index(1, MonitorColumn)).toBool(), true);
+        QVERIFY(monitored(0));
+    }
+
+    void currentCellIsRingedWhileTheTableHasTheFocus_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::newRow("address") << int(AddressColumn);
+        QTest::newRow("monitor this server") << int(MonitorColumn);
+        QTest::newRow("refresh interval") << int(IntervalColumn);
+        QTest::newRow("corresponding LED") << int(PortColumn);
+    }
+
+    // A focused table shows the keyboard's current cell ringed in the focus mark's colour, just
+    // inside the cell; without the focus, no ring.
+    void currentCellIsRingedWhileTheTableHasTheFocus()
+    {
+        QFETCH(int, column);
+        view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        view->setCurrentIndex(model->index(1, column));
+        view->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(view->hasFocus(), patience::busyMachineMs);
+        const QPoint onTheRing(cellRect(1, column).left() + 1, cellRect(1, column).center().y());
+        const QColor mark(FocusMark::colour);
+        QCOMPARE(view->viewport()->grab().toImage().pixelColor(onTheRing), mark);
+        QVERIFY(view->viewport()->grab().toImage().pixelColor(cellRect(0, column).left() + 1,
+                                                              cellRect(0, column).center().y())
+                != mark);
+        view->clearFocus();
+        QVERIFY(view->viewport()->grab().toImage().pixelColor(onTheRing) != mark);
+    }
+
+    void spaceTogglesTheCurrentBox()
+    {
+        // Once per press, a held key not again; only in the monitoring column.
+        view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        view->setFocus();
+        view->setCurrentIndex(model->index(0, MonitorColumn));
+        QTest::keyClick(view.get(), Qt::Key_Space);
+        QVERIFY(!monitored(0));
+        QKeyEvent held(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+        QApplication::sendEvent(view.get(), &held);
+        QVERIFY(!monitored(0));
+        QTest::keyClick(view.get(), Qt::Key_Space);
+        QVERIFY(monitored(0));
+        view->setCurrentIndex(model->index(0, IntervalColumn));
+        QTest::keyClick(view.get(), Qt::Key_Space);
         QVERIFY(monitored(0));
     }
 

@@ -44,15 +44,6 @@ using wirebytes::le;
 
 namespace {
 
-wmi_output_t portSurvey()
-{
-    wmi_output_t data{};
-    data.bytes[1] = 2;    // ports
-    data.bytes[2] = 0b11; // displays on ports 1 and 2
-    data.bytes[3] = 0b01; // CEC on port 1
-    return data;
-}
-
 // A base EDID block naming its display, with a serial-number descriptor.
 wmi_output_t edidResult()
 {
@@ -153,7 +144,7 @@ private Q_SLOTS:
         data::XMLReadWriteController::setProgramDirectory(programDirectory.path());
         peer = std::make_unique<FakeServicePeer>();
         QVERIFY2(peer->isListening(), "binds the suite's fixed ports: run in a private network namespace");
-        peer->setWmiOutput(GET_SYSTEM_HDMI_PORT_PROPERTY_ID, portSurvey());
+        peer->setWmiOutput(GET_SYSTEM_HDMI_PORT_PROPERTY_ID, FakeServicePeer::twoPortsWithDisplays());
         peer->setWmiOutput(GET_EDID_INFO_ON_HDMI_PORT_ID, edidResult());
         peer->setWmiOutput(GET_DISPLAY_DEVICE_POWER_STATE_ID, failedWith(22));
 

@@ -118,7 +118,8 @@ private Q_SLOTS:
         row("CECSupportedHDMI", "QLabel", s(" < HDMI_p1, …, HDMI_p8>\n"));
         row("groupBox_2", "QGroupBox", QString());
         row("label_20", "QLabel", s("HDMI CEC Command"));
-        row("hdmiCECCommand", "QComboBox", QString());
+        // A combo box that ends an entry too long for it in an ellipsis.
+        row("hdmiCECCommand", "ElidingComboBox", QString());
         row("label_9", "QLabel", s("HDMI port:"));
         row("hdmiport", "QComboBox", QString());
         row("executeCECCommand", "QPushButton", s("Execute"));
