@@ -4,23 +4,30 @@
 
 #include <sys/types.h>
 
-// A listening socket in the abstract socket namespace, made and held by another account: a
-// child process that drops to the uid and gid (no supplementary groups; the account need not
-// exist), binds the name and listens, as someone who takes a name first would. Root only
-// (isValid() is false otherwise). The child ends when the object goes.
+// Sockets in the abstract socket namespace as another account makes them: made under the
+// account's effective uid, so the kernel records that account as their owner (what
+// SO_PEERCRED tells the other end). Root only for another account; the account need not
+// exist. The name is given without its leading zero byte ("vesk-mavo/0/MyApplication.lock").
+namespace abstractsocket {
+
+// A listening socket on the name; -1 where it could not be made.
+int listenAs(const QByteArray &name, uid_t uid);
+// A socket connected to the name; -1 where it could not be made.
+int connectAs(const QByteArray &name, uid_t uid);
+
+} // namespace abstractsocket
+
+// A name held by another account, as someone who takes it first would, until the object goes.
 class AbstractNameHolder
 {
 public:
-    // name: without the leading zero byte ("vesk-mavo/0/MyApplication.lock").
-    AbstractNameHolder(const QByteArray &name, uid_t uid, gid_t gid);
+    AbstractNameHolder(const QByteArray &name, uid_t uid) : fd(abstractsocket::listenAs(name, uid)) {}
     ~AbstractNameHolder();
     AbstractNameHolder(const AbstractNameHolder &) = delete;
     AbstractNameHolder &operator=(const AbstractNameHolder &) = delete;
 
-    bool isValid() const { return listening; }
+    bool isValid() const { return fd >= 0; }
 
 private:
-    pid_t child = -1;
-    int toChild = -1;
-    bool listening = false;
+    int fd;
 };

@@ -16,11 +16,11 @@
 #include "patience.h"
 #include "programdirectory.h"
 #include "protocol/ipcmessageid.h"
-#include "readonlyfolder.h"
 #include "screenshots.h"
 #include "settings/xmlfiletype.h"
 #include "settings/xmlreadwritecontroller.h"
 #include "settingssamples.h"
+#include "startenvironments.h"
 #include "view/mainwindow.h"
 #include "xdotool.h"
 
@@ -279,24 +279,13 @@ private Q_SLOTS:
     // One instance per account whatever the start's environment: a start without a runtime
     // folder (as after su - on the account's own display), with one it cannot write, or with
     // another temporary folder, finds the instance that runs and is refused.
-    void secondStartIsRefusedWhateverTheEnvironment_data()
-    {
-        QTest::addColumn<QString>("runtimeFolder");   // "unset", "read-only" or "other"
-        QTest::addColumn<QString>("temporaryFolder"); // "same", "read-only" or "other"
-        QTest::newRow("no runtime folder, as after su -") << QStringLiteral("unset") << QStringLiteral("same");
-        QTest::newRow("no runtime folder, a read-only temporary folder")
-            << QStringLiteral("unset") << QStringLiteral("read-only");
-        QTest::newRow("a runtime folder it cannot write") << QStringLiteral("read-only") << QStringLiteral("same");
-        QTest::newRow("other runtime and temporary folders") << QStringLiteral("other") << QStringLiteral("other");
-    }
+    void secondStartIsRefusedWhateverTheEnvironment_data() { startenvironments::addRows(); }
 
     void secondStartIsRefusedWhateverTheEnvironment()
     {
         QFETCH(QString, runtimeFolder);
         QFETCH(QString, temporaryFolder);
-        const bool readOnly = runtimeFolder == QLatin1String("read-only")
-                              || temporaryFolder == QLatin1String("read-only");
-        if (readOnly && ::geteuid() != 0)
+        if (startenvironments::needsReadOnlyFolder(runtimeFolder, temporaryFolder) && ::geteuid() != 0)
             QSKIP("needs root: a read-only folder of a mount namespace");
 
         ProgramDirectory folder;
@@ -306,8 +295,7 @@ private Q_SLOTS:
         prepare(first, folder);
         first.start();
         QVERIFY(first.waitForStarted(patience::busyMachineMs));
-        QTRY_VERIFY_WITH_TIMEOUT(logText(folder).contains(QStringLiteral("Main Primary Screen")),
-                                 patience::busyMachineMs);
+        QVERIFY2(xdotool::waitForWindow(first.processId()), "no window");
         const auto endFirst = qScopeGuard([&first] {
             first.terminate();
             first.waitForFinished(patience::busyMachineMs);
@@ -317,18 +305,7 @@ private Q_SLOTS:
         QVERIFY(other.isValid());
         QProcess second;
         prepare(second, folder);
-        QProcessEnvironment environment = second.processEnvironment();
-        if (runtimeFolder == QLatin1String("unset"))
-            environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-        else
-            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), other.path());
-        if (temporaryFolder != QLatin1String("same"))
-            environment.insert(QStringLiteral("TMPDIR"), other.path());
-        second.setProcessEnvironment(environment);
-        if (readOnly)
-            startWithReadOnlyFolder(second, other.path());
-        else
-            second.start();
+        startenvironments::start(second, runtimeFolder, temporaryFolder, other.path());
         QVERIFY(second.waitForStarted(patience::busyMachineMs));
         const qulonglong box = xdotool::waitForWindow(second.processId());
         QVERIFY2(box, "no window");
@@ -348,7 +325,7 @@ private Q_SLOTS:
         if (::geteuid() != 0)
             QSKIP("needs root: a socket of another account");
         const SingleInstanceLock own(QStringLiteral("MyApplication.lock"));
-        AbstractNameHolder squatter(own.name().mid(1).toUtf8(), nobody, nobody);
+        AbstractNameHolder squatter(own.name().mid(1).toUtf8(), nobody);
         QVERIFY(squatter.isValid());
 
         ProgramDirectory folder;

@@ -9,8 +9,8 @@
 #include "abstractnameholder.h"
 #include "patience.h"
 #include "processstatus.h"
-#include "readonlyfolder.h"
 #include "screenshots.h"
+#include "startenvironments.h"
 #include "trayhost.h"
 #include "xdotool.h"
 
@@ -210,42 +210,20 @@ private Q_SLOTS:
     // One tool per account whatever the start's environment: a start without a runtime folder
     // (as after su - on the account's own display), with one it cannot write, or with other
     // runtime and temporary folders, finds the tool that runs and is refused.
-    void secondStartIsRefusedWhateverTheEnvironment_data()
-    {
-        QTest::addColumn<QString>("runtimeFolder");   // "unset", "read-only" or "other"
-        QTest::addColumn<QString>("temporaryFolder"); // "same", "read-only" or "other"
-        QTest::newRow("no runtime folder, as after su -") << QStringLiteral("unset") << QStringLiteral("same");
-        QTest::newRow("no runtime folder, a read-only temporary folder")
-            << QStringLiteral("unset") << QStringLiteral("read-only");
-        QTest::newRow("a runtime folder it cannot write") << QStringLiteral("read-only") << QStringLiteral("same");
-        QTest::newRow("other runtime and temporary folders") << QStringLiteral("other") << QStringLiteral("other");
-    }
+    void secondStartIsRefusedWhateverTheEnvironment_data() { startenvironments::addRows(); }
 
     void secondStartIsRefusedWhateverTheEnvironment()
     {
         QFETCH(QString, runtimeFolder);
         QFETCH(QString, temporaryFolder);
-        const bool readOnly = runtimeFolder == QLatin1String("read-only")
-                              || temporaryFolder == QLatin1String("read-only");
-        if (readOnly && ::geteuid() != 0)
+        if (startenvironments::needsReadOnlyFolder(runtimeFolder, temporaryFolder) && ::geteuid() != 0)
             QSKIP("needs root: a read-only folder of a mount namespace");
         QTemporaryDir other;
         QTemporaryDir home;
         QVERIFY(other.isValid() && home.isValid());
         QProcess second;
         prepare(second, home.path());
-        QProcessEnvironment environment = second.processEnvironment();
-        if (runtimeFolder == QLatin1String("unset"))
-            environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-        else
-            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), other.path());
-        if (temporaryFolder != QLatin1String("same"))
-            environment.insert(QStringLiteral("TMPDIR"), other.path());
-        second.setProcessEnvironment(environment);
-        if (readOnly)
-            startWithReadOnlyFolder(second, other.path());
-        else
-            second.start();
+        startenvironments::start(second, runtimeFolder, temporaryFolder, other.path());
         QVERIFY(second.waitForStarted(patience::busyMachineMs));
         const qulonglong box = xdotool::waitForWindow(second.processId());
         QVERIFY2(box, "no window");
@@ -327,7 +305,7 @@ private Q_SLOTS:
             QSKIP("needs root: a socket of another account");
         constexpr uid_t nobody = 65534;
         const QByteArray name = QStringLiteral("vesk-mavo/%1/ZentuConfigWizard.lock").arg(::geteuid()).toUtf8();
-        AbstractNameHolder squatter(name, nobody, nobody);
+        AbstractNameHolder squatter(name, nobody);
         QVERIFY(squatter.isValid());
         QTemporaryDir home;
         QVERIFY(home.isValid());

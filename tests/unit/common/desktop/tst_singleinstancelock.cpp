@@ -15,11 +15,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <cstddef>
-#include <cstring>
-
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -32,27 +27,10 @@ QString uniqueName(const char *function)
     return QStringLiteral("tst_singleinstancelock-%1-%2.lock").arg(QCoreApplication::applicationPid()).arg(function);
 }
 
-// Connects to the lock's name as the uid would (root only for another uid): the socket's
-// credentials are taken at the connect. -1 where it failed.
+// Connects to the lock's name as the uid would (root only for another uid).
 int connectAs(const SingleInstanceLock &lock, uid_t uid)
 {
-    const QByteArray name = lock.name().mid(1).toUtf8();
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path + 1, name.constData(), size_t(name.size()));
-    const uid_t own = ::geteuid();
-    if (uid != own && ::seteuid(uid) != 0)
-        return -1;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const bool connected = fd >= 0
-                           && ::connect(fd, reinterpret_cast<const sockaddr *>(&address),
-                                        socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(name.size())))
-                                  == 0;
-    if (uid != own && ::seteuid(own) != 0)
-        qFatal("cannot return to uid %u", unsigned(own));
-    if (!connected && fd >= 0)
-        ::close(fd);
-    return connected ? fd : -1;
+    return abstractsocket::connectAs(lock.name().mid(1).toUtf8(), uid);
 }
 
 } // namespace
@@ -111,7 +89,7 @@ private Q_SLOTS:
             QSKIP("needs root: a socket of another account");
         const QString name = uniqueName("squatted");
         SingleInstanceLock lock(name);
-        AbstractNameHolder squatter(lock.name().mid(1).toUtf8(), nobody, nobody);
+        AbstractNameHolder squatter(lock.name().mid(1).toUtf8(), nobody);
         QVERIFY(squatter.isValid());
         QCOMPARE(lock.tryLock(), SingleInstanceLock::Outcome::unavailable);
         QCOMPARE(lock.failure(), QStringLiteral("%1 is held by another account, uid 65534 (nobody)").arg(lock.name()));
