@@ -366,14 +366,16 @@ private Q_SLOTS:
         });
         const qulonglong window = xdotool::waitForWindow(application.processId());
         QVERIFY2(window, "no window");
-        // A window manager keeps a window iconic that asks to start so; this X server has none.
-        QProcess hints;
-        hints.start(QStringLiteral("xprop"),
-                    {QStringLiteral("-id"), QString::number(window), QStringLiteral("WM_HINTS")});
-        QVERIFY(hints.waitForFinished(patience::busyMachineMs));
-        const QString startState = QString::fromUtf8(hints.readAllStandardOutput());
-        QVERIFY2(startState.startsWith(QStringLiteral("WM_HINTS(WM_HINTS):")), qPrintable(startState));
-        QVERIFY2(!startState.contains(QStringLiteral("Initial state is Iconic")), qPrintable(startState));
+        // A window manager keeps a window hidden (minimised) that asks to start so; this X
+        // server has none, so what the window asks for is read.
+        QProcess properties;
+        properties.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window),
+                                                   QStringLiteral("_NET_WM_STATE"), QStringLiteral("WM_HINTS")});
+        QVERIFY(properties.waitForFinished(patience::busyMachineMs));
+        const QString asked = QString::fromUtf8(properties.readAllStandardOutput());
+        QVERIFY2(asked.contains(QStringLiteral("WM_HINTS(WM_HINTS):")), qPrintable(asked));
+        QVERIFY2(!asked.contains(QStringLiteral("_NET_WM_STATE_HIDDEN")), qPrintable(asked));
+        QVERIFY2(!asked.contains(QStringLiteral("Initial state is Iconic")), qPrintable(asked));
         QTest::qWait(1000); // let the first paint settle
         QVERIFY(screenshots::saveScreen(QStringLiteral("window-without-a-tray.png")));
     }

@@ -202,14 +202,13 @@ private Q_SLOTS:
         QVERIFY(xdotool::click(icon, QPoint(8, 8), 1));
         QTRY_VERIFY_WITH_TIMEOUT((window = visibleWindow(false)) != 0, patience::busyMachineMs);
         QVERIFY(screenshots::saveScreen(QStringLiteral("left-click-shows-the-window.png")));
-        putAway();
     }
 
     // A second start is refused, and the person finds the running instance's window in
     // front, behind the box that says why no second one opened.
     void secondStartShowsTheWindow()
     {
-        QCOMPARE(visibleWindow(false), 0ULL);
+        putAway();
         const QStringList logsBefore = QDir(service->programDirectory().filePath(QStringLiteral("logs")))
                                            .entryList({QStringLiteral("VeskMavoApplications_Phase3*")}, QDir::Files);
         QProcess second;

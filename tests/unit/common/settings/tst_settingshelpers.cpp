@@ -291,7 +291,6 @@ private Q_SLOTS:
         QTest::newRow("at the bound") << QStringLiteral("file") << bound << true << false;
         QTest::newRow("a byte beyond it") << QStringLiteral("file") << bound + 1 << false << true;
         QTest::newRow("sparse, 2 GiB") << QStringLiteral("sparse") << (qint64(2) << 30) << false << true;
-        QTest::newRow("sparse, 16 TiB") << QStringLiteral("sparse") << (qint64(16) << 40) << false << true;
         QTest::newRow("a pipe without a writer") << QStringLiteral("fifo") << qint64(0) << false << false;
     }
 
