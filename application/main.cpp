@@ -1,9 +1,10 @@
 // The monitoring application: one instance per account, a frameless window sized
 // to the primary screen and a tray icon. Closing the window or any box keeps it
-// running; a second start, or a tray that goes away, shows the window again. The tray's
-// Exit ends the event loop and asks the service to disable the watchdog. SIGINT and SIGTERM (a logout, a
-// display-manager restart, the run script) end it cleanly too, but leave the watchdog armed: the player stays guarded
-// until the application starts again.
+// running; a second start, or a tray that goes away, shows the window again. The
+// tray's Exit ends the event loop and asks the service to disable the watchdog.
+// SIGINT and SIGTERM (a logout, a display-manager restart, the run script) end it
+// cleanly too, but leave the watchdog armed: the player stays guarded until the
+// application starts again.
 
 #include "core/applicationmetatypes.h"
 #include "core/wdtmain.h"

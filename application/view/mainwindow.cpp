@@ -278,8 +278,9 @@ void MainWindow::onServiceHeartBeatMissing()
     isServiceMissingShown = true;
     centralWidget()->setEnabled(false);
     // The service may run and still not reach this program: another account (or another
-    // program of this one) holds the application's port, another account the service's, or
-    // this user is outside the accounts the service answers. The person is told which, since a restart mends none.
+    // program of this one) holds the application's port, another account the service's,
+    // or this user is outside the accounts the service answers. The person is told which,
+    // since a restart mends none.
     const ipc::UDPSocket *socket = mainController->getSocket();
     const std::optional<uid_t> holder = socket->receivePortTakenByAnotherAccount();
     const std::optional<uid_t> serviceHolder = socket->servicePortTakenByAnotherAccount();

@@ -6,6 +6,7 @@
 // away (the window shows) and coming back, and Exit from the tray menu, after which the
 // service has disarmed the watchdog. Each step leaves a screenshot.
 
+#include "boxlifetimecheck.h"
 #include "monitoredprogram.h"
 #include "patience.h"
 #include "screenshots.h"
@@ -205,7 +206,8 @@ private Q_SLOTS:
     }
 
     // A second start is refused, and the person finds the running instance's window in
-    // front, behind the box that says why no second one opened.
+    // front, behind the box that says why no second one opened. The box goes before the
+    // start's application object (the preloaded check aborts the start otherwise).
     void secondStartShowsTheWindow()
     {
         putAway();
@@ -213,6 +215,7 @@ private Q_SLOTS:
                                            .entryList({QStringLiteral("VeskMavoApplications_Phase3*")}, QDir::Files);
         QProcess second;
         prepare(second);
+        preloadBoxLifetimeCheck(second);
         second.start();
         QVERIFY(second.waitForStarted(patience::busyMachineMs));
         const qulonglong box = xdotool::waitForWindow(second.processId());

@@ -7,6 +7,7 @@
 // cannot be made, and lists far beyond any real one. Each step leaves a screenshot.
 
 #include "abstractnameholder.h"
+#include "boxlifetimecheck.h"
 #include "patience.h"
 #include "processstatus.h"
 #include "screenshots.h"
@@ -183,13 +184,15 @@ private Q_SLOTS:
 
     // A second start is refused, and the person finds the running tool's window in front,
     // behind the box that says why no second one opened. The box goes before the second
-    // start's application object: the start ends normally.
+    // start's application object (the preloaded check aborts the start otherwise, as one Qt
+    // release crashes there): the start ends normally.
     void secondStartShowsTheWindow()
     {
         putAway();
         const QStringList logsBefore = QDir(logFolder()).entryList(QDir::Files);
         QProcess second;
         prepare(second, dataHome.path());
+        preloadBoxLifetimeCheck(second);
         second.start();
         QVERIFY(second.waitForStarted(patience::busyMachineMs));
         const qulonglong box = xdotool::waitForWindow(second.processId());
