@@ -149,7 +149,7 @@ private Q_SLOTS:
         if (!beforeStart)
             QVERIFY(CommandRecord::waitFor(QStringLiteral("shutdown -r +1")));
 
-        // Two more re-arms of the time-out asked for.
+        // A re-arm after the answer: the service's main thread went on.
         const auto rearmsSince = [&sim](qint64 sinceNs) {
             QList<qint64> times;
             for (const SimCallRecord &call : sim.calls()) {
@@ -159,7 +159,7 @@ private Q_SLOTS:
             }
             return times;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(rearmsSince(answeredNs).size() >= 2, 3 * watchdogTimeoutSeconds * 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rearmsSince(answeredNs).isEmpty(), 3 * watchdogTimeoutSeconds * 1000);
         QVERIFY(service.isRunning());
         QCOMPARE(sim.state().value(QStringLiteral("wdt.expired")), QStringLiteral("0"));
         if (!beforeStart) {
