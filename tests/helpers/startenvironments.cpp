@@ -1,6 +1,8 @@
 #include "startenvironments.h"
 
+#include "patience.h"
 #include "readonlyfolder.h"
+#include "xdotool.h"
 
 #include <QProcess>
 #include <QTest>
@@ -37,6 +39,17 @@ void start(QProcess &process, const QString &runtimeFolder, const QString &tempo
         startWithReadOnlyFolder(process, folder);
     else
         process.start();
+}
+
+void answerRefusal(QProcess &process)
+{
+    QVERIFY(process.waitForStarted(patience::busyMachineMs));
+    const qulonglong box = xdotool::waitForWindow(process.processId());
+    QVERIFY2(box, "no window");
+    QVERIFY(xdotool::focusAndKey(box, QStringLiteral("Return")));
+    QVERIFY2(process.waitForFinished(patience::busyMachineMs), "a second instance runs beside the first");
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
 }
 
 } // namespace startenvironments

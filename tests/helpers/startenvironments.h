@@ -17,5 +17,8 @@ bool needsReadOnlyFolder(const QString &runtimeFolder, const QString &temporaryF
 // Starts the prepared process in the row's environment; "other" and "read-only" folders are
 // the folder given.
 void start(QProcess &process, const QString &runtimeFolder, const QString &temporaryFolder, const QString &folder);
+// Answers the started process's first window, the refusal's box, as a person does (Return), and
+// checks that the start then ends with status 1. A failed check fails the calling test function.
+void answerRefusal(QProcess &process);
 
 } // namespace startenvironments

@@ -306,13 +306,9 @@ private Q_SLOTS:
         QProcess second;
         prepare(second, folder);
         startenvironments::start(second, runtimeFolder, temporaryFolder, other.path());
-        QVERIFY(second.waitForStarted(patience::busyMachineMs));
-        const qulonglong box = xdotool::waitForWindow(second.processId());
-        QVERIFY2(box, "no window");
-        QVERIFY(xdotool::focusAndKey(box, QStringLiteral("Return")));
-        QVERIFY2(second.waitForFinished(patience::busyMachineMs), "a second instance runs beside the first");
-        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(second.exitCode(), 1);
+        startenvironments::answerRefusal(second);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(first.state(), QProcess::Running);
         QVERIFY(logText(folder).contains(QStringLiteral("This program was started again: its window is shown")));
     }

@@ -227,13 +227,9 @@ private Q_SLOTS:
         QProcess second;
         prepare(second, home.path());
         startenvironments::start(second, runtimeFolder, temporaryFolder, other.path());
-        QVERIFY(second.waitForStarted(patience::busyMachineMs));
-        const qulonglong box = xdotool::waitForWindow(second.processId());
-        QVERIFY2(box, "no window");
-        QVERIFY(xdotool::focusAndKey(box, QStringLiteral("Return")));
-        QVERIFY2(second.waitForFinished(patience::busyMachineMs), "a second tool runs beside the first");
-        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(second.exitCode(), 1);
+        startenvironments::answerRefusal(second);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(!QDir(home.filePath(toolFolderName)).exists());
         QCOMPARE(tool.state(), QProcess::Running);
     }
