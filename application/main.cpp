@@ -1,14 +1,17 @@
 // The monitoring application: one instance per account, a frameless window sized
 // to the primary screen and a tray icon. Closing the window or any box keeps it
-// running; the tray's Exit ends the event loop and asks the service to disable the
-// watchdog. SIGINT and SIGTERM (a logout, a display-manager restart, the run script)
-// end it cleanly too, but leave the watchdog armed: the player stays guarded until
-// the application starts again.
+// running; a second start, or a tray that goes away, shows the window again. The
+// tray's Exit ends the event loop and asks the service to disable the watchdog.
+// SIGINT and SIGTERM (a logout, a display-manager restart, the run script) end it
+// cleanly too, but leave the watchdog armed: the player stays guarded until the
+// application starts again.
 
 #include "core/applicationmetatypes.h"
 #include "core/wdtmain.h"
 #include "desktop/desktopinfo.h"
+#include "desktop/secondstartlistener.h"
 #include "desktop/singleinstancelock.h"
+#include "desktop/traylosswatch.h"
 #include "desktop/windowsizing.h"
 #include "logger/logger.h"
 #include "system/unixsignals.h"
@@ -78,6 +81,12 @@ int run(int argc, char **argv)
           primary->name().toUtf8().constData(), sizing.minimumSize().height(), sizing.minimumSize().width());
     sizing.place(&window, [&window] { window.showApplication(); });
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/resources/vesk-images/appicon/Application_64.png")));
+
+    // A person who starts the program again is looking for its window.
+    SecondStartListener secondStarts(lockFile);
+    QObject::connect(&secondStarts, &SecondStartListener::secondStart, &window, &view::MainWindow::bringToFront);
+    TrayLossWatch trayLoss(&window);
+    QObject::connect(&trayLoss, &TrayLossWatch::trayLost, &window, &view::MainWindow::showApplicationEvent);
 
     return QApplication::exec();
 }

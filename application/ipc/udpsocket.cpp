@@ -72,15 +72,24 @@ void UDPSocket::receiveDataFromSocket()
     }
 }
 
-std::optional<uid_t> UDPSocket::receivePortTakenByAnotherAccount() const
+std::optional<uid_t> UDPSocket::receivePortHolder() const
 {
     if (receiveSocket.state() == QAbstractSocket::BoundState)
         return std::nullopt;
-    const std::optional<uid_t> holder = UdpSocketOwner::of(QHostAddress(QHostAddress::LocalHost),
-                                                           vesk::ports::applicationIpc);
+    return UdpSocketOwner::of(QHostAddress(QHostAddress::LocalHost), vesk::ports::applicationIpc);
+}
+
+std::optional<uid_t> UDPSocket::receivePortTakenByAnotherAccount() const
+{
+    const std::optional<uid_t> holder = receivePortHolder();
     if (holder == ::geteuid())
         return std::nullopt;
     return holder;
+}
+
+bool UDPSocket::receivePortTakenByThisAccount() const
+{
+    return receivePortHolder() == ::geteuid();
 }
 
 std::optional<uid_t> UDPSocket::servicePortTakenByAnotherAccount() const

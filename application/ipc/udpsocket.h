@@ -32,6 +32,9 @@ public:
     // The account that holds 127.0.0.1:9081 while this program cannot bind it; nothing
     // otherwise.
     std::optional<uid_t> receivePortTakenByAnotherAccount() const;
+    // Whether a socket of this program's own account holds 127.0.0.1:9081 while this
+    // program cannot bind it (another instance of it, or another program of the account).
+    bool receivePortTakenByThisAccount() const;
     // The account, neither root nor this program's user, whose socket holds the service's
     // port 9080 (alone or beside the service's): nothing this program hears from there is
     // the service's. Nothing otherwise.
@@ -49,6 +52,9 @@ public Q_SLOTS:
     void sendDataToSocket(SocketMessageFormatCommand data);
 
 private:
+    // The account whose socket holds 127.0.0.1:9081 while this program cannot bind it.
+    std::optional<uid_t> receivePortHolder() const;
+
     LanUdpSocket sendSocket;
     LanUdpSocket receiveSocket;
     FixedPortBinding receivePort;

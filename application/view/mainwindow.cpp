@@ -40,8 +40,10 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QSystemTrayIcon>
 
 #include <cstdlib>
+#include <unistd.h>
 
 namespace view {
 
@@ -194,7 +196,8 @@ void MainWindow::makeConnection()
 
 void MainWindow::showApplication()
 {
-    if (ui->showWDT->isChecked())
+    // Hidden without a tray icon, the window could not be reached.
+    if (ui->showWDT->isChecked() || !QSystemTrayIcon::isSystemTrayAvailable())
         show();
     else
         close();
@@ -279,9 +282,10 @@ void MainWindow::onServiceHeartBeatMissing()
         return;
     isServiceMissingShown = true;
     centralWidget()->setEnabled(false);
-    // The service may run and still not reach this program: another account holds the
-    // application's port or the service's, or this user is outside the accounts the service
-    // answers. The person is told which, since a restart mends none.
+    // The service may run and still not reach this program: another account (or another
+    // program of this one) holds the application's port, another account the service's,
+    // or this user is outside the accounts the service answers. The person is told which,
+    // since a restart mends none.
     const ipc::UDPSocket *socket = mainController->getSocket();
     const std::optional<uid_t> holder = socket->receivePortTakenByAnotherAccount();
     const std::optional<uid_t> serviceHolder = socket->servicePortTakenByAnotherAccount();
@@ -290,6 +294,11 @@ void MainWindow::onServiceHeartBeatMissing()
         text = QStringLiteral("Port %1 Is Held By Another Account, %2: The Service Cannot Reach This Application")
                    .arg(vesk::ports::applicationIpc)
                    .arg(SocketOwnerCheck::accountText(*holder));
+    else if (socket->receivePortTakenByThisAccount())
+        text = QStringLiteral(
+                   "Port %1 Is Held By Another Program Of This Account, %2: The Service Cannot Reach This Application")
+                   .arg(vesk::ports::applicationIpc)
+                   .arg(SocketOwnerCheck::accountText(::geteuid()));
     else if (serviceHolder)
         text = QStringLiteral("Port %1 Is Held By Another Account, %2: This Application Cannot Reach The Service")
                    .arg(vesk::ports::serviceIpc)

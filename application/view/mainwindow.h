@@ -53,7 +53,8 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // Shows the window when "always show" is ticked; otherwise it stays in the tray.
+    // Shows the window when "always show" is ticked or the desktop has no tray to start
+    // in; otherwise it stays in the tray.
     void showApplication();
 
     SystemTrayWidget *systemTray() const { return trayWidget; }
@@ -92,6 +93,9 @@ public Q_SLOTS:
     void onPlatformCapabilityStatus(int status);
     void onServiceHeartBeatMissing();
     void showApplicationEvent();
+    // Shows the window in front of the person: an instruction for the person at the
+    // player, a second start of the program.
+    void bringToFront();
 
 private Q_SLOTS:
     void on_addApplication_pressed();
@@ -142,8 +146,6 @@ private Q_SLOTS:
 private:
     void makeConnection();
     void initAdvancedTab();
-    // Brings an instruction in front of the person at the player.
-    void bringToFront();
     // This device's IPv4 address now, from the network monitor's interface list.
     static quint32 ownAddress();
     void initPlayerFailoverTab();

@@ -2,6 +2,7 @@
 
 #include "desktop/desktopopening.h"
 #include "desktop/menuonscreen.h"
+#include "desktop/trayclick.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -81,6 +82,7 @@ SystemTrayWidget::SystemTrayWidget(QObject *parent)
 
     connect(licenceEntry, &QAction::triggered, this, &SystemTrayWidget::showLicenceInfo);
     connect(showEntry, &QAction::triggered, this, &SystemTrayWidget::notifyShowMaximized);
+    showOnTrayClick(trayIcon_, this, [this] { Q_EMIT notifyShowMaximized(); });
     connect(exitEntry, &QAction::triggered, this, &SystemTrayWidget::notifyExitApplication);
     connect(viewLogsEntry, &QAction::triggered, this, &SystemTrayWidget::notifyViewLog);
 }

@@ -1,17 +1,20 @@
 #pragma once
 
-#include <QLockFile>
+#include <QByteArray>
 #include <QString>
 
-#include <memory>
+#include <sys/types.h>
 
-// The lock that keeps a desktop program to one instance per account: a lock file in the
-// account's runtime folder ($XDG_RUNTIME_DIR, or, where that is unset or not the account's
-// own, the per-user folder of mode 0700 that Qt makes in the temporary folder), where no
-// other account can write. Another account's file can neither stop the program nor outlast
-// the instance that made it. A lock that cannot be made for another reason than a running
-// instance (no such folder, a full or read-only disk) does not stop the program either:
-// failure() says why, for the log. Held until the object goes.
+// The lock that keeps a desktop program to one instance per account: a listening socket in
+// the abstract socket namespace named by the lock's name and the account's uid
+// ("@vesk-mavo/1000/MyApplication.lock"), so every start of the account finds it whatever
+// its environment ($XDG_RUNTIME_DIR, $TMPDIR, a runtime folder it cannot write), and it
+// goes with the process that holds it, however that ends. The namespace is the network
+// namespace's, as are the ports the programs bind. A start that finds the name held by
+// its own account has asked that instance to show its window (SecondStartListener): the
+// connection is the request. A name held by another account (the kernel tells a socket's
+// owner), or a holder that does not answer, stops nothing: the program runs without the
+// lock and failure() says why, for the log. Held until the object goes.
 class SingleInstanceLock
 {
 public:
@@ -21,14 +24,33 @@ public:
         unavailable,
     };
 
-    explicit SingleInstanceLock(QString fileName);
+    explicit SingleInstanceLock(QString lockName);
+    ~SingleInstanceLock();
+    SingleInstanceLock(const SingleInstanceLock &) = delete;
+    SingleInstanceLock &operator=(const SingleInstanceLock &) = delete;
 
-    // Tries for 100 ms.
     Outcome tryLock();
     QString failure() const { return failureText; }
+    // "@vesk-mavo/<uid>/<lock name>", as ss -xl shows it.
+    QString name() const;
+    // The listening socket while the lock is taken; -1 otherwise.
+    int socketDescriptor() const { return listening; }
 
 private:
-    const QString fileName;
-    std::unique_ptr<QLockFile> lock;
+    enum class Holder {
+        none,
+        thisAccount,
+        anotherAccount,
+        notAnswering,
+        unknown,
+    };
+    // Connects to the name: who holds it. *holder is the holder's uid where one answered.
+    Holder askHolder(uid_t *holder);
+    // Binds and listens; false with errno set where that failed.
+    bool listen();
+
+    const QString lockName;
+    const QByteArray address; // the abstract name, without its leading zero byte
+    int listening = -1;
     QString failureText;
 };

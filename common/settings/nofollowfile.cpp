@@ -1,5 +1,6 @@
 #include "nofollowfile.h"
 
+#include <QDebug>
 #include <QFile>
 
 #include <cerrno>
@@ -33,7 +34,14 @@ std::optional<QByteArray> readAll(const QString &path)
     const int fd = openRegularFile(path, &info);
     if (fd < 0)
         return std::nullopt;
+    if (info.st_size > maxFileBytes) {
+        ::close(fd);
+        qWarning("Refused %s: %lld bytes, more than a settings file holds (%lld)", qUtf8Printable(path),
+                 qlonglong(info.st_size), qlonglong(maxFileBytes));
+        return std::nullopt;
+    }
     QByteArray content;
+    content.reserve(qsizetype(info.st_size));
     char buffer[8192];
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof(buffer));
@@ -45,6 +53,14 @@ std::optional<QByteArray> readAll(const QString &path)
         }
         if (got == 0)
             break;
+        // A file that grows while it is read, or one whose size the kernel does not tell
+        // (/proc), is bounded here.
+        if (content.size() + got > maxFileBytes) {
+            ::close(fd);
+            qWarning("Refused %s: more than a settings file holds (%lld bytes)", qUtf8Printable(path),
+                     qlonglong(maxFileBytes));
+            return std::nullopt;
+        }
         content.append(buffer, got);
     }
     ::close(fd);

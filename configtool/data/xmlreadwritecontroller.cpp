@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDomDocument>
-#include <QFileInfo>
 
 namespace data {
 
@@ -122,10 +121,9 @@ XMLReadWriteController::FileCheck XMLReadWriteController::IsSchemaValid(XML_FILE
         return FileCheck::CannotJudge;
     }
     // A list beyond the reader's bounds is damaged before the validator sees it: a huge
-    // or deeply nested document would cost the validator minutes and memory.
-    const std::optional<QByteArray> content = QFileInfo(path).size() > ImageListReader::maxBytes
-                                                  ? std::nullopt
-                                                  : nofollowfile::readAll(path);
+    // or deeply nested document would cost the validator minutes and memory (a file beyond
+    // any list's size is not even read).
+    const std::optional<QByteArray> content = nofollowfile::readAll(path);
     if (!content || !ImageListReader::read(*content)
         || schemavalidator::validate(*content, schemaPath) != schemavalidator::Result::Valid) {
         qInfo("Error - Document is Invalid : %s", qUtf8Printable(path));

@@ -1,6 +1,7 @@
 #include "systemtraywidget.h"
 
 #include "desktop/menuonscreen.h"
+#include "desktop/trayclick.h"
 #include "discovery/vyxdiscoverymodel.h"
 
 #include <QAction>
@@ -59,6 +60,7 @@ SystemTrayWidget::SystemTrayWidget(QObject *parent, DiscoveryRoster::Clock clock
     trayIcon->show();
 
     connect(titleAction, &QAction::triggered, this, &SystemTrayWidget::notifyShowMaximized, Qt::AutoConnection);
+    showOnTrayClick(trayIcon, this, [this] { Q_EMIT notifyShowMaximized(); });
     connect(exitAction, &QAction::triggered, this, &SystemTrayWidget::notifyExitApplication, Qt::AutoConnection);
     connect(this, &SystemTrayWidget::signalHBShowDataInSystray, this, &SystemTrayWidget::slotShowHBStatus,
             Qt::AutoConnection);

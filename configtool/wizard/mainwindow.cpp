@@ -279,6 +279,13 @@ void MainWindow::showApplicationEvent()
     showNormal();
 }
 
+void MainWindow::bringToFront()
+{
+    showApplicationEvent();
+    raise();
+    activateWindow();
+}
+
 void MainWindow::onSystrayExit()
 {
     qInfo("exit button pressed from systray menu");

@@ -85,6 +85,8 @@ Q_SIGNALS:
 public Q_SLOTS:
     void onSystrayExit();
     void showApplicationEvent();
+    // Shows the window in front of the person (a second start of the tool).
+    void bringToFront();
     void slotHideNoVYXLAbel();
 
     // Entries of the machine's states and the timer's slot of the primary walk.

@@ -11,10 +11,15 @@
 
 TrayHost::~TrayHost()
 {
+    stop();
+}
+
+bool TrayHost::stop()
+{
     if (trayer.state() == QProcess::NotRunning)
-        return;
+        return true;
     trayer.terminate();
-    trayer.waitForFinished(5000);
+    return trayer.waitForFinished(patience::busyMachineMs);
 }
 
 bool TrayHost::start(QString *error)

@@ -15,6 +15,8 @@ public:
 
     // Starts it and waits until this process sees a system tray; false with the reason.
     bool start(QString *error);
+    // Ends it, as a panel that crashes or restarts goes, and waits until it is gone.
+    bool stop();
 
     // The process's visible window of that size class: a tray icon is small (at most 64
     // px), a main window or a menu is not; 0 when there is none.

@@ -1,33 +1,35 @@
 // The monitoring application's boxes that end it, under a real X server against a
 // fake service in a private network namespace: the capability boxes and the second
-// instance's box of the real program (dismissed by keys as a user would), and the
-// service-missing box of the window (in a child copy of this test program, whose
-// clock jumps): one box however often the check repeats, then exit status 0 with the
-// monitors stopped and no watchdog-disable request.
+// instance's box of the real program (dismissed by keys as a user would), whatever the
+// second start's environment, and the service-missing box of the window (in a child copy
+// of this test program, whose clock jumps): one box however often the check repeats, then
+// exit status 0 with the monitors stopped and no watchdog-disable request. Without a tray
+// to start in, the window shows at start.
 
+#include "abstractnameholder.h"
 #include "accountsocket.h"
 #include "applicationstorefiles.h"
 #include "core/applicationmetatypes.h"
 #include "core/wdtmain.h"
+#include "desktop/singleinstancelock.h"
 #include "fakeservicepeer.h"
 #include "patience.h"
 #include "programdirectory.h"
 #include "protocol/ipcmessageid.h"
-#include "readonlyfolder.h"
 #include "screenshots.h"
 #include "settings/xmlfiletype.h"
 #include "settings/xmlreadwritecontroller.h"
 #include "settingssamples.h"
+#include "startenvironments.h"
 #include "view/mainwindow.h"
 #include "xdotool.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
-#include <QLockFile>
 #include <QMessageBox>
 #include <QProcess>
-#include <QSysInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -257,8 +259,8 @@ private Q_SLOTS:
 
     void secondInstanceIsRefused()
     {
-        QLockFile firstInstance(lockFolder.filePath(QStringLiteral("MyApplication.lock")));
-        QVERIFY(firstInstance.tryLock(0));
+        SingleInstanceLock firstInstance(QStringLiteral("MyApplication.lock"));
+        QCOMPARE(firstInstance.tryLock(), SingleInstanceLock::Outcome::taken);
         ProgramDirectory folder;
         installApplicationStoreFiles(folder, false);
         QProcess second;
@@ -274,25 +276,53 @@ private Q_SLOTS:
         QVERIFY(!peer->anyRequestWithin(500));
     }
 
-    // The lock is the account's own: a lock file of another account in the shared
-    // temporary folder, naming a live process, stops nothing. The program starts and asks
-    // the service for what it needs.
-    void anotherAccountsLockFileStopsNothing()
+    // One instance per account whatever the start's environment: a start without a runtime
+    // folder (as after su - on the account's own display), with one it cannot write, or with
+    // another temporary folder, finds the instance that runs and is refused.
+    void secondStartIsRefusedWhateverTheEnvironment_data() { startenvironments::addRows(); }
+
+    void secondStartIsRefusedWhateverTheEnvironment()
+    {
+        QFETCH(QString, runtimeFolder);
+        QFETCH(QString, temporaryFolder);
+        if (startenvironments::needsReadOnlyFolder(runtimeFolder, temporaryFolder) && ::geteuid() != 0)
+            QSKIP("needs root: a read-only folder of a mount namespace");
+
+        ProgramDirectory folder;
+        installApplicationStoreFiles(folder, false);
+        writeCapability(folder, QByteArray(), QByteArray());
+        QProcess first;
+        prepare(first, folder);
+        first.start();
+        QVERIFY(first.waitForStarted(patience::busyMachineMs));
+        QVERIFY2(xdotool::waitForWindow(first.processId()), "no window");
+        const auto endFirst = qScopeGuard([&first] {
+            first.terminate();
+            first.waitForFinished(patience::busyMachineMs);
+        });
+
+        QTemporaryDir other;
+        QVERIFY(other.isValid());
+        QProcess second;
+        prepare(second, folder);
+        startenvironments::start(second, runtimeFolder, temporaryFolder, other.path());
+        startenvironments::answerRefusal(second);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(first.state(), QProcess::Running);
+        QVERIFY(logText(folder).contains(QStringLiteral("This program was started again: its window is shown")));
+    }
+
+    // The lock is the account's own: another account that holds its name first, with a
+    // socket of its own, stops nothing. The program starts, asks the service for what it
+    // needs, and its log says why it runs without the lock.
+    void anotherAccountHoldingTheLockStopsNothing()
     {
         if (::geteuid() != 0)
-            QSKIP("needs root: a file of another account");
-        QTemporaryDir shared;
-        QVERIFY(shared.isValid());
-        QVERIFY(QFile::setPermissions(shared.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                         | QFileDevice::ExeOwner | QFileDevice::ReadOther
-                                                         | QFileDevice::WriteOther | QFileDevice::ExeOther));
-        const QString planted = shared.filePath(QStringLiteral("MyApplication.lock"));
-        QFile lock(planted);
-        QVERIFY(lock.open(QIODevice::WriteOnly));
-        lock.write(QByteArray::number(QCoreApplication::applicationPid()) + '\n'
-                   + QCoreApplication::applicationName().toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8() + '\n');
-        lock.close();
-        QCOMPARE(::chown(QFile::encodeName(planted).constData(), nobody, nobody), 0);
+            QSKIP("needs root: a socket of another account");
+        const SingleInstanceLock own(QStringLiteral("MyApplication.lock"));
+        AbstractNameHolder squatter(own.name().mid(1).toUtf8(), nobody);
+        QVERIFY(squatter.isValid());
 
         ProgramDirectory folder;
         installApplicationStoreFiles(folder, false);
@@ -300,68 +330,81 @@ private Q_SLOTS:
         QProcess application;
         peer->clearRequests();
         prepare(application, folder);
-        QProcessEnvironment environment = application.processEnvironment();
-        environment.insert(QStringLiteral("TMPDIR"), shared.path());
-        application.setProcessEnvironment(environment);
         application.start();
         QVERIFY(application.waitForStarted(patience::busyMachineMs));
         QVERIFY(peer->waitForRequests(5));
         QVERIFY(FakeServicePeer::commandsOf(peer->requests()).contains(GET_SERVICE_VERSION));
         application.terminate();
         QVERIFY(application.waitForFinished(patience::busyMachineMs));
-        QVERIFY(QFile::exists(planted));
+        const QString expected = QStringLiteral("Running without the single-instance lock: %1 is held by another "
+                                                "account, uid 65534 (nobody)")
+                                     .arg(own.name());
+        QVERIFY2(logText(folder).contains(expected), qPrintable(logText(folder).right(2000)));
     }
 
-    // A lock that cannot be made (no runtime folder set, a read-only temporary folder, as
-    // on a full disk): the program runs without it, and its log says why.
-    void aLockThatCannotBeMadeStopsNothing()
+    // Without a tray to start in, the window shows at start even with "always show" off:
+    // hidden, or minimised where no panel lists windows, it could not be reached.
+    void withoutATrayTheWindowShowsAtStart()
     {
-        if (::geteuid() != 0)
-            QSKIP("needs root: a read-only folder of a mount namespace");
         ProgramDirectory folder;
         installApplicationStoreFiles(folder, false);
         writeCapability(folder, QByteArray(), QByteArray());
-        QTemporaryDir readOnly;
-        QVERIFY(readOnly.isValid());
+        QByteArray settings = folder.read(QStringLiteral("Advanced.settings.xml"));
+        QVERIFY(settings.contains("AlwaysShow=\"1\""));
+        folder.write(QStringLiteral("Advanced.settings.xml"), settings.replace("AlwaysShow=\"1\"", "AlwaysShow=\"0\""));
         QProcess application;
-        peer->clearRequests();
         prepare(application, folder);
-        QProcessEnvironment environment = application.processEnvironment();
-        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-        environment.insert(QStringLiteral("TMPDIR"), readOnly.path());
-        application.setProcessEnvironment(environment);
-        startWithReadOnlyFolder(application, readOnly.path());
+        application.start();
         QVERIFY(application.waitForStarted(patience::busyMachineMs));
-        QVERIFY(peer->waitForRequests(5));
-        application.terminate();
-        QVERIFY(application.waitForFinished(patience::busyMachineMs));
-        QVERIFY2(logText(folder).contains(QStringLiteral("Running without the single-instance lock: no runtime folder "
-                                                         "of this account")),
-                 qPrintable(logText(folder).right(2000)));
+        const auto end = qScopeGuard([&application] {
+            application.terminate();
+            application.waitForFinished(patience::busyMachineMs);
+        });
+        const qulonglong window = xdotool::waitForWindow(application.processId());
+        QVERIFY2(window, "no window");
+        // A window manager keeps a window hidden (minimised) that asks to start so; this X
+        // server has none, so what the window asks for is read.
+        QProcess properties;
+        properties.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window),
+                                                   QStringLiteral("_NET_WM_STATE"), QStringLiteral("WM_HINTS")});
+        QVERIFY(properties.waitForFinished(patience::busyMachineMs));
+        const QString asked = QString::fromUtf8(properties.readAllStandardOutput());
+        QVERIFY2(asked.contains(QStringLiteral("WM_HINTS(WM_HINTS):")), qPrintable(asked));
+        QVERIFY2(!asked.contains(QStringLiteral("_NET_WM_STATE_HIDDEN")), qPrintable(asked));
+        QVERIFY2(!asked.contains(QStringLiteral("Initial state is Iconic")), qPrintable(asked));
+        QTest::qWait(1000); // let the first paint settle
+        QVERIFY(screenshots::saveScreen(QStringLiteral("window-without-a-tray.png")));
     }
 
     void serviceMissingShowsOneBoxThenEnds_data()
     {
-        QTest::addColumn<QString>("heldAt"); // another account's socket, "address:port"; empty for none
+        QTest::addColumn<QString>("heldAt");         // a socket held there, "address:port"; empty for none
+        QTest::addColumn<bool>("heldByThisAccount"); // else by another account, nobody
         QTest::addColumn<bool>("outsideGroup");
         QTest::addColumn<QString>("text");
-        QTest::newRow("service silent") << QString() << false
+        QTest::newRow("service silent") << QString() << false << false
                                         << QStringLiteral("Service Not Running, Please Restart The System");
         // Another account took the application's port first: the box names it.
         QTest::newRow("another account holds 9081")
-            << QStringLiteral("127.0.0.1:9081") << false
+            << QStringLiteral("127.0.0.1:9081") << false << false
             << QStringLiteral("Port 9081 Is Held By Another Account, uid 65534 (nobody): The Service Cannot Reach "
                               "This Application");
+        // Another program of this account has it (an instance started without the lock): the
+        // service runs, and restarting the system is not what mends it.
+        QTest::newRow("another program of this account holds 9081")
+            << QStringLiteral("127.0.0.1:9081") << true << false
+            << QStringLiteral("Port 9081 Is Held By Another Program Of This Account, uid 0 (root): The Service "
+                              "Cannot Reach This Application");
         // Another account's socket has the service's port beside the service's socket: what
         // comes from there may be its, so the application takes nothing. The box names it.
         QTest::newRow("another account holds 9080 beside the service")
-            << QStringLiteral("127.255.255.255:9080") << false
+            << QStringLiteral("127.255.255.255:9080") << false << false
             << QStringLiteral("Port 9080 Is Held By Another Account, uid 65534 (nobody): This Application Cannot "
                               "Reach The Service");
         // The service's socket is root's, and the application's user is not in the suite's
         // group: a restart would not help, membership does.
         QTest::newRow("this account outside the group")
-            << QString() << true
+            << QString() << false << true
             << QStringLiteral(
                    "The Service Does Not Answer This Account: Add It To The Group vesk-mavo And Log In Again");
     }
@@ -369,6 +412,7 @@ private Q_SLOTS:
     void serviceMissingShowsOneBoxThenEnds()
     {
         QFETCH(QString, heldAt);
+        QFETCH(bool, heldByThisAccount);
         QFETCH(bool, outsideGroup);
         QFETCH(QString, text);
         std::unique_ptr<AccountSocket> holder;
@@ -376,9 +420,10 @@ private Q_SLOTS:
             QSKIP("needs root: the application as another account");
         if (!heldAt.isEmpty()) {
             if (::geteuid() != 0)
-                QSKIP("needs root: a socket of another account");
+                QSKIP("needs root: a socket of another account, or of root");
+            const uid_t account = heldByThisAccount ? ::geteuid() : nobody;
             holder = std::make_unique<AccountSocket>(
-                nobody, nobody,
+                account, heldByThisAccount ? ::getegid() : nobody,
                 AccountSocket::Options{QHostAddress(heldAt.section(QLatin1Char(':'), 0, 0)),
                                        quint16(heldAt.section(QLatin1Char(':'), 1).toUInt())});
             QVERIFY(holder->isValid());

@@ -1,10 +1,12 @@
 // The monitoring application as a user meets it on a desktop: the real program in a
 // program folder beside the real service on simulated firmware, on an X server of
 // 1920 x 1080 with a tray host. Its window at start, its tray icon and menu (two
-// monitored programs, the versions), closing the window (the program stays), a
-// second start refused, and Exit from the tray menu, after which the service has
-// disarmed the watchdog. Each step leaves a screenshot.
+// monitored programs, the versions), closing the window (the program stays), a left
+// click on the icon and a second start (refused) bringing it back, the tray host going
+// away (the window shows) and coming back, and Exit from the tray menu, after which the
+// service has disarmed the watchdog. Each step leaves a screenshot.
 
+#include "boxlifetimecheck.h"
 #include "monitoredprogram.h"
 #include "patience.h"
 #include "screenshots.h"
@@ -75,6 +77,15 @@ private:
     }
     qulonglong trayIconWindow() const { return visibleWindow(true); }
     qulonglong openTrayMenu() { return TrayHost::openMenu(application.processId(), window); }
+
+    // The title bar's close button, right-most in the 50-px bar: the window goes to the tray.
+    void putAway()
+    {
+        const QRect frame = xdotool::geometry(window);
+        xdotool::run({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("700")});
+        QVERIFY(xdotool::click(window, QPoint(frame.width() - 26, 25), 1));
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindow(false) == 0, patience::busyMachineMs);
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -153,10 +164,7 @@ private Q_SLOTS:
 
     void closingTheWindowKeepsTheProgram()
     {
-        const QRect frame = xdotool::geometry(window);
-        // The title bar's button, right-most in the 50-px bar.
-        QVERIFY(xdotool::click(window, QPoint(frame.width() - 26, 25), 1));
-        QTRY_VERIFY_WITH_TIMEOUT(visibleWindow(false) == 0, patience::busyMachineMs);
+        putAway();
         QTest::qWait(1000);
         QCOMPARE(application.state(), QProcess::Running);
         QVERIFY(trayIconWindow() != 0);
@@ -185,16 +193,35 @@ private Q_SLOTS:
         QVERIFY(trayIconWindow() != 0);
     }
 
-    void secondInstanceIsRefused()
+    // As people expect of a tray icon: a left click shows the window.
+    void aLeftClickOnTheTrayIconShowsTheWindow()
     {
+        QCOMPARE(visibleWindow(false), 0ULL);
+        const qulonglong icon = trayIconWindow();
+        QVERIFY(icon != 0);
+        xdotool::run({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("700")});
+        QVERIFY(xdotool::click(icon, QPoint(8, 8), 1));
+        QTRY_VERIFY_WITH_TIMEOUT((window = visibleWindow(false)) != 0, patience::busyMachineMs);
+        QVERIFY(screenshots::saveScreen(QStringLiteral("left-click-shows-the-window.png")));
+    }
+
+    // A second start is refused, and the person finds the running instance's window in
+    // front, behind the box that says why no second one opened. The box goes before the
+    // start's application object (the preloaded check aborts the start otherwise).
+    void secondStartShowsTheWindow()
+    {
+        putAway();
         const QStringList logsBefore = QDir(service->programDirectory().filePath(QStringLiteral("logs")))
                                            .entryList({QStringLiteral("VeskMavoApplications_Phase3*")}, QDir::Files);
         QProcess second;
         prepare(second);
+        preloadBoxLifetimeCheck(second);
         second.start();
         QVERIFY(second.waitForStarted(patience::busyMachineMs));
         const qulonglong box = xdotool::waitForWindow(second.processId());
         QVERIFY2(box, "no box");
+        QTRY_VERIFY_WITH_TIMEOUT((window = visibleWindow(false)) != 0, patience::busyMachineMs);
+        QTest::qWait(500); // let both paint
         QVERIFY(screenshots::saveScreen(QStringLiteral("second-instance.png")));
         QVERIFY(xdotool::focusAndKey(box, QStringLiteral("Return")));
         QVERIFY(second.waitForFinished(patience::busyMachineMs));
@@ -204,6 +231,23 @@ private Q_SLOTS:
                      .entryList({QStringLiteral("VeskMavoApplications_Phase3*")}, QDir::Files),
                  logsBefore);
         QCOMPARE(application.state(), QProcess::Running);
+        QVERIFY(visibleWindow(false) != 0);
+    }
+
+    // The window is in the tray when the tray host goes (a panel that crashed or restarts):
+    // the window shows, so it cannot get lost. When a tray host comes back, the icon is in it.
+    void theWindowShowsWhenTheTrayGoes()
+    {
+        putAway();
+        QVERIFY(trayHost.stop());
+        QTRY_VERIFY_WITH_TIMEOUT((window = visibleWindow(false)) != 0, patience::busyMachineMs);
+        QCOMPARE(application.state(), QProcess::Running);
+        QVERIFY(screenshots::saveScreen(QStringLiteral("tray-gone-window-shown.png")));
+
+        QString error;
+        QVERIFY2(trayHost.start(&error), qPrintable(error));
+        QTRY_VERIFY_WITH_TIMEOUT(trayIconWindow() != 0, patience::busyMachineMs);
+        QVERIFY(visibleWindow(false) != 0);
     }
 
     void exitFromTheTrayDisarmsTheWatchdog()

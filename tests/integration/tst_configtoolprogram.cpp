@@ -1,13 +1,17 @@
 // The configuration tool as a user meets it on a desktop: the real program on an X
 // server of 1920 x 1080 with a tray host, in a network namespace of the test's own.
-// Its window at start, its tray menu, putting the window away and bringing it back,
-// a second start refused (and not stopped by another account's lock file or a lock that
-// cannot be made), the log in the user's own folder, both ways out, and a log folder that
-// cannot be made. Each step leaves a screenshot.
+// Its window at start, its tray menu, putting the window away and bringing it back (from
+// the menu, by a left click on the icon, by a second start, which is refused whatever its
+// environment, and when the tray host goes), another account's hold on the lock's name
+// stopping nothing, the log in the user's own folder, both ways out, a log folder that
+// cannot be made, and lists far beyond any real one. Each step leaves a screenshot.
 
+#include "abstractnameholder.h"
+#include "boxlifetimecheck.h"
 #include "patience.h"
-#include "readonlyfolder.h"
+#include "processstatus.h"
 #include "screenshots.h"
+#include "startenvironments.h"
 #include "trayhost.h"
 #include "xdotool.h"
 
@@ -18,7 +22,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -167,15 +170,34 @@ private Q_SLOTS:
         QVERIFY(logText().contains(QStringLiteral("close event")));
     }
 
-    void secondInstanceIsRefused()
+    // As people expect of a tray icon: a left click shows the window.
+    void aLeftClickOnTheTrayIconShowsTheWindow()
     {
+        putAway();
+        const qulonglong icon = visibleWindow(tool, true);
+        QVERIFY(icon != 0);
+        xdotool::run({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("700")});
+        QVERIFY(xdotool::click(icon, QPoint(8, 8), 1));
+        QTRY_VERIFY_WITH_TIMEOUT((window = visibleWindow(tool, false)) != 0, patience::busyMachineMs);
+        QVERIFY(screenshots::saveScreen(QStringLiteral("left-click-shows-the-window.png")));
+    }
+
+    // A second start is refused, and the person finds the running tool's window in front,
+    // behind the box that says why no second one opened. The box goes before the second
+    // start's application object (the preloaded check aborts the start otherwise, as one Qt
+    // release crashes there): the start ends normally.
+    void secondStartShowsTheWindow()
+    {
+        putAway();
         const QStringList logsBefore = QDir(logFolder()).entryList(QDir::Files);
         QProcess second;
         prepare(second, dataHome.path());
+        preloadBoxLifetimeCheck(second);
         second.start();
         QVERIFY(second.waitForStarted(patience::busyMachineMs));
         const qulonglong box = xdotool::waitForWindow(second.processId());
         QVERIFY2(box, "no box");
+        QTRY_VERIFY_WITH_TIMEOUT((window = visibleWindow(tool, false)) != 0, patience::busyMachineMs);
         QTest::qWait(500);
         QVERIFY(screenshots::saveScreen(QStringLiteral("second-instance.png")));
         QVERIFY(xdotool::focusAndKey(box, QStringLiteral("Return")));
@@ -185,62 +207,46 @@ private Q_SLOTS:
         QCOMPARE(QDir(logFolder()).entryList(QDir::Files), logsBefore);
         QCOMPARE(tool.state(), QProcess::Running);
         QVERIFY(visibleWindow(tool, false) != 0);
+        QVERIFY(logText().contains(QStringLiteral("This program was started again: its window is shown")));
     }
 
-    // The lock is the user's own: a lock file of another account in the shared temporary
-    // folder, naming a live process, stops nothing, and neither does a lock that cannot be
-    // made (no runtime folder set, a read-only temporary folder), which the log explains.
-    void otherLocksStopNothing_data()
-    {
-        QTest::addColumn<bool>("anotherAccountsFile");
-        QTest::newRow("another account's file in the temporary folder") << true;
-        QTest::newRow("a read-only temporary folder") << false;
-    }
+    // One tool per account whatever the start's environment: a start without a runtime folder
+    // (as after su - on the account's own display), with one it cannot write, or with other
+    // runtime and temporary folders, finds the tool that runs and is refused.
+    void secondStartIsRefusedWhateverTheEnvironment_data() { startenvironments::addRows(); }
 
-    void otherLocksStopNothing()
+    void secondStartIsRefusedWhateverTheEnvironment()
     {
-        QFETCH(bool, anotherAccountsFile);
-        if (::geteuid() != 0)
-            QSKIP("needs root: a file of another account, a read-only folder of a mount namespace");
-        QTemporaryDir shared;
+        QFETCH(QString, runtimeFolder);
+        QFETCH(QString, temporaryFolder);
+        if (startenvironments::needsReadOnlyFolder(runtimeFolder, temporaryFolder) && ::geteuid() != 0)
+            QSKIP("needs root: a read-only folder of a mount namespace");
+        QTemporaryDir other;
         QTemporaryDir home;
-        QVERIFY(shared.isValid() && home.isValid());
-        QProcess other;
-        prepare(other, home.path());
-        QProcessEnvironment environment = other.processEnvironment();
-        if (anotherAccountsFile) {
-            const QString planted = shared.filePath(QStringLiteral("ZentuConfigWizard.lock"));
-            QFile lock(planted);
-            QVERIFY(lock.open(QIODevice::WriteOnly));
-            lock.write(QByteArray::number(QCoreApplication::applicationPid()) + '\n'
-                       + QCoreApplication::applicationName().toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8()
-                       + '\n');
-            lock.close();
-            constexpr uid_t nobody = 65534;
-            QCOMPARE(::chown(QFile::encodeName(planted).constData(), nobody, nobody), 0);
-            environment.insert(QStringLiteral("TMPDIR"), shared.path());
-            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-        } else {
-            environment.insert(QStringLiteral("TMPDIR"), shared.path());
-            environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-        }
-        other.setProcessEnvironment(environment);
-        if (anotherAccountsFile)
-            other.start();
-        else
-            startWithReadOnlyFolder(other, shared.path());
-        QVERIFY(other.waitForStarted(patience::busyMachineMs));
-        qulonglong otherWindow = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((otherWindow = visibleWindow(other, false)) != 0, 30000);
-        QCOMPARE(xdotool::run({QStringLiteral("getwindowname"), QString::number(otherWindow)}),
-                 QStringLiteral("Vesk VYX Tarsel Suite – Configuration Tool"));
-        other.kill();
-        QVERIFY(other.waitForFinished(patience::busyMachineMs));
-        if (!anotherAccountsFile)
-            QVERIFY2(logTextIn(home.path())
-                         .contains(QStringLiteral("Running without the single-instance lock: no "
-                                                  "runtime folder of this account")),
-                     qPrintable(logTextIn(home.path()).right(2000)));
+        QVERIFY(other.isValid() && home.isValid());
+        QProcess second;
+        prepare(second, home.path());
+        startenvironments::start(second, runtimeFolder, temporaryFolder, other.path());
+        startenvironments::answerRefusal(second);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(!QDir(home.filePath(toolFolderName)).exists());
+        QCOMPARE(tool.state(), QProcess::Running);
+    }
+
+    // The window is in the tray when the tray host goes (a panel that crashed or restarts):
+    // the window shows, so it cannot get lost. When a tray host comes back, the icon is in it.
+    void theWindowShowsWhenTheTrayGoes()
+    {
+        putAway();
+        QVERIFY(trayHost.stop());
+        QTRY_VERIFY_WITH_TIMEOUT((window = visibleWindow(tool, false)) != 0, patience::busyMachineMs);
+        QCOMPARE(tool.state(), QProcess::Running);
+        QVERIFY(screenshots::saveScreen(QStringLiteral("tray-gone-window-shown.png")));
+
+        QString error;
+        QVERIFY2(trayHost.start(&error), qPrintable(error));
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindow(tool, true) != 0, patience::busyMachineMs);
     }
 
     // Exit from the tray ends the tool at once, with status 0.
@@ -289,31 +295,64 @@ private Q_SLOTS:
         QCOMPARE(tool.exitCode(), 0);
     }
 
+    // The lock is the account's own: another account that holds its name first, with a
+    // socket of its own, stops nothing. The tool starts, and its log says why it runs
+    // without the lock.
+    void anotherAccountHoldingTheLockStopsNothing()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root: a socket of another account");
+        constexpr uid_t nobody = 65534;
+        const QByteArray name = QStringLiteral("vesk-mavo/%1/ZentuConfigWizard.lock").arg(::geteuid()).toUtf8();
+        AbstractNameHolder squatter(name, nobody);
+        QVERIFY(squatter.isValid());
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QProcess other;
+        prepare(other, home.path());
+        other.start();
+        QVERIFY(other.waitForStarted(patience::busyMachineMs));
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindow(other, false) != 0, 30000);
+        other.kill();
+        QVERIFY(other.waitForFinished(patience::busyMachineMs));
+        const QString expected = QStringLiteral("Running without the single-instance lock: @%1 is held by another "
+                                                "account, uid 65534 (nobody)")
+                                     .arg(QString::fromUtf8(name));
+        QVERIFY2(logTextIn(home.path()).contains(expected), qPrintable(logTextIn(home.path()).right(2000)));
+    }
+
     // Saved-topology lists that the schema accepts but that no person saves: the tool
     // comes up all the same, the list set aside like a damaged one, the pictures kept.
     void oversizedListsAreSetAside_data()
     {
         QTest::addColumn<QByteArray>("list");
+        QTest::addColumn<qint64>("sparseSize"); // a file of that size that holds nothing, where not 0
         QTest::newRow("200,000 nested elements") << QByteArray("<ImageList>" + QByteArray("<x>").repeated(200000)
-                                                               + QByteArray("</x>").repeated(200000) + "</ImageList>");
+                                                               + QByteArray("</x>").repeated(200000) + "</ImageList>")
+                                                 << qint64(0);
         QByteArray attributes;
         for (int number = 0; number < 200000; ++number)
             attributes += " a" + QByteArray::number(number) + "=\"\"";
-        QTest::newRow("200,000 attributes") << QByteArray("<ImageList><x" + attributes + "/></ImageList>");
+        QTest::newRow("200,000 attributes") << QByteArray("<ImageList><x" + attributes + "/></ImageList>") << qint64(0);
         const QByteArray entry = "<ImageSetting Imgname=\"lobby.png\" imgModifiedDate=\"d\" imgpath=\"/x/lobby.png\"/>";
         QTest::newRow("50 MB of entries")
-            << QByteArray("<ImageList>" + entry.repeated(50 * 1024 * 1024 / entry.size()) + "</ImageList>");
+            << QByteArray("<ImageList>" + entry.repeated(50 * 1024 * 1024 / entry.size()) + "</ImageList>")
+            << qint64(0);
+        QTest::newRow("sparse, 2 GiB") << QByteArray() << (qint64(2) << 30);
     }
 
     void oversizedListsAreSetAside()
     {
         QFETCH(QByteArray, list);
+        QFETCH(qint64, sparseSize);
         QTemporaryDir home;
         QTemporaryDir lock;
         const QString folder = home.filePath(toolFolderName);
         QVERIFY(QDir().mkpath(folder));
         QFile file(folder + QStringLiteral("/ImageSetting.xml"));
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(list) == list.size());
+        if (sparseSize != 0 && !file.resize(sparseSize))
+            QSKIP("this file system holds no file of that size");
         file.close();
         QFile picture(folder + QStringLiteral("/lobby.png"));
         QVERIFY(picture.open(QIODevice::WriteOnly));
@@ -332,6 +371,10 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(visibleWindow(process, false) != 0 || process.state() == QProcess::NotRunning, 60000);
         std::printf("window after %lld ms\n", started.elapsed());
         QCOMPARE(process.state(), QProcess::Running);
+        // Never read whole: a tool that took the list into memory held gigabytes.
+        const qint64 peakKiB = processstatus::peakResidentKiB(process.processId());
+        std::printf("peak resident memory %lld KiB\n", peakKiB);
+        QVERIFY2(peakKiB > 0 && peakKiB < 512 * 1024, qPrintable(QString::number(peakKiB)));
         const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
         process.kill();
         process.waitForFinished(5000);

@@ -276,6 +276,64 @@ private Q_SLOTS:
         QCOMPARE(*nofollowfile::readAll(path), QByteArray("<VyxConfigurationSetting/>"));
     }
 
+    // Whatever stands in place of a settings file, the read ends at once and holds at most
+    // the bound: a huge or sparse file is refused before a byte of it is read (a reader that
+    // took a sparse 2 GiB file whole held 4 GB), a pipe without a writer is not waited on.
+    void readsAreBounded_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<bool>("refusedForSize"); // and says so
+
+        const qint64 bound = nofollowfile::maxFileBytes;
+        QTest::newRow("empty") << QStringLiteral("file") << qint64(0) << true << false;
+        QTest::newRow("at the bound") << QStringLiteral("file") << bound << true << false;
+        QTest::newRow("a byte beyond it") << QStringLiteral("file") << bound + 1 << false << true;
+        QTest::newRow("sparse, 2 GiB") << QStringLiteral("sparse") << (qint64(2) << 30) << false << true;
+        QTest::newRow("a pipe without a writer") << QStringLiteral("fifo") << qint64(0) << false << false;
+    }
+
+    void readsAreBounded()
+    {
+        QFETCH(QString, kind);
+        QFETCH(qint64, size);
+        QFETCH(bool, read);
+        QFETCH(bool, refusedForSize);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Advanced.settings.xml"));
+        if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            if (kind == QLatin1String("sparse")) {
+                if (!file.resize(size))
+                    QSKIP("this file system holds no file of that size");
+            } else {
+                QCOMPARE(file.write(QByteArray(size, 'x')), size);
+            }
+        }
+        MessageCapture log;
+        const std::optional<QByteArray> content = nofollowfile::readAll(path);
+        QCOMPARE(content.has_value(), read);
+        if (content)
+            QCOMPARE(content->size(), size);
+        const QString refusal =
+            QStringLiteral("Refused %1: %2 bytes, more than a settings file holds (4194304)").arg(path).arg(size);
+        QCOMPARE(log.messages(QtWarningMsg), refusedForSize ? QStringList{refusal} : QStringList());
+    }
+
+    // Files whose size the kernel does not tell are read to their end, within the bound.
+    void procFilesAreReadWhole()
+    {
+        const std::optional<QByteArray> status = nofollowfile::readAll(QStringLiteral("/proc/self/status"));
+        QVERIFY(status);
+        QVERIFY(status->startsWith("Name:"));
+        QVERIFY(status->contains("\nUid:"));
+    }
+
     void stripInvalidXmlChars_data()
     {
         QTest::addColumn<QString>("input");
