@@ -10,6 +10,7 @@ int main(int argc, char **argv)
     WDTService service(argc, argv, QStringLiteral("Vesk WDT"));
     service.setServiceDescription(QStringLiteral("Vesk Vyx Tarsel Service"));
     service.setServiceFlags(QtServiceBase::CanBeSuspended);
-    catchUnixSignals({SIGTERM});
+    // An admin's kill -HUP or Ctrl-C ends the service as systemd's SIGTERM does: disarmed, cleanly.
+    catchUnixSignals({SIGTERM, SIGINT, SIGHUP});
     return service.exec();
 }

@@ -13,14 +13,16 @@
 
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 FixedPortBinding::FixedPortBinding(LanUdpSocket *socket, QHostAddress address, quint16 port, QString bindFailure,
-                                   QObject *parent)
+                                   QObject *parent, Sharing sharing)
     : QObject(parent),
       socket(socket),
       address(std::move(address)),
       port(port),
       bindFailure(std::move(bindFailure)),
+      sharing(sharing),
       name(QStringLiteral("%1:%2").arg(this->address.toString()).arg(port))
 {
     retry.setInterval(retryIntervalMs);
@@ -48,6 +50,10 @@ void FixedPortBinding::adopt(int fd)
     const int off = 0;
     if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &off, sizeof(off)) != 0)
         qWarning("%s from systemd keeps SO_REUSEADDR: %s", qUtf8Printable(name), strerror(errno));
+    // Port sharing as this binding has it, whatever the socket unit asked for.
+    const int reusePort = sharing == Sharing::OwnAccount ? 1 : 0;
+    if (::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &reusePort, sizeof(reusePort)) != 0)
+        qWarning("%s from systemd keeps its SO_REUSEPORT: %s", qUtf8Printable(name), strerror(errno));
     // What Qt sets on the sockets it makes: the destination of each datagram, which tells its
     // sender's owner apart from the receiving socket.
     const int on = 1;
@@ -70,10 +76,61 @@ void FixedPortBinding::adopt(int fd)
     Q_EMIT bound(fd);
 }
 
+bool FixedPortBinding::bindSharedWithOwnAccount(QUdpSocket *socket, const QHostAddress &address, quint16 port,
+                                                QString *error)
+{
+    sockaddr_storage local{};
+    socklen_t length = 0;
+    if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+        auto *ipv4 = reinterpret_cast<sockaddr_in *>(&local);
+        ipv4->sin_family = AF_INET;
+        ipv4->sin_port = htons(port);
+        ipv4->sin_addr.s_addr = htonl(address.toIPv4Address());
+        length = sizeof(sockaddr_in);
+    } else if (address.protocol() == QAbstractSocket::IPv6Protocol) {
+        auto *ipv6 = reinterpret_cast<sockaddr_in6 *>(&local);
+        ipv6->sin6_family = AF_INET6;
+        ipv6->sin6_port = htons(port);
+        const Q_IPV6ADDR bytes = address.toIPv6Address();
+        std::memcpy(ipv6->sin6_addr.s6_addr, bytes.c, sizeof(bytes.c));
+        length = sizeof(sockaddr_in6);
+    } else {
+        *error = QStringLiteral("not an IP address");
+        return false;
+    }
+    // The option must be set before the bind: Qt's bind modes set SO_REUSEADDR, never this.
+    const int fd = ::socket(local.ss_family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    if (fd < 0 || ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof(on)) != 0
+        || ::bind(fd, reinterpret_cast<const sockaddr *>(&local), length) != 0) {
+        *error = QString::fromLocal8Bit(strerror(errno));
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    if (!socket->setSocketDescriptor(fd, QAbstractSocket::BoundState)) {
+        *error = socket->errorString();
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
+bool FixedPortBinding::bindOnce(QString *error)
+{
+    if (sharing == Sharing::OwnAccount)
+        return bindSharedWithOwnAccount(socket, address, port, error);
+    if (socket->bind(address, port, QAbstractSocket::DontShareAddress))
+        return true;
+    *error = socket->errorString();
+    return false;
+}
+
 void FixedPortBinding::tryToBind()
 {
     // Exclusive: no other local process may bind the port beside this socket and take what it is sent.
-    if (socket->bind(address, port, QAbstractSocket::DontShareAddress)) {
+    QString error;
+    if (bindOnce(&error)) {
         retry.stop();
         if (failedTries > 0)
             qInfo("Bound %s after %d tries: its holder let it go", qUtf8Printable(name), failedTries + 1);
@@ -83,7 +140,7 @@ void FixedPortBinding::tryToBind()
     }
     const QString holders = holdersText();
     if (failedTries++ == 0 || holders != loggedHolders) {
-        qCritical("%s", qUtf8Printable(bindFailure.arg(name, socket->errorString())));
+        qCritical("%s", qUtf8Printable(bindFailure.arg(name, error)));
         qCritical("%s is held by %s; trying again every %d s", qUtf8Printable(name), qUtf8Printable(holders),
                   retryIntervalMs / 1000);
         loggedHolders = holders;

@@ -1,5 +1,7 @@
 #include "qtservice.h"
 
+#include "instancelock.h"
+
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -102,6 +104,22 @@ int QtServiceBase::exec()
 int QtServiceBase::runService()
 {
     createApplication(d->argc, d->argv);
+
+    // Before anything else: a second instance from this folder would take over the control
+    // socket and run the service beside the first.
+    const QString folder = QCoreApplication::applicationDirPath();
+    InstanceLock lock(folder);
+    switch (lock.take()) {
+    case InstanceLock::Result::Taken: break;
+    case InstanceLock::Result::HeldByAnother:
+        std::fprintf(stderr, "%s is already running, pid %lld, from %s: not started again\n", qUtf8Printable(d->name),
+                     lock.holderPid(), qUtf8Printable(folder));
+        return alreadyRunningStatus;
+    case InstanceLock::Result::Failed:
+        std::fprintf(stderr, "%s: not started: its program folder %s cannot be locked: %s\n", qUtf8Printable(d->name),
+                     qUtf8Printable(folder), qUtf8Printable(lock.errorString()));
+        return 1;
+    }
 
     const QString path = controlSocketPath(d->name);
     QLocalServer::removeServer(path);

@@ -2,7 +2,9 @@
 
 // Stand-in for the service framework the service is built on. Started without
 // arguments (or with -e) it runs the service in the foreground, never daemonizing:
-// systemd, the run script and the tests start it so. Started with one of
+// systemd, the run script and the tests start it so; while an instance runs from the
+// same program folder it says so and ends with alreadyRunningStatus, having touched
+// nothing. Started with one of
 //   -t  stop the running service
 //   -p  pause it      -r  resume it      -c <code>  send it a user command
 // it hands that command to the instance running from the same program folder (over a
@@ -23,6 +25,9 @@ public:
         NeedsStopOnShutdown = 0x04,
     };
     Q_DECLARE_FLAGS(ServiceFlags, ServiceFlag)
+
+    // The exit status of a start refused because the service already runs from its folder.
+    static constexpr int alreadyRunningStatus = 3;
 
     QtServiceBase(int argc, char **argv, const QString &name);
     virtual ~QtServiceBase();

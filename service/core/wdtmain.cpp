@@ -7,6 +7,7 @@
 #include "firewallscript.h"
 #include "hdmi/hdmiportmanager.h"
 #include "heartbeat/heartbeatcontroller.h"
+#include "heartbeat/heartbeatport.h"
 #include "heartbeat/heartbeatresumerecord.h"
 #include "ipc/configtoolsocket.h"
 #include "multicast/multicastmessagecontroller.h"
@@ -102,6 +103,7 @@ WDTMain::WDTMain()
     if (failover) {
         m_wmi->InitializeEDIDList();
         startConfigToolEndpoint();
+        m_heartbeatPort = std::make_unique<heartbeat::HeartbeatPort>();
         // Announcements always; heartbeats when player failover is enabled.
         m_playerFailover = playerfailover::PlayerFailoverController::getInst();
         resumeHeartbeatsAfterRestart();

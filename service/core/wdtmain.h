@@ -30,6 +30,9 @@ class WatchDogTimerController;
 namespace WmiC {
 class WmiController;
 }
+namespace heartbeat {
+class HeartbeatPort;
+}
 namespace serviceheartbeat {
 class serviceheartbeatController;
 }
@@ -110,6 +113,9 @@ private:
     std::shared_ptr<WatchDogTimer::WatchDogTimerController> m_watchdog;
     playerfailover::PlayerFailoverController *m_playerFailover = nullptr; // the singleton, not owned
     std::unique_ptr<HDMIPortManager> m_hdmiPortManager;                   // failover-capable platforms only
+    // Failover-capable platforms only: the heartbeat port held for every address, from before
+    // the first receiver binds until after the last has gone.
+    std::unique_ptr<heartbeat::HeartbeatPort> m_heartbeatPort;
     std::shared_ptr<WmiC::WmiController> m_wmi;
     std::shared_ptr<serviceheartbeat::serviceheartbeatController> m_serviceHeartbeat;
     std::shared_ptr<networkMonitor::networkMonitorController> m_networkMonitor;

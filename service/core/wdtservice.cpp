@@ -22,8 +22,8 @@ void WDTService::start()
     if (!m_main->getDriverAvailability() || !m_main->getPlatformCapability())
         std::exit(0);
 
-    // SIGTERM: disarm the watchdog, then leave the event loop. A signal caught while
-    // the service was being built is handled now that it exists.
+    // SIGTERM, SIGINT, SIGHUP: disarm the watchdog, then leave the event loop. A signal
+    // caught while the service was being built is handled now that it exists.
     unixsignals::deliverTo(application(), [](int) {
         if (src::WDTMain *main = src::WDTMain::existingInst())
             main->pubDisableWDT();

@@ -23,8 +23,8 @@ protected:
     void stop() override;
     void pause() override;
     void resume() override;
-    // SIGTERM ends the event loop without stop(): the service is taken down here, so
-    // that no worker thread runs on while the process's statics are destroyed.
+    // SIGTERM (SIGINT, SIGHUP) ends the event loop without stop(): the service is taken
+    // down here, so that no worker thread runs on while the process's statics are destroyed.
     int executeApplication() override;
 
 private:

@@ -1,5 +1,6 @@
 #include "heartbeatmessagereceiver.h"
 
+#include "network/fixedportbinding.h"
 #include "network/lanudpsocket.h"
 #include "protocol/failoverrecords.h"
 
@@ -29,8 +30,11 @@ void HeartBeatMessageReceiver::createHeartBeatReceiver()
     qInfo(" createHeartBeatReceiver IP [%s]", qUtf8Printable(QHostAddress(own).toString()));
     socket = new LanUdpSocket(this);
     connect(socket, &QUdpSocket::readyRead, this, &HeartBeatMessageReceiver::receiveDataFromSocket, Qt::AutoConnection);
-    if (!socket->bind(QHostAddress(own), port, QAbstractSocket::ReuseAddressHint))
-        qInfo("Binding failed, Error: %s", qUtf8Printable(socket->errorString()));
+    // Beside the service's socket of every address (HeartbeatPort), which no other account
+    // can bind beside: nor can it bind this address's port beside this socket.
+    QString error;
+    if (!FixedPortBinding::bindSharedWithOwnAccount(socket, QHostAddress(own), port, &error))
+        qInfo("Binding failed, Error: %s", qUtf8Printable(error));
 }
 
 void HeartBeatMessageReceiver::receiveDataFromSocket()

@@ -14,7 +14,8 @@ namespace heartbeat {
 
 // Listens for the partners' heartbeats on the own IPv4 address in a thread of its own and
 // hands on every well-formed one with its source address. Its socket is made in that
-// thread (createHeartBeatReceiver) and goes with the receiver.
+// thread (createHeartBeatReceiver) and goes with the receiver; only sockets of the
+// service's own account may share its port (HeartbeatPort holds it for every address).
 class HeartBeatMessageReceiver : public QObject
 {
     Q_OBJECT

@@ -16,7 +16,8 @@ public:
     virtual bool IsWdtDeviceKeyAcquired() = 0;
     virtual void CloseWdtDriverDevice() = 0;
     virtual void StopWdtDriverDevice() = 0;
-    // Re-arms with the stored time-out when enabled, stops the watchdog otherwise.
+    // Re-arms with the stored time-out when enabled, stops the watchdog otherwise; true
+    // when that reached the watchdog.
     virtual bool ConfigureWatchDogTimer() = 0;
     virtual void releaseWatchDog() = 0;
     virtual ~iWatchdogTimerMgr() = default;

@@ -35,12 +35,14 @@ bool VeskEcMgrLinux::ConfigureWatchDogTimer()
     if (m_enabled) {
         qInfo("Start the WDT");
         result = m_device->WatchDogTimerSetTimerValue(static_cast<unsigned char>(m_timeout)) == VeskEcLinux::success;
-        m_enabled = result;
+        m_armed = result;
     } else {
         qInfo("Stopping the WDT");
         result = m_device->WatchDogTimerDisableTimer() == VeskEcLinux::success;
-        if (result)
+        if (result) {
             qInfo("WDT Stopped successful.");
+            m_armed = false;
+        }
     }
     m_settingsSaved = result;
     return result;
@@ -48,7 +50,7 @@ bool VeskEcMgrLinux::ConfigureWatchDogTimer()
 
 bool VeskEcMgrLinux::GetHwWdtEnabled()
 {
-    return m_enabled;
+    return m_armed;
 }
 
 int VeskEcMgrLinux::GetHwWDTTimeOutValue()

@@ -31,7 +31,8 @@ public:
 
 private:
     int m_timeout = 255;
-    bool m_enabled = true;
+    bool m_enabled = true; // the setting: a failed re-arm leaves it, and the next one tries again
+    bool m_armed = false;  // the last configuration armed the device
     bool m_showAtStartUp = true;
     bool m_settingsSaved = false;
     int m_maximumTimeout = 255;

@@ -19,6 +19,11 @@ dataB::XMLReadWriteControllerbase *store()
     return dataB::XMLReadWriteControllerbase::Inst();
 }
 
+// Failed re-arms: the first few in full, then one line a minute with their count.
+constexpr std::chrono::milliseconds failureLogInterval{60000};
+constexpr int failuresInFull = 3;
+const QString failureLogKey = QStringLiteral("watchdog");
+
 std::unique_ptr<iWatchdogTimerMgr> makeManager(WdtDrvierType driverType, QObject *parent)
 {
     if (driverType == VESK_EC_DRIVER)
@@ -29,7 +34,10 @@ std::unique_ptr<iWatchdogTimerMgr> makeManager(WdtDrvierType driverType, QObject
 } // namespace
 
 WatchDogTimerController::WatchDogTimerController(WdtDrvierType driverType, QObject *parent)
-    : QObject(parent), m_manager(makeManager(driverType, this))
+    : QObject(parent),
+      m_manager(makeManager(driverType, this)),
+      m_failureLog(failureLogInterval, &std::chrono::steady_clock::now,
+                   QStringLiteral("Left out %1 more failed re-arms of the %2 in the last %3 s"), failuresInFull)
 {
     m_rearmTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_rearmTimer, &QTimer::timeout, this, &WatchDogTimerController::WdtTickTimerHandler);
@@ -44,12 +52,16 @@ WatchDogTimerController::~WatchDogTimerController()
 
 int WatchDogTimerController::rearmIntervalMs(int timeoutSeconds)
 {
-    // In milliseconds, so that small time-outs are re-armed before they run out
-    // ((t - t/5) whole seconds is t itself for t < 5). A manager that cannot tell its
-    // time-out (0) is re-armed as if it had the shortest one.
+    // In milliseconds, so that small time-outs are re-armed before they run out. A manager
+    // that cannot tell its time-out (0) is re-armed as if it had the shortest one.
     const qint64 seconds = std::max(timeoutSeconds, 1);
-    const qint64 interval = seconds * 1000 - seconds * 1000 / 5;
+    const qint64 interval = seconds * 1000 * 2 / 5;
     return int(std::min<qint64>(interval, std::numeric_limits<int>::max()));
+}
+
+int WatchDogTimerController::retryIntervalMs(int timeoutSeconds)
+{
+    return std::min(1000, rearmIntervalMs(timeoutSeconds));
 }
 
 int WatchDogTimerController::currentRearmIntervalMs() const
@@ -89,18 +101,49 @@ bool WatchDogTimerController::init()
 void WatchDogTimerController::applyStoredSetting()
 {
     const dataB::AdvancedSettingValues setting = store()->getAdvanceSettingCopy();
-    m_manager->SetAdvancedSettings(setting.alwaysShow != 0, setting.enableWdt != 0, setting.timeout,
-                                   store()->getAppPath().toUtf8().constData());
+    setManagerSettings(setting.alwaysShow != 0, setting.enableWdt != 0, setting.timeout, store()->getAppPath());
     WdtTickTimerHandler();
+}
+
+bool WatchDogTimerController::setManagerSettings(bool showAtStartUp, bool enabled, int timeoutSeconds,
+                                                 const QString &applicationPath)
+{
+    m_armedBySetting = enabled;
+    return m_manager->SetAdvancedSettings(showAtStartUp, enabled, timeoutSeconds, applicationPath.toUtf8().constData());
 }
 
 void WatchDogTimerController::WdtTickTimerHandler()
 {
     if (m_rearmTimer.isActive())
         m_rearmTimer.stop();
-    m_manager->ConfigureWatchDogTimer();
-    if (m_manager->GetHwWdtEnabled())
-        m_rearmTimer.start(rearmIntervalMs(m_manager->GetHwWDTTimeOutValue()));
+    const bool applied = m_manager->ConfigureWatchDogTimer();
+    if (!m_armedBySetting)
+        return;
+    const int timeout = m_manager->GetHwWDTTimeOutValue();
+    if (!applied) {
+        const int retryMs = retryIntervalMs(timeout);
+        logFailedRearm(timeout, retryMs);
+        m_rearmTimer.start(retryMs);
+        return;
+    }
+    if (m_failedRearms > 0) {
+        m_failureLog.settle(failureLogKey);
+        qInfo("Watchdog re-armed after %d failed tries", m_failedRearms);
+        m_failedRearms = 0;
+    }
+    m_sinceRearm.start();
+    m_rearmTimer.start(rearmIntervalMs(timeout));
+}
+
+void WatchDogTimerController::logFailedRearm(int timeoutSeconds, int retryMs)
+{
+    ++m_failedRearms;
+    if (!m_failureLog.admit(failureLogKey))
+        return;
+    const QString since = m_sinceRearm.isValid() ? QStringLiteral("the last one %1 ms ago").arg(m_sinceRearm.elapsed())
+                                                 : QStringLiteral("none since the service started");
+    qCritical("Watchdog re-arm failed (%d in a row, %s, time-out %d s): trying again in %d ms", m_failedRearms,
+              qUtf8Printable(since), timeoutSeconds, retryMs);
 }
 
 void WatchDogTimerController::onAdvancedSettingChange(int *setting, const QString &applicationPath,
@@ -149,8 +192,7 @@ AdvancedSettingsStatus WatchDogTimerController::ReloadSetting(int *setting, QStr
                   stored.enableWdt, stored.timeout);
         return statusNow(0);
     }
-    const bool result = m_manager->SetAdvancedSettings(setting[0] != 0, setting[1] != 0, setting[2],
-                                                       applicationPath.toUtf8().constData());
+    const bool result = setManagerSettings(setting[0] != 0, setting[1] != 0, setting[2], applicationPath);
     WdtTickTimerHandler();
     // Read once the setting is applied: the reply tells the state the watchdog is in now.
     const AdvancedSettingsStatus status = statusNow(result);
@@ -167,8 +209,7 @@ void WatchDogTimerController::disable_watchdog_timer(int *setting, const QString
     qInfo("Disable watchdog timer immediately WdtEnabled %d timeoutvalue %d", setting[1], setting[2]);
     if (!timeoutAccepted("Disable watchdog timer", setting[2]))
         return;
-    const bool result = m_manager->SetAdvancedSettings(setting[0] != 0, false, setting[2],
-                                                       applicationPath.toUtf8().constData());
+    const bool result = setManagerSettings(setting[0] != 0, false, setting[2], applicationPath);
     const bool wdtEnabled = m_manager->GetHwWdtEnabled();
     const bool restartEnabled = m_manager->GetRestartEnabled();
     WdtTickTimerHandler();

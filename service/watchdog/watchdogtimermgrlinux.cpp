@@ -34,13 +34,12 @@ int WatchdogTimerMgrLinux::AcquireAndRelease()
 int WatchdogTimerMgrLinux::ReloadAndStart()
 {
     m_reloadValue = static_cast<unsigned short>(m_timeout);
-    if (AcquireWDT() != 0)
+    // Acquired without a handle, nothing could be re-armed.
+    if (AcquireWDT() != 0 || !m_handle)
         return 1;
-    if (m_handle) {
-        ReloadAndStartWdt(m_handle, m_reloadValue);
-        AcquireAndRelease();
-    }
-    return 0;
+    const bool reloaded = ReloadAndStartWdt(m_handle, m_reloadValue);
+    AcquireAndRelease();
+    return reloaded ? 0 : 1;
 }
 
 bool WatchdogTimerMgrLinux::IsWdtDriverDeviceOpen()
@@ -63,10 +62,9 @@ bool WatchdogTimerMgrLinux::SetAdvancedSettings(bool showAtStartUp, bool enabled
 bool WatchdogTimerMgrLinux::ConfigureWatchDogTimer()
 {
     if (m_enabled)
-        ReloadAndStart();
-    else
-        StopWdtDriverDevice();
-    return GetHwWdtEnabled() == m_enabled;
+        return ReloadAndStart() == 0;
+    StopWdtDriverDevice();
+    return !GetHwWdtEnabled();
 }
 
 bool WatchdogTimerMgrLinux::GetHwWdtEnabled()

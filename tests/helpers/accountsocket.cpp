@@ -49,6 +49,7 @@ struct BindPlan {
     sockaddr_storage address{};
     socklen_t length = 0;
     bool reuseAddress = false;
+    bool reusePort = false;
     int v6Only = 0;
     sockaddr_storage peer{}; // connected to when peerLength is not 0
     socklen_t peerLength = 0;
@@ -79,6 +80,7 @@ BindPlan planFor(const AccountSocket::Options &options)
 {
     BindPlan plan;
     plan.reuseAddress = options.reuseAddress;
+    plan.reusePort = options.reusePort;
     plan.v6Only = options.v6Only ? 1 : 0;
     if (options.address.protocol() == QAbstractSocket::IPv6Protocol) {
         auto *address = reinterpret_cast<sockaddr_in6 *>(&plan.address);
@@ -109,6 +111,7 @@ int bindSocket(BindPlan plan, int out)
     const int on = 1;
     quint16 port = 0;
     if (fd >= 0 && (!plan.reuseAddress || ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on)) == 0)
+        && (!plan.reusePort || ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof(on)) == 0)
         && (plan.family != AF_INET6
             || ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &plan.v6Only, sizeof(plan.v6Only)) == 0)
         && ::bind(fd, reinterpret_cast<sockaddr *>(&plan.address), plan.length) == 0

@@ -25,6 +25,7 @@ public:
         // An IPv4 socket names this local address as each datagram's source (IP_PKTINFO), as
         // any socket may whatever it is bound to; null: the kernel's choice.
         QHostAddress sendFrom = QHostAddress();
+        bool reusePort = false; // SO_REUSEPORT, to share the port with sockets of the same account
     };
 
     AccountSocket(uid_t uid, gid_t gid, const Options &options);

@@ -141,12 +141,28 @@ void ServiceProcess::sendSignal(int signalNumber) const
         ::kill(pid_t(process_.processId()), signalNumber);
 }
 
+ServiceProcess::Run ServiceProcess::runAgain(const QStringList &arguments, int timeoutMs) const
+{
+    QProcess again;
+    again.setProcessEnvironment(process_.processEnvironment());
+    again.setWorkingDirectory(dir_.path());
+    again.setStandardOutputFile(QProcess::nullDevice());
+    again.start(programPath(), arguments);
+    Run run;
+    if (!again.waitForStarted(timeoutMs))
+        return run;
+    run.pid = again.processId();
+    if (!again.waitForFinished(timeoutMs)) {
+        again.kill();
+        again.waitForFinished(timeoutMs);
+    } else if (again.exitStatus() == QProcess::NormalExit) {
+        run.exitCode = again.exitCode();
+    }
+    run.standardError = QString::fromUtf8(again.readAllStandardError());
+    return run;
+}
+
 int ServiceProcess::control(const QString &option) const
 {
-    QProcess controller;
-    controller.setProcessEnvironment(process_.processEnvironment());
-    controller.start(programPath(), {option});
-    if (!controller.waitForFinished(30000))
-        return -1;
-    return controller.exitStatus() == QProcess::NormalExit ? controller.exitCode() : -1;
+    return runAgain({option}, 30000).exitCode;
 }

@@ -59,6 +59,13 @@ public:
     void sendSignal(int signalNumber) const;
     // Kills the service if it still runs, and waits for its end: before what it runs from goes.
     void killIfRunning();
+    // The service program run once more from the same folder with the same environment.
+    struct Run {
+        qint64 pid = 0;
+        int exitCode = -1; // -1: it crashed, or was still running at the deadline and was killed
+        QString standardError;
+    };
+    Run runAgain(const QStringList &arguments, int timeoutMs = patience::busyMachineMs) const;
     // Runs the service program with a framework control option (-t, -p, -r) as a
     // second process; returns its exit code.
     int control(const QString &option) const;

@@ -41,7 +41,8 @@ const QString programFolder = installRoot + QStringLiteral("/bin");
 const QString unitPath = QStringLiteral("/lib/systemd/system/vesk-mavo.service");
 // The service's unit and the socket units that bind its fixed ports.
 const QStringList unitNames = {QStringLiteral("vesk-mavo.service"), QStringLiteral("vesk-mavo-ipc.socket"),
-                               QStringLiteral("vesk-mavo-configuration.socket")};
+                               QStringLiteral("vesk-mavo-configuration.socket"),
+                               QStringLiteral("vesk-mavo-heartbeat.socket")};
 const QString enabledLink = QStringLiteral("/etc/systemd/system/multi-user.target.wants/vesk-mavo.service");
 const QString suiteName = QStringLiteral("VESK VYX Tarsel Suite");
 #ifdef VESK_SIMULATED_FIRMWARE

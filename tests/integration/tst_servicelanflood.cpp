@@ -31,7 +31,7 @@ using wirebytes::le;
 
 namespace {
 
-constexpr int watchdogTimeoutSeconds = 10; // re-armed every 8 s
+constexpr int watchdogTimeoutSeconds = 10; // re-armed every 4 s
 constexpr int floodSeconds = 20;
 constexpr int datagramsPerSecond = 2000;
 const QHostAddress player(QStringLiteral("10.1.0.1"));
@@ -140,7 +140,7 @@ private Q_SLOTS:
             QRegularExpression(QStringLiteral("^Dropped \\d+ P2P command")));
         qInfo("flood: %lld datagrams in %lld ms; re-arm every %d ms, longest gap %lld ms; %d version answers, slowest "
               "%lld ms; %d drop lines; RSS %lld kB before, %lld kB after",
-              qint64(sent), floodMs, (watchdogTimeoutSeconds * 1000 * 4) / 5, longestGapMs, answered, slowestAnswerMs,
+              qint64(sent), floodMs, (watchdogTimeoutSeconds * 1000 * 2) / 5, longestGapMs, answered, slowestAnswerMs,
               int(dropLines.size()), rssBefore, rssAfter);
         // No re-arm came after the watchdog's time-out; how far past its period the flood
         // delays it on an idle machine is for bench/responsiveness to measure.

@@ -1,5 +1,5 @@
-// How the service process ends: SIGTERM disarms the watchdog, leaves the event loop and
-// takes the whole service down, as the framework's stop command does.
+// How the service process ends: SIGTERM (SIGHUP, SIGINT) disarms the watchdog, leaves the
+// event loop and takes the whole service down, as the framework's stop command does.
 
 #include "applicationpeer.h"
 #include "serviceprocess.h"
@@ -44,8 +44,18 @@ class TestServiceShutdown : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void sigtermDisarmsTheWatchdogAndEnds()
+    // An admin's kill -HUP ("reload") or Ctrl-C ends the service as systemd's SIGTERM does.
+    void aStopSignalDisarmsTheWatchdogAndEnds_data()
     {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGHUP") << SIGHUP;
+        QTest::newRow("SIGINT") << SIGINT;
+    }
+
+    void aStopSignalDisarmsTheWatchdogAndEnds()
+    {
+        QFETCH(int, signalNumber);
         SimDevice sim;
         ServiceProcess service(sim);
         const QByteArray settings = service.programDirectory().read(QStringLiteral("Advanced.settings.xml"));
@@ -54,7 +64,7 @@ private Q_SLOTS:
         QCOMPARE(sim.state().value(QStringLiteral("wdt.armed")), QStringLiteral("1"));
         sim.clearCalls();
 
-        service.sendSignal(SIGTERM);
+        service.sendSignal(signalNumber);
         QVERIFY(service.waitForExit());
         QCOMPARE(service.exitStatus(), QProcess::NormalExit);
         QCOMPARE(service.exitCode(), 0);

@@ -86,7 +86,7 @@ private Q_SLOTS:
                      storePathLine + service.programDirectory().filePath(QStringLiteral("Dependency.settings.xml"))),
                  1);
 
-        // A 2 s time-out is re-armed every 1.6 s.
+        // A 2 s time-out is re-armed every 0.8 s.
         QList<SimCallRecord> reloads;
         const auto reloadCount = [&] {
             reloads = sim.calls();
@@ -104,7 +104,7 @@ private Q_SLOTS:
                 continue;
             const qint64 gapMs = (reloads.at(i).monotonicNs - reloads.at(i - 1).monotonicNs) / 1000000;
             gaps << QString::number(gapMs);
-            QVERIFY2(gapMs >= 1550, qPrintable(QString::number(gapMs))); // never sooner
+            QVERIFY2(gapMs >= 760, qPrintable(QString::number(gapMs))); // never sooner
         }
         // Paced before the 2 s run out: a late wake-up of a busy machine stretches a gap, not
         // the pace. How late the re-arms come on an idle machine is for bench/responsiveness.

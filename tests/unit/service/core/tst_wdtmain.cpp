@@ -254,14 +254,16 @@ private Q_SLOTS:
 
         // Taking the service down ends the endpoint's thread (freeing 9088), deletes the port
         // manager, stops the heartbeat thread before the receiver goes, stops the watchdog
-        // and releases the local port.
+        // and releases the local port and the heartbeat port.
         QVERIFY(privatenetwork::udpPortBound(vesk::ports::configToolCommand));
+        QVERIFY(privatenetwork::udpPortBound(vesk::ports::heartbeat));
         QCOMPARE(sim.state().value(QStringLiteral("wdt.armed")), QStringLiteral("1"));
         const QPointer<HDMIPortManager> ports = main->getHdmiPortManager();
         delete main;
         QVERIFY(ports.isNull());
         QVERIFY(!privatenetwork::udpPortBound(vesk::ports::configToolCommand));
         QVERIFY(!privatenetwork::udpPortBound(vesk::ports::serviceIpc));
+        QVERIFY(!privatenetwork::udpPortBound(vesk::ports::heartbeat));
         QCOMPARE(sim.state().value(QStringLiteral("wdt.armed")), QStringLiteral("0"));
         peer.drain();
         QVERIFY(peer.silentFor(1500));

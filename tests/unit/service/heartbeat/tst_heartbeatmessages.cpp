@@ -3,6 +3,7 @@
 // address, what the receiver hands on, and two controllers keeping each other alive
 // until one stops sending.
 
+#include "accountsocket.h"
 #include "datagramwait.h"
 #include "failoverbench.h"
 #include "messagecapture.h"
@@ -15,6 +16,7 @@
 
 #include "heartbeat/heartbeatmessagereceiver.h"
 #include "heartbeat/heartbeatmessagesender.h"
+#include "heartbeat/heartbeatport.h"
 #include "protocol/metatypes.h"
 #include "settings/xmlreadwritecontrollerbase.h"
 
@@ -27,6 +29,8 @@
 
 #include <limits>
 
+#include <unistd.h>
+
 using namespace std::chrono_literals;
 using heartbeat::HeartBeatMessageReceiver;
 using heartbeat::HeartBeatMessageSender;
@@ -38,6 +42,7 @@ namespace {
 const QByteArray keyA = vyxrecord::keyA;
 const QByteArray keyB = vyxrecord::keyB;
 constexpr quint16 port = 9083;
+constexpr uid_t otherAccount = 47302; // an account of nobody on this machine
 
 HeartBeatMessageSender::AddressSource fixedAddress(const QString &address)
 {
@@ -255,6 +260,52 @@ private Q_SLOTS:
         // The port is still free.
         QUdpSocket other;
         QVERIFY(other.bind(QHostAddress(multicastlink::firstAddress), port));
+    }
+
+    // The service holds the heartbeat port of every address; the receiver binds the own address
+    // beside it, and a new receiver binds the new address when it changes. Each takes what is
+    // sent to its address; no other account can bind the port at any address, neither beside a
+    // receiver nor while there is none.
+    void receiversBindBesideTheHeldPort()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root: sockets of another account");
+        const heartbeat::HeartbeatPort held(port);
+        const auto anotherAccountBinds = [] {
+            QStringList won;
+            for (const QString &address : {QStringLiteral("0.0.0.0"), multicastlink::firstAddress,
+                                           multicastlink::secondAddress, QStringLiteral("127.0.0.1")}) {
+                for (const bool reuseAddress : {false, true}) {
+                    AccountSocket::Options options{QHostAddress(address), port, reuseAddress};
+                    for (const bool reusePort : {false, true}) {
+                        options.reusePort = reusePort;
+                        if (AccountSocket(otherAccount, otherAccount, options).isValid())
+                            won << QStringLiteral("%1 %2 %3").arg(address).arg(reuseAddress).arg(reusePort);
+                    }
+                }
+            }
+            return won;
+        };
+        // A socket of another account is made at all: the refusals below are the port's.
+        QVERIFY(
+            AccountSocket(otherAccount, otherAccount, AccountSocket::Options{QHostAddress::LocalHost, 0}).isValid());
+        QCOMPARE(anotherAccountBinds(), QStringList());
+
+        for (const QString &own : {multicastlink::firstAddress, multicastlink::secondAddress}) {
+            MessageCapture log;
+            HeartBeatMessageReceiver receiver(fixedAddress(own), port);
+            receiver.createHeartBeatReceiver();
+            QCOMPARE(log.messages().filter(QStringLiteral("Binding failed")), QStringList());
+            QSignalSpy received(&receiver, &HeartBeatMessageReceiver::notifyMessageReceived);
+            QUdpSocket peer;
+            QVERIFY(peer.bind(QHostAddress(QHostAddress::LocalHost), 0));
+            peer.writeDatagram(keyA, QHostAddress(QHostAddress::LocalHost), port); // not its address
+            peer.writeDatagram(keyB, QHostAddress(own), port);
+            QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, patience::busyMachineMs);
+            QCOMPARE(received.first().first().toString(), QString::fromLatin1(keyB));
+            QCOMPARE(anotherAccountBinds(), QStringList());
+        }
+        QCOMPARE(anotherAccountBinds(), QStringList());
     }
 
     void twoControllersKeepEachOtherAliveUntilOneStopsSending()

@@ -4,6 +4,7 @@
 
 #include "fakewatchdogtree.h"
 #include "messagecapture.h"
+#include "patience.h"
 #include "programdirectory.h"
 #include "settings/xmlreadwritecontrollerbase.h"
 #include "watchdog/veskecmgrlinux.h"
@@ -108,7 +109,7 @@ private Q_SLOTS:
         QVERIFY(tree->device(QStringLiteral("watchdog0")).programmedTimeouts.isEmpty());
         QVERIFY(!tree->device(QStringLiteral("watchdog0")).active);
         QVERIFY(!tree->device(QStringLiteral("watchdog2")).active);
-        QCOMPARE(controller->currentRearmIntervalMs(), 80000);
+        QCOMPARE(controller->currentRearmIntervalMs(), 40000);
     }
 
     void noMatchingDeviceMeansNoDriver()
@@ -138,13 +139,13 @@ private Q_SLOTS:
         QTest::addColumn<int>("programmed");
         QTest::addColumn<int>("intervalMs");
 
-        QTest::newRow("300 s") << 300 << 255 << 204000;
-        QTest::newRow("255 s") << 255 << 255 << 204000;
-        QTest::newRow("10 s") << 10 << 10 << 8000;
-        QTest::newRow("0 s") << 0 << 1 << 800;
-        QTest::newRow("negative") << -1 << 1 << 800;
+        QTest::newRow("300 s") << 300 << 255 << 102000;
+        QTest::newRow("255 s") << 255 << 255 << 102000;
+        QTest::newRow("10 s") << 10 << 10 << 4000;
+        QTest::newRow("0 s") << 0 << 1 << 400;
+        QTest::newRow("negative") << -1 << 1 << 400;
         // Taken as 8 bits it would have been 64 s.
-        QTest::newRow("320 s") << 320 << 255 << 204000;
+        QTest::newRow("320 s") << 320 << 255 << 102000;
     }
 
     void timeoutsAreClampedToTheDeviceRange()
@@ -165,24 +166,24 @@ private Q_SLOTS:
         tree->addDevice(QStringLiteral("watchdog0"), ecIdentity);
         auto controller = armedController(100);
         QVERIFY(controller);
-        QCOMPARE(controller->currentRearmIntervalMs(), 80000);
+        QCOMPARE(controller->currentRearmIntervalMs(), 40000);
 
         tree->pinAttribute(QStringLiteral("watchdog0"), QStringLiteral("timeleft"), "37\n");
         controller->WdtTickTimerHandler();
-        QCOMPARE(controller->currentRearmIntervalMs(), 29600);
+        QCOMPARE(controller->currentRearmIntervalMs(), 14800);
 
         // A driver without "timeleft", or one that reads 0: the stored time-out, not a 0 ms loop.
         tree->pinAttribute(QStringLiteral("watchdog0"), QStringLiteral("timeleft"), QByteArray());
         controller->WdtTickTimerHandler();
-        QCOMPARE(controller->currentRearmIntervalMs(), 80000);
+        QCOMPARE(controller->currentRearmIntervalMs(), 40000);
         tree->pinAttribute(QStringLiteral("watchdog0"), QStringLiteral("timeleft"), "0\n");
         controller->WdtTickTimerHandler();
-        QCOMPARE(controller->currentRearmIntervalMs(), 80000);
+        QCOMPARE(controller->currentRearmIntervalMs(), 40000);
 
         // Not "active": no remaining time, re-armed as for the shortest time-out.
         tree->pinAttribute(QStringLiteral("watchdog0"), QStringLiteral("state"), "inactive\n");
         controller->WdtTickTimerHandler();
-        QCOMPARE(controller->currentRearmIntervalMs(), 800);
+        QCOMPARE(controller->currentRearmIntervalMs(), 400);
         QCOMPARE(tree->device(QStringLiteral("watchdog0")).programmedTimeouts.size(), 5);
     }
 
@@ -221,7 +222,9 @@ private Q_SLOTS:
                  QStringList({QStringLiteral("StopWDT Success"), QStringLiteral("Successfully stopped the WDT")}));
     }
 
-    void aBusyDeviceDisablesTheManagerUntilTheNextSetting()
+    // Another process holds the device open: the re-arm fails, is logged and tried again
+    // until the device is free, without a new setting.
+    void aBusyDeviceIsTriedAgainUntilItIsFree()
     {
         tree->addDevice(QStringLiteral("watchdog0"), ecIdentity);
         auto controller = armedController(60);
@@ -235,15 +238,17 @@ private Q_SLOTS:
 
         MessageCapture log;
         controller->WdtTickTimerHandler();
-        QCOMPARE(log.messages(), QStringList({QStringLiteral("Start the WDT"), QStringLiteral("Get fd errno -1")}));
-        QCOMPARE(controller->currentRearmIntervalMs(), 0);
+        const QStringList lines = log.messages();
+        QCOMPARE(lines.mid(0, 2), QStringList({QStringLiteral("Start the WDT"), QStringLiteral("Get fd errno -1")}));
+        const QStringList failed = log.messages(QtCriticalMsg).filter(QStringLiteral("Watchdog re-arm failed"));
+        QCOMPARE(failed.size(), 1);
+        QVERIFY2(failed.constFirst().startsWith(QStringLiteral("Watchdog re-arm failed (1 in a row, ")),
+                 qPrintable(failed.constFirst()));
+        QCOMPARE(controller->currentRearmIntervalMs(), 1000);
 
         QCOMPARE(tree->close(held), 0);
-        int on[3] = {1, 1, 60};
-        AdvancedSettingsStatus status;
-        controller->onAdvancedSettingChange(on, QString(), status);
-        QCOMPARE(status.wdtEnabled, 1);
-        QCOMPARE(controller->currentRearmIntervalMs(), 48000);
+        QTRY_COMPARE_WITH_TIMEOUT(controller->currentRearmIntervalMs(), 24000, patience::busyMachineMs);
+        QVERIFY(log.messages().contains(QStringLiteral("Watchdog re-armed after 1 failed tries")));
         QCOMPARE(tree->device(QStringLiteral("watchdog0")).programmedTimeouts, QList<int>({60, 60}));
     }
 };

@@ -8,6 +8,7 @@
 #include "simdevice.h"
 #include "watchdog/watchdogtimercontroller.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -16,10 +17,8 @@ using WatchDogTimer::WatchDogTimerController;
 
 namespace {
 
-const QStringList rearmStep = {
-    QStringLiteral("AcquireWdt"), QStringLiteral("ReloadAndStartWdt"), QStringLiteral("ReleaseWdt"),
-    QStringLiteral("AcquireWdt"), QStringLiteral("GetWdtStatus"),      QStringLiteral("ReleaseWdt"),
-    QStringLiteral("AcquireWdt"), QStringLiteral("GetWdtStatus"),      QStringLiteral("ReleaseWdt")};
+const QStringList rearmStep = {QStringLiteral("AcquireWdt"), QStringLiteral("ReloadAndStartWdt"),
+                               QStringLiteral("ReleaseWdt")};
 
 QList<SimCallRecord> callsOf(const SimDevice &sim, const QString &function)
 {
@@ -91,7 +90,7 @@ private Q_SLOTS:
                          .constFirst()
                          .arguments.value(QStringLiteral("seconds")),
                      QStringLiteral("300"));
-            QCOMPARE(controller.currentRearmIntervalMs(), 240000);
+            QCOMPARE(controller.currentRearmIntervalMs(), 120000);
             sim->clearCalls();
         }
         QCOMPARE(sim->calledFunctions(), QStringList({QStringLiteral("AcquireWdt"), QStringLiteral("StopWdt"),
@@ -106,17 +105,19 @@ private Q_SLOTS:
         QTest::addColumn<int>("programmed");
         QTest::addColumn<int>("intervalMs");
 
-        QTest::newRow("300 s") << 300 << 300 << 240000;
-        QTest::newRow("255 s") << 255 << 255 << 204000;
-        QTest::newRow("60 s") << 60 << 60 << 48000;
-        // Whole seconds would give 4 s, the time-out itself.
-        QTest::newRow("4 s, before it runs out") << 4 << 4 << 3200;
-        QTest::newRow("1 s") << 1 << 1 << 800;
-        QTest::newRow("0 s cannot be programmed") << 0 << 1 << 800;
-        QTest::newRow("negative") << -5 << 1 << 800;
-        QTest::newRow("largest the library takes") << 65535 << 65535 << 52428000;
+        QTest::newRow("300 s") << 300 << 300 << 120000;
+        QTest::newRow("255 s") << 255 << 255 << 102000;
+        QTest::newRow("60 s") << 60 << 60 << 24000;
+        QTest::newRow("30 s") << 30 << 30 << 12000;
+        // Whole seconds would give 1 s.
+        QTest::newRow("4 s") << 4 << 4 << 1600;
+        // Whole seconds would give 0 s: a loop without pause.
+        QTest::newRow("1 s") << 1 << 1 << 400;
+        QTest::newRow("0 s cannot be programmed") << 0 << 1 << 400;
+        QTest::newRow("negative") << -5 << 1 << 400;
+        QTest::newRow("largest the library takes") << 65535 << 65535 << 26214000;
         // Cut to 16 bits it would have become 4464 s.
-        QTest::newRow("beyond 16 bits") << 70000 << 65535 << 52428000;
+        QTest::newRow("beyond 16 bits") << 70000 << 65535 << 26214000;
     }
 
     void rearmIntervalFollowsTheProgrammedTimeout()
@@ -128,6 +129,8 @@ private Q_SLOTS:
         WatchDogTimerController controller(WatchDogTimer::VYX_WDT_DRIVER, nullptr);
         QVERIFY(controller.init());
         QCOMPARE(controller.currentRearmIntervalMs(), intervalMs);
+        // A tick lost outright, and the next one still comes before the time-out.
+        QVERIFY(2 * qint64(intervalMs) < programmed * 1000LL);
         QCOMPARE(
             callsOf(*sim, QStringLiteral("ReloadAndStartWdt")).constLast().arguments.value(QStringLiteral("seconds")),
             QString::number(programmed));
@@ -139,7 +142,7 @@ private Q_SLOTS:
         useSetting(1, 60);
         WatchDogTimerController controller(WatchDogTimer::VYX_WDT_DRIVER, nullptr);
         QVERIFY(controller.init());
-        QCOMPARE(controller.currentRearmIntervalMs(), 48000);
+        QCOMPARE(controller.currentRearmIntervalMs(), 24000);
 
         int off[3] = {1, 0, 60};
         AdvancedSettingsStatus status{7, 7, 7};
@@ -165,7 +168,7 @@ private Q_SLOTS:
         controller.onAdvancedSettingChange(on, QStringLiteral("/opt/player"), status);
         QCOMPARE(status.wdtEnabled, 1);
         QCOMPARE(status.restartEnabled, 0);
-        QCOMPARE(controller.currentRearmIntervalMs(), 96000);
+        QCOMPARE(controller.currentRearmIntervalMs(), 48000);
         QCOMPARE(sim->state().value(QStringLiteral("wdt.armed")), QStringLiteral("1"));
         QCOMPARE(sim->state().value(QStringLiteral("wdt.timeout")), QStringLiteral("120"));
         const QByteArray rewritten = dir->read(QStringLiteral("Advanced.settings.xml"));
@@ -195,7 +198,7 @@ private Q_SLOTS:
         QCOMPARE(sim->state().value(QStringLiteral("wdt.armed")), QStringLiteral("1"));
         QCOMPARE(sim->state().value(QStringLiteral("wdt.timeout")), QStringLiteral("300"));
         QVERIFY(!sim->calledFunctions().contains(QStringLiteral("StopWdt")));
-        QCOMPARE(controller.currentRearmIntervalMs(), 240000);
+        QCOMPARE(controller.currentRearmIntervalMs(), 120000);
         QCOMPARE(dir->read(QStringLiteral("Advanced.settings.xml")), fileBefore);
         const dataB::AdvancedSettingValues kept = store->getAdvanceSettingCopy();
         QCOMPARE(kept.enableWdt, 1);
@@ -253,7 +256,7 @@ private Q_SLOTS:
         if (taken)
             return;
         QCOMPARE(sim->state().value(QStringLiteral("wdt.timeout")), QStringLiteral("300"));
-        QCOMPARE(controller.currentRearmIntervalMs(), 240000);
+        QCOMPARE(controller.currentRearmIntervalMs(), 120000);
         QCOMPARE(dir->read(QStringLiteral("Advanced.settings.xml")), fileBefore);
         QCOMPARE(store->getAdvanceSettingCopy().timeout, 300);
         QCOMPARE(store->getAppPath(), QStringLiteral("/opt/app"));
@@ -290,19 +293,19 @@ private Q_SLOTS:
 
     void rearmsBeforeTheWatchdogRunsOut()
     {
-        // Re-armed every 2.4 s, before the 3 s run out: never sooner, and at that pace however
+        // Re-armed every 1.2 s, before the 3 s run out: never sooner, and at that pace however
         // late a busy machine runs a timer now and then. How late the re-arms come on an idle
         // machine is for bench/responsiveness to measure.
         useSetting(1, 3);
         WatchDogTimerController controller(WatchDogTimer::VYX_WDT_DRIVER, nullptr);
         QVERIFY(controller.init());
-        QCOMPARE(controller.currentRearmIntervalMs(), 2400);
+        QCOMPARE(controller.currentRearmIntervalMs(), 1200);
         QTRY_VERIFY_WITH_TIMEOUT(callsOf(*sim, QStringLiteral("ReloadAndStartWdt")).size() >= 4,
                                  patience::busyMachineMs);
         const QList<SimCallRecord> reloads = callsOf(*sim, QStringLiteral("ReloadAndStartWdt"));
         for (int i = 1; i < reloads.size(); ++i) {
             const qint64 gapMs = (reloads.at(i).monotonicNs - reloads.at(i - 1).monotonicNs) / 1000000;
-            QVERIFY2(gapMs >= 2280, qPrintable(QString::number(gapMs)));
+            QVERIFY2(gapMs >= 1140, qPrintable(QString::number(gapMs)));
         }
         const qint64 meanGapMs = (reloads.constLast().monotonicNs - reloads.constFirst().monotonicNs) / 1000000
                                  / (reloads.size() - 1);
@@ -313,31 +316,32 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("force"); // vesk-simctl force arguments
         QTest::addColumn<bool>("driver");
-        QTest::addColumn<bool>("rearming");
+        QTest::addColumn<int>("rearmMs"); // when the next re-arm comes; 0: none
         QTest::addColumn<QString>("armed");
 
-        QTest::newRow("device does not open") << QStringList{"OpenWdtDevice", "0"} << false << false << "0";
-        // A status query then reads "not running": re-arming stops until the next setting.
-        QTest::newRow("acquiring fails once") << QStringList{"AcquireWdt", "0", "1"} << true << false << "0";
-        QTest::newRow("acquired without a handle") << QStringList{"AcquireWdt", "1", "1"} << true << false << "0";
-        QTest::newRow("re-arm refused") << QStringList{"ReloadAndStartWdt", "0"} << true << false << "0";
-        QTest::newRow("status unreadable") << QStringList{"GetWdtStatus", "0"} << true << false << "1";
+        QTest::newRow("device does not open") << QStringList{"OpenWdtDevice", "0"} << false << 0 << "0";
+        // Not armed: tried again a second later.
+        QTest::newRow("acquiring fails once") << QStringList{"AcquireWdt", "0", "1"} << true << 1000 << "0";
+        QTest::newRow("acquired without a handle") << QStringList{"AcquireWdt", "1", "1"} << true << 1000 << "0";
+        QTest::newRow("re-arm refused") << QStringList{"ReloadAndStartWdt", "0"} << true << 1000 << "0";
+        // Armed: the status is not what tells.
+        QTest::newRow("status unreadable") << QStringList{"GetWdtStatus", "0"} << true << 120000 << "1";
         // The handle is kept and used again.
-        QTest::newRow("release fails once") << QStringList{"ReleaseWdt", "0", "1"} << true << true << "1";
+        QTest::newRow("release fails once") << QStringList{"ReleaseWdt", "0", "1"} << true << 120000 << "1";
     }
 
     void libraryFailures()
     {
         QFETCH(QStringList, force);
         QFETCH(bool, driver);
-        QFETCH(bool, rearming);
+        QFETCH(int, rearmMs);
         QFETCH(QString, armed);
         useSetting(1, 300);
         QCOMPARE(sim->simctl(QStringList{QStringLiteral("force")} + force), 0);
         MessageCapture log;
         WatchDogTimerController controller(WatchDogTimer::VYX_WDT_DRIVER, nullptr);
         QCOMPARE(controller.init(), driver);
-        QCOMPARE(controller.currentRearmIntervalMs() != 0, rearming);
+        QCOMPARE(controller.currentRearmIntervalMs(), rearmMs);
         QCOMPARE(sim->state().value(QStringLiteral("wdt.armed")), armed);
         if (!driver) {
             QCOMPARE(log.messagesWithout(storePathLine),
@@ -349,6 +353,78 @@ private Q_SLOTS:
         for (const SimCallRecord &call : sim->calls())
             QVERIFY2(call.arguments.value(QStringLiteral("handle")) != QLatin1String("null"),
                      qPrintable(call.function));
+    }
+
+    // A re-arm the library refuses (as it does while another process holds the watchdog) is
+    // logged and tried again within a second, as often as it takes; then the ticks go on at
+    // their period. The re-arm timer never stops while the watchdog is to be armed.
+    void aFailedRearmIsLoggedAndTriedAgain_data()
+    {
+        QTest::addColumn<QStringList>("force"); // vesk-simctl force arguments
+        QTest::addColumn<int>("failures");
+        QTest::newRow("AcquireWdt refused once") << QStringList{"AcquireWdt", "0", "1"} << 1;
+        QTest::newRow("AcquireWdt refused three times") << QStringList{"AcquireWdt", "0", "3"} << 3;
+        QTest::newRow("ReloadAndStartWdt refused once") << QStringList{"ReloadAndStartWdt", "0", "1"} << 1;
+        QTest::newRow("acquired without a handle") << QStringList{"AcquireWdt", "1", "1"} << 1;
+    }
+
+    void aFailedRearmIsLoggedAndTriedAgain()
+    {
+        QFETCH(QStringList, force);
+        QFETCH(int, failures);
+        useSetting(1, 30);
+        WatchDogTimerController controller(WatchDogTimer::VYX_WDT_DRIVER, nullptr);
+        QVERIFY(controller.init());
+        QCOMPARE(controller.currentRearmIntervalMs(), 12000);
+        MessageCapture log;
+        QCOMPARE(sim->simctl(QStringList{QStringLiteral("force")} + force), 0);
+        sim->clearCalls();
+
+        controller.WdtTickTimerHandler(); // the tick, as the timer runs it
+        QCOMPARE(controller.currentRearmIntervalMs(), 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.currentRearmIntervalMs(), 12000, patience::busyMachineMs);
+
+        const QStringList failed = log.messages(QtCriticalMsg);
+        QCOMPARE(failed.size(), failures);
+        static const QRegularExpression failure(QStringLiteral(
+            "^Watchdog re-arm failed \\((\\d+) in a row, the last one \\d+ ms ago, time-out 30 s\\): trying again in "
+            "1000 ms$"));
+        for (int i = 0; i < failures; ++i) {
+            const QRegularExpressionMatch match = failure.match(failed.at(i));
+            QVERIFY2(match.hasMatch(), qPrintable(failed.at(i)));
+            QCOMPARE(match.captured(1).toInt(), i + 1);
+        }
+        QVERIFY(
+            log.messages(QtInfoMsg).contains(QStringLiteral("Watchdog re-armed after %1 failed tries").arg(failures)));
+        const QList<SimCallRecord> reloads = callsOf(*sim, QStringLiteral("ReloadAndStartWdt"));
+        QVERIFY(!reloads.isEmpty());
+        QCOMPARE(reloads.constLast().result, 1);
+        QCOMPARE(reloads.constLast().arguments.value(QStringLiteral("seconds")), QStringLiteral("30"));
+        QCOMPARE(sim->state().value(QStringLiteral("wdt.armed")), QStringLiteral("1"));
+    }
+
+    // A refusal that lasts: the first failures are logged in full, the rest counted, and the
+    // re-arm comes as soon as the watchdog is free again.
+    void aLastingRefusalIsCountedNotLoggedEachTime()
+    {
+        useSetting(1, 30);
+        WatchDogTimerController controller(WatchDogTimer::VYX_WDT_DRIVER, nullptr);
+        QVERIFY(controller.init());
+        MessageCapture log;
+        QCOMPARE(sim->simctl({QStringLiteral("force"), QStringLiteral("AcquireWdt"), QStringLiteral("0")}), 0);
+        controller.WdtTickTimerHandler();
+        QTRY_VERIFY_WITH_TIMEOUT(callsOf(*sim, QStringLiteral("AcquireWdt")).size() >= 6, patience::busyMachineMs);
+        QCOMPARE(controller.currentRearmIntervalMs(), 1000);
+        QCOMPARE(log.messages(QtCriticalMsg).size(), 3);
+
+        QCOMPARE(sim->simctl({QStringLiteral("force"), QStringLiteral("AcquireWdt"), QStringLiteral("off")}), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.currentRearmIntervalMs(), 12000, patience::busyMachineMs);
+        QCOMPARE(log.messages(QtCriticalMsg).size(), 3);
+        const QStringList counted = log.messages(QtWarningMsg).filter(QStringLiteral("Left out "));
+        QCOMPARE(counted.size(), 1);
+        QVERIFY2(counted.first().contains(QStringLiteral(" more failed re-arms of the watchdog in the last ")),
+                 qPrintable(counted.first()));
+        QCOMPARE(sim->state().value(QStringLiteral("wdt.armed")), QStringLiteral("1"));
     }
 };
 
