@@ -142,8 +142,9 @@ private:
         if (const QTableView *table = child<QTableView>(QStringLiteral("remoteServerTable"))) {
             const QAbstractItemModel *model = table->model();
             for (int row = 0; row < model->rowCount(); ++row)
-                servers.append(QJsonObject{{QStringLiteral("address"), model->index(row, 0).data().toString()},
-                                           {QStringLiteral("monitor"), model->index(row, 1).data().toBool()}});
+                servers.append(
+                    QJsonObject{{QStringLiteral("address"), model->index(row, 0).data().toStringList().value(0)},
+                                {QStringLiteral("monitor"), model->index(row, 1).data().toBool()}});
         }
         shown.insert(QStringLiteral("servers"), servers);
         QJsonArray notSaved;
@@ -160,9 +161,7 @@ private:
         }
         shown.insert(QStringLiteral("serviceVersion"), version);
         QJsonArray boxes;
-        for (const QWidget *widget : QApplication::topLevelWidgets() + window.findChildren<QWidget *>()) {
-            if (!widget->isVisible() || !widget->isWindow() || widget == &window)
-                continue;
+        for (const QWidget *widget : shownWindows()) {
             if (const auto *box = qobject_cast<const QMessageBox *>(widget))
                 boxes.append(box->text());
             else if (qobject_cast<const QDialog *>(widget))
@@ -172,6 +171,17 @@ private:
                 }
         }
         shown.insert(QStringLiteral("boxes"), boxes);
+        return shown;
+    }
+
+    // The windows shown but the main one: boxes, and dialogs the window owns.
+    QList<QWidget *> shownWindows() const
+    {
+        QList<QWidget *> shown;
+        for (QWidget *widget : QApplication::topLevelWidgets() + window.findChildren<QWidget *>()) {
+            if (widget->isVisible() && widget->isWindow() && widget != &window && !shown.contains(widget))
+                shown.append(widget);
+        }
         return shown;
     }
 
@@ -223,8 +233,8 @@ private:
     bool dismiss() const
     {
         bool any = false;
-        for (QWidget *widget : QApplication::topLevelWidgets() + window.findChildren<QWidget *>()) {
-            if (!widget->isVisible() || !widget->isWindow() || widget == &window || !qobject_cast<QDialog *>(widget))
+        for (QWidget *widget : shownWindows()) {
+            if (!qobject_cast<QDialog *>(widget))
                 continue;
             for (QAbstractButton *button : widget->findChildren<QAbstractButton *>()) {
                 if (button->isVisible() && button->text().remove(QLatin1Char('&')) == QLatin1String("OK")) {

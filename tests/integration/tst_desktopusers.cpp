@@ -29,6 +29,7 @@
 #include <QDomDocument>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <csignal>
@@ -476,8 +477,19 @@ private Q_SLOTS:
         const int before = service->logMessages().filter(QStringLiteral("IPC port 9080 is flooded")).size();
         const Flood flood(mallory.uid, 8, vesk::ports::serviceIpc, request(GET_SERVICE_VERSION));
         QCOMPARE(flood.size(), 8);
-        QVERIFY(service->waitForLogMessage(QStringLiteral("IPC port 9080 is flooded"), patience::busyMachineMs,
-                                           before + 1));
+        QTRY_VERIFY_WITH_TIMEOUT(service->logMessages().filter(QStringLiteral("IPC port 9080 is flooded")).size()
+                                     > before,
+                                 patience::busyMachineMs);
+        // Behind what the flood queued before the service saw it: root asks again until the
+        // service has read its way through (its answer then), as a program repeats itself.
+        AccountSocket root(0, 0);
+        QVERIFY(root.isValid());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            root.send(vesk::ports::serviceIpc,
+                      request(ADVANCED_SETTING_CHANGE, advancedSettingPayload(1, 1, 200, "/opt")))
+                && service->waitForLogMessage(
+                    QStringLiteral("Ready to change Advance Setting WdtEnabled 1 timeoutvalue 200"), 1000),
+            patience::busyMachineMs);
         for (int timeout = 201; timeout <= 205; ++timeout) {
             AccountSocket script(alice.uid, alice.gid);
             QVERIFY(script.isValid());

@@ -41,7 +41,7 @@ private:
     std::unique_ptr<FloodGuard> guardFor(std::chrono::milliseconds hold = std::chrono::hours(1))
     {
         auto guard = std::make_unique<FloodGuard>(
-            QStringLiteral("Test port"), false, nullptr, [this] { return now; }, hold,
+            QStringLiteral("Test port"), true, nullptr, [this] { return now; }, hold,
             [this](const QHostAddress &, quint16 port, uid_t owner) {
                 ++socketChecks;
                 return port == flooder.localPort() && owner == outsider && flooderSocketLives;

@@ -131,15 +131,25 @@ private Q_SLOTS:
     }
 
     // A dropped sender is its address and its port too; every other sender is queued, a new
-    // one with its first datagram; an admitted sender stays admitted.
+    // one with its first datagram; an admitted sender stays admitted. With loopback sources
+    // only as well.
+    void droppedSendersAndTheOthers_data()
+    {
+        QTest::addColumn<bool>("loopbackOnly");
+        QTest::newRow("any source") << false;
+        QTest::newRow("loopback sources only") << true;
+    }
+
     void droppedSendersAndTheOthers()
     {
+        QFETCH(bool, loopbackOnly);
         const std::unique_ptr<QUdpSocket> dropped = senderFrom(QStringLiteral("127.0.0.1"));
         const std::unique_ptr<QUdpSocket> admitted = senderFrom(QStringLiteral("127.0.0.1"));
         auto otherAddress = std::make_unique<QUdpSocket>();
         QVERIFY(dropped && admitted);
         QVERIFY(otherAddress->bind(QHostAddress(QStringLiteral("127.0.0.2")), dropped->localPort()));
         SenderFilter::Rules rules;
+        rules.loopbackOnly = loopbackOnly;
         rules.dropped = {senderOf(*dropped), senderOf(*admitted)};
         rules.admitted = {senderOf(*admitted)};
         QVERIFY(apply(rules));
@@ -153,6 +163,8 @@ private Q_SLOTS:
         // As many as the filter names, the last of them dropped too.
         std::vector<std::unique_ptr<QUdpSocket>> many;
         rules = SenderFilter::Rules();
+        rules.loopbackOnly = loopbackOnly;
+        rules.admitted = {senderOf(*admitted)};
         for (int i = 0; i < SenderFilter::maxDropped; ++i) {
             many.push_back(senderFrom(QStringLiteral("127.0.0.1")));
             QVERIFY(many.back());
@@ -160,7 +172,9 @@ private Q_SLOTS:
         }
         QVERIFY(apply(rules));
         QCOMPARE(arrived(*many.back(), 20), 0);
+        QCOMPARE(arrived(*many.front(), 20), 0);
         QCOMPARE(arrived(*newcomer, 20), 20);
+        QCOMPARE(arrived(*admitted, 20), 20);
     }
 };
 
