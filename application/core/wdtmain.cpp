@@ -4,11 +4,10 @@
 #include "appmonitor/wdtapplicationmanager.h"
 #include "failover/appplayerfailovercontroller.h"
 #include "hdmicec/hdmiceccontroller.h"
+#include "protocol/ipcmessageid.h"
 #include "servermonitor/servermonitormanager.h"
 #include "settings/xmlreadwritecontroller.h"
 #include "tray/systraycontroller.h"
-
-#include "protocol/ipcmessageid.h"
 
 #include <QDebug>
 

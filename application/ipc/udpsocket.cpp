@@ -30,8 +30,7 @@ UDPSocket::UDPSocket(QObject *parent)
 void UDPSocket::onReceivePortBound(int descriptor)
 {
     floodGuard.attach(descriptor);
-    // Not from here: the binding that calls this may go with the port.
-    QTimer::singleShot(0, this, &UDPSocket::checkServed);
+    quietChecks = 0;
     servedCheck.start();
     Q_EMIT receivePortBound(firstTryDone);
 }
@@ -42,7 +41,9 @@ void UDPSocket::checkServed()
         servedCheck.stop();
         return;
     }
-    if (serviceRefusesThisAccount())
+    // The account database says what the service does; its notices, once a second to the
+    // application it serves, say it too, and outweigh a database read otherwise.
+    if (++quietChecks >= quietChecksBeforeLettingGo && serviceRefusesThisAccount())
         letReceivePortGo(QStringLiteral("the service does not answer this account"));
 }
 

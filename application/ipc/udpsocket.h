@@ -23,8 +23,10 @@ namespace ipc {
 //
 // The service serves the one application that holds 127.0.0.1:9081. An instance the
 // service will not serve lets the port go at once, so another desktop user's application
-// can take it: one of an account the service does not answer (checked every second until
-// the service is heard), or one that gave the service up (letReceivePortGo()).
+// can take it: one of an account the service does not answer (the account database says
+// so, and none of the service's notices came in the first seconds of holding the port;
+// checked every second until the service is heard), or one that gave the service up
+// (letReceivePortGo()).
 class UDPSocket : public QObject
 {
     Q_OBJECT
@@ -74,6 +76,8 @@ private:
     bool heardFromService = false;
     bool portLetGo = false; // this instance held the port and let it go
     QTimer servedCheck;     // every second while the port is held and the service not heard
+    int quietChecks = 0;    // of servedCheck, since the port was bound
+    static constexpr int quietChecksBeforeLettingGo = 3;
     FloodGuard floodGuard;
     const SocketOwnerCheck serviceOwners = SocketOwnerCheck::serviceAccounts();
     RateLimitedLog dropLog;
