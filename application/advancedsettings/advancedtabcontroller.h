@@ -4,6 +4,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <optional>
 
 namespace WatchDogTimer {
@@ -11,6 +12,12 @@ namespace WatchDogTimer {
 // The logic of the advanced (watchdog) settings: loads them at start and sends
 // them to the service, saves the user's changes, takes in the service's answer
 // and asks the window to report a failed save. GUI thread only.
+//
+// The service answers only the application that holds its reply port: another instance
+// (a second desktop user's) does not switch the watchdog, and says so as for a change
+// that was not stored. Every answer shows the watchdog as the service reports it, also one
+// to another program's request, and the window follows the file when another program
+// changed it.
 class AdvancedTabController : public QObject
 {
     Q_OBJECT
@@ -19,7 +26,12 @@ public:
     static AdvancedTabController *getInst();
     explicit AdvancedTabController(QObject *parent = nullptr);
 
-    // Reads the advanced settings again, shows them and sends them to the service.
+    // Whether the service serves this instance (it holds the port the answers go to);
+    // without one set, it does.
+    void setServedCheck(std::function<bool()> served);
+
+    // Reads the advanced settings again, shows them and sends them to the service (only
+    // where the service serves this instance).
     void init();
 
 Q_SIGNALS:
@@ -33,16 +45,26 @@ public Q_SLOTS:
     void SaveButtonPressed(bool isShowWDT, bool isStart);
     // The service's answer to every advanced-setting request.
     void AdvancedSettingChangeStatus(AdvancedSettingsStatus status);
+    // Another program changed the file: the window shows what it holds now.
+    void showStoredSettings();
 
 private:
-    void sendSetting(int *setting);
+    // A request on its way, answered by the service's next answer.
+    struct Request {
+        int enableWdt = 0;
+        bool fromWindow = false; // a person's change, whose answer the window reports
+    };
+
+    void sendSetting(int *setting, bool fromWindow);
+    // What the file holds, as the window shows it (the platform may keep the watchdog on).
+    void takeStoredSettings();
+    bool isServed() const;
 
     bool showWdt = false;
     bool enableWdt = false;
-    int timeout = 0; // taken at init, sent with every save
-    bool statusSeen = false;
-    // EnableWDT of the last request; stored once the service confirms the request.
-    std::optional<int> requestedEnableWdt;
+    int timeout = 0; // as the file holds it, sent with every save
+    std::optional<Request> pending;
+    std::function<bool()> served;
 };
 
 } // namespace WatchDogTimer

@@ -1,7 +1,9 @@
 #include "wdtapplicationmanager.h"
 
+#include "settings/applicationlistmerge.h"
 #include "settings/xmlreadwritecontroller.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -55,28 +57,59 @@ void WDTApplicationManager::LogginxgHandler(MsgType level, const char *format, .
     }
 }
 
-void WDTApplicationManager::getApplist()
+std::optional<QList<WDTApplicationData>> WDTApplicationManager::monitoredApplications()
 {
-    if (monitor_ == nullptr)
-        return;
     const int count = monitor_->getCurrentNumApps();
     const Wdt_Application *records = monitor_->getAppsList();
     if (records == nullptr && count > 0)
-        return;
+        return std::nullopt;
     QList<WDTApplicationData> applications;
     for (int i = 0; i < count; ++i) {
         WDTApplicationData application{QString(), QString()};
         application.setApp(records[i]);
+        applications.append(application);
+    }
+    freeApplist();
+    return applications;
+}
+
+void WDTApplicationManager::takeOver(const QList<WDTApplicationData> &stored, const QList<WDTApplicationData> &mine)
+{
+    const auto findIn = [](const QList<WDTApplicationData> &list, const QString &name) {
+        return std::find_if(list.cbegin(), list.cend(),
+                            [&name](const WDTApplicationData &application) { return application.getName() == name; });
+    };
+    for (const WDTApplicationData &application : mine) {
+        if (findIn(stored, application.getName()) == stored.cend())
+            monitor_->removeApplication(application.getName().toStdString());
+    }
+    for (const WDTApplicationData &application : stored) {
+        const auto own = findIn(mine, application.getName());
+        if (own == mine.cend() || !data::ApplicationListMerge::samePersonFields(*own, application))
+            monitor_->addOrOverrideApplication(
+                application.getName().toStdString(), application.getPath().toStdString(), application.getTimeOutValue(),
+                application.getFailureMax(), application.getMonitoringEnabled(), application.getLedMonitoringEnabled());
+    }
+}
+
+void WDTApplicationManager::getApplist()
+{
+    if (monitor_ == nullptr)
+        return;
+    const std::optional<QList<WDTApplicationData>> mine = monitoredApplications();
+    if (!mine)
+        return;
+    store_->setXmlAppData(*mine);
+    const bool stored = store_->writeXML(XMLFileType::MONITORED_APPLICATIONS);
+    // The file may hold what another program changed meanwhile: the monitor takes it over.
+    takeOver(store_->getXMLAppData(), *mine);
+    const QList<WDTApplicationData> applications = monitoredApplications().value_or(*mine);
+    for (const WDTApplicationData &application : applications)
         qInfo().noquote() << "Application Name" << application.getName()
                           << "Application Monitoring Status :" << boolWord(application.getMonitoringEnabled())
                           << "Application LED Monitoring Status :" << boolWord(application.getLedMonitoringEnabled())
                           << "Application TimeoutValue :" << application.getTimeOutValue()
                           << "Application Restart Count :" << application.getFailureMax();
-        applications.append(application);
-    }
-    freeApplist();
-    store_->setXmlAppData(applications);
-    const bool stored = store_->writeXML(XMLFileType::MONITORED_APPLICATIONS);
     Q_EMIT notifySetAppMonitorListData(applications);
     Q_EMIT notifyAppListStored(stored);
 }

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QObject>
 
+#include <optional>
+
 namespace data {
 class XMLReadWriteController;
 }
@@ -14,9 +16,11 @@ class XMLReadWriteController;
 namespace appMonitor {
 
 // The one way the GUI side changes the monitored applications: forwards each edit to
-// the monitor, then reads the monitor's list back, saves it to the monitored-
-// applications file and publishes it. Every state change the monitor reports ends
-// the same way. GUI thread only; does nothing until a monitor is set.
+// the monitor, then reads the monitor's list back, saves what changed in it to the
+// monitored-applications file, has the monitor take over what the file holds (what other
+// programs changed too) and publishes it. Every state change the monitor reports ends the
+// same way, and so does a change of the file by another program (getApplist()). GUI
+// thread only; does nothing until a monitor is set.
 class WDTApplicationManager : public QObject
 {
     Q_OBJECT
@@ -50,6 +54,11 @@ Q_SIGNALS:
 
 private:
     WDTApplicationManager();
+
+    // The monitor's list now; nothing when it could not be had.
+    std::optional<QList<WDTApplicationData>> monitoredApplications();
+    // Has the monitor hold the stored list's entries (mine: what it held when the list was saved).
+    void takeOver(const QList<WDTApplicationData> &stored, const QList<WDTApplicationData> &mine);
 
     data::XMLReadWriteController *store_;
     iAppMonitor *monitor_ = nullptr;

@@ -4,6 +4,7 @@
 #include "appmonitor/wdtapplicationmanager.h"
 #include "failover/appplayerfailovercontroller.h"
 #include "hdmicec/hdmiceccontroller.h"
+#include "protocol/ipcmessageid.h"
 #include "servermonitor/servermonitormanager.h"
 #include "settings/xmlreadwritecontroller.h"
 #include "tray/systraycontroller.h"
@@ -32,7 +33,10 @@ WDTMain *WDTMain::getInst()
     return &instance;
 }
 
-WDTMain::WDTMain() : statusModel(0, statusColumns), serverModel(0, serverColumns)
+WDTMain::WDTMain()
+    : statusModel(0, statusColumns),
+      serverModel(0, serverColumns),
+      sharedFiles(data::XMLReadWriteController::programDirectory())
 {
     makeConnection();
     AdvancedTabControllerAndSocketConnection();
@@ -45,6 +49,14 @@ WDTMain::WDTMain() : statusModel(0, statusColumns), serverModel(0, serverColumns
     connect(&heartbeatTimer, &QTimer::timeout, this, &WDTMain::checkServiceHeartBeat, Qt::AutoConnection);
     heartbeatTimer.start();
     serviceAlive.noticeReceived();
+
+    WatchDogTimer::AdvancedTabController::getInst()->setServedCheck([this] { return socket.holdsReceivePort(); });
+    // The port another instance held is this one's now: the service hears of it.
+    connect(&socket, &ipc::UDPSocket::receivePortBound, this, [this](bool afterWaiting) {
+        if (afterWaiting && started)
+            sendStartRequests();
+    });
+    connect(&sharedFiles, &data::SharedFilesWatch::fileChanged, this, &WDTMain::onSharedFileChanged);
 }
 
 void WDTMain::init(appMonitor::iAppMonitor *appMonitor, serverMonitor::ServerMonitor *serverMonitor)
@@ -65,9 +77,20 @@ void WDTMain::init(appMonitor::iAppMonitor *appMonitor)
 
 void WDTMain::sendStartRequests()
 {
+    started = true;
     WatchDogTimer::AdvancedTabController::getInst()->init();
     playerfailover::AppPlayerfailovercontroller::getInst()->init();
     systray::SystrayController::inst()->getServiceVersion();
+}
+
+void WDTMain::onSharedFileChanged(XML_FILE_TYPE type)
+{
+    switch (type) {
+    case XMLFileType::MONITORED_APPLICATIONS: appMonitor::WDTApplicationManager::Inst()->getApplist(); break;
+    case XMLFileType::MONITORED_SERVERS: serverMonitor::ServerMonitorManager::Inst()->updateServerMonitorXML(); break;
+    case XMLFileType::ADVANCED_SETTINGS: WatchDogTimer::AdvancedTabController::getInst()->showStoredSettings(); break;
+    default: break;
+    }
 }
 
 ipc::IPCMessageReceiver *WDTMain::getIPCMessageReceiver()
@@ -106,6 +129,12 @@ void WDTMain::checkServiceHeartBeat()
         Q_EMIT serviceHeartBeatMissing();
 }
 
+void WDTMain::giveServiceUp()
+{
+    // Another desktop user's application may be served meanwhile.
+    socket.letReceivePortGo(QStringLiteral("this application gave the service up"));
+}
+
 void WDTMain::ShowIncorrectConnection()
 {
     Q_EMIT notifyIncorrectConnectionPopup();
@@ -113,6 +142,13 @@ void WDTMain::ShowIncorrectConnection()
 
 void WDTMain::TriggerCleanup()
 {
+    // The watchdog guards the application the service serves; another instance leaves it alone.
+    if (!socket.holdsReceivePort()) {
+        qWarning("TriggerCleanup: the watchdog is left as it is: the service serves the application that holds "
+                 "127.0.0.1:%d, not this instance",
+                 int(vesk::ports::applicationIpc));
+        return;
+    }
     // A copy: the stored setting keeps the user's choice for the next start.
     int setting[advancedSettingCount];
     const int *stored = data::XMLReadWriteController::Inst()->getAdvanceSetting();

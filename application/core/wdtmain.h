@@ -7,6 +7,7 @@
 #include "ipc/udpsocket.h"
 #include "protocol/failoverrecords.h"
 #include "servermonitor/servermonitortablemodel.h"
+#include "settings/sharedfileswatch.h"
 
 #include <QList>
 #include <QObject>
@@ -27,6 +28,10 @@ namespace wdt {
 // the two table models, wires the application's controllers and managers to them,
 // takes the monitors from the window, sends the start-up requests, watches the
 // service's heartbeat and asks the service to disable the watchdog at quit.
+// The service serves the one application that holds its reply port: only that one
+// switches the watchdog off at quit, and one that gets the port later (another
+// instance let it go) sends the start-up requests again. The managers and the advanced
+// settings follow the shared settings files when another program changes them.
 // GUI thread only.
 class WDTMain : public QObject
 {
@@ -67,8 +72,12 @@ Q_SIGNALS:
 public Q_SLOTS:
     // Every 6 s: raises serviceHeartBeatMissing() while the service is silent.
     void checkServiceHeartBeat();
+    // The window says the service cannot be reached and the program ends: the service's reply
+    // port goes at once, not once the person answered.
+    void giveServiceUp();
     void ShowIncorrectConnection();
-    // The quit handler: the service disables the watchdog, the stored setting stays.
+    // The quit handler: the service disables the watchdog, the stored setting stays; only
+    // where the service serves this instance.
     void TriggerCleanup();
     // The first notice after a service start also has the port LEDs sent again.
     void onServiceheartBeatReceived(bool isFirstHeartbeat);
@@ -86,6 +95,8 @@ private:
                                                      serverMonitor::ServerMonitorManager *manager);
     // The last steps of both forms of init: settings, failover lists, versions.
     void sendStartRequests();
+    // Another program changed a shared settings file: what shows it follows.
+    void onSharedFileChanged(XML_FILE_TYPE type);
 
     ipc::UDPSocket socket;
     ipc::IPCMessageReceiver receiver;
@@ -94,6 +105,8 @@ private:
     serverMonitorModel::ServerMonitorTableModel serverModel;
     QTimer heartbeatTimer;
     ServiceAliveWatch serviceAlive;
+    data::SharedFilesWatch sharedFiles;
+    bool started = false; // the start-up requests went out
 };
 
 } // namespace wdt

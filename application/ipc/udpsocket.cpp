@@ -14,13 +14,59 @@ namespace ipc {
 
 UDPSocket::UDPSocket(QObject *parent)
     : QObject(parent),
-      receivePort(&receiveSocket, QHostAddress(QHostAddress::LocalHost), vesk::ports::applicationIpc,
-                  QStringLiteral("Unable to bind %1: %2")),
+      receivePort(std::make_unique<FixedPortBinding>(&receiveSocket, QHostAddress(QHostAddress::LocalHost),
+                                                     vesk::ports::applicationIpc,
+                                                     QStringLiteral("Unable to bind %1: %2"))),
       floodGuard(QStringLiteral("Application port %1").arg(vesk::ports::applicationIpc), false)
 {
-    connect(&receivePort, &FixedPortBinding::bound, &floodGuard, &FloodGuard::attach, Qt::DirectConnection);
+    servedCheck.setInterval(FixedPortBinding::retryIntervalMs);
+    connect(&servedCheck, &QTimer::timeout, this, &UDPSocket::checkServed);
+    connect(receivePort.get(), &FixedPortBinding::bound, this, &UDPSocket::onReceivePortBound, Qt::DirectConnection);
     connect(&receiveSocket, &QUdpSocket::readyRead, this, &UDPSocket::receiveDataFromSocket);
-    receivePort.bind();
+    receivePort->bind();
+    firstTryDone = true;
+}
+
+void UDPSocket::onReceivePortBound(int descriptor)
+{
+    floodGuard.attach(descriptor);
+    quietChecks = 0;
+    servedCheck.start();
+    Q_EMIT receivePortBound(firstTryDone);
+}
+
+void UDPSocket::checkServed()
+{
+    if (heardFromService || !holdsReceivePort()) {
+        servedCheck.stop();
+        return;
+    }
+    // The account database says what the service does; its notices, once a second to the
+    // application it serves, say it too, and outweigh a database read otherwise.
+    if (++quietChecks >= quietChecksBeforeLettingGo && serviceRefusesThisAccount())
+        letReceivePortGo(QStringLiteral("the service does not answer this account"));
+}
+
+bool UDPSocket::holdsReceivePort() const
+{
+    return receivePort && receiveSocket.state() == QAbstractSocket::BoundState;
+}
+
+void UDPSocket::letReceivePortGo(const QString &why)
+{
+    if (!receivePort)
+        return;
+    const bool held = holdsReceivePort();
+    receivePort.reset();
+    servedCheck.stop();
+    if (!held) {
+        qInfo("No longer trying to bind 127.0.0.1:%d: %s", int(vesk::ports::applicationIpc), qUtf8Printable(why));
+        return;
+    }
+    floodGuard.attach(-1);
+    receiveSocket.close();
+    portLetGo = true;
+    qWarning("Let 127.0.0.1:%d go for another application: %s", int(vesk::ports::applicationIpc), qUtf8Printable(why));
 }
 
 UDPSocket::~UDPSocket()
@@ -39,7 +85,7 @@ void UDPSocket::receiveDataFromSocket()
         // Only the service's own socket speaks for the service.
         const QString sender = datagram.senderAddress().toString();
         if (!datagram.senderAddress().isLoopback()) {
-            floodGuard.refused();
+            floodGuard.refused(datagram.senderAddress(), quint16(datagram.senderPort()), std::nullopt);
             if (dropLog.admit(sender))
                 qWarning("Dropped datagram from %s: not a loopback sender", qUtf8Printable(sender));
             continue;
@@ -50,7 +96,7 @@ void UDPSocket::receiveDataFromSocket()
         const SocketOwnerCheck::Verdict verdict = fromServicePort ? serviceOwners.checkSender(datagram)
                                                                   : SocketOwnerCheck::Verdict();
         if (!verdict.allowed) {
-            floodGuard.refused();
+            floodGuard.refused(datagram.senderAddress(), quint16(datagram.senderPort()), std::nullopt);
             const QString from = QStringLiteral("%1:%2").arg(sender).arg(datagram.senderPort());
             const QString owner = fromServicePort ? serviceOwners.refusedSenderText(verdict) : QString();
             if (dropLog.admit(fromServicePort ? owner : from))
@@ -61,6 +107,7 @@ void UDPSocket::receiveDataFromSocket()
             continue;
         }
         floodGuard.taken(datagram.senderAddress(), quint16(datagram.senderPort()));
+        heardFromService = true;
         const QByteArray bytes = datagram.data();
         const auto message = SocketMessageFormatResponse::fromDatagram(bytes);
         if (!message || bytes.size() != SocketMessageFormatResponse::HEADER_SIZE + message->dataSize()) {
@@ -74,7 +121,7 @@ void UDPSocket::receiveDataFromSocket()
 
 std::optional<uid_t> UDPSocket::receivePortHolder() const
 {
-    if (receiveSocket.state() == QAbstractSocket::BoundState)
+    if (portLetGo || holdsReceivePort())
         return std::nullopt;
     return UdpSocketOwner::of(QHostAddress(QHostAddress::LocalHost), vesk::ports::applicationIpc);
 }

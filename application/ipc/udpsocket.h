@@ -8,7 +8,9 @@
 #include "protocol/socketmessageformat.h"
 
 #include <QObject>
+#include <QTimer>
 
+#include <memory>
 #include <optional>
 
 namespace ipc {
@@ -18,6 +20,13 @@ namespace ipc {
 // service's socket: 127.0.0.1:9080, every socket of that port of root or this program's
 // own user (the service's user where a developer runs both). The service holds that port
 // on every address, so no other account can send from it. GUI thread only.
+//
+// The service serves the one application that holds 127.0.0.1:9081. An instance the
+// service will not serve lets the port go at once, so another desktop user's application
+// can take it: one of an account the service does not answer (the account database says
+// so, and none of the service's notices came in the first seconds of holding the port;
+// checked every second until the service is heard), or one that gave the service up
+// (letReceivePortGo()).
 class UDPSocket : public QObject
 {
     Q_OBJECT
@@ -29,8 +38,13 @@ public:
     explicit UDPSocket(QObject *parent = nullptr);
     ~UDPSocket() override;
 
+    // Whether this instance holds 127.0.0.1:9081: the one the service serves.
+    bool holdsReceivePort() const;
+    // Closes 127.0.0.1:9081, or stops trying to bind it, for good; the log says why.
+    void letReceivePortGo(const QString &why);
+
     // The account that holds 127.0.0.1:9081 while this program cannot bind it; nothing
-    // otherwise.
+    // otherwise (also once this program let it go).
     std::optional<uid_t> receivePortTakenByAnotherAccount() const;
     // Whether a socket of this program's own account holds 127.0.0.1:9081 while this
     // program cannot bind it (another instance of it, or another program of the account).
@@ -46,6 +60,8 @@ public:
 Q_SIGNALS:
     // Only whole messages from the service's socket; the receiver runs synchronously.
     void notifyMessageReceived(SocketMessageFormatResponse data);
+    // 127.0.0.1:9081 is this instance's now; afterWaiting when another held it first.
+    void receivePortBound(bool afterWaiting);
 
 public Q_SLOTS:
     void receiveDataFromSocket();
@@ -54,10 +70,19 @@ public Q_SLOTS:
 private:
     // The account whose socket holds 127.0.0.1:9081 while this program cannot bind it.
     std::optional<uid_t> receivePortHolder() const;
+    void onReceivePortBound(int descriptor);
+    // Lets the port go when the service does not answer this account.
+    void checkServed();
 
     LanUdpSocket sendSocket;
     LanUdpSocket receiveSocket;
-    FixedPortBinding receivePort;
+    std::unique_ptr<FixedPortBinding> receivePort; // gone once the port was let go
+    bool firstTryDone = false;                     // bound later: another program held the port at first
+    bool heardFromService = false;
+    bool portLetGo = false; // this instance held the port and let it go
+    QTimer servedCheck;     // every second while the port is held and the service not heard
+    int quietChecks = 0;    // of servedCheck, since the port was bound
+    static constexpr int quietChecksBeforeLettingGo = 3;
     FloodGuard floodGuard;
     const SocketOwnerCheck serviceOwners = SocketOwnerCheck::serviceAccounts();
     RateLimitedLog dropLog;

@@ -133,6 +133,34 @@ void ServerMonitor::setServerMonitoring(int index, bool flag)
     }
 }
 
+void ServerMonitor::takeOver(const QList<ServerMonitorStruct> &stored)
+{
+    const std::lock_guard<std::mutex> lock(listMutex);
+    QList<ServerMonitorStruct> servers;
+    for (const ServerMonitorStruct &entry : stored) {
+        const auto held = std::find_if(serverList.cbegin(), serverList.cend(),
+                                       [&entry](const ServerMonitorStruct &server) {
+                                           return server.key == entry.key && server.serverName == entry.serverName;
+                                       });
+        ServerMonitorStruct server = held != serverList.cend() ? *held : ServerMonitorStruct();
+        if (held == serverList.cend()) {
+            server.serverName = entry.serverName;
+            server.key = entry.key;
+        }
+        server.refreshInterval = entry.refreshInterval;
+        if (server.monitoringEnabled != entry.monitoringEnabled || held == serverList.cend()) {
+            server.monitoringEnabled = entry.monitoringEnabled;
+            server.state = entry.monitoringEnabled ? NOT_CONFIRMED : SERVER_NOT_MONITORING;
+            server.countdown = 0;
+            if (!entry.monitoringEnabled)
+                server.routePort.clear();
+        }
+        lastKey = std::max(lastKey, server.key);
+        servers.append(server);
+    }
+    serverList = servers;
+}
+
 bool ServerMonitor::isServerNameIsWebPage(const QString &address)
 {
     return ServerAddress::isServerNameIsWebPage(address);

@@ -54,6 +54,9 @@ public:
     // Removes the first server whose key equals the given one.
     void removeServer(ServerMonitorStruct server);
     void setServerMonitoring(int index, bool flag);
+    // The stored list in its place: a server the list held already (the same key and address)
+    // keeps its state and port, a new one is due at once; keys go on past the highest.
+    void takeOver(const QList<ServerMonitorStruct> &stored);
 
     static bool isServerNameIsWebPage(const QString &address);
 

@@ -33,10 +33,12 @@ void ServerMonitorManager::updateServerMonitorXML()
 {
     if (!serverMonitor)
         return;
-    const QList<ServerMonitorStruct> servers = serverMonitor->getAddedServerList();
-    Q_EMIT notifySetServerMonitorListData(servers);
-    store->setXmlServerData(servers);
-    Q_EMIT notifyServerListStored(store->writeXML(XMLFileType::MONITORED_SERVERS));
+    store->setXmlServerData(serverMonitor->getAddedServerList());
+    const bool stored = store->writeXML(XMLFileType::MONITORED_SERVERS);
+    // The file may hold what another program changed meanwhile: the monitor takes it over.
+    serverMonitor->takeOver(store->getXMLServerData());
+    Q_EMIT notifySetServerMonitorListData(serverMonitor->getAddedServerList());
+    Q_EMIT notifyServerListStored(stored);
 }
 
 void ServerMonitorManager::updateServerData(ServerMonitorStruct serverData)

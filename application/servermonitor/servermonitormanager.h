@@ -28,7 +28,9 @@ public:
     // Not owned: the window deletes the monitor. Until one is set every operation does nothing.
     void setServerMonitor(ServerMonitor *monitor);
     int getNumServerAdded() const;
-    // Publishes the list and rewrites the monitored-servers file; says whether it was stored.
+    // Saves what changed in the monitor's list to the monitored-servers file, has the monitor
+    // take over what the file holds (what other programs changed too), publishes the list
+    // and says whether it was stored. Also what a change of the file by another program calls.
     void updateServerMonitorXML();
 
 public Q_SLOTS:

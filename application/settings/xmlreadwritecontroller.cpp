@@ -1,6 +1,10 @@
 #include "xmlreadwritecontroller.h"
 
+#include "applicationlistmerge.h"
+#include "listmerge.h"
+#include "serverlistmerge.h"
 #include "settings/nofollowfile.h"
+#include "settings/settingsfilelock.h"
 #include "settings/settingslayout.h"
 #include "settings/xmltext.h"
 #include "system/systemcommand.h"
@@ -9,6 +13,7 @@
 #include <QDebug>
 #include <QDomDocument>
 #include <QFile>
+#include <QFileInfo>
 
 namespace data {
 
@@ -51,7 +56,13 @@ QString XMLReadWriteController::programDirectory()
 
 SettingsFolder &XMLReadWriteController::files()
 {
-    settingsFolder.setProgramDirectory(programDirectory());
+    const QString directory = programDirectory();
+    if (directory != settingsFolder.programDirectory()) {
+        // What was read in another folder is no base for a save here.
+        values.storedApplications.reset();
+        values.storedServers.reset();
+    }
+    settingsFolder.setProgramDirectory(directory);
     return settingsFolder;
 }
 
@@ -257,16 +268,23 @@ bool XMLReadWriteController::parsepairedInfoSetting(QDomElement element, XML_FIL
 
 bool XMLReadWriteController::parseWDTApplicationInfo(QDomElement element)
 {
-    values.applications.clear();
-    for (QDomElement entry = element; !entry.isNull() && entry.tagName() == applicationEntryName;
+    values.applications = applicationsOf(element);
+    values.storedApplications = values.applications;
+    return true;
+}
+
+QList<appMonitor::WDTApplicationData> XMLReadWriteController::applicationsOf(QDomElement first)
+{
+    QList<appMonitor::WDTApplicationData> applications;
+    for (QDomElement entry = first; !entry.isNull() && entry.tagName() == applicationEntryName;
          entry = entry.nextSiblingElement()) {
         // Fields the entry does not name keep a record's defaults (60 s, monitored, LED on).
         appMonitor::WDTApplicationData application{QString(), QString()};
         application.setApp(Wdt_Application());
         insertDataToAPP(entry, application);
-        values.applications.append(application);
+        applications.append(application);
     }
-    return true;
+    return applications;
 }
 
 void XMLReadWriteController::insertDataToAPP(QDomElement element, appMonitor::WDTApplicationData &application)
@@ -304,14 +322,21 @@ void XMLReadWriteController::insertDataToAPP(QDomElement element, appMonitor::WD
 
 bool XMLReadWriteController::parseServerMonitoringXML(QDomElement element)
 {
-    values.servers.clear();
-    for (QDomElement entry = element; !entry.isNull() && entry.tagName() == serverEntryName;
+    values.servers = serversOf(element);
+    values.storedServers = values.servers;
+    return true;
+}
+
+QList<ServerMonitorStruct> XMLReadWriteController::serversOf(QDomElement first)
+{
+    QList<ServerMonitorStruct> servers;
+    for (QDomElement entry = first; !entry.isNull() && entry.tagName() == serverEntryName;
          entry = entry.nextSiblingElement()) {
         ServerMonitorStruct server;
         setServerData(entry, server);
-        values.servers.append(server);
+        servers.append(server);
     }
-    return true;
+    return servers;
 }
 
 void XMLReadWriteController::setServerData(QDomElement element, ServerMonitorStruct &server)
@@ -333,20 +358,42 @@ void XMLReadWriteController::setServerData(QDomElement element, ServerMonitorStr
 
 bool XMLReadWriteController::writeWDTAdvancedSettingXML(XML_FILE_TYPE type)
 {
-    // The application path and the player-failover value are the service's: they are
-    // kept as the file holds them, and the store takes them over.
+    return writeAdvancedSettings(type, settingslayout::AlwaysShowField | settingslayout::EnableWdtField
+                                           | settingslayout::TimeOutValueField);
+}
+
+bool XMLReadWriteController::writeAdvancedSettingFields(int fields)
+{
+    constexpr XML_FILE_TYPE type = XMLFileType::ADVANCED_SETTINGS;
+    return files().savable(type, SettingsFolder::Missing::Recovered) && writeAdvancedSettings(type, fields);
+}
+
+bool XMLReadWriteController::writeAdvancedSettings(XML_FILE_TYPE type, int fields)
+{
+    // The application path and the player-failover value are the service's, and every field
+    // not named is another program's to change: they are kept as the file holds them, and
+    // the store takes them over.
     constexpr int applicationFields = settingslayout::AlwaysShowField | settingslayout::EnableWdtField
                                       | settingslayout::TimeOutValueField;
     const int *advanced = values.advanceSetting;
     const std::optional<settingslayout::AdvancedSettings> written = settingslayout::updateAdvancedSettings(
         getXMLFileName(type),
-        {advanced[0], advanced[1], advanced[2], values.applicationPath, values.playerFailOverValue}, applicationFields,
-        settingsfiles::fileMode(type));
+        {advanced[0], advanced[1], advanced[2], values.applicationPath, values.playerFailOverValue},
+        fields & applicationFields, settingsfiles::fileMode(type));
     if (!written)
         return false;
+    values.advanceSetting[0] = written->alwaysShow;
+    values.advanceSetting[1] = written->enableWdt;
+    values.advanceSetting[2] = written->timeOutValue;
     values.applicationPath = written->applicationPath;
     values.playerFailOverValue = written->playerFailOverValue;
     return true;
+}
+
+bool XMLReadWriteController::rereadAdvancedSettings()
+{
+    constexpr XML_FILE_TYPE type = XMLFileType::ADVANCED_SETTINGS;
+    return files().fileValid(type) && parseXMLFile(type);
 }
 
 bool XMLReadWriteController::writeWDTDependencySettingXML(XML_FILE_TYPE type)
@@ -390,12 +437,55 @@ bool XMLReadWriteController::writeEntries(XML_FILE_TYPE type, const QString &roo
     return files().save(type, document);
 }
 
+std::optional<QDomElement> XMLReadWriteController::readListFile(XML_FILE_TYPE type, const QString &rootName)
+{
+    const std::optional<QByteArray> content = nofollowfile::readAll(getXMLFileName(type));
+    const std::optional<QDomDocument> document = content ? xmltext::parseDocument(*content) : std::nullopt;
+    if (!document || document->documentElement().tagName() != rootName)
+        return std::nullopt;
+    return document->documentElement();
+}
+
+template <typename Rules>
+bool XMLReadWriteController::saveList(XML_FILE_TYPE type, const QString &rootName, QList<typename Rules::Entry> &list,
+                                      std::optional<QList<typename Rules::Entry>> &stored,
+                                      const std::function<QList<typename Rules::Entry>(QDomElement)> &entriesOf,
+                                      const std::function<void(QDomElement &, const typename Rules::Entry &)> &fill)
+{
+    using Entry = typename Rules::Entry;
+    const SettingsFileLock lock(QFileInfo(files().filePath(type)).absolutePath());
+    const QList<Entry> mine = list;
+    // Without a base (the list was never read here) the list is saved whole; so it is over a
+    // file that cannot be read as the list.
+    const std::optional<QDomElement> file = stored ? readListFile(type, rootName) : std::nullopt;
+    if (file) {
+        const QList<Entry> theirs = entriesOf(file->firstChildElement());
+        list = listmerge::merge<Entry>(*stored, Rules::prepared(mine, *stored, theirs), theirs, Rules(), Rules::limit,
+                                       [](const Entry &left) {
+                                           qWarning("%s not added: the list holds %d entries already",
+                                                    qUtf8Printable(Rules::describe(left)), int(Rules::limit));
+                                       });
+        if (Rules::sameStored(list, theirs)) {
+            stored = Rules::remembered(list, mine);
+            return true;
+        }
+    }
+    const bool written = writeEntries(type, rootName, list.size(), [&list, &fill](QDomElement &entry, qsizetype index) {
+        fill(entry, list.at(index));
+    });
+    if (written)
+        stored = Rules::remembered(list, mine);
+    return written;
+}
+
 bool XMLReadWriteController::writeWDTApplicationXML(XML_FILE_TYPE type)
 {
-    return writeEntries(type, QStringLiteral("ArrayOfWdtApplication"), values.applications.size(),
-                        [this](QDomElement &entry, qsizetype index) {
-                            writeWDTApplicationDataIntoXML(entry, values.applications.at(index));
-                        });
+    return saveList<ApplicationListMerge>(
+        type, QStringLiteral("ArrayOfWdtApplication"), values.applications, values.storedApplications,
+        [this](QDomElement first) { return applicationsOf(first); },
+        [this](QDomElement &entry, const appMonitor::WDTApplicationData &application) {
+            writeWDTApplicationDataIntoXML(entry, application);
+        });
 }
 
 void XMLReadWriteController::writeWDTApplicationDataIntoXML(QDomElement &element,
@@ -436,10 +526,10 @@ void XMLReadWriteController::insertDataInXMLTag(QDomElement &element, const appM
 
 bool XMLReadWriteController::writeServerMonitorXML(XML_FILE_TYPE type)
 {
-    return writeEntries(type, QStringLiteral("ArrayOfServerMonitor"), values.servers.size(),
-                        [this](QDomElement &entry, qsizetype index) {
-                            writeServerMonitorDataIntoXML(entry, values.servers.at(index));
-                        });
+    return saveList<ServerListMerge>(type, QStringLiteral("ArrayOfServerMonitor"), values.servers, values.storedServers,
+                                     &serversOf, [this](QDomElement &entry, const ServerMonitorStruct &server) {
+                                         writeServerMonitorDataIntoXML(entry, server);
+                                     });
 }
 
 void XMLReadWriteController::writeServerMonitorDataIntoXML(QDomElement &element, const ServerMonitorStruct &server)

@@ -71,14 +71,25 @@ public:
 
     bool convertStringToBool(const QString &text) override;
 
+    // The lists are saved by merging (listmerge): what changed in the list set here since the
+    // file was last read or saved goes into the file as it is now, under the folder's settings
+    // lock, and the file is written where that differs from what it holds. After the save the
+    // list here is the merged one, what the file holds with this program's changes (also when
+    // the write failed), which the monitors then take over.
     QList<appMonitor::WDTApplicationData> getXMLAppData() const;
     void setXmlAppData(const QList<appMonitor::WDTApplicationData> &applications);
     QList<ServerMonitorStruct> getXMLServerData() const;
     void setXmlServerData(const QList<ServerMonitorStruct> &servers);
+    // Reads the advanced settings again when the file is valid (another program changed it),
+    // with no recovery: a file that is not valid is left to the next start. Whether it was read.
+    bool rereadAdvancedSettings();
 
     // The store's own AlwaysShow, EnableWDT, TimeOutValue, writable.
     int *getAdvanceSetting() override;
     void setAdvanceSetting(int enabled, int timeout) override;
+    // Saves only the given fields of the application's (settingslayout::AdvancedField flags:
+    // AlwaysShow, EnableWDT, TimeOutValue), each other field as the file holds it.
+    bool writeAdvancedSettingFields(int fields);
     void setShowStartup(int alwaysShow);
     int getPlayerFailOverValue() const;
     // Memory only: the file's value is the service's, and the next writeXML(1) takes it over.
@@ -127,24 +138,41 @@ private:
         QList<PairedInfoStruct> pairedList;
         QList<appMonitor::WDTApplicationData> applications;
         QList<ServerMonitorStruct> servers;
+        // The lists as this program last read or saved them in this folder, the base its
+        // changes are told against; nothing before.
+        std::optional<QList<appMonitor::WDTApplicationData>> storedApplications;
+        std::optional<QList<ServerMonitorStruct>> storedServers;
     };
 
     // The settings folder at the program directory now.
     SettingsFolder &files();
 
     bool parseWDTApplicationInfo(QDomElement element);
+    QList<appMonitor::WDTApplicationData> applicationsOf(QDomElement first);
     void insertDataToAPP(QDomElement element, appMonitor::WDTApplicationData &application);
+    // The list the file holds now; nothing when it cannot be read as that list.
+    std::optional<QDomElement> readListFile(XML_FILE_TYPE type, const QString &rootName);
+    // Saves list under the folder's settings lock, merged (listmerge, by Rules) with the file as
+    // it is now where stored is its base; list becomes what was saved, stored its next base.
+    template <typename Rules>
+    bool saveList(XML_FILE_TYPE type, const QString &rootName, QList<typename Rules::Entry> &list,
+                  std::optional<QList<typename Rules::Entry>> &stored,
+                  const std::function<QList<typename Rules::Entry>(QDomElement)> &entriesOf,
+                  const std::function<void(QDomElement &, const typename Rules::Entry &)> &fill);
     bool writeWDTApplicationXML(XML_FILE_TYPE type);
     void writeWDTApplicationDataIntoXML(QDomElement &element, const appMonitor::WDTApplicationData &application);
     void insertDataInXMLTag(QDomElement &element, const appMonitor::WDTApplicationData &application);
     bool parseServerMonitoringXML(QDomElement element);
-    void setServerData(QDomElement element, ServerMonitorStruct &server);
+    static QList<ServerMonitorStruct> serversOf(QDomElement first);
+    static void setServerData(QDomElement element, ServerMonitorStruct &server);
     bool writeServerMonitorXML(XML_FILE_TYPE type);
     void writeServerMonitorDataIntoXML(QDomElement &element, const ServerMonitorStruct &server);
     void addServerDataTagData(QDomElement &element, const ServerMonitorStruct &server);
     // One clone of the type's template per entry, filled by fillEntry(entry, index).
     bool writeEntries(XML_FILE_TYPE type, const QString &rootName, qsizetype count,
                       const std::function<void(QDomElement &, qsizetype)> &fillEntry);
+    // The advanced settings with the fields of the application's that are named.
+    bool writeAdvancedSettings(XML_FILE_TYPE type, int fields);
     std::optional<QDomDocument> readTemplate(XML_FILE_TYPE type);
 
     void convertStateToString(APPLICATION_STATE state, QString &text);

@@ -307,6 +307,7 @@ void MainWindow::onServiceHeartBeatMissing()
         text = QStringLiteral("The Service Does Not Answer This Account: Add It To The Group %1 And Log In Again")
                    .arg(QString::fromLatin1(VESK_GROUP));
     qWarning("%s", qUtf8Printable(text));
+    mainController->giveServiceUp();
     QMessageBox box(QMessageBox::Warning, suiteName, text);
     box.exec();
     close();

@@ -9,7 +9,9 @@
 namespace {
 
 // Classic BPF, which jumps only forward: to a named place or over a few instructions, both
-// resolved once the program is whole.
+// resolved once the program is whole. A conditional jump reaches at most 255 instructions and
+// the senders' comparisons take hundreds, so a comparison's outcome that goes to a named place
+// goes through an unconditional jump of its own, which reaches any distance.
 class Assembler
 {
 public:
@@ -19,22 +21,22 @@ public:
     // A comparison: on to the next instruction when it holds, else to the label.
     void unless(quint32 k, Label otherwise) { compare(k, next, otherwise); }
     void ifElse(quint32 k, Label then, Label otherwise) { compare(k, then, otherwise); }
-    // A comparison: on to the next instruction when it holds, else over `count` of them.
-    void unlessSkip(quint32 k, quint8 count)
+    // A comparison: on to the next instruction when it holds, else past what follows up to the
+    // matching landHere(); returns what that takes.
+    int unlessSkipToLanding(quint32 k)
     {
-        instructions.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, k, 0, count));
+        instructions.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, k, 0, 0));
+        return int(instructions.size()) - 1;
     }
+    void landHere(int skip) { instructions[size_t(skip)].jf = quint8(int(instructions.size()) - skip - 1); }
     // A comparison: to the label when it holds, else on.
     void ifThen(quint32 k, Label then) { compare(k, then, next); }
     void place(Label label) { places[label] = int(instructions.size()); }
 
     std::vector<sock_filter> resolved()
     {
-        for (const Pending &pending : jumps) {
-            auto offset = [&](int label) { return label == next ? quint8(0) : quint8(places[label] - pending.at - 1); };
-            instructions[size_t(pending.at)].jt = offset(pending.then);
-            instructions[size_t(pending.at)].jf = offset(pending.otherwise);
-        }
+        for (const Pending &pending : jumps)
+            instructions[size_t(pending.at)].k = quint32(places[pending.label] - pending.at - 1);
         return instructions;
     }
 
@@ -42,15 +44,23 @@ private:
     static constexpr int next = -1;
 
     struct Pending {
-        int at;
-        int then;
-        int otherwise;
+        int at; // an unconditional jump
+        int label;
     };
 
+    // The comparison, then an unconditional jump for each outcome that goes to a label.
     void compare(quint32 k, int then, int otherwise)
     {
-        jumps.push_back({int(instructions.size()), then, otherwise});
-        instructions.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, k, 0, 0));
+        const int farJumps = (then == next ? 0 : 1) + (otherwise == next ? 0 : 1);
+        const quint8 toThen = then == next ? quint8(farJumps) : 0;
+        const quint8 toOtherwise = otherwise == next ? quint8(farJumps) : quint8(then == next ? 0 : 1);
+        instructions.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, k, toThen, toOtherwise));
+        for (const int label : {then, otherwise}) {
+            if (label == next)
+                continue;
+            jumps.push_back({int(instructions.size()), label});
+            instructions.push_back(BPF_JUMP(BPF_JMP | BPF_JA, 0, 0, 0));
+        }
     }
 
     std::vector<sock_filter> instructions;
@@ -96,12 +106,17 @@ std::vector<sock_filter> SenderFilter::program(const Rules &rules)
     // The UDP header comes first: its source port. The port is in A, the address in X, and
     // A holds the port again after each sender.
     code.add(loadHalf, 0);
-    for (const Sender &sender : rules.admitted.mid(0, maxAdmitted)) {
-        code.unlessSkip(sender.port, 3);
-        code.add(BPF_MISC | BPF_TXA, 0);
-        code.ifThen(sender.ipv4, Label::accept);
-        code.add(loadHalf, 0);
-    }
+    const auto match = [&code](const QList<Sender> &senders, Assembler::Label label) {
+        for (const Sender &sender : senders) {
+            const int skip = code.unlessSkipToLanding(sender.port);
+            code.add(BPF_MISC | BPF_TXA, 0);
+            code.ifThen(sender.ipv4, label);
+            code.add(loadHalf, 0);
+            code.landHere(skip);
+        }
+    };
+    match(rules.admitted.mid(0, maxAdmitted), Label::accept);
+    match(rules.dropped.mid(0, maxDropped), Label::drop);
     decideOthers(code, rules.others);
 
     code.place(Label::notIPv4);

@@ -20,6 +20,7 @@ public:
     };
 
     static constexpr int maxAdmitted = 32;
+    static constexpr int maxDropped = 64;
     // A power of two. Few enough of a flood that a program reading one datagram at a time
     // keeps its queue short, and a new sender that repeats itself still gets through.
     static constexpr quint32 sampledShare = 64;
@@ -35,9 +36,10 @@ public:
         // rules say.
         bool loopbackOnly = false;
         QList<Sender> admitted; // IPv4 senders always queued; the first maxAdmitted
+        QList<Sender> dropped;  // IPv4 senders never queued (unless admitted); the first maxDropped
         Others others = Others::queued;
 
-        bool filtersAnything() const { return loopbackOnly || others != Others::queued; }
+        bool filtersAnything() const { return loopbackOnly || !dropped.isEmpty() || others != Others::queued; }
     };
 
     static std::vector<sock_filter> program(const Rules &rules);

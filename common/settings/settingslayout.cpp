@@ -6,6 +6,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 
 namespace settingslayout {
@@ -66,8 +67,10 @@ QDomDocument advancedSettingsDocument(const AdvancedSettings &settings)
 }
 
 std::optional<AdvancedSettings> updateAdvancedSettings(const QString &path, const AdvancedSettings &mine,
-                                                       int ownedFields, int mode)
+                                                       int ownedFields, int mode,
+                                                       std::chrono::milliseconds lockPatience)
 {
+    const SettingsFileLock lock(QFileInfo(path).absolutePath(), lockPatience);
     AdvancedSettings settings = mine;
     const std::optional<QByteArray> content = nofollowfile::readAll(path);
     const std::optional<QDomDocument> document = content ? xmltext::parseDocument(*content) : std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "protocol/failoverrecords.h"
+#include "settingsfilelock.h"
 
 #include <QDomDocument>
 #include <QDomElement>
@@ -52,11 +53,13 @@ AdvancedSettings readAdvancedSettings(const QDomElement &root);
 QDomDocument advancedSettingsDocument(const AdvancedSettings &settings);
 
 // Re-reads the file and writes it back with the owned fields (AdvancedField flags)
-// taken from mine and every other field as the file holds it, so what the other
-// program stored survives; a file that cannot be read gives mine whole. Returns the
-// settings written, nothing when writing failed. Callers hold their store's lock.
-std::optional<AdvancedSettings> updateAdvancedSettings(const QString &path, const AdvancedSettings &mine,
-                                                       int ownedFields, int mode);
+// taken from mine and every other field as the file holds it, so what another program
+// stored survives; a file that cannot be read gives mine whole. The read and the write
+// happen under the folder's settings lock (waiting for it at most lockPatience). Returns
+// the settings written, nothing when writing failed. Callers hold their store's lock.
+std::optional<AdvancedSettings>
+updateAdvancedSettings(const QString &path, const AdvancedSettings &mine, int ownedFields, int mode,
+                       std::chrono::milliseconds lockPatience = SettingsFileLock::defaultPatience);
 
 // PairedInfoDetails.xml: one pair per consecutive PairedVYXsDetailTag element from
 // first on, keys cut to 32 bytes; the address is SelfVyxIp's dotted IPv4 address (0 when

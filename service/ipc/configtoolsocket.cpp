@@ -36,7 +36,7 @@ void ConfigToolSocket::receiveDataFromSocket()
         const QHostAddress sender = datagram.senderAddress();
         const QString from = QStringLiteral("%1:%2").arg(sender.toString()).arg(datagram.senderPort());
         if (!subnets.contains(sender)) {
-            floodGuard->refused();
+            floodGuard->refused(sender, quint16(datagram.senderPort()), std::nullopt);
             if (dropLog.admit(sender.toString()))
                 qWarning("Dropped P2P datagram from [%s]: not in a subnet of this player", qUtf8Printable(from));
             continue;
@@ -44,7 +44,7 @@ void ConfigToolSocket::receiveDataFromSocket()
         if (subnets.isOwnAddress(sender)) {
             const SocketOwnerCheck::Verdict verdict = localSenders.checkSender(datagram);
             if (!verdict.allowed) {
-                floodGuard->refused();
+                floodGuard->refused(sender, quint16(datagram.senderPort()), verdict.owner);
                 if (dropLog.admit(localSenders.refusedSenderText(verdict)))
                     qWarning("Dropped P2P datagram from [%s]: %s", qUtf8Printable(from),
                              qUtf8Printable(localSenders.refusalText(verdict)));

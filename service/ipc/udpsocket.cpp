@@ -43,14 +43,14 @@ void UDPSocket::receiveDataFromSocket()
         const QNetworkDatagram datagram = socket.receiveDatagram();
         const QString sender = datagram.senderAddress().toString();
         if (!datagram.senderAddress().isLoopback()) {
-            floodGuard.refused();
+            floodGuard.refused(datagram.senderAddress(), quint16(datagram.senderPort()), std::nullopt);
             if (dropLog.admit(sender))
                 qWarning("Dropped IPC datagram from non-local sender %s", qUtf8Printable(sender));
             continue;
         }
         const SocketOwnerCheck::Verdict verdict = owners.checkSender(datagram);
         if (!verdict.allowed) {
-            floodGuard.refused();
+            floodGuard.refused(datagram.senderAddress(), quint16(datagram.senderPort()), verdict.owner);
             if (dropLog.admit(owners.refusedSenderText(verdict)))
                 qWarning("Refused IPC datagram from [%s:%d]: %s", qUtf8Printable(sender), datagram.senderPort(),
                          qUtf8Printable(owners.refusalText(verdict)));
@@ -64,8 +64,26 @@ void UDPSocket::receiveDataFromSocket()
                 qWarning("Dropped malformed IPC datagram of %d bytes", int(datagram.data().size()));
             continue;
         }
+        if (message->command == DISABLE_WATCHDOG_TIMER && !fromServedAccount(datagram, verdict))
+            continue;
         Q_EMIT notifyMessageReceived(*message);
     }
+}
+
+bool UDPSocket::fromServedAccount(const QNetworkDatagram &datagram, const SocketOwnerCheck::Verdict &verdict)
+{
+    const QHostAddress loopback(QHostAddress::LocalHost);
+    const std::optional<uid_t> served =
+        owners.checkReceiver(loopback, vesk::ports::applicationIpc, loopback, vesk::ports::serviceIpc).owner;
+    if (verdict.owner && (*verdict.owner == 0 || verdict.owner == served))
+        return true;
+    if (dropLog.admit(QStringLiteral("disable from %1").arg(verdict.ownerText())))
+        qWarning("Refused watchdog disable from [%s:%d] of %s: only the application this service serves (at "
+                 "127.0.0.1:%d, %s) or root disables it",
+                 qUtf8Printable(datagram.senderAddress().toString()), datagram.senderPort(),
+                 qUtf8Printable(verdict.ownerText()), int(vesk::ports::applicationIpc),
+                 qUtf8Printable(served ? SocketOwnerCheck::accountText(*served) : QStringLiteral("nobody's")));
+    return false;
 }
 
 bool UDPSocket::applicationPortAllowed()

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QMutex>
+#include <QNetworkDatagram>
 #include <QObject>
 
 #include <optional>
@@ -28,7 +29,9 @@ namespace ipc {
 // Only root, the service's own user and the members of the suite's group reach the
 // service: a request is taken only when every socket that may have sent it is theirs (the
 // kernel knows their owners), and replies and notices go out only while such a socket
-// holds 9081. A flood of refused requests does not crowd out theirs (FloodGuard).
+// holds 9081. A flood of refused requests does not crowd out theirs (FloodGuard). Of
+// them, only root and the account of the application the service serves (the one that
+// holds 9081) disable the watchdog (the application's request at its exit).
 class UDPSocket : public QObject
 {
     Q_OBJECT
@@ -47,6 +50,10 @@ public Q_SLOTS:
 private:
     // Whether an allowed account holds the application's port; logs once per other holder.
     bool applicationPortAllowed();
+    // Whether a taken datagram's sender may disable the watchdog: root, or the account of the
+    // application the service serves (whose socket holds 127.0.0.1:9081), at its exit. Another
+    // desktop user's instance, which the service does not serve, may not; logged.
+    bool fromServedAccount(const QNetworkDatagram &datagram, const SocketOwnerCheck::Verdict &verdict);
 
     LanUdpSocket socket;
     FixedPortBinding port;

@@ -407,10 +407,13 @@ bool XMLReadWriteControllerbase::writeWDTAdvancedSettingXML(XML_FILE_TYPE type)
     // The show-at-start-up flag is the monitoring application's: it is kept as the file holds it.
     constexpr int serviceFields = settingslayout::EnableWdtField | settingslayout::TimeOutValueField
                                   | settingslayout::ApplicationPathField | settingslayout::PlayerFailOverValueField;
+    // The thread that saves also re-arms the watchdog: a desktop program's save takes a
+    // moment, a stuck holder of the lock is passed over soon.
+    constexpr std::chrono::milliseconds lockPatience{250};
     QMutexLocker lock(&storeMutex);
     const std::optional<settingslayout::AdvancedSettings> written = settingslayout::updateAdvancedSettings(
         getXMLFileName(type), {advanceSetting[0], advanceSetting[1], advanceSetting[2], appPath, playerFailOverValue},
-        serviceFields, settingsfiles::fileMode(type));
+        serviceFields, settingsfiles::fileMode(type), lockPatience);
     if (!written)
         return false;
     advanceSetting[0] = written->alwaysShow;

@@ -112,7 +112,7 @@ private Q_SLOTS:
         AccountSocket socket(alice, alice);
         QVERIFY(socket.isValid());
         QVERIFY(socket.send(vesk::ports::serviceIpc,
-                            request(DISABLE_WATCHDOG_TIMER, advancedSettingPayload(1, 0, 60, "/home/alice"))));
+                            request(ADVANCED_SETTING_CHANGE, advancedSettingPayload(1, 0, 60, "/home/alice"))));
         QTRY_COMPARE_WITH_TIMEOUT(armed(), QStringLiteral("0"), patience::busyMachineMs);
 
         QVERIFY(socket.send(vesk::ports::serviceIpc,
@@ -121,6 +121,33 @@ private Q_SLOTS:
         QCOMPARE(sim->state().value(QStringLiteral("wdt.timeout")), QStringLiteral("45"));
         QVERIFY(
             service->programDirectory().read(QStringLiteral("Advanced.settings.xml")).contains("TimeOutValue=\"45\""));
+    }
+
+    // The disable an application sends at its Exit: taken from root and from the account of the
+    // application the service serves (here root's, which holds 9081), refused and logged from
+    // another member's.
+    void onlyTheServedAccountDisablesTheWatchdog()
+    {
+        AccountSocket member(alice, alice);
+        QVERIFY(member.isValid());
+        QVERIFY(member.send(vesk::ports::serviceIpc,
+                            request(DISABLE_WATCHDOG_TIMER, advancedSettingPayload(1, 0, 45, "/home/alice"))));
+        QVERIFY(serviceReadAllSentSoFar());
+        QCOMPARE(armed(), QStringLiteral("1"));
+        QVERIFY2(service->logMessages().contains(
+                     QStringLiteral("Refused watchdog disable from [127.0.0.1:%1] of uid %2 (alice): only the "
+                                    "application this service serves (at 127.0.0.1:9081, uid 0 (root)) or root "
+                                    "disables it")
+                         .arg(member.port())
+                         .arg(alice)),
+                 qPrintable(service->logMessages().join('\n').right(2000)));
+
+        int quitting[3] = {1, 0, 45};
+        client->sender.disableWDTDriver(quitting);
+        QTRY_COMPARE_WITH_TIMEOUT(armed(), QStringLiteral("0"), patience::busyMachineMs);
+        int again[3] = {1, 1, 45};
+        client->sender.onAdvancedSettingChanged(again, 3);
+        QTRY_COMPARE_WITH_TIMEOUT(armed(), QStringLiteral("1"), patience::busyMachineMs);
     }
 
     // Another account's socket beside a port of the suite, at a broadcast address, sends
@@ -165,7 +192,7 @@ private Q_SLOTS:
         AccountSocket member(alice, alice);
         QVERIFY(member.isValid());
         QVERIFY(member.send(vesk::ports::serviceIpc,
-                            request(DISABLE_WATCHDOG_TIMER, advancedSettingPayload(1, 0, 60, "/home/alice"))));
+                            request(ADVANCED_SETTING_CHANGE, advancedSettingPayload(1, 0, 60, "/home/alice"))));
         QTRY_COMPARE_WITH_TIMEOUT(armed(), QStringLiteral("0"), patience::busyMachineMs);
         QVERIFY(member.send(vesk::ports::serviceIpc,
                             request(ADVANCED_SETTING_CHANGE, advancedSettingPayload(1, 1, 60, "/opt"))));

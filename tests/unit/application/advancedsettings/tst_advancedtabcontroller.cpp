@@ -5,6 +5,7 @@
 #include "advancedsettings/advancedtabcontroller.h"
 #include "applicationstorefiles.h"
 #include "logcapture.h"
+#include "messagecapture.h"
 #include "programdirectory.h"
 #include "settings/xmlfiletype.h"
 #include "settings/xmlreadwritecontroller.h"
@@ -209,15 +210,79 @@ private Q_SLOTS:
                 .arg(storedEnabled)));
     }
 
-    void firstAnswerShowsNoMessage()
+    // The answer to the request of init, and one to another program's request (the service
+    // answers the application it serves, whoever asked), show the watchdog as reported and
+    // no message: only the person's own change has one.
+    void onlyTheAnswerToThePersonsChangeShowsAMessage()
     {
         controller->init();
         lines.clear();
         answer(0, 2);
         QCOMPARE(lines, QStringList{"enable 0"});
         QCOMPARE(stored(QStringLiteral("EnableWDT")), QStringLiteral("0"));
-        answer(0, 2);
-        QCOMPARE(lines, (QStringList{"enable 0", "enable 0", "box 0"}));
+        answer(1, 1);
+        QCOMPARE(lines, (QStringList{"enable 0", "enable 1"}));
+        QCOMPARE(stored(QStringLiteral("EnableWDT")), QStringLiteral("1"));
+        controller->SaveButtonPressed(true, false);
+        answer(0, 1);
+        QCOMPARE(lines, (QStringList{"enable 0", "enable 1", "send 3: 1 0 120", "enable 0", "box 1"}));
+        answer(1, 1);
+        QCOMPARE(lines.mid(5), QStringList{"enable 1"});
+    }
+
+    // An instance the service does not serve (another desktop user's application holds its
+    // port) sends nothing: a change of the watchdog is said not saved and the box goes back;
+    // the show-at-start-up box, the application's own, is stored.
+    void anInstanceTheServiceDoesNotServeSwitchesNothing()
+    {
+        controller->setServedCheck([] { return false; });
+        controller->init();
+        QCOMPARE(lines, (QStringList{"show 1", "enable 1"}));
+        lines.clear();
+        const QByteArray before = directory.read(QStringLiteral("Advanced.settings.xml"));
+        MessageCapture log;
+        controller->SaveButtonPressed(true, false);
+        QCOMPARE(lines, (QStringList{"box 0", "show 1", "enable 1"}));
+        QCOMPARE(directory.read(QStringLiteral("Advanced.settings.xml")), before);
+        QVERIFY(log.contains(QStringLiteral("Hardware watchdog change to 0 not sent: the service serves the "
+                                            "application of another instance (it holds 127.0.0.1:9081), which shows "
+                                            "the watchdog as it is")));
+        lines.clear();
+        controller->SaveButtonPressed(false, true);
+        QCOMPARE(lines, QStringList());
+        QCOMPARE(stored(QStringLiteral("AlwaysShow")), QStringLiteral("0"));
+        QCOMPARE(stored(QStringLiteral("EnableWDT")), QStringLiteral("1"));
+    }
+
+    // Another program changed the file: the window shows it, and the next save sends the time-out
+    // the file holds and writes back nothing the person did not change.
+    void aChangeOfTheFileShowsAndStays()
+    {
+        controller->init();
+        answer(1, 1);
+        lines.clear();
+        writeAdvanced(0, 0, 45);
+        controller->showStoredSettings();
+        QCOMPARE(lines, (QStringList{"show 0", "enable 0"}));
+        lines.clear();
+        writeAdvanced(1, 0, 45); // and again, not yet shown
+        controller->SaveButtonPressed(false, true);
+        QCOMPARE(lines, QStringList{"send 3: 0 1 45"});
+        QCOMPARE(stored(QStringLiteral("AlwaysShow")), QStringLiteral("1"));
+        answer(1, 1);
+        QCOMPARE(stored(QStringLiteral("EnableWDT")), QStringLiteral("1"));
+        QCOMPARE(stored(QStringLiteral("TimeOutValue")), QStringLiteral("45"));
+        QCOMPARE(stored(QStringLiteral("AlwaysShow")), QStringLiteral("1"));
+    }
+
+    // A file that is not valid now is not shown: the next start deals with it.
+    void anInvalidFileIsNotShown()
+    {
+        controller->init();
+        lines.clear();
+        directory.write(QStringLiteral("Advanced.settings.xml"), "<AdvancedSetting AlwaysShow=");
+        controller->showStoredSettings();
+        QCOMPARE(lines, QStringList());
     }
 
     void answerToNoRequestKeepsTheReportedState()

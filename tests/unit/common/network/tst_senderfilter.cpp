@@ -1,6 +1,6 @@
 // The kernel's filter of what a UDP socket queues, on real sockets in a private network
-// namespace: loopback sources only, admitted senders always, the others queued, dropped or
-// one in 64 of them.
+// namespace: loopback sources only, admitted senders always, dropped senders never, the
+// others queued, dropped or one in 64 of them.
 
 #include "network/senderfilter.h"
 #include "patience.h"
@@ -11,6 +11,7 @@
 #include <QUdpSocket>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -127,6 +128,53 @@ private Q_SLOTS:
         // Rules that filter nothing take the filter off.
         QVERIFY(apply(SenderFilter::Rules()));
         QCOMPARE(arrived(*otherPort, 20), 20);
+    }
+
+    // A dropped sender is its address and its port too; every other sender is queued, a new
+    // one with its first datagram; an admitted sender stays admitted. With loopback sources
+    // only as well.
+    void droppedSendersAndTheOthers_data()
+    {
+        QTest::addColumn<bool>("loopbackOnly");
+        QTest::newRow("any source") << false;
+        QTest::newRow("loopback sources only") << true;
+    }
+
+    void droppedSendersAndTheOthers()
+    {
+        QFETCH(bool, loopbackOnly);
+        const std::unique_ptr<QUdpSocket> dropped = senderFrom(QStringLiteral("127.0.0.1"));
+        const std::unique_ptr<QUdpSocket> admitted = senderFrom(QStringLiteral("127.0.0.1"));
+        auto otherAddress = std::make_unique<QUdpSocket>();
+        QVERIFY(dropped && admitted);
+        QVERIFY(otherAddress->bind(QHostAddress(QStringLiteral("127.0.0.2")), dropped->localPort()));
+        SenderFilter::Rules rules;
+        rules.loopbackOnly = loopbackOnly;
+        rules.dropped = {senderOf(*dropped), senderOf(*admitted)};
+        rules.admitted = {senderOf(*admitted)};
+        QVERIFY(apply(rules));
+        QCOMPARE(arrived(*dropped, 20), 0);
+        QCOMPARE(arrived(*admitted, 20), 20);
+        QCOMPARE(arrived(*otherAddress, 20), 20);
+        const std::unique_ptr<QUdpSocket> newcomer = senderFrom(QStringLiteral("127.0.0.1"));
+        QVERIFY(newcomer);
+        QCOMPARE(arrived(*newcomer, 1), 1);
+
+        // As many as the filter names, the last of them dropped too.
+        std::vector<std::unique_ptr<QUdpSocket>> many;
+        rules = SenderFilter::Rules();
+        rules.loopbackOnly = loopbackOnly;
+        rules.admitted = {senderOf(*admitted)};
+        for (int i = 0; i < SenderFilter::maxDropped; ++i) {
+            many.push_back(senderFrom(QStringLiteral("127.0.0.1")));
+            QVERIFY(many.back());
+            rules.dropped.append(senderOf(*many.back()));
+        }
+        QVERIFY(apply(rules));
+        QCOMPARE(arrived(*many.back(), 20), 0);
+        QCOMPARE(arrived(*many.front(), 20), 0);
+        QCOMPARE(arrived(*newcomer, 20), 20);
+        QCOMPARE(arrived(*admitted, 20), 20);
     }
 };
 

@@ -780,9 +780,8 @@ private Q_SLOTS:
     }
 
     // Another account that floods the port faster than the service reads keeps its receive
-    // buffer full. Once a second brings more refusals than a buffer holds, the kernel queues
-    // the senders taken last and one in 64 of the others: an allowed sender's request
-    // behind a second flood is answered.
+    // buffer full. Once a second brings more refusals than a buffer holds, the kernel drops what
+    // that account's socket sends: an allowed sender's request behind a second flood is answered.
     void aFloodDoesNotCrowdOutTheRequestsOfAllowedSenders()
     {
         if (::geteuid() != 0)
@@ -796,8 +795,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(
             capture.contains(
                 QStringLiteral("IPC port 9080 is flooded: more than 256 datagrams refused in a second; until "
-                               "that ends, its queue takes only the senders it took last (1) and one in 64 of the "
-                               "others")),
+                               "that ends, its queue drops what the refused senders send while their sockets live "
+                               "(up to 64 of them) and takes every other sender")),
             patience::busyMachineMs);
         // Behind the rest of the first flood: asked again, as the application does, until the
         // service has read its way through it (slow under a sanitizer); an answer means the
