@@ -602,6 +602,33 @@ private Q_SLOTS:
         }
     }
 
+    // lintian, as a Debian developer reads the package: no error and no warning but for the
+    // self-contained folder under /opt and /opt itself, which the package leaves unlisted
+    // (docs/install.md says why).
+    void lintianFindsNothingButTheOptFolder()
+    {
+        QByteArray output;
+        // Its status is 1 for the errors on /opt: the lines are judged one by one.
+        QVERIFY(run(QStringLiteral("lintian"), {QStringLiteral("--pedantic"), QStringLiteral("-I"), package}, &output,
+                    QProcessEnvironment::systemEnvironment(), 600000)
+                >= 0);
+        static const QRegularExpression tag(QStringLiteral("^[EW]: vesk-mavo: (\\S+) ?(.*)$"),
+                                            QRegularExpression::MultilineOption);
+        QStringList others;
+        int underOpt = 0;
+        for (const QRegularExpressionMatch &match : tag.globalMatch(QString::fromUtf8(output))) {
+            const QString name = match.captured(1);
+            const QString where = match.captured(2);
+            if ((name == QLatin1String("dir-or-file-in-opt") && where.startsWith(QLatin1String("[opt/")))
+                || (name == QLatin1String("missing-intermediate-directory") && where == QLatin1String("[opt/]")))
+                ++underOpt;
+            else
+                others.append(match.captured(0));
+        }
+        QVERIFY2(underOpt > 0, output.constData()); // lintian ran and read the package
+        QVERIFY2(others.isEmpty(), qPrintable(others.join(QLatin1Char('\n'))));
+    }
+
     void unitAndDesktopEntriesValidate()
     {
         QByteArray output;
