@@ -38,7 +38,8 @@ namespace {
 
 const QString installRoot = QStringLiteral("/opt/vesk-mavo");
 const QString programFolder = installRoot + QStringLiteral("/bin");
-const QString unitPath = QStringLiteral("/lib/systemd/system/vesk-mavo.service");
+const QString unitFolder = QStringLiteral("/usr/lib/systemd/system");
+const QString unitPath = unitFolder + QStringLiteral("/vesk-mavo.service");
 // The service's unit and the socket units that bind its fixed ports.
 const QStringList unitNames = {QStringLiteral("vesk-mavo.service"), QStringLiteral("vesk-mavo-ipc.socket"),
                                QStringLiteral("vesk-mavo-configuration.socket"),
@@ -275,7 +276,7 @@ private:
     }
 
     // Runs a command as on the booted player: in a mount namespace where the unpacked
-    // root's /opt, copies of /etc, /var/lib/systemd and /lib/systemd/system, and a
+    // root's /opt, copies of /etc, /var/lib/systemd and the units' folder, and a
     // /run/systemd/system stand in for the machine's, with the fakes first on PATH. The
     // calls are what the fakes were asked meanwhile.
     struct PlayerRun {
@@ -287,7 +288,7 @@ private:
     {
         QFile::remove(calls);
         const QString setup = QStringLiteral("set -e; mount --bind \"$VESK_ROOT/opt\" /opt"
-                                             " && mount --bind \"$VESK_SYSTEM/units\" /lib/systemd/system"
+                                             " && mount --bind \"$VESK_SYSTEM/units\" \"$VESK_UNITS\""
                                              " && mount --bind \"$VESK_SYSTEM/etc\" /etc"
                                              " && mount --bind \"$VESK_SYSTEM/var-lib-systemd\" /var/lib/systemd"
                                              " && mount -t tmpfs vesk-run /run && mkdir -p /run/systemd/system"
@@ -296,6 +297,7 @@ private:
         environment.remove(QStringLiteral("DPKG_ROOT"));
         environment.insert(QStringLiteral("VESK_ROOT"), root);
         environment.insert(QStringLiteral("VESK_SYSTEM"), system);
+        environment.insert(QStringLiteral("VESK_UNITS"), unitFolder);
         environment.insert(QStringLiteral("VESK_FAKES"), work.filePath(QStringLiteral("fakes")));
         if (!script.isEmpty()) {
             // As dpkg calls a maintainer script (deb-systemd-helper masks and purges only then).
@@ -349,8 +351,8 @@ private:
         QCOMPARE(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), package, root}), 0);
         for (const QString &name : unitNames) {
             QFile::remove(system + QStringLiteral("/units/") + name);
-            QVERIFY(QFile::copy(root + QStringLiteral("/lib/systemd/system/") + name,
-                                system + QStringLiteral("/units/") + name));
+            QVERIFY(
+                QFile::copy(root + unitFolder + QLatin1Char('/') + name, system + QStringLiteral("/units/") + name));
         }
     }
 
@@ -392,7 +394,14 @@ private:
                  QStringList{QStringLiteral("deb-systemd-invoke restart vesk-mavo.service")});
     }
 
-    QString unitLink() const { return QFileInfo(onPlayer(enabledLink)).symLinkTarget(); }
+    // The enabled unit's file; deb-systemd-helper may name it under /lib, which is /usr/lib.
+    QString unitLink() const
+    {
+        const QFileInfo target(QFileInfo(onPlayer(enabledLink)).symLinkTarget());
+        return target.filePath().isEmpty()
+                   ? QString()
+                   : QFileInfo(target.path()).canonicalFilePath() + QLatin1Char('/') + target.fileName();
+    }
     QString maskLink() const
     {
         return QFileInfo(system + QStringLiteral("/etc/systemd/system/vesk-mavo.service")).symLinkTarget();
@@ -429,9 +438,7 @@ private Q_SLOTS:
         system = work.filePath(QStringLiteral("system"));
         QVERIFY(QDir().mkpath(system + QStringLiteral("/var-lib-systemd")));
         QCOMPARE(run(QStringLiteral("cp"), {QStringLiteral("-a"), QStringLiteral("/etc"), system}), 0);
-        QCOMPARE(run(QStringLiteral("cp"),
-                     {QStringLiteral("-a"), QStringLiteral("/lib/systemd/system"), system + QStringLiteral("/units")}),
-                 0);
+        QCOMPARE(run(QStringLiteral("cp"), {QStringLiteral("-a"), unitFolder, system + QStringLiteral("/units")}), 0);
         for (const QString &path : treeEntries(system))
             QVERIFY2(!path.contains(QLatin1String("vesk-mavo")), qPrintable(path));
 
@@ -486,6 +493,53 @@ private Q_SLOTS:
         QVERIFY2(packages.contains(QStringLiteral("xdg-utils")), qPrintable(line));
     }
 
+    // The SVG pictures need Qt's SVG plug-ins, which no program links: Debian 12's libqt6svg6
+    // holds them, Debian 13's does not (qt6-svg-plugins does). The dependency is met on each
+    // release only where they are installed, so apt brings them on a fresh install and on the
+    // upgrade from 12 to 13.
+    void dependsOnTheSvgPlugins_data()
+    {
+        QTest::addColumn<QStringList>("installed"); // name=version
+        QTest::addColumn<bool>("met");
+        QTest::newRow("Debian 12") << QStringList{QStringLiteral("libqt6svg6=6.4.2-2")} << true;
+        QTest::newRow("Debian 13, libqt6svg6 alone") << QStringList{QStringLiteral("libqt6svg6=6.8.2-3")} << false;
+        QTest::newRow("Debian 13, qt6-svg-plugins")
+            << QStringList{QStringLiteral("libqt6svg6=6.8.2-3"), QStringLiteral("qt6-svg-plugins=6.8.2-3")} << true;
+    }
+
+    void dependsOnTheSvgPlugins()
+    {
+        QFETCH(QStringList, installed);
+        QFETCH(bool, met);
+        QByteArray field;
+        QCOMPARE(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), package, QStringLiteral("Depends")}, &field),
+                 0);
+        // The choice that names the plug-ins' packages: met where one alternative is installed
+        // in a version its relation allows.
+        QStringList choices;
+        for (const QString &choice : QString::fromUtf8(field).split(QLatin1Char(','))) {
+            if (choice.contains(QLatin1String("svg")))
+                choices.append(choice.trimmed());
+        }
+        QCOMPARE(choices.size(), 1);
+        static const QRegularExpression alternative(QStringLiteral("^(\\S+)(?: \\((\\S+) (\\S+)\\))?$"));
+        bool isMet = false;
+        for (const QString &text : choices.constFirst().split(QLatin1Char('|'))) {
+            const QRegularExpressionMatch parts = alternative.match(text.trimmed());
+            QVERIFY2(parts.hasMatch(), qPrintable(text));
+            for (const QString &entry : installed) {
+                if (entry.section(QLatin1Char('='), 0, 0) != parts.captured(1))
+                    continue;
+                isMet = isMet || !parts.hasCaptured(2)
+                        || run(QStringLiteral("dpkg"),
+                               {QStringLiteral("--compare-versions"), entry.section(QLatin1Char('='), 1),
+                                parts.captured(2), parts.captured(3)})
+                               == 0;
+            }
+        }
+        QVERIFY2(isMet == met, qPrintable(choices.constFirst()));
+    }
+
     void filesAndModesAreTheReadmesTable()
     {
         compareWithTable(unpacked, &FileRow::fromPackage, true);
@@ -519,7 +573,7 @@ private Q_SLOTS:
             0);
         QByteArray changelog;
         QCOMPARE(run(QStringLiteral("dpkg-parsechangelog"),
-                     {QStringLiteral("-l"), onPlayer(QStringLiteral("/usr/share/doc/vesk-mavo/changelog.gz")),
+                     {QStringLiteral("-l"), onPlayer(QStringLiteral("/usr/share/doc/vesk-mavo/changelog.Debian.gz")),
                       QStringLiteral("--all"), QStringLiteral("--format"), QStringLiteral("rfc822")},
                      &changelog),
                  0);
@@ -549,6 +603,33 @@ private Q_SLOTS:
         }
     }
 
+    // lintian, as a Debian developer reads the package: no error and no warning but for the
+    // self-contained folder under /opt and /opt itself, which the package leaves unlisted
+    // (docs/install.md says why).
+    void lintianFindsNothingButTheOptFolder()
+    {
+        QByteArray output;
+        // Its status is 1 for the errors on /opt: the lines are judged one by one.
+        QVERIFY(run(QStringLiteral("lintian"), {QStringLiteral("--pedantic"), QStringLiteral("-I"), package}, &output,
+                    QProcessEnvironment::systemEnvironment(), 600000)
+                >= 0);
+        static const QRegularExpression tag(QStringLiteral("^[EW]: vesk-mavo: (\\S+) ?(.*)$"),
+                                            QRegularExpression::MultilineOption);
+        QStringList others;
+        int underOpt = 0;
+        for (const QRegularExpressionMatch &match : tag.globalMatch(QString::fromUtf8(output))) {
+            const QString name = match.captured(1);
+            const QString where = match.captured(2);
+            if ((name == QLatin1String("dir-or-file-in-opt") && where.startsWith(QLatin1String("[opt/")))
+                || (name == QLatin1String("missing-intermediate-directory") && where == QLatin1String("[opt/]")))
+                ++underOpt;
+            else
+                others.append(match.captured(0));
+        }
+        QVERIFY2(underOpt > 0, output.constData()); // lintian ran and read the package
+        QVERIFY2(others.isEmpty(), qPrintable(others.join(QLatin1Char('\n'))));
+    }
+
     void unitAndDesktopEntriesValidate()
     {
         QByteArray output;
@@ -570,7 +651,7 @@ private Q_SLOTS:
         // the unit names it, in a mount namespace of its own.
         QString units;
         for (const QString &name : unitNames)
-            units += QStringLiteral(" \"$1/lib/systemd/system/%1\"").arg(name);
+            units += QStringLiteral(" \"$1%1/%2\"").arg(unitFolder, name);
         const QString script = QStringLiteral("mount -t tmpfs vesk-package /opt && mkdir /opt/vesk-mavo"
                                               " && mount --bind \"$1/opt/vesk-mavo\" /opt/vesk-mavo"
                                               " && systemd-analyze verify")
@@ -663,6 +744,69 @@ private Q_SLOTS:
         }
         QVERIFY(QFile::remove(outside));
         compareWithTable(afterPostinst - before, &FileRow::fromPostinst, true);
+    }
+
+    // A downgrade to a release that reads the desktop users' files beside the programs (4.0.0.6)
+    // puts them back there with what the users set, after stopping this release's service and
+    // its sockets; a member's link stays in shared/. The upgrade from there moves them back.
+    void downgradeLeavesTheSharedFilesWhereTheOlderReleaseReadsThem()
+    {
+        const QString shared = onPlayer(programFolder + QStringLiteral("/shared"));
+        const QString advanced = shared + QStringLiteral("/Advanced.settings.xml");
+        const QByteArray before = readText(advanced).toUtf8();
+        QString text = QString::fromUtf8(before);
+        text.replace(QRegularExpression(QStringLiteral("TimeOutValue=\"\\d+\"")),
+                     QStringLiteral("TimeOutValue=\"240\""))
+            .replace(QRegularExpression(QStringLiteral("PlayerFailOverValue=\"\\d+\"")),
+                     QStringLiteral("PlayerFailOverValue=\"1\""));
+        const QByteArray set = text.toUtf8();
+        QVERIFY2(set.contains("TimeOutValue=\"240\"") && set.contains("PlayerFailOverValue=\"1\"") && set != before,
+                 set.constData());
+        const auto write = [](const QString &path, const QByteArray &content) {
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
+        };
+        QVERIFY(write(advanced, set));
+        const QString servers = shared + QStringLiteral("/ServerMontoringDataFile.xml");
+        const QByteArray serversContent = readText(servers).toUtf8();
+        const QString outside = work.filePath(QStringLiteral("outside"));
+        QVERIFY(write(outside, "outside"));
+        QVERIFY(QFile::remove(servers) && QFile::link(outside, servers));
+
+        QCOMPARE(
+            invocations(runScript(QStringLiteral("postrm"), {QStringLiteral("upgrade"), QStringLiteral("4.0.0.6")})),
+            QStringList{QStringLiteral("deb-systemd-invoke stop ") + unitNames.join(QLatin1Char(' '))});
+        const QString beside = onPlayer(programFolder + QLatin1Char('/'));
+        QCOMPARE(readText(beside + QStringLiteral("Advanced.settings.xml")).toUtf8(), set);
+        for (const QString &name : {QStringLiteral("Advanced.settings.xml"), QStringLiteral("WatchDogTimer.data.xml"),
+                                    QStringLiteral("WatchDogApplicationXMLFormat.xml"),
+                                    QStringLiteral("ServerMonitoringDataFormatFile.xml")}) {
+            QVERIFY2(QFileInfo(beside + name).isFile() && !QFileInfo(beside + name).isSymLink(), qPrintable(name));
+            QVERIFY2(!QFileInfo::exists(shared + QLatin1Char('/') + name), qPrintable(name));
+        }
+        QVERIFY(!QFileInfo(beside + QStringLiteral("ServerMontoringDataFile.xml")).exists()
+                && !QFileInfo(beside + QStringLiteral("ServerMontoringDataFile.xml")).isSymLink());
+        QVERIFY(QFileInfo(servers).isSymLink());
+        QCOMPARE(modeText(shared), QStringLiteral("2775"));
+
+        // The downgraded release's files as it would lay them; then this release again.
+        QVERIFY(QFile::remove(servers));
+        QVERIFY(write(beside + QStringLiteral("ServerMontoringDataFile.xml"), serversContent));
+        QCOMPARE(invocations(
+                     runScript(QStringLiteral("postinst"), {QStringLiteral("configure"), QStringLiteral("4.0.0.6")})),
+                 QStringList{QStringLiteral("deb-systemd-invoke restart vesk-mavo.service")});
+        QCOMPARE(readText(advanced).toUtf8(), set);
+        QCOMPARE(readText(servers).toUtf8(), serversContent);
+        QVERIFY(!QFileInfo::exists(beside + QStringLiteral("Advanced.settings.xml")));
+
+        // An upgrade, and a reinstall of this release, leave shared/ as it is.
+        for (const QString &version : {QStringLiteral("4.0.0.7"), QStringLiteral(VESK_PACKAGE_VERSION)}) {
+            QCOMPARE(invocations(runScript(QStringLiteral("postrm"), {QStringLiteral("upgrade"), version})),
+                     QStringList());
+            QCOMPARE(readText(advanced).toUtf8(), set);
+        }
+        QVERIFY(write(advanced, before));
+        QVERIFY(QFile::remove(outside));
     }
 
     // Another local account, outside the group, can neither change what the programs act
