@@ -29,7 +29,7 @@ void ConfigVYXDetail::setKey(const QByteArray &value)
 
 void ConfigVYXDetail::setHostName(const QByteArray &value)
 {
-    fixedfield::copyTruncated(hostName, value);
+    fixedfield::copyTruncated(hostName, fixedfield::wholeCharacters(value, HOST_NAME_FIELD_SIZE - 1));
 }
 
 QByteArray ConfigVYXDetail::keyText() const
@@ -39,7 +39,7 @@ QByteArray ConfigVYXDetail::keyText() const
 
 QByteArray ConfigVYXDetail::hostNameText() const
 {
-    return fixedfield::text(hostName);
+    return fixedfield::wholeCharacters(fixedfield::text(hostName), HOST_NAME_FIELD_SIZE - 1);
 }
 
 bool isWellFormedVyxUid(const QByteArray &text)
