@@ -58,6 +58,19 @@ void setStep(QLabel *icon, const QString &picture)
         QPixmap(stepperFolder + picture).scaled(icon->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
+// The look of the tool's tool tips. The application's style sheet gives it too, but a widget's
+// own style sheet and those of its parents outweigh the application's for its tool tip: a
+// page's dark background or a disabled button's grey would be drawn there instead.
+const QString toolTipStyle = QStringLiteral(
+    "QToolTip{background-color:rgb(36, 55, 72);color: rgb(255,255,255); border : none;}");
+
+// A caption of the window in white at the given size, its tool tip in the tool's look.
+void styleCaption(QWidget *caption, int points)
+{
+    caption->setStyleSheet(QStringLiteral("QLabel{color: rgb(255, 255, 255);font: %1pt \"Segoe UI Reg\";}").arg(points)
+                           + toolTipStyle);
+}
+
 void setStepLine(QFrame *line, bool blue)
 {
     line->setStyleSheet(blue ? QStringLiteral("color:#248DFF;") : QStringLiteral("color:rgb(255,255,255);"));
@@ -125,6 +138,7 @@ MainWindow::MainWindow(QWidget *parent, StoredRingCheck::Clock clock) : QMainWin
 
 MainWindow::~MainWindow()
 {
+    focusMark.reset();
     savedTopologies->clearMemoryForListwidget();
     walk.timer().stop();
     // A running machine goes as a whole, its states with it.
@@ -183,8 +197,13 @@ void MainWindow::setStateMachine()
     connect(
         primaryWalk, &PrimaryPortWalk::confirmBoxVisible, this,
         [this](bool visible) {
+            QCheckBox *confirm = ui->checkBoxConfirmPrimaryConnections;
+            // The box the person has to tick next takes the focus as it shows up.
+            const bool appearing = visible && confirm->isHidden();
             ui->labelCheckBoxLabel->setVisible(visible);
-            ui->checkBoxConfirmPrimaryConnections->setVisible(visible);
+            confirm->setVisible(visible);
+            if (appearing)
+                confirm->setFocus(Qt::OtherFocusReason);
         },
         Qt::DirectConnection);
     connect(primaryWalk, &PrimaryPortWalk::primaryNextEnabled, ui->pushButtonNextOnPrimaryConfig,
@@ -372,6 +391,18 @@ void MainWindow::refreshVyxDiscoveryList()
     walk.clearLists();
     ui->stackedWidget->setCurrentWidget(ui->pageDiscover);
     discoveryModel()->init(walk.discoveryList());
+    focusOnPage(ui->tableViewVYXDiscovery);
+}
+
+void MainWindow::focusOnPage(QWidget *control)
+{
+    if (ui->tabWidget->currentWidget() != ui->tab_2)
+        return;
+    control->setFocus(Qt::OtherFocusReason);
+    // A table that had the focus before its rows came starts at its first row.
+    auto *view = qobject_cast<QAbstractItemView *>(control);
+    if (view && view->model() && !view->currentIndex().isValid() && view->model()->rowCount() > 0)
+        view->setCurrentIndex(view->model()->index(0, 0));
 }
 
 void MainWindow::initdiscoveryState()
@@ -394,7 +425,9 @@ void MainWindow::initVYXDiscoverPage()
 {
     QTableView *table = ui->tableViewVYXDiscovery;
     table->setModel(discoveryModel());
-    table->setFocusPolicy(Qt::ClickFocus);
+    // Tab reaches the table and leaves it again; the arrows move between the players.
+    table->setFocusPolicy(Qt::StrongFocus);
+    table->setTabKeyNavigation(false);
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->setSelectionBehavior(QAbstractItemView::SelectItems);
     QHeaderView *header = table->horizontalHeader();
@@ -448,6 +481,7 @@ void MainWindow::on_pushButton_Next_clicked()
     ui->checkBoxConfirmPrimaryConnections->hide();
     qInfo("VYX Discovery Next Button Pressed");
 
+    focusOnPage(ui->primaryStartover);
     primaryWalk->begin(discoveryModel()->getVYXList());
     silentPlayers->start();
     const QList<VYXData> players = walk.configurationList();
@@ -525,6 +559,7 @@ void MainWindow::showSummary(const StoredRingCheck::Outcome &outcome)
     drawLineAnimationWithVyxAndDisplay(ui->graphicsView, walk.configurationList());
     showTopologyData();
     saveToplogyImage();
+    focusOnPage(ui->tableWidget);
 }
 
 void MainWindow::on_checkBoxConfirmPrimaryConnections_stateChanged(int)
@@ -535,6 +570,7 @@ void MainWindow::on_checkBoxConfirmPrimaryConnections_stateChanged(int)
 void MainWindow::on_pushButtonNextOnPrimaryConfig_clicked()
 {
     ui->stackedWidget->setCurrentWidget(ui->pageFailOverConfigure);
+    focusOnPage(ui->pushButtonStartFromOverFailover);
     primaryWalk->primaryNext();
     setStep(ui->configureHDMIPorticon, stepCompleted);
     setStepLine(ui->primaryToFailoverLine, true);
@@ -645,12 +681,12 @@ void MainWindow::animateSec()
 
 void MainWindow::increaseCurrentTextSize(QWidget *caption)
 {
-    caption->setStyleSheet(QStringLiteral("color: rgb(255, 255, 255);font: 12pt \"Segoe UI Reg\";"));
+    styleCaption(caption, 12);
 }
 
 void MainWindow::setNormalfontsize(QWidget *caption)
 {
-    caption->setStyleSheet(QStringLiteral("color: rgb(255, 255, 255);font: 11pt \"Segoe UI Reg\";"));
+    styleCaption(caption, 11);
 }
 
 void MainWindow::setLabelWithoutLink()
@@ -678,6 +714,7 @@ void MainWindow::setLabelWithoutLink()
 void MainWindow::setToolTipOnNextPushButton()
 {
     ui->pushButton_Next->setToolTip(QStringLiteral("Select at least 2 VYX for configure player failover"));
+    ui->pushButton_Next->setStyleSheet(ui->pushButton_Next->styleSheet() + QLatin1Char('\n') + toolTipStyle);
 }
 
 void MainWindow::screenChanged(const QRect &)

@@ -9,6 +9,7 @@
 #include "desktop/framelessdrag.h"
 #include "discovery/vyxdiscoverymodel.h"
 #include "protocol/failoverrecords.h"
+#include "widgets/focusmark.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -134,6 +135,9 @@ private:
     void makeconnection();
     void registerStateAndEvents();
     void refreshVyxDiscoveryList();
+    // A page just shown: its control takes the focus while the person is on the New tab,
+    // so the keys go on where the run goes on.
+    void focusOnPage(QWidget *control);
     void initVYXDiscoverPage();
     void setLabelWithoutLink();
     void setToolTipOnNextPushButton();
@@ -168,4 +172,6 @@ private:
     SavedTopologyList *savedTopologies;
     std::unique_ptr<SummaryPage> summaryPage;
     FramelessDrag drag;
+    // Goes before the window's widgets do: the focus moves while they are taken down.
+    std::unique_ptr<widgets::FocusMark> focusMark = std::make_unique<widgets::FocusMark>();
 };

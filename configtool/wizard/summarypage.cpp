@@ -111,6 +111,8 @@ void SummaryPage::showTopologyData(const QList<QString> &summaryRows)
         pairTable->setItem(row, 0, pairTextItem(parts.value(0)));
         auto *arrow = new QTableWidgetItem;
         arrow->setIcon(QIcon(arrowIcon));
+        // What the picture shows, for a screen reader.
+        arrow->setData(Qt::AccessibleTextRole, QStringLiteral("\u2192"));
         pairTable->setItem(row, 1, arrow);
         pairTable->setItem(row, 2, pairTextItem(parts.value(1)));
     }

@@ -101,8 +101,8 @@ private Q_SLOTS:
         for (int row = 0; row < 4; ++row)
             release(row);
         QTRY_COMPARE_WITH_TIMEOUT(boxColour(4), QColor(Qt::darkGray), patience::busyMachineMs);
-        // A ticked box stays white, whatever the flags say.
-        QCOMPARE(model->flags(model->index(0, 0)).testFlag(Qt::ItemIsEnabled), false);
+        // A ticked box stays white and enabled: it can be unticked.
+        QCOMPARE(model->flags(model->index(0, 0)).testFlag(Qt::ItemIsEnabled), true);
         const QImage grab = viewport()->grab().toImage();
         const QPoint corner = SelectVYXDelegate::boxOf(window->table()->visualRect(model->index(0, 0))).topLeft();
         QCOMPARE(grab.pixelColor(corner * grab.devicePixelRatio()), QColor(Qt::white));
