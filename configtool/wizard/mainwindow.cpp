@@ -28,6 +28,8 @@
 #include "view/dialog.h"
 #include "view/dialognotice.h"
 #include "view/topologydrawing.h"
+#include "widgets/fittedpicture.h"
+#include "widgets/scrollareafitter.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -126,6 +128,7 @@ MainWindow::MainWindow(QWidget *parent, StoredRingCheck::Clock clock) : QMainWin
         [this](const VYXData &player) { return notStoredPlayers.contains(player.getIp()) || walk.isSilent(player); });
     trayWidget = new view::SystemTrayWidget(this);
     ui->stackedWidget->setCurrentWidget(ui->pageDiscover);
+    fitToSmallScreens();
 
     setStateMachine();
     setToolTipOnNextPushButton();
@@ -157,6 +160,24 @@ void MainWindow::showOnPrimaryScreen()
     move(available.topLeft());
     show();
     windowHandle()->setScreen(primary);
+}
+
+void MainWindow::fitToSmallScreens()
+{
+    new widgets::FittedPicture(ui->label_4);
+    // The pages scroll where the window is smaller than the page shown, and only then: the
+    // stack is as large as that page, not as its largest one.
+    const auto sizeByTheCurrentPage = [this] {
+        for (int index = 0; index < ui->stackedWidget->count(); ++index) {
+            const QSizePolicy::Policy policy = index == ui->stackedWidget->currentIndex() ? QSizePolicy::Preferred
+                                                                                          : QSizePolicy::Ignored;
+            ui->stackedWidget->widget(index)->setSizePolicy(policy, policy);
+        }
+        ui->stackedWidget->updateGeometry();
+    };
+    new widgets::ScrollAreaFitter(ui->scrollAreaPages);
+    connect(ui->stackedWidget, &QStackedWidget::currentChanged, this, sizeByTheCurrentPage, Qt::DirectConnection);
+    sizeByTheCurrentPage();
 }
 
 void MainWindow::showTopologyData()
@@ -399,6 +420,7 @@ void MainWindow::focusOnPage(QWidget *control)
     if (ui->tabWidget->currentWidget() != ui->tab_2)
         return;
     control->setFocus(Qt::OtherFocusReason);
+    ui->scrollAreaPages->ensureWidgetVisible(control);
     // A table that had the focus before its rows came starts at its first row.
     auto *view = qobject_cast<QAbstractItemView *>(control);
     if (view && view->model() && !view->currentIndex().isValid() && view->model()->rowCount() > 0)
@@ -666,6 +688,8 @@ void MainWindow::drawLineAnimationWithVyxAndDisplay(QGraphicsView *view, QList<V
         mode = TopologyDrawing::Mode::Primary;
     else if (view == ui->graphicsViewSecondaryAnnimation)
         mode = TopologyDrawing::Mode::Secondary;
+    // On a small screen the page scrolls rather than the captions being cut.
+    view->setMinimumSize(TopologyDrawing::smallestView(view, players));
     drawing->draw(view, mode, players);
 }
 

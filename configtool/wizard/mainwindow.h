@@ -131,6 +131,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // Small screens: the network picture shrinks with the window, and a page that still does
+    // not fit scrolls.
+    void fitToSmallScreens();
     void setStateMachine();
     void makeconnection();
     void registerStateAndEvents();

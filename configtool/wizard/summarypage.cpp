@@ -98,6 +98,14 @@ void SummaryPage::setColumnWidths()
     headerStrip->setColumnWidth(0, 200);
     headerStrip->setColumnWidth(1, 70);
     headerStrip->setColumnWidth(2, 200);
+    // Never narrower than their columns: on a small screen the page scrolls instead of the
+    // tables, whose scroll bars would cover the headings and the rows.
+    for (QTableWidget *table : {pairTable, headerStrip}) {
+        int width = 2 * table->frameWidth();
+        for (int column = 0; column < table->columnCount(); ++column)
+            width += table->columnWidth(column);
+        table->setMinimumWidth(width);
+    }
 }
 
 void SummaryPage::showTopologyData(const QList<QString> &summaryRows)

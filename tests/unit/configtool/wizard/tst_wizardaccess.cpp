@@ -173,25 +173,7 @@ bool WizardAccessTest::discoverTwo(bool tick)
 
 bool WizardAccessTest::ringStoredUntilTheSummary()
 {
-    // The display ids the wizard gave the players: "<address> primary <id>".
-    QList<QByteArray> displays;
-    for (const QString &command : capture->take().filter(QStringLiteral(" primary ")))
-        displays << command.section(QLatin1Char(' '), 2).toUtf8();
-    if (displays.size() != 2)
-        return false;
-    const QList<VYXData> ring{configured(1, {displays.at(0), displays.at(1)}),
-                              configured(2, {displays.at(1), displays.at(0)})};
-    // The take stopped the channel's tick: a fresh channel carries the run's end to them.
-    WizardController::getInst()->resetIPCSocket();
-    capture->setAnswering(true);
-    const bool shown = QTest::qWaitFor(
-        [&] {
-            announceRing(ring);
-            return page() == QStringLiteral("pageSummary");
-        },
-        patience::busyMachineMs);
-    capture->setAnswering(false);
-    return shown;
+    return storeRingOfTwo(*capture, [this] { return page() == QStringLiteral("pageSummary"); });
 }
 
 void WizardAccessTest::pressSeeing(Qt::Key key, Qt::KeyboardModifiers modifiers)

@@ -3,13 +3,19 @@
 // The players of a run of the wizard window in this process, as the discovery controller
 // delivers what they announce.
 
+#include "commandqueuecapture.h"
 #include "discoveryrows.h"
+#include "patience.h"
 
+#include "configuration/wizardcontroller.h"
 #include "discovery/multicastmessagecontroller.h"
 #include "protocol/configtoolrecord.h"
 #include "protocol/configurationstates.h"
 
 #include <QHostAddress>
+#include <QTest>
+
+#include <functional>
 
 namespace wizardrunplayers {
 
@@ -56,6 +62,31 @@ inline void announceRing(const QList<VYXData> &ring)
         tools.setKey(player.getKey().toUtf8());
         Q_EMIT multicast::MulticastMessageController::getInst()->notifyToolRecord(tools);
     }
+}
+
+// From the failover page of a run of players 1 and 2: the players cable their ring, store it and
+// say so, acknowledging what the tool sends, until `summaryShown` holds. The display ids are
+// those the capture read off the wire since its last take.
+inline bool storeRingOfTwo(CommandQueueCapture &capture, const std::function<bool()> &summaryShown)
+{
+    QList<QByteArray> displays;
+    for (const QString &command : capture.take().filter(QStringLiteral(" primary ")))
+        displays << command.section(QLatin1Char(' '), 2).toUtf8();
+    if (displays.size() != 2)
+        return false;
+    const QList<VYXData> ring{configured(1, {displays.at(0), displays.at(1)}),
+                              configured(2, {displays.at(1), displays.at(0)})};
+    // The take stopped the channel's tick: a fresh channel carries the run's end to them.
+    WizardController::getInst()->resetIPCSocket();
+    capture.setAnswering(true);
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            announceRing(ring);
+            return summaryShown();
+        },
+        patience::busyMachineMs);
+    capture.setAnswering(false);
+    return shown;
 }
 
 } // namespace wizardrunplayers
