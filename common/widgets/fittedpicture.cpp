@@ -8,6 +8,9 @@ namespace widgets {
 FittedPicture::FittedPicture(QLabel *label) : QObject(label), label(label), picture(label->pixmap())
 {
     label->setScaledContents(false);
+    // It takes the room the layout has, up to the label's limits: its fitted picture, its
+    // size hint, would otherwise shrink it a little more at every fit.
+    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     label->installEventFilter(this);
     fit();
 }
