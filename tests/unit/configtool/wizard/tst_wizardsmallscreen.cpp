@@ -12,7 +12,6 @@
 #include "configuration/wizardcontroller.h"
 #include "discovery/vyxdiscoverymodel.h"
 #include "view/form.h"
-#include "widgets/focusring.h"
 #include "wizard/mainwindow.h"
 #include "wizard/primaryportwalk.h"
 
@@ -52,7 +51,7 @@ QList<QWidget *> shownWidgets(QWidget *window, bool withDrawn)
 {
     QList<QWidget *> shown;
     for (QWidget *widget : window->findChildren<QWidget *>()) {
-        if (!widget->isVisible() || qobject_cast<widgets::FocusRing *>(widget))
+        if (!widget->isVisible() || widget->inherits("widgets::FocusRing"))
             continue;
         bool inside = false;
         for (QWidget *up = widget->parentWidget(); up && !inside; up = up->parentWidget())
