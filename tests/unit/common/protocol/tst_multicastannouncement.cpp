@@ -193,8 +193,8 @@ private Q_SLOTS:
         // A sender that cut its name at 32 bytes inside a character: the broken tail is not read,
         // so no replacement character reaches a caption or a display id.
         QTest::newRow("a host name cut inside a character is read without its broken tail")
-            << fixedPart(2) + field(QByteArray(30, 'n') + "\xD7\x90\xD7", 33) << keyA
-            << QByteArray(30, 'n') + "\xD7\x90" << QList<QByteArray>{};
+            << fixedPart(2) + field(QByteArray(29, 'n') + "\xD7\x90\xD7", 33) << keyA
+            << QByteArray(29, 'n') + "\xD7\x90" << QList<QByteArray>{};
         QTest::newRow("a host name ending with a whole character is read whole")
             << fixedPart(2) + field(QByteArray(29, 'n') + "\xE2\x82\xAC", 33) << keyA
             << QByteArray(29, 'n') + "\xE2\x82\xAC" << QList<QByteArray>{};
