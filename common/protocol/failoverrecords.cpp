@@ -39,7 +39,9 @@ QByteArray ConfigVYXDetail::keyText() const
 
 QByteArray ConfigVYXDetail::hostNameText() const
 {
-    return fixedfield::wholeCharacters(fixedfield::text(hostName), HOST_NAME_FIELD_SIZE - 1);
+    // A sender that cut a longer name inside a character: the broken tail is left out.
+    const QByteArray text = fixedfield::text(hostName);
+    return fixedfield::wholeCharacters(text, std::size_t(text.size()));
 }
 
 bool isWellFormedVyxUid(const QByteArray &text)
