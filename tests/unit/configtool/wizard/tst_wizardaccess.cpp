@@ -12,6 +12,7 @@
 #include "standinopener.h"
 #include "tooldatafolder.h"
 #include "wizardrunplayers.h"
+#include "wizardwindowfixture.h"
 
 #include "configuration/wizardcontroller.h"
 #include "discovery/vyxdiscoverymodel.h"
@@ -94,7 +95,7 @@ QString spokenControls(QWidget *window)
 
 } // namespace
 
-class WizardAccessTest : public QObject
+class WizardAccessTest : public QObject, private WizardWindowFixture
 {
     Q_OBJECT
 
@@ -107,15 +108,6 @@ private Q_SLOTS:
     void toolTipsReadableUnderEveryPalette();
 
 private:
-    template <class T>
-    T *child(const char *name)
-    {
-        T *found = window->findChild<T *>(QString::fromLatin1(name));
-        Q_ASSERT(found);
-        return found;
-    }
-    QString page() { return child<QStackedWidget>("stackedWidget")->currentWidget()->objectName(); }
-    bool startOver();
     // The two players on the discovery page, ticked or not.
     bool discoverTwo(bool tick);
     // From the failover page, the players cable their ring and store it until the summary shows.
@@ -124,21 +116,11 @@ private:
     void pressSeeing(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // Tab to the widget, the focus showing at every stop on the way.
     void tabSeeing(const QWidget *target);
-
-    ToolDataFolder data;
-    std::unique_ptr<CommandQueueCapture> capture;
-    std::unique_ptr<MainWindow> window;
 };
 
 void WizardAccessTest::initTestCase()
 {
-    capture = std::make_unique<CommandQueueCapture>(
-        QList<QHostAddress>{QHostAddress(addressOf(1)), QHostAddress(addressOf(2))});
-    QVERIFY2(capture->isValid(), qPrintable(capture->error()));
-    QVERIFY(data.isValid());
-    window = std::make_unique<MainWindow>();
-    window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    window->showOnPrimaryScreen();
+    QVERIFY2(openWindow(2), qPrintable(capture->error()));
     QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>("version")->text(), QStringLiteral("v4.0.0.6"), patience::busyMachineMs);
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
@@ -147,14 +129,6 @@ void WizardAccessTest::initTestCase()
 void WizardAccessTest::cleanupTestCase()
 {
     window.reset();
-}
-
-bool WizardAccessTest::startOver()
-{
-    IPCHandler *old = WizardController::getInst()->getHandler();
-    Q_EMIT window->startOver();
-    return WizardController::getInst()->getHandler() != old
-           && WizardController::getInst()->getVyxdiscoverymodel()->rowCount() == 0 && page() == "pageDiscover";
 }
 
 bool WizardAccessTest::discoverTwo(bool tick)

@@ -8,6 +8,7 @@
 #include "screenshots.h"
 #include "tooldatafolder.h"
 #include "wizardrunplayers.h"
+#include "wizardwindowfixture.h"
 
 #include "configuration/wizardcontroller.h"
 #include "discovery/vyxdiscoverymodel.h"
@@ -159,7 +160,7 @@ QStringList blurredPictures(QGraphicsView *drawing)
 
 } // namespace
 
-class WizardSmallScreenTest : public QObject
+class WizardSmallScreenTest : public QObject, private WizardWindowFixture
 {
     Q_OBJECT
 
@@ -169,31 +170,13 @@ private Q_SLOTS:
     void everyPageFitsAndDrawsSharp();
 
 private:
-    template <class T>
-    T *child(const char *name)
-    {
-        T *found = window->findChild<T *>(QString::fromLatin1(name));
-        Q_ASSERT(found);
-        return found;
-    }
-    QString page() { return child<QStackedWidget>("stackedWidget")->currentWidget()->objectName(); }
     // The page as a person sees it: laid out, nothing over anything else and no text cut; its picture.
     void look(const QString &picture);
-
-    ToolDataFolder data;
-    std::unique_ptr<CommandQueueCapture> capture;
-    std::unique_ptr<MainWindow> window;
 };
 
 void WizardSmallScreenTest::initTestCase()
 {
-    capture = std::make_unique<CommandQueueCapture>(
-        QList<QHostAddress>{QHostAddress(addressOf(1)), QHostAddress(addressOf(2))});
-    QVERIFY2(capture->isValid(), qPrintable(capture->error()));
-    QVERIFY(data.isValid());
-    window = std::make_unique<MainWindow>();
-    window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    window->showOnPrimaryScreen();
+    QVERIFY2(openWindow(2), qPrintable(capture->error()));
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>("version")->text(), QStringLiteral("v4.0.0.6"), patience::busyMachineMs);
 }

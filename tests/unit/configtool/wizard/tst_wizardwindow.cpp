@@ -11,6 +11,7 @@
 #include "screenshots.h"
 #include "tooldatafolder.h"
 #include "wizardrunplayers.h"
+#include "wizardwindowfixture.h"
 
 #include "configuration/wizardcontroller.h"
 #include "discovery/multicastmessagecontroller.h"
@@ -78,7 +79,7 @@ QString stepShown(const QLabel *icon)
 
 } // namespace
 
-class WizardWindowTest : public QObject
+class WizardWindowTest : public QObject, private WizardWindowFixture
 {
     Q_OBJECT
 
@@ -103,38 +104,14 @@ private Q_SLOTS:
     void summaryOfARun();
 
 private:
-    template <class T>
-    T *child(const char *name)
-    {
-        T *found = window->findChild<T *>(QString::fromLatin1(name));
-        Q_ASSERT(found);
-        return found;
-    }
-    QString page() { return child<QStackedWidget>("stackedWidget")->currentWidget()->objectName(); }
-    // A start-over from the discovery page: a new channel and an empty table.
-    bool startOver();
     void announce(const VYXData &player) { wizardrunplayers::announce(player); }
     void tick(int row);
     Dialog *notice();
-
-    // Pictures of the summary page go to a scratch data folder.
-    ToolDataFolder data;
-    std::unique_ptr<CommandQueueCapture> capture;
-    // How far the window's clock runs ahead of the real one.
-    std::chrono::milliseconds clockAhead{0};
-    std::unique_ptr<MainWindow> window;
 };
 
 void WizardWindowTest::initTestCase()
 {
-    capture = std::make_unique<CommandQueueCapture>(
-        QList<QHostAddress>{QHostAddress(addressOf(1)), QHostAddress(addressOf(2)), QHostAddress(addressOf(3)),
-                            QHostAddress(addressOf(4))});
-    QVERIFY2(capture->isValid(), qPrintable(capture->error()));
-    QVERIFY(data.isValid());
-    window = std::make_unique<MainWindow>(nullptr, [this] { return std::chrono::steady_clock::now() + clockAhead; });
-    window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    window->showOnPrimaryScreen();
+    QVERIFY2(openWindow(4), qPrintable(capture->error()));
     QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>("version")->text(), QStringLiteral("v4.0.0.6"), 20000);
     QCOMPARE(page(), QStringLiteral("pageDiscover"));
     QVERIFY(!child<QPushButton>("pushButton_Next")->isEnabled());
@@ -143,14 +120,6 @@ void WizardWindowTest::initTestCase()
 void WizardWindowTest::cleanupTestCase()
 {
     window.reset();
-}
-
-bool WizardWindowTest::startOver()
-{
-    IPCHandler *old = WizardController::getInst()->getHandler();
-    Q_EMIT window->startOver();
-    return WizardController::getInst()->getHandler() != old
-           && WizardController::getInst()->getVyxdiscoverymodel()->rowCount() == 0 && page() == "pageDiscover";
 }
 
 void WizardWindowTest::tick(int row)
