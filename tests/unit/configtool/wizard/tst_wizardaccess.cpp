@@ -5,6 +5,7 @@
 // announcement ports); announcements are injected as the discovery controller delivers them.
 
 #include "accessibletree.h"
+#include "colourcontrast.h"
 #include "commandqueuecapture.h"
 #include "keyboardperson.h"
 #include "patience.h"
@@ -34,30 +35,11 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include <cmath>
-
 using namespace wizardrunplayers;
 using keyboardperson::focusName;
 using keyboardperson::press;
 
 namespace {
-
-// The relative luminance of a colour, for contrast ratios as the web's accessibility rules
-// define them.
-double luminance(const QColor &colour)
-{
-    const auto channel = [](double value) {
-        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
-}
-
-double contrast(const QColor &a, const QColor &b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
-}
 
 // The contrast between what a drawn box shows most (its background) and the pixel of it
 // that stands out most from that (its text).
@@ -74,7 +56,7 @@ double textContrast(const QImage &image)
     }
     double best = 1;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        best = qMax(best, contrast(QColor(background), QColor(it.key())));
+        best = qMax(best, colourcontrast::ratio(QColor(background), QColor(it.key())));
     return best;
 }
 
