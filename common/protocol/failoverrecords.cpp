@@ -29,7 +29,7 @@ void ConfigVYXDetail::setKey(const QByteArray &value)
 
 void ConfigVYXDetail::setHostName(const QByteArray &value)
 {
-    fixedfield::copyTruncated(hostName, value);
+    fixedfield::copyTruncated(hostName, fixedfield::wholeCharacters(value, HOST_NAME_FIELD_SIZE - 1));
 }
 
 QByteArray ConfigVYXDetail::keyText() const
@@ -39,7 +39,9 @@ QByteArray ConfigVYXDetail::keyText() const
 
 QByteArray ConfigVYXDetail::hostNameText() const
 {
-    return fixedfield::text(hostName);
+    // A sender that cut a longer name inside a character: the broken tail is left out.
+    const QByteArray text = fixedfield::text(hostName);
+    return fixedfield::wholeCharacters(text, std::size_t(text.size()));
 }
 
 bool isWellFormedVyxUid(const QByteArray &text)

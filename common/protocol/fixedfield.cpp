@@ -52,4 +52,24 @@ QByteArray text(const char *field, std::size_t fieldSize)
     return QByteArray(field, static_cast<qsizetype>(length));
 }
 
+QByteArray wholeCharacters(const QByteArray &utf8, std::size_t maxBytes)
+{
+    QByteArray cut = utf8.left(qsizetype(std::min<std::size_t>(maxBytes, std::size_t(utf8.size()))));
+    // The last character starts at the last byte that is no continuation byte (10xxxxxx);
+    // a UTF-8 character has at most three of them.
+    qsizetype start = cut.size();
+    for (int continuations = 0; start > 0 && continuations < 4; ++continuations) {
+        --start;
+        if ((uchar(cut.at(start)) & 0xC0) != 0x80)
+            break;
+    }
+    if (start == cut.size())
+        return cut;
+    const uchar lead = uchar(cut.at(start));
+    const qsizetype length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (cut.size() - start < length)
+        cut.truncate(start);
+    return cut;
+}
+
 } // namespace fixedfield

@@ -18,6 +18,11 @@ bool copyIfFits(char *field, std::size_t fieldSize, const QByteArray &text, std:
 // The field's text: its bytes up to the first zero byte, at most fieldSize bytes.
 QByteArray text(const char *field, std::size_t fieldSize);
 
+// The longest start of a UTF-8 text that is at most maxBytes long and does not end inside
+// a character: a name cut to fit a field keeps whole characters, and a field that an
+// older sender cut inside one reads without the broken tail.
+QByteArray wholeCharacters(const QByteArray &utf8, std::size_t maxBytes);
+
 template <std::size_t N>
 void copyTruncated(char (&field)[N], const QByteArray &value)
 {

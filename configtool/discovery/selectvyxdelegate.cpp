@@ -1,6 +1,9 @@
 #include "selectvyxdelegate.h"
 
+#include "widgets/focusring.h"
+
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace {
@@ -32,6 +35,22 @@ QRect SelectVYXDelegate::boxOf(const QRect &cell)
     return QRect(cell.left() + 19, top, 18, 18);
 }
 
+bool SelectVYXDelegate::toggle(QAbstractItemModel *model, const QModelIndex &index)
+{
+    const QModelIndex box = index.siblingAtColumn(0);
+    if (!box.isValid() || !isToggleable(box))
+        return false;
+    return model->setData(box, !isTicked(box), Qt::EditRole);
+}
+
+bool SelectVYXDelegate::isToggleKey(const QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<const QKeyEvent *>(event)->key();
+    return key == Qt::Key_Space || key == Qt::Key_Select;
+}
+
 void SelectVYXDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QStyleOptionViewItem copy = option;
@@ -45,14 +64,22 @@ void SelectVYXDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     }
     drawBackground(painter, copy, index);
     drawCheck(painter, copy, box, isTicked(index) ? Qt::Checked : Qt::Unchecked);
+    if (option.state.testFlag(QStyle::State_HasFocus))
+        widgets::FocusRing::paint(*painter, box);
 }
 
-bool SelectVYXDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+bool SelectVYXDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &,
                                     const QModelIndex &index)
 {
-    if (event->type() == QEvent::MouseButtonRelease && isToggleable(index)) {
-        model->setData(index, !isTicked(index), Qt::EditRole);
+    // Toggled here only: the base delegate would toggle the model's check state a second time.
+    if (event->type() == QEvent::MouseButtonRelease) {
+        toggle(model, index);
         event->accept();
+        return false;
     }
-    return QItemDelegate::editorEvent(event, model, option, index);
+    if (isToggleKey(event)) {
+        toggle(model, index);
+        return true;
+    }
+    return false;
 }

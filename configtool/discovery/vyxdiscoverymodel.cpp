@@ -21,11 +21,14 @@ QString addressOf(const VYXData &player)
 }
 
 // The caption in column 1: "VYX-A: lobby (10.1.2.3)", and for a row claimed twice
-// "VYX-A: lobby (10.1.2.3), also claimed by 10.1.2.9".
-QString caption(int row, const VYXData &player, quint32 rival)
+// "VYX-A: lobby (10.1.2.3), also claimed by 10.1.2.9". Drawn, the name is isolated in its
+// own direction: a right-to-left name stays between the colon and the address instead of
+// taking the address into its run.
+QString caption(int row, const VYXData &player, quint32 rival, bool drawn)
 {
-    QString text = rowName(row) + QStringLiteral(": ") + player.getSystemName() + QStringLiteral(" (")
-                   + addressOf(player) + QLatin1Char(')');
+    const QString name = drawn ? QChar(0x2068) + player.getSystemName() + QChar(0x2069) : player.getSystemName();
+    QString text = rowName(row) + QStringLiteral(": ") + name + QStringLiteral(" (") + addressOf(player)
+                   + QLatin1Char(')');
     if (rival != 0)
         text += QStringLiteral(", also claimed by ") + QHostAddress(rival).toString();
     return text;
@@ -73,22 +76,29 @@ void VYXDiscoveryModel::resize()
 
 QVariant VYXDiscoveryModel::data(const QModelIndex &index, int role) const
 {
-    // The display role, and the colour of a claimed row's caption: the check state of column 0
-    // is drawn and toggled by its delegate, and an answer here would let the base delegate
-    // toggle a second time.
+    // Column 0 is the tick box, drawn and toggled by its delegate: its display role is the
+    // tick, and a screen reader reads it as a check box named after the player beside it.
     const int row = index.row();
     if (row < 0 || row >= playerList.size())
         return {};
     const quint32 rival = roster_.rivalOf(row);
-    if (role == Qt::ForegroundRole && index.column() == 1 && rival != 0)
-        return QBrush(claimedColour);
-    if (role != Qt::DisplayRole)
+    const VYXData &player = playerList.at(row);
+    if (index.column() == 0) {
+        switch (role) {
+        case Qt::DisplayRole: return player.getConfigenabled();
+        case Qt::CheckStateRole: return int(player.getConfigenabled() != 0 ? Qt::Checked : Qt::Unchecked);
+        case Qt::AccessibleTextRole: return caption(row, player, rival, false);
+        default: return {};
+        }
+    }
+    if (index.column() != 1)
         return {};
-    if (index.column() == 0)
-        return playerList.at(row).getConfigenabled();
-    if (index.column() == 1)
-        return caption(row, playerList.at(row), rival);
-    return {};
+    switch (role) {
+    case Qt::DisplayRole: return caption(row, player, rival, false);
+    case DrawnCaptionRole: return caption(row, player, rival, true);
+    case Qt::ForegroundRole: return rival != 0 ? QVariant(QBrush(claimedColour)) : QVariant();
+    default: return {};
+    }
 }
 
 Qt::ItemFlags VYXDiscoveryModel::flags(const QModelIndex &index) const
@@ -97,8 +107,13 @@ Qt::ItemFlags VYXDiscoveryModel::flags(const QModelIndex &index) const
         return Qt::ItemIsEnabled;
     if (index.column() != 0)
         return Qt::NoItemFlags;
+    const bool listed = index.row() >= 0 && index.row() < playerList.size();
+    // A ticked box can always be unticked: it stays enabled, so the keys reach it and a
+    // screen reader reads it as a ticked check box.
+    if (listed && playerList.at(index.row()).getConfigenabled() != 0)
+        return tickable;
     const bool limitReached = tickCount >= 4 || (tickCount >= 2 && unnamedTicked);
-    const bool claimed = index.row() < playerList.size() && roster_.rivalOf(index.row()) != 0;
+    const bool claimed = listed && roster_.rivalOf(index.row()) != 0;
     return limitReached || claimed ? ~tickable : tickable;
 }
 

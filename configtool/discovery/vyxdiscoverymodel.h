@@ -12,7 +12,8 @@
 
 // The players heard on the network, one row each in order of first announcement: a tick
 // box in column 0 and the player's caption in column 1. Counts the ticks and refuses
-// further ticks at four, or at two when a ticked player has no name; writes each ticked
+// further ticks at four, or at two when a ticked player has no name (a ticked box can
+// always be unticked); writes each ticked
 // or unticked player's captions into its record and hands the ticked players on. Which
 // player holds which row, and from which address, its roster decides (DiscoveryRoster); a
 // ticked player is held there. A row whose key another address announces too says so,
@@ -36,6 +37,10 @@ public:
 
     // A claimed row's caption: "VYX-A: lobby (10.1.2.3), also claimed by 10.1.2.9".
     static const QColor claimedColour;
+    // Column 1's caption as it is drawn: the display role's text with the host name isolated
+    // in its own direction (U+2068 ... U+2069), so "VYX-A: <name> (<address>)" reads in that
+    // order whatever script the name is in.
+    static constexpr int DrawnCaptionRole = Qt::UserRole + 1;
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;

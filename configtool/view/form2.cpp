@@ -20,6 +20,7 @@ Form2::Form2(const ImageData &data, bool editable, QWidget *parent)
     ui->rename->setVisible(editable);
     ui->pushButton->setVisible(editable);
     ui->label->setText(QString::fromStdString(imageData.Imgname));
+    describeButtons();
     ui->lineEdit->hide();
     ui->label_2->hide();
 }
@@ -32,6 +33,17 @@ Form2::~Form2()
 void Form2::SetImageData(const ImageData &data)
 {
     imageData = data;
+    describeButtons();
+}
+
+void Form2::describeButtons()
+{
+    // Every row has the same three buttons: a screen reader tells them apart by the picture.
+    const QString picture = QString::fromStdString(imageData.Imgname);
+    for (QWidget *button : {static_cast<QWidget *>(ui->delete_), static_cast<QWidget *>(ui->rename),
+                            static_cast<QWidget *>(ui->pushButton)})
+        button->setAccessibleDescription(picture);
+    ui->lineEdit->setAccessibleDescription(picture);
 }
 
 void Form2::showRenameFailed(const QString &reason)

@@ -44,6 +44,7 @@ private Q_SLOTS:
 
 private:
     void showError(const QString &text);
+    void describeButtons();
     // The entry's picture; nothing when its path is refused (logged, and said on the error line).
     std::optional<picturefiles::Location> locatePicture(const char *action);
 

@@ -7,6 +7,7 @@
 #include "wizard/wizardwalk.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QLabel>
@@ -19,6 +20,10 @@ const QString playerPicture = QStringLiteral(
     ":/Application_Phase3/resources/vesk-images/VYX/VYX40QRM-darkGray-green2.png");
 const QString markedPlayerPicture = QStringLiteral(
     ":/Application_Phase3/resources/vesk-images/VYX/VYX40QRM-darkGray-red2.png");
+const QString captionFont = QStringLiteral("Segoe UI Reg");
+constexpr int captionPoints = 8;
+// Around a caption, so its letters do not touch the edge of its column or tile.
+constexpr int captionPadding = 4;
 constexpr int portConfigState = 1;
 constexpr int bothPorts = 3;
 
@@ -32,6 +37,16 @@ TopologyDrawing::TopologyDrawing(WizardWalk &walk, WalkNotice &notice, QObject *
 TopologyDrawing::~TopologyDrawing()
 {
     clear();
+}
+
+QSize TopologyDrawing::smallestView(const QWidget *view, const QList<VYXData> &players)
+{
+    const QFontMetrics metrics(QFont(captionFont, captionPoints), view);
+    QSize caption;
+    for (const VYXData &player : players)
+        caption = caption.expandedTo(metrics.boundingRect(QRect(), 0, player.topologyLabel).size());
+    caption += QSize(2 * captionPadding, 2 * captionPadding);
+    return TopologyGeometry::smallestView(int(players.size()), caption);
 }
 
 void TopologyDrawing::forgetDrawnPlayers()
@@ -146,9 +161,14 @@ void TopologyDrawing::addPlayer(QGraphicsView *view, const TopologyGeometry &geo
 
     label.picture = new QLabel(view);
     label.picture->setGeometry(QRect(viewport + QPoint(x, geometry.pictureY()), QSize(w, t)));
-    if (w > 0 && t > 0)
-        label.picture->setPixmap(QPixmap(marked(player) ? markedPlayerPicture : playerPicture)
-                                     .scaled(w, t, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    if (w > 0 && t > 0) {
+        // Scaled to the device pixels it covers, so it stays sharp at any scale.
+        const qreal ratio = label.picture->devicePixelRatioF();
+        QPixmap picture = QPixmap(marked(player) ? markedPlayerPicture : playerPicture)
+                              .scaled(QSize(w, t) * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        picture.setDevicePixelRatio(ratio);
+        label.picture->setPixmap(picture);
+    }
     label.picture->setStyleSheet(QStringLiteral("background-color:transparent;font: 8pt \"Segoe UI Reg\";"));
     label.picture->show();
     labels_.append(label);

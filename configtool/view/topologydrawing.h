@@ -62,6 +62,8 @@ public:
 
     // Draws the players into the view; an empty list leaves the previous diagram.
     void draw(QGraphicsView *view, Mode mode, const QList<VYXData> &players);
+    // The smallest view in which every caption of the players' drawing is whole.
+    static QSize smallestView(const QWidget *view, const QList<VYXData> &players);
     // The players whose links were animated are forgotten (the discovery entry).
     void forgetDrawnPlayers();
     // Deletes every label, tile, animated line and record of the last draw.

@@ -15,6 +15,16 @@ TopologyGeometry::TopologyGeometry(int viewWidth, int viewHeight, int players) :
     }
 }
 
+QSize TopologyGeometry::smallestView(int players, const QSize &caption)
+{
+    // A column's caption stands in the picture row's height, a third of its width; a tile is
+    // d high and 2d wide, or as wide as a column and half as high where the column is narrower.
+    const int column = qMax(caption.width(), 3 * caption.height());
+    const int tile = qMax(caption.height(), (caption.width() + 1) / 2);
+    return QSize(2 * margin + (players + 1) * (column + gap),
+                 2 * margin + 2 * (column / 3) + gap + (players + 1) * tile);
+}
+
 int TopologyGeometry::scaled(int value, double divisor, float factor)
 {
     const float ratio = float(double(value) / divisor);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QtGlobal>
 
 // Where one link of the topology drawing runs: down from the player picture at linkX to
@@ -24,6 +25,10 @@ public:
     static constexpr int margin = 10;
 
     TopologyGeometry(int viewWidth, int viewHeight, int players);
+
+    // The smallest view in which every player column and every tile holds a caption of the
+    // given size: the picture row a third of a column's width, a tile twice as wide as high.
+    static QSize smallestView(int players, const QSize &caption);
 
     int playerWidth() const { return w; }
     int pictureHeight() const { return t; }

@@ -28,6 +28,8 @@
 #include "view/dialog.h"
 #include "view/dialognotice.h"
 #include "view/topologydrawing.h"
+#include "widgets/fittedpicture.h"
+#include "widgets/scrollareafitter.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -56,6 +58,19 @@ void setStep(QLabel *icon, const QString &picture)
 {
     icon->setPixmap(
         QPixmap(stepperFolder + picture).scaled(icon->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+// The look of the tool's tool tips. The application's style sheet gives it too, but a widget's
+// own style sheet and those of its parents outweigh the application's for its tool tip: a
+// page's dark background or a disabled button's grey would be drawn there instead.
+const QString toolTipStyle = QStringLiteral(
+    "QToolTip{background-color:rgb(36, 55, 72);color: rgb(255,255,255); border : none;}");
+
+// A caption of the window in white at the given size, its tool tip in the tool's look.
+void styleCaption(QWidget *caption, int points)
+{
+    caption->setStyleSheet(QStringLiteral("QLabel{color: rgb(255, 255, 255);font: %1pt \"Segoe UI Reg\";}").arg(points)
+                           + toolTipStyle);
 }
 
 void setStepLine(QFrame *line, bool blue)
@@ -113,6 +128,7 @@ MainWindow::MainWindow(QWidget *parent, StoredRingCheck::Clock clock) : QMainWin
         [this](const VYXData &player) { return notStoredPlayers.contains(player.getIp()) || walk.isSilent(player); });
     trayWidget = new view::SystemTrayWidget(this);
     ui->stackedWidget->setCurrentWidget(ui->pageDiscover);
+    fitToSmallScreens();
 
     setStateMachine();
     setToolTipOnNextPushButton();
@@ -125,6 +141,7 @@ MainWindow::MainWindow(QWidget *parent, StoredRingCheck::Clock clock) : QMainWin
 
 MainWindow::~MainWindow()
 {
+    focusMark.reset();
     savedTopologies->clearMemoryForListwidget();
     walk.timer().stop();
     // A running machine goes as a whole, its states with it.
@@ -143,6 +160,24 @@ void MainWindow::showOnPrimaryScreen()
     move(available.topLeft());
     show();
     windowHandle()->setScreen(primary);
+}
+
+void MainWindow::fitToSmallScreens()
+{
+    new widgets::FittedPicture(ui->label_4);
+    // The pages scroll where the window is smaller than the page shown, and only then: the
+    // stack is as large as that page, not as its largest one.
+    const auto sizeByTheCurrentPage = [this] {
+        for (int index = 0; index < ui->stackedWidget->count(); ++index) {
+            const QSizePolicy::Policy policy = index == ui->stackedWidget->currentIndex() ? QSizePolicy::Preferred
+                                                                                          : QSizePolicy::Ignored;
+            ui->stackedWidget->widget(index)->setSizePolicy(policy, policy);
+        }
+        ui->stackedWidget->updateGeometry();
+    };
+    new widgets::ScrollAreaFitter(ui->scrollAreaPages);
+    connect(ui->stackedWidget, &QStackedWidget::currentChanged, this, sizeByTheCurrentPage, Qt::DirectConnection);
+    sizeByTheCurrentPage();
 }
 
 void MainWindow::showTopologyData()
@@ -183,8 +218,13 @@ void MainWindow::setStateMachine()
     connect(
         primaryWalk, &PrimaryPortWalk::confirmBoxVisible, this,
         [this](bool visible) {
+            QCheckBox *confirm = ui->checkBoxConfirmPrimaryConnections;
+            // The box the person has to tick next takes the focus as it shows up.
+            const bool appearing = visible && confirm->isHidden();
             ui->labelCheckBoxLabel->setVisible(visible);
-            ui->checkBoxConfirmPrimaryConnections->setVisible(visible);
+            confirm->setVisible(visible);
+            if (appearing)
+                confirm->setFocus(Qt::OtherFocusReason);
         },
         Qt::DirectConnection);
     connect(primaryWalk, &PrimaryPortWalk::primaryNextEnabled, ui->pushButtonNextOnPrimaryConfig,
@@ -379,6 +419,19 @@ void MainWindow::refreshVyxDiscoveryList()
     walk.clearLists();
     ui->stackedWidget->setCurrentWidget(ui->pageDiscover);
     discoveryModel()->init(walk.discoveryList());
+    focusOnPage(ui->tableViewVYXDiscovery);
+}
+
+void MainWindow::focusOnPage(QWidget *control)
+{
+    if (ui->tabWidget->currentWidget() != ui->tab_2)
+        return;
+    control->setFocus(Qt::OtherFocusReason);
+    ui->scrollAreaPages->ensureWidgetVisible(control);
+    // A table that had the focus before its rows came starts at its first row.
+    auto *view = qobject_cast<QAbstractItemView *>(control);
+    if (view && view->model() && !view->currentIndex().isValid() && view->model()->rowCount() > 0)
+        view->setCurrentIndex(view->model()->index(0, 0));
 }
 
 void MainWindow::initdiscoveryState()
@@ -401,7 +454,9 @@ void MainWindow::initVYXDiscoverPage()
 {
     QTableView *table = ui->tableViewVYXDiscovery;
     table->setModel(discoveryModel());
-    table->setFocusPolicy(Qt::ClickFocus);
+    // Tab reaches the table and leaves it again; the arrows move between the players.
+    table->setFocusPolicy(Qt::StrongFocus);
+    table->setTabKeyNavigation(false);
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->setSelectionBehavior(QAbstractItemView::SelectItems);
     QHeaderView *header = table->horizontalHeader();
@@ -455,6 +510,7 @@ void MainWindow::on_pushButton_Next_clicked()
     ui->checkBoxConfirmPrimaryConnections->hide();
     qInfo("VYX Discovery Next Button Pressed");
 
+    focusOnPage(ui->primaryStartover);
     primaryWalk->begin(discoveryModel()->getVYXList());
     silentPlayers->start();
     const QList<VYXData> players = walk.configurationList();
@@ -532,6 +588,7 @@ void MainWindow::showSummary(const StoredRingCheck::Outcome &outcome)
     drawLineAnimationWithVyxAndDisplay(ui->graphicsView, walk.configurationList());
     showTopologyData();
     saveToplogyImage();
+    focusOnPage(ui->tableWidget);
 }
 
 void MainWindow::on_checkBoxConfirmPrimaryConnections_stateChanged(int)
@@ -542,6 +599,7 @@ void MainWindow::on_checkBoxConfirmPrimaryConnections_stateChanged(int)
 void MainWindow::on_pushButtonNextOnPrimaryConfig_clicked()
 {
     ui->stackedWidget->setCurrentWidget(ui->pageFailOverConfigure);
+    focusOnPage(ui->pushButtonStartFromOverFailover);
     primaryWalk->primaryNext();
     setStep(ui->configureHDMIPorticon, stepCompleted);
     setStepLine(ui->primaryToFailoverLine, true);
@@ -637,6 +695,8 @@ void MainWindow::drawLineAnimationWithVyxAndDisplay(QGraphicsView *view, QList<V
         mode = TopologyDrawing::Mode::Primary;
     else if (view == ui->graphicsViewSecondaryAnnimation)
         mode = TopologyDrawing::Mode::Secondary;
+    // On a small screen the page scrolls rather than the captions being cut.
+    view->setMinimumSize(TopologyDrawing::smallestView(view, players));
     drawing->draw(view, mode, players);
 }
 
@@ -652,12 +712,12 @@ void MainWindow::animateSec()
 
 void MainWindow::increaseCurrentTextSize(QWidget *caption)
 {
-    caption->setStyleSheet(QStringLiteral("color: rgb(255, 255, 255);font: 12pt \"Segoe UI Reg\";"));
+    styleCaption(caption, 12);
 }
 
 void MainWindow::setNormalfontsize(QWidget *caption)
 {
-    caption->setStyleSheet(QStringLiteral("color: rgb(255, 255, 255);font: 11pt \"Segoe UI Reg\";"));
+    styleCaption(caption, 11);
 }
 
 void MainWindow::setLabelWithoutLink()
@@ -685,6 +745,7 @@ void MainWindow::setLabelWithoutLink()
 void MainWindow::setToolTipOnNextPushButton()
 {
     ui->pushButton_Next->setToolTip(QStringLiteral("Select at least 2 VYX for configure player failover"));
+    ui->pushButton_Next->setStyleSheet(ui->pushButton_Next->styleSheet() + QLatin1Char('\n') + toolTipStyle);
 }
 
 void MainWindow::screenChanged(const QRect &)

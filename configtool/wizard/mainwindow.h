@@ -9,6 +9,7 @@
 #include "desktop/framelessdrag.h"
 #include "discovery/vyxdiscoverymodel.h"
 #include "protocol/failoverrecords.h"
+#include "widgets/focusmark.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -132,10 +133,16 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // Small screens: the network picture shrinks with the window, and a page that still does
+    // not fit scrolls.
+    void fitToSmallScreens();
     void setStateMachine();
     void makeconnection();
     void registerStateAndEvents();
     void refreshVyxDiscoveryList();
+    // A page just shown: its control takes the focus while the person is on the New tab,
+    // so the keys go on where the run goes on.
+    void focusOnPage(QWidget *control);
     void initVYXDiscoverPage();
     void setLabelWithoutLink();
     void setToolTipOnNextPushButton();
@@ -170,4 +177,6 @@ private:
     SavedTopologyList *savedTopologies;
     std::unique_ptr<SummaryPage> summaryPage;
     FramelessDrag drag;
+    // Goes before the window's widgets do: the focus moves while they are taken down.
+    std::unique_ptr<widgets::FocusMark> focusMark = std::make_unique<widgets::FocusMark>();
 };

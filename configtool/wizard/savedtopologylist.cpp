@@ -5,6 +5,7 @@
 #include "data/xmlreadwritecontroller.h"
 #include "view/form2.h"
 
+#include <QApplication>
 #include <QListWidget>
 
 namespace {
@@ -55,12 +56,14 @@ void SavedTopologyList::insertImageInUI(const ImageData &entry)
     }
     auto *row = new Form2(entry, true);
     auto *item = new QListWidgetItem(listWidget);
+    nameRow(item, entry.Imgname);
     item->setSizeHint(rowSizeHint);
     listWidget->setSpacing(rowSpacing);
     listWidget->setItemWidget(item, row);
     listWidget->setSelectionMode(QAbstractItemView::NoSelection);
-    connect(row, &Form2::renameclicked, this,
-            [this, row](const QString &newName, const std::string &oldName) { renamePicture(row, newName, oldName); });
+    connect(row, &Form2::renameclicked, this, [this, row, item](const QString &newName, const std::string &oldName) {
+        renamePicture(row, item, newName, oldName);
+    });
     connect(row, &Form2::deleteclicked, this, [this, item](const QString &name) { deletePicture(item, name); });
 }
 
@@ -71,7 +74,14 @@ void SavedTopologyList::clearMemoryForListwidget()
     placeholder = nullptr;
 }
 
-void SavedTopologyList::renamePicture(Form2 *row, const QString &newName, const std::string &oldName)
+void SavedTopologyList::nameRow(QListWidgetItem *item, const std::string &picture)
+{
+    // The row's widget draws the name; a screen reader reads it from the item.
+    item->setData(Qt::AccessibleTextRole, QString::fromStdString(picture));
+}
+
+void SavedTopologyList::renamePicture(Form2 *row, QListWidgetItem *item, const QString &newName,
+                                      const std::string &oldName)
 {
     const qsizetype index = findEntry(oldName);
     if (index < 0)
@@ -98,6 +108,7 @@ void SavedTopologyList::renamePicture(Form2 *row, const QString &newName, const 
     imageDataList[index] = entry;
     storeList();
     row->SetImageData(entry);
+    nameRow(item, entry.Imgname);
 }
 
 void SavedTopologyList::deletePicture(QListWidgetItem *item, const QString &name)
@@ -124,6 +135,7 @@ void SavedTopologyList::addPlaceholder()
     ImageData none;
     none.Imgname = "No saved configurations";
     placeholder = new QListWidgetItem(listWidget);
+    nameRow(placeholder, none.Imgname);
     placeholder->setSizeHint(rowSizeHint);
     listWidget->setSpacing(rowSpacing);
     listWidget->setItemWidget(placeholder, new Form2(none, false));
@@ -132,11 +144,16 @@ void SavedTopologyList::addPlaceholder()
 void SavedTopologyList::removeRow(QListWidgetItem *item)
 {
     // The row may be the sender of the signal being handled: it goes once that returns.
+    bool hadFocus = false;
     if (QWidget *row = listWidget->itemWidget(item)) {
+        hadFocus = row->isAncestorOf(QApplication::focusWidget());
         listWidget->removeItemWidget(item);
         row->deleteLater();
     }
     delete item;
+    // The keys go on from the list, not from nowhere.
+    if (hadFocus)
+        listWidget->setFocus(Qt::OtherFocusReason);
 }
 
 qsizetype SavedTopologyList::findEntry(const std::string &name) const

@@ -36,7 +36,8 @@ public:
     QList<ImageData> imageList() const { return imageDataList; }
 
 private:
-    void renamePicture(Form2 *row, const QString &newName, const std::string &oldName);
+    void renamePicture(Form2 *row, QListWidgetItem *item, const QString &newName, const std::string &oldName);
+    static void nameRow(QListWidgetItem *item, const std::string &picture);
     void deletePicture(QListWidgetItem *item, const QString &name);
     void storeList();
     void addPlaceholder();

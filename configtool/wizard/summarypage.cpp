@@ -98,6 +98,14 @@ void SummaryPage::setColumnWidths()
     headerStrip->setColumnWidth(0, 200);
     headerStrip->setColumnWidth(1, 70);
     headerStrip->setColumnWidth(2, 200);
+    // Never narrower than their columns: on a small screen the page scrolls instead of the
+    // tables, whose scroll bars would cover the headings and the rows.
+    for (QTableWidget *table : {pairTable, headerStrip}) {
+        int width = 2 * table->frameWidth();
+        for (int column = 0; column < table->columnCount(); ++column)
+            width += table->columnWidth(column);
+        table->setMinimumWidth(width);
+    }
 }
 
 void SummaryPage::showTopologyData(const QList<QString> &summaryRows)
@@ -111,6 +119,8 @@ void SummaryPage::showTopologyData(const QList<QString> &summaryRows)
         pairTable->setItem(row, 0, pairTextItem(parts.value(0)));
         auto *arrow = new QTableWidgetItem;
         arrow->setIcon(QIcon(arrowIcon));
+        // What the picture shows, for a screen reader.
+        arrow->setData(Qt::AccessibleTextRole, QStringLiteral("\u2192"));
         pairTable->setItem(row, 1, arrow);
         pairTable->setItem(row, 2, pairTextItem(parts.value(1)));
     }

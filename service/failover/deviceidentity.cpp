@@ -1,6 +1,7 @@
 #include "deviceidentity.h"
 
 #include "protocol/failoverrecords.h"
+#include "protocol/fixedfield.h"
 
 #include <QSysInfo>
 
@@ -8,7 +9,7 @@ namespace playerfailover::deviceidentity {
 
 QByteArray hostNameFieldOf(const QString &hostName)
 {
-    return hostName.toUtf8().left(qsizetype(HOST_NAME_FIELD_SIZE - 1));
+    return fixedfield::wholeCharacters(hostName.toUtf8(), HOST_NAME_FIELD_SIZE - 1);
 }
 
 QByteArray ownHostName()

@@ -8,7 +8,7 @@
 
 namespace playerfailover::deviceidentity {
 
-// The host-name field's text: at most the first 32 bytes of the name in UTF-8.
+// The host-name field's text: the name in UTF-8, cut to at most 32 bytes of whole characters.
 QByteArray hostNameFieldOf(const QString &hostName);
 // This machine's current host name, so cut (QSysInfo::machineHostName).
 QByteArray ownHostName();

@@ -91,14 +91,9 @@ QString keyOf(const SimLanNode &player)
     return QString::fromLatin1(QCryptographicHash::hash(player.machineId.toLatin1(), QCryptographicHash::Md5).toHex());
 }
 
-QString displayId(const SimLanNode &player, int row)
-{
-    return QStringLiteral("VYX-%1:_%2_(%3)").arg(QChar(u'A' + row)).arg(player.hostName, player.address);
-}
-
 QString displayId(const SimLanNode &player)
 {
-    return displayId(player, player.index - 1);
+    return QStringLiteral("VYX-%1:_%2_(%3)").arg(QChar(u'A' + player.index - 1)).arg(player.hostName, player.address);
 }
 
 QStringList deviceListLines(const SimLan &lan, const SimLanNode &player, const QString &probe)

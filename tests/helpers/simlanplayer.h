@@ -30,9 +30,7 @@ int heartbeatLed(const SimLanNode &player);
 // The player's VyxUid: the MD5 of its machine id in lower-case hexadecimal.
 QString keyOf(const SimLanNode &player);
 // The id the configuration tool gives a player's display: "VYX-A:_<host>_(<address>)" for
-// the player in the tool's first row, B for the second and so on; by default the rows in
-// the players' order.
-QString displayId(const SimLanNode &player, int row);
+// player 1, B for player 2 and so on.
 QString displayId(const SimLanNode &player);
 
 // The device list the player's service gives its local application, asked with the multicast

@@ -2,13 +2,17 @@
 // of scripts/simlan into a ring, end to end: two, or as many as VESK_SIMLAN_PLAYERS says
 // (two to four). The window runs in this process, held
 // in the bare node's namespace for the process's life (threads made later inherit it),
-// and is driven as a person drives it; the test also acts as the person at the players:
+// and is driven as a person without a pointer drives it, by keys alone. The first player's
+// host name is longer than an announcement carries, the second's right-to-left: the tool
+// shows them and the players store them whole and in their place. The test also acts as
+// the person at the players:
 // it cables the second ports with vesk-simctl and reboots each player as soon as its
 // service asks. The players' settings files, the summary page and the saved picture are
 // checked at the end; then each player in turn falls silent and its backup takes its
 // display over and gives it back.
 // Runs under Xvfb and writes screenshots.
 
+#include "keyboardperson.h"
 #include "networknamespacescope.h"
 #include "patience.h"
 #include "screenshots.h"
@@ -22,6 +26,7 @@
 #include "discovery/vyxdiscoverymodel.h"
 #include "wizard/mainwindow.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QDomDocument>
@@ -31,6 +36,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,9 +46,22 @@
 #include <memory>
 
 using namespace simlanplayer;
+using keyboardperson::press;
 using simlanperson::portTypeCount;
 
 namespace {
+
+// Host names of the first players, and the name the tool shows and stores for each: a name
+// longer than the 32 bytes an announcement carries, with a two-byte character across its
+// 32nd byte, and a right-to-left name. Further players keep simlan's own names.
+const struct {
+    QString hostName;
+    QString shown;
+} hostNames[] = {
+    {QStringLiteral("vesk-reception-hall-north-wing-\u00FCber"), QStringLiteral("vesk-reception-hall-north-wing-")},
+    {QStringLiteral("\u05E0\u05D2\u05DF-\u05DC\u05D5\u05D1\u05D9-2"),
+     QStringLiteral("\u05E0\u05D2\u05DF-\u05DC\u05D5\u05D1\u05D9-2")},
+};
 
 // The (self, paired) keys of the player's stored pair table, in file order.
 QList<QStringList> storedPairs(const SimLanNode &player)
@@ -83,6 +102,22 @@ class TestSimLanToolRun : public QObject
         return found;
     }
     QString page() { return child<QStackedWidget>("stackedWidget")->currentWidget()->objectName(); }
+    // The host name the tool shows for the player.
+    static QString shownName(const SimLanNode &player)
+    {
+        for (const auto &name : hostNames) {
+            if (name.hostName == player.hostName)
+                return name.shown;
+        }
+        return player.hostName;
+    }
+    // The display id the tool gives the player at place k of the ring, its row k.
+    QString toolDisplayId(int k) const
+    {
+        return QStringLiteral("VYX-%1:_%2_(%3)")
+            .arg(QChar(char16_t(u'A' + k % rows.size())))
+            .arg(shownName(ring(k)), ring(k).address);
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -99,7 +134,10 @@ private Q_SLOTS:
                                  ? qEnvironmentVariableIntValue("VESK_SIMLAN_PLAYERS")
                                  : 2;
         QVERIFY(ringSize >= 2 && ringSize <= 4);
-        lan = std::make_unique<SimLan>(ringSize, 1);
+        QStringList names;
+        for (int player = 1; player <= int(std::size(hostNames)); ++player)
+            names << QStringLiteral("--hostname") << QString::number(player) << hostNames[player - 1].hostName;
+        lan = std::make_unique<SimLan>(ringSize, 1, names);
         QVERIFY2(lan->isUp(), qPrintable(lan->error()));
         toolNode = std::make_unique<NetworkNamespaceScope>(QStringLiteral("/run/netns/")
                                                            + lan->bareNodes().first().netns);
@@ -108,25 +146,42 @@ private Q_SLOTS:
         window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
         window->showOnPrimaryScreen();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
     }
 
+    // The person sees every player listed, ticks each by keys and goes on with Return.
     void discoveryListsEveryPlayer()
     {
         VYXDiscoveryModel *model = WizardController::getInst()->getVyxdiscoverymodel();
         const int n = int(players().size());
         QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), n, 30000);
-        for (int row = 0; row < n; ++row)
-            QVERIFY(model->setData(model->index(row, 0), 1, Qt::EditRole));
-        for (const VYXData &row : model->getVYXList()) {
+        // Each row as the table shows it, the host name between the row letter and the address.
+        for (int row = 0; row < n; ++row) {
+            const QString caption = model->index(row, 1).data().toString();
             for (int i = 0; i < n; ++i) {
-                if (QHostAddress(row.getIp()).toString() == players().at(i).address)
+                if (caption.endsWith(QStringLiteral(" (%1)").arg(players().at(i).address)))
                     rows << i;
             }
+            QCOMPARE(rows.size(), row + 1);
+            QCOMPARE(caption, QStringLiteral("VYX-%1: %2 (%3)")
+                                  .arg(QChar(u'A' + row))
+                                  .arg(shownName(players().at(rows.last())), players().at(rows.last()).address));
         }
-        QCOMPARE(rows.size(), n);
-        QVERIFY(child<QPushButton>("pushButton_Next")->isEnabled());
+
+        auto *table = child<QTableView>("tableViewVYXDiscovery");
+        QVERIFY(keyboardperson::tabTo(table));
+        QVERIFY(press(Qt::Key_Home));
+        for (int row = 0; row < n; ++row) {
+            QVERIFY(press(Qt::Key_Space));
+            QVERIFY(press(Qt::Key_Down));
+        }
+        // Next turns blue once they are ticked.
+        auto *next = child<QPushButton>("pushButton_Next");
+        QTRY_VERIFY_WITH_TIMEOUT(next->isEnabled(), patience::busyMachineMs);
         QVERIFY(screenshots::save(window.get(), QStringLiteral("toolrun-discovery-ticked.png")));
-        QTest::mouseClick(child<QPushButton>("pushButton_Next"), Qt::LeftButton);
+        QVERIFY(keyboardperson::tabTo(next));
+        QVERIFY(press(Qt::Key_Return));
         QCOMPARE(page(), QStringLiteral("pagePrimaryConfigure"));
     }
 
@@ -134,12 +189,15 @@ private Q_SLOTS:
     {
         // New players: the first port cabled, normal emulation; both walks pass.
         auto *confirm = child<QCheckBox>("checkBoxConfirmPrimaryConnections");
-        // The person confirms as soon as the box shows; what the players stored is checked after.
+        // The person confirms as soon as the box shows (it takes the focus as it does); what
+        // the players stored is checked after.
         QTRY_VERIFY_WITH_TIMEOUT(confirm->isVisible(), 60000);
         QVERIFY(screenshots::save(window.get(), QStringLiteral("toolrun-primary-passed.png")));
-        QTest::mouseClick(confirm, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), confirm);
+        QVERIFY(press(Qt::Key_Space));
         QVERIFY(confirm->isChecked());
-        QTest::mouseClick(child<QPushButton>("pushButtonNextOnPrimaryConfig"), Qt::LeftButton);
+        QVERIFY(keyboardperson::tabTo(child<QPushButton>("pushButtonNextOnPrimaryConfig")));
+        QVERIFY(press(Qt::Key_Return));
         QCOMPARE(page(), QStringLiteral("pageFailOverConfigure"));
         for (const SimLanNode &player : players())
             QTRY_COMPARE_WITH_TIMEOUT(deviceState(player, QStringLiteral("ConfigStatus")), QStringLiteral("1"),
@@ -203,13 +261,14 @@ private Q_SLOTS:
             QVERIFY(fileOf(player, QStringLiteral("Advanced.settings.xml")).contains("PlayerFailOverValue=\"1\""));
         }
         // Each player kept its own display and the one on its second port, the display of
-        // the player after it, with the makers the firmware read; each display is named by
-        // its player's row in the tool, whichever player the tool heard first.
+        // the player after it, with the makers the firmware read, by the ids the tool made:
+        // its row letter, the host name as shown (cut to whole characters) and the address.
         for (int i = 0; i < n; ++i) {
             const SimLanNode &player = ring(i);
             const QByteArray edids = fileOf(player, QStringLiteral("EDID.settings.xml"));
-            QVERIFY2(edids.contains(displayId(player, i).toUtf8()), edids.constData());
-            QVERIFY2(edids.contains(displayId(ring(i + 1), (i + 1) % n).toUtf8()), edids.constData());
+            QVERIFY2(edids.contains(toolDisplayId(i).toUtf8()), edids.constData());
+            QVERIFY2(edids.contains(toolDisplayId(i + 1).toUtf8()), edids.constData());
+            QVERIFY2(!QString::fromUtf8(edids).contains(QChar(QChar::ReplacementCharacter)), edids.constData());
             QVERIFY2(!edids.contains("manufacture_name=\"XX\""), edids.constData());
         }
         const QByteArray firstTable = fileOf(ring(0), QStringLiteral("PairedInfoDetails.xml"));

@@ -190,6 +190,14 @@ private Q_SLOTS:
         QTest::newRow("33-byte key and host name without terminator are read as 32")
             << le(2) + le(1) + le(0) + le(1) + le(0) + QByteArray(33, 'a') + QByteArray(33, 'n') << QByteArray(32, 'a')
             << QByteArray(32, 'n') << QList<QByteArray>{};
+        // A sender that cut its name at 32 bytes inside a character: the broken tail is not read,
+        // so no replacement character reaches a caption or a display id.
+        QTest::newRow("a host name cut inside a character is read without its broken tail")
+            << fixedPart(2) + field(QByteArray(29, 'n') + "\xD7\x90\xD7", 33) << keyA
+            << QByteArray(29, 'n') + "\xD7\x90" << QList<QByteArray>{};
+        QTest::newRow("a host name ending with a whole character is read whole")
+            << fixedPart(2) + field(QByteArray(29, 'n') + "\xE2\x82\xAC", 33) << keyA
+            << QByteArray(29, 'n') + "\xE2\x82\xAC" << QList<QByteArray>{};
         QTest::newRow("a display string ends at its first zero byte")
             << fixedPart(1) + field(QByteArray("AB\0CD", 5), 256) << keyA << QByteArray() << QList<QByteArray>{"AB"};
         QTest::newRow("a full display field is read whole")

@@ -61,7 +61,7 @@ private Q_SLOTS:
         QTest::newRow("one named") << QList<int>{0} << uint(tickable) << QList<int>{0};
         QTest::newRow("one nameless: still below the cap of two") << QList<int>{2} << uint(tickable) << QList<int>{2};
         QTest::newRow("three named") << QList<int>{0, 1, 3} << uint(tickable) << QList<int>{0, 1, 3};
-        QTest::newRow("four: none tickable") << QList<int>{0, 1, 3, 4} << untickable << QList<int>{0, 1, 3, 4};
+        QTest::newRow("four: no more tickable") << QList<int>{0, 1, 3, 4} << untickable << QList<int>{0, 1, 3, 4};
         QTest::newRow("four, one unticked: all tickable again")
             << QList<int>{0, 1, 3, 4, 1} << uint(tickable) << QList<int>{0, 3, 4};
         QTest::newRow("nameless and one more: disabled at two") << QList<int>{2, 0} << untickable << QList<int>{0, 2};
@@ -83,8 +83,9 @@ private Q_SLOTS:
 
         QCOMPARE(tickedRows(model), ticked);
         for (int row = 0; row < 5; ++row) {
-            // The row does not matter: ticked and unticked boxes get the same flags.
-            QCOMPARE(flagsOf(model, row, 0), boxFlags);
+            // The unticked boxes get the limit's flags; a ticked box stays tickable, so the keys
+            // reach it to untick it and a screen reader reads it as a ticked check box.
+            QCOMPARE(flagsOf(model, row, 0), ticked.contains(row) ? uint(tickable) : boxFlags);
             QCOMPARE(flagsOf(model, row, 1), uint(Qt::ItemIsEnabled));
             QCOMPARE(flagsOf(model, row, 2), 0u);
         }
@@ -100,8 +101,11 @@ private Q_SLOTS:
         QCOMPARE(model.index(1, 1).data().toString(), "VYX-B: vesk-p2 (10.43.21.12)");
         QCOMPARE(model.index(2, 1).data().toString(), "VYX-C:  (10.43.21.13)");
         QCOMPARE(model.index(0, 0).data(), QVariant(0));
-        // Only the display role is answered: a check state would be toggled a second time by the view.
-        QVERIFY(!model.index(0, 0).data(Qt::CheckStateRole).isValid());
+        // A screen reader reads the box as a check box named after its player.
+        QCOMPARE(model.index(0, 0).data(Qt::CheckStateRole), QVariant(int(Qt::Unchecked)));
+        QCOMPARE(model.index(0, 0).data(Qt::AccessibleTextRole).toString(), "VYX-A: vesk-p1 (10.43.21.11)");
+        QVERIFY(toggle(model, 0));
+        QCOMPARE(model.index(0, 0).data(Qt::CheckStateRole), QVariant(int(Qt::Checked)));
         QVERIFY(!model.index(0, 1).data(Qt::EditRole).isValid());
         QVERIFY(!model.index(0, 2).data().isValid());
         QVERIFY(!model.data(model.index(0, 1).siblingAtRow(5)).isValid());

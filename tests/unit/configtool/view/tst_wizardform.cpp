@@ -203,7 +203,8 @@ private Q_SLOTS:
         QCOMPARE(ui.stackedWidget->widget(2), ui.pageFailOverConfigure);
         QCOMPARE(ui.stackedWidget->widget(3), ui.pageSummary);
         QVERIFY(ui.closebutton->isDefault());
-        QVERIFY(!ui.minimizeButton->isDefault());
+        // Return presses a focused button (auto-default): the default only while it has the focus.
+        QCOMPARE(ui.minimizeButton->isDefault(), ui.minimizeButton->hasFocus());
         QVERIFY(!ui.checkBoxConfirmPrimaryConnections->isChecked());
     }
 

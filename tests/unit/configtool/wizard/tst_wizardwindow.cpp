@@ -10,6 +10,8 @@
 #include "patience.h"
 #include "screenshots.h"
 #include "tooldatafolder.h"
+#include "wizardrunplayers.h"
+#include "wizardwindowfixture.h"
 
 #include "configuration/wizardcontroller.h"
 #include "discovery/multicastmessagecontroller.h"
@@ -42,33 +44,11 @@
 
 #include <chrono>
 
+using wizardrunplayers::addressOf;
+using wizardrunplayers::announced;
+using wizardrunplayers::configured;
+
 namespace {
-
-QString addressOf(int number)
-{
-    return QStringLiteral("10.43.21.%1").arg(10 + number);
-}
-
-VYXData announced(int number, int ports = 1, int mode = 0)
-{
-    VYXData player = discoveryrows::player(number, QStringLiteral("vesk-p%1").arg(number));
-    player.setPorts(ports);
-    player.setDisplayMode(mode);
-    return player;
-}
-
-// Player n as it announces itself once both its ports are cabled, display emulation is on
-// and its part of the run is stored: the fully configured state and the displays it stored.
-VYXData configured(int number, const QList<QByteArray> &displays)
-{
-    VYXData player = announced(number, 3, DISPLAY_MODE_PERSISTENT);
-    player.configState = FULLY_CONFIGURED;
-    QList<QByteArray> ids;
-    for (const QByteArray &display : displays)
-        ids << display + QByteArray(1, '\0');
-    player.setEdidList(ids);
-    return player;
-}
 
 // The pixel rows holding text in the warning colour rgb(239, 41, 41), anti-aliased.
 int warningRows(const QImage &image)
@@ -99,7 +79,7 @@ QString stepShown(const QLabel *icon)
 
 } // namespace
 
-class WizardWindowTest : public QObject
+class WizardWindowTest : public QObject, private WizardWindowFixture
 {
     Q_OBJECT
 
@@ -124,38 +104,14 @@ private Q_SLOTS:
     void summaryOfARun();
 
 private:
-    template <class T>
-    T *child(const char *name)
-    {
-        T *found = window->findChild<T *>(QString::fromLatin1(name));
-        Q_ASSERT(found);
-        return found;
-    }
-    QString page() { return child<QStackedWidget>("stackedWidget")->currentWidget()->objectName(); }
-    // A start-over from the discovery page: a new channel and an empty table.
-    bool startOver();
-    void announce(const VYXData &player);
+    void announce(const VYXData &player) { wizardrunplayers::announce(player); }
     void tick(int row);
     Dialog *notice();
-
-    // Pictures of the summary page go to a scratch data folder.
-    ToolDataFolder data;
-    std::unique_ptr<CommandQueueCapture> capture;
-    // How far the window's clock runs ahead of the real one.
-    std::chrono::milliseconds clockAhead{0};
-    std::unique_ptr<MainWindow> window;
 };
 
 void WizardWindowTest::initTestCase()
 {
-    capture = std::make_unique<CommandQueueCapture>(
-        QList<QHostAddress>{QHostAddress(addressOf(1)), QHostAddress(addressOf(2)), QHostAddress(addressOf(3)),
-                            QHostAddress(addressOf(4))});
-    QVERIFY2(capture->isValid(), qPrintable(capture->error()));
-    QVERIFY(data.isValid());
-    window = std::make_unique<MainWindow>(nullptr, [this] { return std::chrono::steady_clock::now() + clockAhead; });
-    window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    window->showOnPrimaryScreen();
+    QVERIFY2(openWindow(4), qPrintable(capture->error()));
     QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>("version")->text(), QStringLiteral("v4.0.0.6"), 20000);
     QCOMPARE(page(), QStringLiteral("pageDiscover"));
     QVERIFY(!child<QPushButton>("pushButton_Next")->isEnabled());
@@ -164,19 +120,6 @@ void WizardWindowTest::initTestCase()
 void WizardWindowTest::cleanupTestCase()
 {
     window.reset();
-}
-
-bool WizardWindowTest::startOver()
-{
-    IPCHandler *old = WizardController::getInst()->getHandler();
-    Q_EMIT window->startOver();
-    return WizardController::getInst()->getHandler() != old
-           && WizardController::getInst()->getVyxdiscoverymodel()->rowCount() == 0 && page() == "pageDiscover";
-}
-
-void WizardWindowTest::announce(const VYXData &player)
-{
-    Q_EMIT multicast::MulticastMessageController::getInst()->notifyVYXInfoChanged(player);
 }
 
 void WizardWindowTest::tick(int row)
@@ -679,17 +622,7 @@ void WizardWindowTest::summaryOfARun()
     // The take stopped the channel's tick: a fresh channel carries the run's end to them.
     WizardController::getInst()->resetIPCSocket();
     capture->setAnswering(true);
-    const auto announceRing = [this, &ring] {
-        for (int player = 0; player < ring.size(); ++player) {
-            announce(ring.at(player));
-            ConfigToolRecord tools;
-            tools.ip = ring.at(player).getIp();
-            tools.commandingTool = QHostAddress(QHostAddress::LocalHost).toIPv4Address();
-            tools.tablesTool = tools.commandingTool;
-            tools.setKey(ring.at(player).getKey().toUtf8());
-            Q_EMIT multicast::MulticastMessageController::getInst()->notifyToolRecord(tools);
-        }
-    };
+    const auto announceRing = [&ring] { wizardrunplayers::announceRing(ring); };
     announceRing();
     if (stored) {
         QVERIFY(QTest::qWaitFor(

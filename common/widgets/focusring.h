@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QRect>
+#include <QWidget>
+
+class QPainter;
+
+namespace widgets {
+
+// The mark around what has the keyboard focus: a white band between two dark lines, so it
+// shows on dark pages and light boxes alike and stands apart from a white widget's own edge,
+// whatever a style sheet draws for the widget.
+// As a widget it is laid over its parent, frames its own rectangle and takes no input.
+class FocusRing : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // How far the ring reaches out around what it marks.
+    static constexpr int width = 4;
+
+    explicit FocusRing(QWidget *parent);
+
+    // Paints the ring just outside `marked`, in the painter's coordinates.
+    static void paint(QPainter &painter, const QRect &marked);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+} // namespace widgets
