@@ -202,6 +202,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(logCount(QStringLiteral("Player Failover enabled from Application")) == 1,
                                  patience::busyMachineMs);
         QTRY_COMPARE_WITH_TIMEOUT(storedFailover(1), QStringLiteral("1"), patience::busyMachineMs);
+        // The person moves on: the focus mark leaves the box, which is drawn ticked as at the start.
+        QVERIFY(xdotool::focusAndKey(window, QStringLiteral("Tab")));
         QTRY_COMPARE_WITH_TIMEOUT(grab(switchArea()), ticked, patience::busyMachineMs);
         // Player 1's heartbeats are back: player 2 gives the display back.
         QTRY_VERIFY_WITH_TIMEOUT(!switchesTo(player(2), 1, tickedNs).isEmpty(), 60000);
