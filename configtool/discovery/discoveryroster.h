@@ -86,6 +86,8 @@ public:
     bool speaksFor(const QString &key, quint32 address) const;
     // The address key is bound to, 0 when none.
     quint32 addressOf(const QString &key) const;
+    // Whether a row's player speaks from the address.
+    bool lists(quint32 address) const { return rowOfAddress.contains(address); }
 
     // How long the key's player has not been heard at its row's address; nothing when it has no row.
     std::optional<std::chrono::steady_clock::duration> silenceOf(const QString &key) const;

@@ -8,8 +8,12 @@
 #include <algorithm>
 #include <utility>
 
-ToolPresenceWatch::ToolPresenceWatch(OwnAddresses ownAddresses, Clock clock, QObject *parent)
-    : QObject(parent), ownAddresses(std::move(ownAddresses)), clock(std::move(clock)), own(this->ownAddresses())
+ToolPresenceWatch::ToolPresenceWatch(OwnAddresses ownAddresses, ListedPlayer isListed, Clock clock, QObject *parent)
+    : QObject(parent),
+      ownAddresses(std::move(ownAddresses)),
+      isListed(std::move(isListed)),
+      clock(std::move(clock)),
+      own(this->ownAddresses())
 {
     timer.setInterval(checkIntervalMs);
     connect(&timer, &QTimer::timeout, this, [this] {
@@ -55,7 +59,7 @@ QList<ToolPresenceWatch::Sighting> ToolPresenceWatch::otherToolsAtWork() const
     QList<Sighting> sightings;
     const auto now = clock();
     for (auto heard = lastHeard.cbegin(); heard != lastHeard.cend(); ++heard) {
-        if (now - heard->at > holdFor)
+        if (now - heard->at > holdFor || !isListed(heard.key()))
             continue;
         for (const quint32 tool : {heard->record.runningTool, heard->record.commandingTool}) {
             const Sighting sighting{heard.key(), tool};

@@ -13,9 +13,11 @@
 
 // The other configuration tools at work on the LAN, as the players announce them
 // (ConfigToolRecord): a player that names a tool other than this one as the one whose run it
-// is in, or whose command it took lately, has another tool at work on it. What a player
-// announced stands for holdFor after it was heard; the list is looked at again once a second,
-// and warningChanged tells when what the person is to be told changes. GUI thread.
+// is in, or whose command it took lately, has another tool at work on it. Only the players
+// the discovery table lists count: any LAN host can send such records from its own address.
+// What a player announced stands for holdFor after it was heard; the list is looked at again
+// once a second, and warningChanged tells when what the person is to be told changes. GUI
+// thread.
 class ToolPresenceWatch : public QObject
 {
     Q_OBJECT
@@ -24,12 +26,14 @@ public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
     // This host's own IPv4 addresses (host order); read again once a second.
     using OwnAddresses = std::function<QList<quint32>()>;
+    // Whether the discovery table lists a player at the address (host order).
+    using ListedPlayer = std::function<bool(quint32)>;
     // Players announce themselves every 1 to 2 s: a few lost announcements do not end a sighting.
     static constexpr std::chrono::seconds holdFor{10};
     static constexpr int checkIntervalMs = 1000;
 
-    explicit ToolPresenceWatch(OwnAddresses ownAddresses = &localAddresses,
-                               Clock clock = &std::chrono::steady_clock::now, QObject *parent = nullptr);
+    ToolPresenceWatch(OwnAddresses ownAddresses, ListedPlayer isListed, Clock clock = &std::chrono::steady_clock::now,
+                      QObject *parent = nullptr);
 
     static QList<quint32> localAddresses();
     bool isOwn(quint32 address) const { return own.contains(address); }
@@ -62,6 +66,7 @@ private:
     };
 
     const OwnAddresses ownAddresses;
+    const ListedPlayer isListed;
     const Clock clock;
     QList<quint32> own; // as last read
     QTimer timer;

@@ -48,7 +48,7 @@ void VYXDiscoveryModel::buildLabels(int row, VYXData &player)
 }
 
 VYXDiscoveryModel::VYXDiscoveryModel(int rows, int columns, QObject *parent, DiscoveryRoster::Clock clock)
-    : QStandardItemModel(rows, columns, parent), roster_(maxRows, std::move(clock))
+    : QStandardItemModel(rows, columns, parent), roster_(maxRows, clock), unlisted(maxRows, clock)
 {
     claimWatch.setInterval(claimWatchInterval);
     connect(&claimWatch, &QTimer::timeout, this, &VYXDiscoveryModel::reviewClaims, Qt::DirectConnection);
@@ -59,6 +59,7 @@ void VYXDiscoveryModel::init(const QList<VYXData> &players)
     tickCount = 0;
     playerList.clear();
     roster_.clear();
+    unlisted.clear();
     for (const VYXData &player : players) {
         if (roster_.hear(player.getKey(), player.getIp()).placement == DiscoveryRoster::Placement::Appended)
             playerList << player;
@@ -187,11 +188,14 @@ void VYXDiscoveryModel::merge(VYXData vyxdetail)
 {
     const DiscoveryRoster::Slot slot = roster_.hear(vyxdetail.getKey(), vyxdetail.getIp());
     if (slot.placement == DiscoveryRoster::Placement::Refused) {
-        if (refusalLog.admit(addressOf(vyxdetail)))
+        if (slot.full)
+            unlisted.leftOut(vyxdetail.getIp());
+        else if (refusalLog.admit(addressOf(vyxdetail)))
             qWarning("VYX [%s] at [%s] not listed: %s", qUtf8Printable(vyxdetail.getKey()),
                      qUtf8Printable(addressOf(vyxdetail)), qUtf8Printable(roster_.reasonOf(slot)));
         return;
     }
+    unlisted.listed(vyxdetail.getIp());
     switch (DiscoveryRoster::editOf(slot, playerList, vyxdetail.getKey())) {
     case DiscoveryRoster::RowEdit::Skip: return;
     case DiscoveryRoster::RowEdit::Append:

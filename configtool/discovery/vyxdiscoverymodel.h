@@ -1,6 +1,7 @@
 #pragma once
 
 #include "discoveryroster.h"
+#include "unlistedplayers.h"
 
 #include "data/vyxdata.h"
 #include "logger/ratelimitedlog.h"
@@ -52,6 +53,8 @@ public:
 
     // Which player holds which row; GUI thread only.
     DiscoveryRoster &roster() { return roster_; }
+    // The players heard but not listed, every row being taken.
+    UnlistedPlayers &unlistedPlayers() { return unlisted; }
 
     // The ticked players, in row order.
     QList<VYXData> getVYXList() const;
@@ -77,6 +80,7 @@ private:
     QTimer claimWatch;
     DiscoveryRoster roster_;   // the rows of playerList by key and address
     RateLimitedLog refusalLog; // a LAN host can announce any number of keys
+    UnlistedPlayers unlisted;
     qint32 tickCount = 0;
     bool unnamedTicked = false; // a ticked player had no name at the last tick change
 };

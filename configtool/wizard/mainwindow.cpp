@@ -118,7 +118,9 @@ MainWindow::MainWindow(QWidget *parent, StoredRingCheck::Clock clock) : QMainWin
     ringWalk = new SecondaryPortWalk(walk, this);
     enableStep = new PersistentEnableStep(walk, *notice, this);
     abandonment = new RunAbandonment(walk, *notice, this);
-    otherTools = new ToolPresenceWatch(&ToolPresenceWatch::localAddresses, &std::chrono::steady_clock::now, this);
+    otherTools = new ToolPresenceWatch(
+        &ToolPresenceWatch::localAddresses, [](quint32 address) { return discoveryModel()->roster().lists(address); },
+        &std::chrono::steady_clock::now, this);
     silentPlayers = new SilentPlayerWatch(walk, this);
     storedCheck = new StoredRingCheck(
         walk, *notice, [tools = otherTools](quint32 address) { return tools->isOwn(address); }, std::move(clock),

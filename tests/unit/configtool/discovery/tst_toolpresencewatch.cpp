@@ -1,7 +1,7 @@
 // Other configuration tools at work on the LAN, as the players' tool records name them: the
 // warning the person is told, by tool, its players in order; this tool's own records and a
-// tool that only left its tables behind warn of nothing; what was heard stands for 10 s on a
-// clock of the test's.
+// tool that only left its tables behind warn of nothing, nor does a host the discovery table
+// does not list; what was heard stands for 10 s on a clock of the test's.
 
 #include "discovery/toolpresencewatch.h"
 #include "protocol/metatypes.h"
@@ -18,6 +18,11 @@ quint32 address(int last)
 }
 
 const quint32 thisTool = address(9);
+
+bool everyoneListed(quint32)
+{
+    return true;
+}
 
 // Player `player` (address 10.0.0.<player>) names the tools.
 ConfigToolRecord record(int player, quint32 running, quint32 commanding, quint32 tables = 0)
@@ -43,7 +48,7 @@ private Q_SLOTS:
 
     void warnsOfOtherToolsOnly()
     {
-        ToolPresenceWatch watch([] { return QList<quint32>{thisTool}; }, [this] { return now; });
+        ToolPresenceWatch watch([] { return QList<quint32>{thisTool}; }, &everyoneListed, [this] { return now; });
         QSignalSpy changed(&watch, &ToolPresenceWatch::warningChanged);
         watch.hear(record(11, thisTool, thisTool, address(8)));
         QCOMPARE(watch.warning(), QString());
@@ -66,10 +71,30 @@ private Q_SLOTS:
                                 "configure the VYXs from one tool at a time"));
     }
 
+    // Any host can send a player's tool record from its own address: only the players the table
+    // lists count, and a player that loses its row no longer does.
+    void warnsOnlyOfListedPlayers()
+    {
+        QList<quint32> listed{address(11)};
+        ToolPresenceWatch watch([] { return QList<quint32>{thisTool}; },
+                                [&listed](quint32 player) { return listed.contains(player); }, [this] { return now; });
+        QSignalSpy changed(&watch, &ToolPresenceWatch::warningChanged);
+        watch.hear(record(200, address(8), address(8)));
+        QCOMPARE(watch.warning(), QString());
+        QCOMPARE(changed.size(), 0);
+
+        watch.hear(record(11, address(8), address(8)));
+        QCOMPARE(watch.warning(), QStringLiteral("Another configuration tool (10.0.0.8) is configuring VYX 10.0.0.11: "
+                                                 "configure the VYXs from one tool at a time"));
+        listed.clear();
+        QVERIFY(changed.wait(10000));
+        QCOMPARE(watch.warning(), QString());
+    }
+
     // A sighting stands for 10 s after it was heard, then the warning goes by itself.
     void aSightingLastsTenSeconds()
     {
-        ToolPresenceWatch watch([] { return QList<quint32>{thisTool}; }, [this] { return now; });
+        ToolPresenceWatch watch([] { return QList<quint32>{thisTool}; }, &everyoneListed, [this] { return now; });
         QSignalSpy changed(&watch, &ToolPresenceWatch::warningChanged);
         watch.hear(record(11, address(8), address(8)));
         QCOMPARE(changed.size(), 1);

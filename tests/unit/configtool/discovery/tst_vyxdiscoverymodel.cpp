@@ -253,7 +253,7 @@ private Q_SLOTS:
             model.updateVyxInfo(player(number, "p"));
         QCOMPARE(model.index(25, 1).data().toString(), "VYX-Z: p (10.43.21.36)");
         MessageCapture log;
-        // One host announcing key after key: one line, the rest counted at the bounded rate.
+        // One host announcing key after key: one player left out, and no line of its own.
         for (int number = 27; number <= 1026; ++number) {
             VYXData flood = player(number, "p");
             flood.setIp(vyxrecord::ipv4("10.43.21.37"));
@@ -261,9 +261,48 @@ private Q_SLOTS:
         }
         model.updateVyxInfo(player(3, "p"));
         QCOMPARE(model.rowCount(), 26);
-        QCOMPARE(log.messages(QtWarningMsg),
-                 QStringList{"VYX [00000000000000000000000000000027] at [10.43.21.37] not listed: the table holds at "
-                             "most 26 players"});
+        QCOMPARE(model.unlistedPlayers().count(), 1);
+        QCOMPARE(log.messages(QtWarningMsg), QStringList());
+    }
+
+    // A site with more players than rows: the players left out are counted by address, told to
+    // the window, and logged in one line per interval, not a line for each.
+    void playersLeftOutAreCountedAndSummarised()
+    {
+        std::chrono::steady_clock::time_point now{};
+        VYXDiscoveryModel model(0, 4, nullptr, [&now] { return now; });
+        const auto announce = [&model](int first, int last) {
+            for (int number = first; number <= last; ++number)
+                model.updateVyxInfo(player(number, "p"));
+        };
+        announce(1, 26);
+        QSignalSpy counted(&model.unlistedPlayers(), &UnlistedPlayers::countChanged);
+        MessageCapture log;
+        announce(27, 60);
+        VYXData flood = player(61, "p");
+        flood.setIp(vyxrecord::ipv4("10.43.22.1"));
+        model.updateVyxInfo(flood);
+        QCOMPARE(model.rowCount(), 26);
+        QCOMPARE(model.unlistedPlayers().count(), 35);
+        QCOMPARE(counted.last().first().toInt(), 35);
+
+        // The players go on announcing; the host at 10.43.22.1 falls silent.
+        now += std::chrono::seconds(5);
+        announce(1, 60);
+        now += UnlistedPlayers::logInterval - std::chrono::seconds(5);
+        QTRY_COMPARE_WITH_TIMEOUT(log.messages(QtWarningMsg),
+                                  QStringList{"35 VYXs heard in the last 10 s are not listed: the table holds at most "
+                                              "26 players"},
+                                  patience::busyMachineMs);
+        QTRY_COMPARE_WITH_TIMEOUT(model.unlistedPlayers().count(), 34, patience::busyMachineMs);
+
+        // A listed player falls silent for a minute: the next one heard takes its row and is no
+        // longer counted.
+        now += DiscoveryRoster::silentAfter;
+        announce(2, 60);
+        QCOMPARE(model.index(0, 1).data().toString(), "VYX-A: p (10.43.21.37)");
+        QCOMPARE(model.unlistedPlayers().count(), 33);
+        QCOMPARE(counted.last().first().toInt(), 33);
     }
 
     // One row per address: a host announcing key after key from its own address holds one
