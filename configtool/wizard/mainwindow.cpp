@@ -73,6 +73,21 @@ void styleCaption(QWidget *caption, int points)
                            + toolTipStyle);
 }
 
+// What the discovery page says of the players the table has no row for.
+QString unlistedNotice(int count)
+{
+    if (count == 0)
+        return {};
+    const QString heard = count == 1 ? QStringLiteral("1 more VYX was heard and is not listed")
+                                     : QStringLiteral("%1 more VYXs were heard and are not listed").arg(count);
+    return heard
+           + QStringLiteral(": the table lists at most %1. To list %2, run the tool where it hears fewer VYXs (on "
+                            "their own subnet), or switch off a listed VYX that is not to be configured: a minute "
+                            "later its row goes to the next VYX heard.")
+                 .arg(VYXDiscoveryModel::maxRows)
+                 .arg(count == 1 ? QStringLiteral("it") : QStringLiteral("them"));
+}
+
 void setStepLine(QFrame *line, bool blue)
 {
     line->setStyleSheet(blue ? QStringLiteral("color:#248DFF;") : QStringLiteral("color:rgb(255,255,255);"));
@@ -291,6 +306,14 @@ void MainWindow::makeconnection()
         [this](const QString &warning) {
             ui->labelOtherTool->setText(warning);
             ui->labelOtherTool->setToolTip(warning);
+        },
+        Qt::AutoConnection);
+    // More players than rows: the discovery page says how many were left out and how to reach them.
+    connect(
+        &discoveryModel()->unlistedPlayers(), &UnlistedPlayers::countChanged, this,
+        [this](int count) {
+            ui->labelUnlistedPlayers->setText(unlistedNotice(count));
+            ui->labelUnlistedPlayers->setVisible(count > 0);
         },
         Qt::AutoConnection);
     connect(this, &MainWindow::signalSetVYXListUnderConfig, trayWidget,

@@ -102,6 +102,7 @@ private Q_SLOTS:
     void drawingFitsItsView();
     void summaryOfARun_data();
     void summaryOfARun();
+    void aBusySite();
 
 private:
     void announce(const VYXData &player) { wizardrunplayers::announce(player); }
@@ -684,4 +685,38 @@ void WizardWindowTest::summaryOfARun()
 }
 
 QTEST_MAIN(WizardWindowTest)
+// A site with more players than the table's rows, and a host that is no player sending the
+// records players send of the tools at work on them: the page says how many players it left
+// out, and the title bar warns only of tools at work on listed players.
+void WizardWindowTest::aBusySite()
+{
+    QVERIFY(startOver());
+    auto *otherTool = child<QLabel>("labelOtherTool");
+    auto *unlisted = child<QLabel>("labelUnlistedPlayers");
+    const auto toolRecord = [](const QString &from) {
+        ConfigToolRecord record;
+        record.ip = QHostAddress(from).toIPv4Address();
+        record.runningTool = QHostAddress(QStringLiteral("10.43.21.202")).toIPv4Address();
+        Q_EMIT multicast::MulticastMessageController::getInst()->notifyToolRecord(record);
+    };
+    toolRecord(QStringLiteral("10.43.21.200"));
+    QCOMPARE(otherTool->text(), QString());
+
+    for (int n = 1; n <= 30; ++n)
+        announce(announced(n));
+    QCOMPARE(WizardController::getInst()->getVyxdiscoverymodel()->rowCount(), 26);
+    QVERIFY(unlisted->isVisible());
+    QCOMPARE(unlisted->text(),
+             QStringLiteral("4 more VYXs were heard and are not listed: the table lists at most 26. To list them, run "
+                            "the tool where it hears fewer VYXs (on their own subnet), or switch off a listed VYX that "
+                            "is not to be configured: a minute later its row goes to the next VYX heard."));
+    QVERIFY(screenshots::save(window.get(), QStringLiteral("discovery-players-left-out.png")));
+
+    toolRecord(addressOf(1));
+    QCOMPARE(otherTool->text(), QStringLiteral("Another configuration tool (10.43.21.202) is configuring VYX "
+                                               "10.43.21.11: configure the VYXs from one tool at a time"));
+    QVERIFY(startOver());
+    QVERIFY(!unlisted->isVisible());
+}
+
 #include "tst_wizardwindow.moc"
