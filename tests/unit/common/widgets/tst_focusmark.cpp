@@ -58,7 +58,8 @@ private:
         const widgets::FocusRing *ring = mark->ring();
         if (!ring || !ring->isVisible())
             return {};
-        return QRect(ring->parentWidget()->mapTo(widget->parentWidget(), ring->pos()), ring->size());
+        const QPoint inWindow = ring->parentWidget()->mapTo(widget->window(), ring->pos());
+        return QRect(widget->parentWidget()->mapFrom(widget->window(), inWindow), ring->size());
     }
 
 private Q_SLOTS:
@@ -82,6 +83,8 @@ private Q_SLOTS:
         box = new QWidget(window.get());
         box->setGeometry(200, 220, 180, 130);
         auto *layout = new QVBoxLayout(box);
+        // The box has no room for the ring: it lies over the window, and the box moving moves it.
+        layout->setContentsMargins(0, 0, 0, 0);
         notice = new QLabel(QStringLiteral("No VYX found"), box);
         notice->hide();
         inBox = new QLineEdit(box);
@@ -203,17 +206,22 @@ private Q_SLOTS:
         area->setGeometry(10, 10, 150, 80);
         auto *contents = new QWidget;
         contents->resize(130, 400);
+        // At the contents' edge, which is the viewport's: no parent has room for the whole ring.
         auto *deep = new QLineEdit(contents);
-        deep->setGeometry(10, 100, 100, 30);
+        deep->setGeometry(0, 100, 100, 30);
         area->setWidget(contents);
         area->show();
         focus(deep);
-        area->verticalScrollBar()->setValue(80);
         const QWidget *viewport = area->viewport();
+        const auto inView = [deep, viewport] {
+            return ringAround(QRect(deep->mapTo(viewport, QPoint(0, 0)), deep->size())).intersected(viewport->rect());
+        };
+        area->verticalScrollBar()->setValue(80);
         QTRY_COMPARE_WITH_TIMEOUT(mark->ring()->parentWidget(), viewport, patience::busyMachineMs);
-        QTRY_COMPARE_WITH_TIMEOUT(mark->ring()->geometry(),
-                                  ringAround(QRect(deep->mapTo(viewport, QPoint(0, 0)), deep->size())),
-                                  patience::busyMachineMs);
+        QTRY_COMPARE_WITH_TIMEOUT(mark->ring()->geometry(), inView(), patience::busyMachineMs);
+        QCOMPARE(mark->ring()->geometry().left(), 0);
+        area->verticalScrollBar()->setValue(70);
+        QTRY_COMPARE_WITH_TIMEOUT(mark->ring()->geometry(), inView(), patience::busyMachineMs);
         // Scrolled out of sight, no ring is left at the viewport's edge.
         area->verticalScrollBar()->setValue(300);
         QTRY_VERIFY_WITH_TIMEOUT(!mark->ring()->isVisible(), patience::busyMachineMs);
