@@ -1,11 +1,10 @@
 #include "delegatepainting.h"
 
-#include "desktop/focusmark.h"
+#include "widgets/focusring.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QWidget>
@@ -45,11 +44,7 @@ void drawCurrentCellMark(QPainter *painter, const QStyleOptionViewItem &option)
 {
     if (!(option.state & QStyle::State_HasFocus))
         return;
-    const int width = FocusMark::width;
-    QPainterPath ring;
-    ring.addRect(QRectF(option.rect));
-    ring.addRect(QRectF(option.rect.adjusted(width, width, -width, -width)));
-    painter->fillPath(ring, QColor(FocusMark::colour));
+    widgets::FocusRing::paintInside(*painter, option.rect);
 }
 
 bool isToggleKey(const QEvent *event)

@@ -24,8 +24,8 @@ void drawLeftPixmap(QStyle *style, QPainter *painter, const QRect &area, const Q
 // A copy of the option that writes white text, selected or not.
 QStyleOptionViewItem withWhiteText(const QStyleOptionViewItem &option);
 
-// The keyboard's current cell of a focused table, ringed inside the cell in the focus mark's
-// colour; other cells draw nothing.
+// The keyboard's current cell of a focused table, ringed with the focus ring inside the cell;
+// other cells draw nothing.
 void drawCurrentCellMark(QPainter *painter, const QStyleOptionViewItem &option);
 
 // Whether the event is a key that toggles the current cell's check box (Space, Select).

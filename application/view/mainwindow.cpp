@@ -4,7 +4,6 @@
 #include "appmonitor/wdtapplicationmanager.h"
 #include "core/wdtmain.h"
 #include "desktop/desktopopening.h"
-#include "desktop/focusmark.h"
 #include "desktop/returnpressesbutton.h"
 #include "desktop/trayhiding.h"
 #include "desktop/windowsizing.h"
@@ -25,6 +24,7 @@
 #include "view/hdmicecpage.h"
 #include "view/savemessage.h"
 #include "view/systemtraywidget.h"
+#include "widgets/focusmark.h"
 
 #include "ui_dialog.h"
 #include "ui_mainwindow.h"
@@ -131,7 +131,7 @@ MainWindow::MainWindow(QWidget *parent)
     showDisplayMessage();
     ui->playerFailoverPage->installEventFilter(this);
     // For a person on the keyboard: the focused control is marked, and Return presses a button.
-    FocusMark::install(this);
+    new widgets::FocusMark(this);
     ReturnPressesButton::install(this);
 }
 

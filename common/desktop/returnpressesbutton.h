@@ -2,18 +2,16 @@
 
 #include <QObject>
 
-class QWidget;
-
-// Return and Enter press the push button that has the keyboard focus, as Space does. Outside
-// a dialog a push button takes Return only when it is marked as a default button, so a
-// keyboard user's Return did nothing on most of a window's buttons.
+// Return and Enter press the push button that has the keyboard focus, as Space does, in every
+// window of the program. Outside a dialog a push button takes Return only when it is marked as
+// a default button, so a keyboard user's Return did nothing on most of a window's buttons.
 class ReturnPressesButton : public QObject
 {
     Q_OBJECT
 
 public:
-    // Watches every push button under `window` now; a child of the window.
-    static void install(QWidget *window);
+    // Watches the keys of the whole program, buttons made later too, until `owner` goes.
+    static void install(QObject *owner);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

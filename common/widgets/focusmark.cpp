@@ -2,6 +2,7 @@
 
 #include "focusring.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QEvent>
 #include <QScopedValueRollback>
@@ -21,16 +22,33 @@ QRect markedArea(QWidget *widget)
     return widget->rect();
 }
 
+// Whether the widget is where a scroll area shows its contents: a ring above it would stay
+// in sight over the scroll bars or a header while its control scrolls away.
+bool isViewport(const QWidget *widget)
+{
+    const auto *area = qobject_cast<const QAbstractScrollArea *>(widget->parentWidget());
+    return area && area->viewport() == widget;
+}
+
+// Whether a newly focused widget gets the mark: a control in a shown window, focused by keys
+// or by the program rather than by a mouse button held down.
+bool isMarkable(const QWidget *widget)
+{
+    // A window closing hides first, then takes its widgets down: the focus moving among them
+    // then is not followed.
+    return widget && widget->parentWidget() && widget->window()->isVisible() && widget->focusPolicy() != Qt::NoFocus
+           && QGuiApplication::mouseButtons() == Qt::NoButton;
+}
+
 } // namespace
 
 FocusMark::FocusMark(QObject *parent) : QObject(parent)
 {
     connect(
         qApp, &QApplication::focusChanged, this,
-        [this](QWidget *, QWidget *now) {
-            follow(now && QGuiApplication::mouseButtons() == Qt::NoButton ? now : nullptr);
-        },
-        Qt::DirectConnection);
+        [this](QWidget *, QWidget *now) { follow(isMarkable(now) ? now : nullptr); }, Qt::DirectConnection);
+    QWidget *now = QApplication::focusWidget();
+    follow(isMarkable(now) ? now : nullptr);
 }
 
 FocusMark::~FocusMark()
@@ -40,8 +58,6 @@ FocusMark::~FocusMark()
 
 void FocusMark::follow(QWidget *widget)
 {
-    if (widget && !widget->parentWidget())
-        widget = nullptr; // a window's own focus: nothing to frame it in
     if (target == widget)
         return;
     if (auto *bar = qobject_cast<QTabBar *>(target.data()))
@@ -86,32 +102,35 @@ void FocusMark::place()
     const QScopedValueRollback<bool> guard(placing, true);
     unwatch();
     if (!target) {
-        delete ring;
+        delete drawn;
         return;
     }
     const QRect area = markedArea(target);
     const int w = FocusRing::width;
-    // The nearest parent that holds the whole ring, else the window, which clips it.
     QWidget *holder = target->parentWidget();
     QRect around;
     for (;;) {
         around = QRect(target->mapTo(holder, area.topLeft()), area.size()).adjusted(-w, -w, w, w);
-        if (holder->rect().contains(around) || holder->isWindow())
+        if (holder->rect().contains(around) || holder->isWindow() || isViewport(holder))
             break;
         holder = holder->parentWidget();
     }
-    for (QWidget *widget = target; widget && widget != holder; widget = widget->parentWidget()) {
+    // Where the holder ends, the ring is drawn on the control's own edge rather than cut off.
+    around = around.intersected(holder->rect());
+    for (QWidget *widget = target; widget; widget = widget->parentWidget()) {
         widget->installEventFilter(this);
         watched << widget;
+        if (widget == holder)
+            break;
     }
-    if (!ring || ring->parentWidget() != holder) {
-        delete ring;
-        ring = new FocusRing(holder);
+    if (!drawn || drawn->parentWidget() != holder) {
+        delete drawn;
+        drawn = new FocusRing(holder);
     }
-    ring->setGeometry(around);
-    ring->setVisible(target->isVisible());
-    ring->raise();
-    ring->update();
+    drawn->setGeometry(around);
+    drawn->setVisible(target->isVisible() && !around.isEmpty());
+    drawn->raise();
+    drawn->update();
 }
 
 bool FocusMark::eventFilter(QObject *watchedObject, QEvent *event)
@@ -122,7 +141,7 @@ bool FocusMark::eventFilter(QObject *watchedObject, QEvent *event)
     case QEvent::Show:
     case QEvent::Hide:
     case QEvent::ParentChange:
-        if (target && (watchedObject == target.data() || target->isAncestorOf(static_cast<QWidget *>(watchedObject))))
+        if (target && watchedObject->isWidgetType())
             placeSoon();
         break;
     default: break;

@@ -21,7 +21,7 @@ void VYXNameDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     }
     drawDisplay(painter, copy, option.rect, index.data(VYXDiscoveryModel::DrawnCaptionRole).toString());
     if (option.state.testFlag(QStyle::State_HasFocus))
-        widgets::FocusRing::paint(*painter, option.rect.adjusted(4, 4, -4, -4));
+        widgets::FocusRing::paintInside(*painter, option.rect);
 }
 
 QWidget *VYXNameDelegate::createEditor(QWidget *, const QStyleOptionViewItem &, const QModelIndex &) const

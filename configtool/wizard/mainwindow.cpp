@@ -11,6 +11,7 @@
 #include "configuration/vyxconfigurationhandler.h"
 #include "configuration/wizardcontroller.h"
 #include "data/datametatypes.h"
+#include "desktop/returnpressesbutton.h"
 #include "desktop/trayhiding.h"
 #include "desktop/windowsizing.h"
 #include "discovery/multicastmessagecontroller.h"
@@ -29,6 +30,7 @@
 #include "view/dialognotice.h"
 #include "view/topologydrawing.h"
 #include "widgets/fittedpicture.h"
+#include "widgets/focusmark.h"
 #include "widgets/scrollareafitter.h"
 
 #include <QCloseEvent>
@@ -144,6 +146,9 @@ MainWindow::MainWindow(QWidget *parent, StoredRingCheck::Clock clock) : QMainWin
     drawing->markPlayersWhere(
         [this](const VYXData &player) { return notStoredPlayers.contains(player.getIp()) || walk.isSilent(player); });
     trayWidget = new view::SystemTrayWidget(this);
+    // For a person on the keyboard: the focused control is marked, and Return presses a button.
+    new widgets::FocusMark(this);
+    ReturnPressesButton::install(this);
     ui->stackedWidget->setCurrentWidget(ui->pageDiscover);
     fitToSmallScreens();
 
@@ -158,7 +163,6 @@ MainWindow::MainWindow(QWidget *parent, StoredRingCheck::Clock clock) : QMainWin
 
 MainWindow::~MainWindow()
 {
-    focusMark.reset();
     savedTopologies->clearMemoryForListwidget();
     walk.timer().stop();
     // A running machine goes as a whole, its states with it.

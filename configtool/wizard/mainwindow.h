@@ -9,7 +9,6 @@
 #include "desktop/framelessdrag.h"
 #include "discovery/vyxdiscoverymodel.h"
 #include "protocol/failoverrecords.h"
-#include "widgets/focusmark.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -177,6 +176,4 @@ private:
     SavedTopologyList *savedTopologies;
     std::unique_ptr<SummaryPage> summaryPage;
     FramelessDrag drag;
-    // Goes before the window's widgets do: the focus moves while they are taken down.
-    std::unique_ptr<widgets::FocusMark> focusMark = std::make_unique<widgets::FocusMark>();
 };

@@ -6,10 +6,10 @@
 #include "appmonitortesting.h"
 #include "cellpixels.h"
 #include "delegates/monitorappstatusdelegate.h"
-#include "desktop/focusmark.h"
 #include "messagecapture.h"
 #include "mousegestures.h"
 #include "patience.h"
+#include "widgets/focusring.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -341,7 +341,7 @@ private Q_SLOTS:
     }
 
     // The cells that open no editor: a focused table shows the keyboard's current cell ringed in
-    // the focus mark's colour, just inside the cell; without the focus, no ring.
+    // the focus ring, just inside the cell; without the focus, no ring.
     void currentCellIsRingedWhileTheTableHasTheFocus()
     {
         QFETCH(int, column);
@@ -356,11 +356,11 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(view->hasFocus(), patience::busyMachineMs);
         const QRect ringed = cellRect(1, column);
         const QPoint onTheRing(ringed.left() + 1, ringed.center().y());
-        QCOMPARE(picture().pixelColor(onTheRing), QColor(FocusMark::colour));
+        QCOMPARE(picture().pixelColor(onTheRing), QColor(widgets::FocusRing::band));
         QVERIFY(picture().pixelColor(cellRect(0, column).left() + 1, cellRect(0, column).center().y())
-                != QColor(FocusMark::colour));
+                != QColor(widgets::FocusRing::band));
         view->clearFocus();
-        QVERIFY(picture().pixelColor(onTheRing) != QColor(FocusMark::colour));
+        QVERIFY(picture().pixelColor(onTheRing) != QColor(widgets::FocusRing::band));
     }
 
     void statusIcon_data()

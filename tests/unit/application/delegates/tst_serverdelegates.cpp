@@ -7,13 +7,13 @@
 #include "delegates/monitorserverdelegate.h"
 #include "delegates/refreshvaluedelegate.h"
 #include "delegates/servernamedelegate.h"
-#include "desktop/focusmark.h"
 #include "mousegestures.h"
 #include "patience.h"
 #include "protocol/ledrecords.h"
 #include "servermonitor/servermonitormanager.h"
 #include "servermonitor/servermonitortablemodel.h"
 #include "servermonitorfixture.h"
+#include "widgets/focusring.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -142,7 +142,7 @@ private Q_SLOTS:
         QTest::newRow("corresponding LED") << int(PortColumn);
     }
 
-    // A focused table shows the keyboard's current cell ringed in the focus mark's colour, just
+    // A focused table shows the keyboard's current cell ringed with the focus ring, just
     // inside the cell; without the focus, no ring.
     void currentCellIsRingedWhileTheTableHasTheFocus()
     {
@@ -153,7 +153,7 @@ private Q_SLOTS:
         view->setFocus();
         QTRY_VERIFY_WITH_TIMEOUT(view->hasFocus(), patience::busyMachineMs);
         const QPoint onTheRing(cellRect(1, column).left() + 1, cellRect(1, column).center().y());
-        const QColor mark(FocusMark::colour);
+        const QColor mark(widgets::FocusRing::band);
         QCOMPARE(view->viewport()->grab().toImage().pixelColor(onTheRing), mark);
         QVERIFY(view->viewport()->grab().toImage().pixelColor(cellRect(0, column).left() + 1,
                                                               cellRect(0, column).center().y())

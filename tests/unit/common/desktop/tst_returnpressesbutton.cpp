@@ -1,5 +1,6 @@
-// Return and Enter press the focused push button of a window, once per press, as Space
-// does; with a modifier, or on anything but a push button, they do what they did before.
+// Return and Enter press the focused push button, once per press, as Space does, in every
+// window of the program and on buttons made later too; with a modifier, or on anything but a
+// push button, they do what they did before.
 
 #include "desktop/returnpressesbutton.h"
 #include "patience.h"
@@ -37,10 +38,12 @@ private Q_SLOTS:
         QFETCH(bool, autoRepeat);
         QFETCH(int, clicks);
         QWidget window;
-        auto *button = new QPushButton(QStringLiteral("Execute"), &window);
+        ReturnPressesButton::install(&window);
+        // Made after the watch began, in a window of its own, as a saved row's buttons are.
+        QWidget other;
+        auto *button = new QPushButton(QStringLiteral("Execute"), &other);
         // As the window's forms have them: no default button.
         button->setAutoDefault(false);
-        ReturnPressesButton::install(&window);
         QSignalSpy clicked(button, &QPushButton::clicked);
         QSignalSpy pressed(button, &QPushButton::pressed);
         QKeyEvent event(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), QString(), autoRepeat);
@@ -63,6 +66,17 @@ private Q_SLOTS:
         QTest::keyClick(field, Qt::Key_Return);
         QCOMPARE(toggled.count(), 0);
         QCOMPARE(returned.count(), 1);
+    }
+
+    void goesWithItsOwner()
+    {
+        auto *owner = new QObject;
+        ReturnPressesButton::install(owner);
+        QPushButton button(QStringLiteral("Execute"));
+        QSignalSpy clicked(&button, &QPushButton::clicked);
+        delete owner;
+        QTest::keyClick(&button, Qt::Key_Return);
+        QCOMPARE(clicked.count(), 0);
     }
 };
 

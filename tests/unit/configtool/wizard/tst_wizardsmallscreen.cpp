@@ -135,6 +135,22 @@ QStringList cutTexts(QWidget *window)
     return cut;
 }
 
+// The stepper's captions whose text is wider than the label shows it, in the font the label
+// draws with at the step it is at (the current step's is larger).
+QStringList cutCaptions(QWidget *window)
+{
+    QStringList cut;
+    for (const char *name :
+         {"discoverStateLabel", "configurePrimaryLabel", "configureFailoverStateLabel", "SummaryLabel"}) {
+        auto *caption = window->findChild<QLabel *>(QLatin1String(name));
+        const int text = caption->fontMetrics().horizontalAdvance(caption->text());
+        const int shown = caption->contentsRect().width() - 2 * caption->margin();
+        if (text > shown)
+            cut << QStringLiteral("%1 \"%2\" %3 < %4").arg(QLatin1String(name), caption->text()).arg(shown).arg(text);
+    }
+    return cut;
+}
+
 // The drawings' pictures (players and display tiles) that are not painted at the device pixels
 // they cover: a picture of another scale than the screen's, or not of the label's size there.
 QStringList blurredPictures(QGraphicsView *drawing)
@@ -198,6 +214,7 @@ void WizardSmallScreenTest::look(const QString &picture)
              qPrintable(describe(window->frameGeometry()) + QStringLiteral(" on ") + describe(screen)));
     QCOMPARE(overlaps(window.get()).join(QStringLiteral("; ")), QString());
     QCOMPARE(cutTexts(window.get()).join(QStringLiteral("; ")), QString());
+    QCOMPARE(cutCaptions(window.get()).join(QStringLiteral("; ")), QString());
 }
 
 // A run of two players, page by page, and the saved topologies.
