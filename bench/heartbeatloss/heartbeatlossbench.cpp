@@ -47,7 +47,7 @@ ConfigVYXDetail recordOf(const QByteArray &key, quint32 ip)
 struct Side {
     std::unique_ptr<playerfailover::SendHBDownNotification> notification;
     std::unique_ptr<heartbeat::HeartBeatController> controller;
-    Clock::time_point lastAnnouncement; // of the partner, from its stored address
+    Clock::time_point lastAnnouncement; // of the partner, from its stored address, with its display
     bool taken = false;                 // this side shows the partner's display
 };
 
@@ -99,6 +99,9 @@ int main(int argc, char *argv[])
         heartbeat::HeartBeatController::Sources sources;
         sources.deviceList = [ownRecord, partnerRecord] { return QList<ConfigVYXDetail>{ownRecord, partnerRecord}; };
         sources.partnerRecords = [partnerRecord] { return QList<ConfigVYXDetail>{partnerRecord}; };
+        sources.announcingTheirDisplay = [&side, now, key = partner.key](std::chrono::seconds within) {
+            return now() - side.lastAnnouncement <= within ? QSet<QByteArray>{key} : QSet<QByteArray>();
+        };
         sources.notification = side.notification.get();
         sources.ownKey = [key = own.key] { return key; };
         const QString address = QHostAddress(own.ip).toString();
