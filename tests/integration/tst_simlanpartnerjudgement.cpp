@@ -28,23 +28,23 @@ double secondsBetween(qint64 fromNs, qint64 toNs)
     return (toNs - fromNs) / 1e9;
 }
 
-void tc(const SimLan &lan, const SimLanNode &player, const QString &command)
+// Unicast from the player to its partner is dropped as it leaves (a switch that isolates its
+// ports from each other, or a host firewall): its heartbeats are lost, its announcements, sent
+// to the multicast group, pass.
+void isolate(const SimLan &lan, const SimLanNode &player, const SimLanNode &partner)
 {
-    lan.runAsNode(player, QStringLiteral("tc"), command.split(QLatin1Char(' ')));
+    lan.runAsNode(player, QStringLiteral("ip"), {"route", "add", "blackhole", partner.address + "/32"});
 }
 
-// The player's heartbeats (UDP to port 9083) are dropped as they leave; its announcements pass.
-void blockHeartbeatsOf(const SimLan &lan, const SimLanNode &player)
+bool isolated(const SimLan &lan, const SimLanNode &player, const SimLanNode &partner)
 {
-    tc(lan, player, QStringLiteral("qdisc add dev enp1s0 root handle 1: prio"));
-    tc(lan, player,
-       QStringLiteral("filter add dev enp1s0 parent 1: protocol ip prio 1 u32 match ip protocol 17 0xff match ip "
-                      "dport 9083 0xffff action drop"));
+    return lan.runAsNode(player, QStringLiteral("ip"), {"route", "show", "type", "blackhole"})
+        .contains(partner.address.toLatin1());
 }
 
-bool heartbeatsBlocked(const SimLan &lan, const SimLanNode &player)
+int withdrawnTakeOvers(const SimLanNode &player)
 {
-    return lan.runAsNode(player, QStringLiteral("tc"), {"filter", "show", "dev", "enp1s0"}).contains("drop");
+    return int(serviceLog(player).count(QStringLiteral("Switch to HDMI port 2 withdrawn")));
 }
 
 } // namespace
@@ -78,12 +78,14 @@ private Q_SLOTS:
         for (int i = 1; i <= players; ++i)
             QVERIFY(lan.killService(i));
 
+        const SimLanNode &backup = lan.players().at(0);
+        // The ring's own start may have withdrawn a take-over: its players came up one by one.
+        const int withdrawnAtTheCut = withdrawnTakeOvers(backup);
         const qint64 startNs = monotonicNs();
         for (int i = 1; i <= players; ++i) {
             if (i != 2)
                 QVERIFY(lan.startService(i));
         }
-        const SimLanNode &backup = lan.players().at(0);
         const SimLanNode &last = lan.players().at(players - 1);
         QTRY_VERIFY2_WITH_TIMEOUT(holdsTheDisplay(backup, startNs), qPrintable(failoverTrail(backup)),
                                   takeOverPatienceMs);
@@ -96,8 +98,7 @@ private Q_SLOTS:
                                   takeOverPatienceMs);
         QTest::qWait(verdictAndFirmwareMs);
         QVERIFY2(holdsTheDisplay(backup, startNs), qPrintable(failoverTrail(backup)));
-        QVERIFY2(!serviceLog(backup).contains(QStringLiteral("Switch to HDMI port 2 withdrawn")),
-                 qPrintable(failoverTrail(backup)));
+        QVERIFY2(withdrawnTakeOvers(backup) == withdrawnAtTheCut, qPrintable(failoverTrail(backup)));
         QTRY_COMPARE_WITH_TIMEOUT(heartbeatLed(backup), int(LED_AMBER), patience::busyMachineMs);
 
         const qint64 backNs = monotonicNs();
@@ -107,7 +108,7 @@ private Q_SLOTS:
         QVERIFY(lan.stop());
     }
 
-    // Heartbeats of both players of a pair are dropped, their announcements pass: each judges
+    // Unicast between the players of a pair is dropped, their announcements pass: each judges
     // the other alive from what its stored address announces, and neither takes a display.
     // Then player 2 dies: player 1 covers it within the usual bound.
     void blockedHeartbeatsMoveNoDisplay()
@@ -118,9 +119,9 @@ private Q_SLOTS:
         const SimLanNode &first = lan.players().at(0);
         const SimLanNode &second = lan.players().at(1);
         const qint64 blockedNs = monotonicNs();
-        blockHeartbeatsOf(lan, first);
-        blockHeartbeatsOf(lan, second);
-        QVERIFY(heartbeatsBlocked(lan, first) && heartbeatsBlocked(lan, second));
+        isolate(lan, first, second);
+        isolate(lan, second, first);
+        QVERIFY(isolated(lan, first, second) && isolated(lan, second, first));
 
         const auto judgedAliveOnAnnouncements = [](const SimLanNode &judge, const SimLanNode &partner) {
             return serviceLog(judge).contains(QStringLiteral("VYX [%1]: no heartbeat for").arg(keyOf(partner)));
