@@ -9,7 +9,7 @@ PartnerJudgement::Verdict judge(const PartnerObservation &seen)
     using Verdict = PartnerJudgement::Verdict;
     if (seen.silentSeconds <= PartnerJudgement::downAfterSeconds)
         return seen.heard ? Verdict::Alive : Verdict::NotYet;
-    if (seen.showsOwnDisplayWithoutPairTable)
+    if (seen.announcesItself || seen.showsOwnDisplayWithoutPairTable)
         return Verdict::Alive;
     if (seen.verdictsHeld)
         return Verdict::NotYet;
@@ -41,7 +41,8 @@ bool PartnerJudgement::aliveWithoutHeartbeats() const
 
 bool PartnerJudgement::givesBack() const
 {
-    return verdict_ == Verdict::Alive && (observation.displayTaken || observation.firstAlive);
+    return verdict_ == Verdict::Alive
+           && (observation.displayTaken || (observation.firstAlive && observation.backedUpHere));
 }
 
 bool PartnerJudgement::coverable(const ConfigVYXDetail &record)

@@ -15,6 +15,9 @@ struct PartnerObservation {
     // Its stored address announced lately its first HDMI port connected and that it holds no
     // pair table: it sends no heartbeats, having no one to send them to.
     bool showsOwnDisplayWithoutPairTable = false;
+    // Its stored address announced it within the last 7 s with its first HDMI port connected:
+    // it runs, whatever became of its heartbeats (a dead player announces nothing).
+    bool announcesItself = false;
     // The checks have just started or resumed: nobody is judged down yet.
     bool verdictsHeld = false;
     bool networkPresent = false;
@@ -26,15 +29,17 @@ struct PartnerObservation {
     const ConfigVYXDetail *record = nullptr;
     // This player shows the partner's display now.
     bool displayTaken = false;
-    // No watched partner has been judged alive since the checks started.
+    // The partner this player backs up has not been judged alive since the checks started: the
+    // display may still show the second port from before.
     bool firstAlive = false;
 };
 
 // The judgement of one watched partner at a check, and what its backup does about it: the one
 // place that decides when a backup takes a partner's display over and when it gives it back.
-// A partner is alive while it has sent a heartbeat within the last 7 s, or while it shows its own
-// display without a pair table (and so sends none), down once it has sent none for longer, and
-// not judged before either (watched so briefly that it has not been heard,
+// A partner is alive while it has sent a heartbeat within the last 7 s, while its stored address
+// announces it with its display connected (lost heartbeats alone call no one down), or while it
+// shows its own display without a pair table (and so sends none), down once it is silent for
+// longer on both, and not judged before either (watched so briefly that it has not been heard,
 // or the checks have just resumed). A partner is covered when it is down, this player backs it
 // up, and it runs in persistent display emulation or has not announced itself since this
 // service's device list started: a configuration run leaves every player it pairs in persistent
@@ -59,11 +64,12 @@ public:
     bool covers() const;
     // Covers it and has not taken its display yet.
     bool takesOver() const;
-    // Alive, though silent for longer than a verdict allows: it shows its own display without a
-    // pair table.
+    // Alive, though without a heartbeat for longer than a verdict allows: it announces itself, or
+    // shows its own display without a pair table.
     bool aliveWithoutHeartbeats() const;
-    // Alive, and the display goes back to the first port: the partner's was taken, or no
-    // partner has been judged alive since the checks started.
+    // Alive, and the display goes back to the first port: the partner's display was taken, or
+    // this player backs it up and it is its first alive verdict since the checks started. Never
+    // for another watched partner: in a ring a backup also watches players it does not back up.
     bool givesBack() const;
 
     // Whether a backup covers the partner when it goes down, from its record as failover trusts it.

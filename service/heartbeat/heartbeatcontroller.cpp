@@ -54,6 +54,9 @@ HeartBeatController *HeartBeatController::getInst()
             return multicast::MulticastMessageController::getInst()->partnersShowingTheirDisplayWithoutPairTable(
                 within);
         };
+        sources.announcingTheirDisplay = [](std::chrono::seconds within) {
+            return multicast::MulticastMessageController::getInst()->partnersAnnouncingTheirDisplay(within);
+        };
         sources.heard = [](const QByteArray &key, quint32 source) {
             multicast::MulticastMessageController::getInst()->noteHeartbeat(key, source);
         };
@@ -287,8 +290,15 @@ void HeartBeatController::endWatch(const QString &vyxKey)
     if (switchMap.take(vyxKey)) {
         qInfo("VYX [%s] is no longer watched: the display goes back to the first port",
               qUtf8Printable(vyxKey.trimmed()));
-        Q_EMIT notifySwitchToPort1();
+        switchBackToFirstPort();
     }
+}
+
+void HeartBeatController::switchBackToFirstPort()
+{
+    Q_EMIT notifySwitchToPort1();
+    switchMap.clear();
+    firstHeartbeat = false;
 }
 
 QList<PairedInfoStruct> HeartBeatController::getHeartBeatMonitoringIPlist() const
@@ -356,8 +366,9 @@ void HeartBeatController::checkVYXLive()
 {
     CheckContext context;
     context.partners = sources.partnerRecords();
-    context.upWithoutPairTable = sources.showingTheirDisplayWithoutPairTable(
-        std::chrono::seconds(playerfailover::PartnerJudgement::downAfterSeconds));
+    const std::chrono::seconds verdictSpan(playerfailover::PartnerJudgement::downAfterSeconds);
+    context.upWithoutPairTable = sources.showingTheirDisplayWithoutPairTable(verdictSpan);
+    context.announcing = sources.announcingTheirDisplay(verdictSpan);
     context.ownKey = QString::fromLatin1(sources.ownKey()).trimmed();
     context.netPresent = IsNetPresent();
     context.ledSupport = store()->getHardwareLEDSupportSetting() != 0;
@@ -399,6 +410,7 @@ void HeartBeatController::UpdateVYXDownStatus(const QString &vyxKey, const Watch
     seen.silentSeconds = nowSeconds() - watch.since;
     seen.heard = watch.heard;
     seen.showsOwnDisplayWithoutPairTable = context.upWithoutPairTable.contains(id.toLatin1());
+    seen.announcesItself = context.announcing.contains(id.toLatin1());
     seen.verdictsHeld = context.at <= noDownVerdictUntil;
     seen.networkPresent = context.netPresent;
     seen.sending = sendingOn();
@@ -410,21 +422,15 @@ void HeartBeatController::UpdateVYXDownStatus(const QString &vyxKey, const Watch
     using Verdict = playerfailover::PartnerJudgement::Verdict;
     if (context.netPresent && sendingOn())
         noNetworkVerdictLog.settle(id);
-    noteAliveWithoutHeartbeats(vyxKey, seen.silentSeconds, judgement.aliveWithoutHeartbeats());
+    noteAliveWithoutHeartbeats(vyxKey, seen, judgement.aliveWithoutHeartbeats());
 
     switch (judgement.verdict()) {
     case Verdict::NotYet: return;
     case Verdict::Alive:
         sendPairedVYXStatus(HEARTBEAT_ALIVE, vyxKey, context);
         entry->status = HEARTBEAT_ALIVE;
-        // Back to the first port once after the start, and when the player whose display
-        // was taken over is heard again: not for another watched player that is alive
-        // (in a ring of three a backup also watches the player that backs it up).
-        if (judgement.givesBack()) {
-            Q_EMIT notifySwitchToPort1();
-            firstHeartbeat = false;
-        }
-        switchMap.insert(vyxKey, false);
+        if (judgement.givesBack())
+            switchBackToFirstPort();
         downVerdictLog.settle(id);
         return;
     case Verdict::NoNetwork: {
@@ -467,12 +473,19 @@ void HeartBeatController::UpdateVYXDownStatus(const QString &vyxKey, const Watch
     sendPairedVYXStatus(HEARTBEAT_DOWN, vyxKey, context);
 }
 
-void HeartBeatController::noteAliveWithoutHeartbeats(const QString &vyxKey, qint64 silentSeconds, bool alive)
+void HeartBeatController::noteAliveWithoutHeartbeats(const QString &vyxKey,
+                                                     const playerfailover::PartnerObservation &seen, bool alive)
 {
-    if (alive && !upWithoutHeartbeats.contains(vyxKey))
-        qInfo("VYX [%s] sends no heartbeats (none for %lld s) but shows its own display and holds no pair table: "
-              "its display stays with it",
-              qUtf8Printable(vyxKey.trimmed()), static_cast<long long>(silentSeconds));
+    if (alive && !upWithoutHeartbeats.contains(vyxKey)) {
+        if (seen.showsOwnDisplayWithoutPairTable)
+            qInfo("VYX [%s] sends no heartbeats (none for %lld s) but shows its own display and holds no pair table: "
+                  "its display stays with it",
+                  qUtf8Printable(vyxKey.trimmed()), static_cast<long long>(seen.silentSeconds));
+        else
+            qInfo("VYX [%s]: no heartbeat for %lld s, but its stored address announces it with its display: it runs, "
+                  "its display stays with it",
+                  qUtf8Printable(vyxKey.trimmed()), static_cast<long long>(seen.silentSeconds));
+    }
     if (alive)
         upWithoutHeartbeats.insert(vyxKey);
     else

@@ -22,7 +22,8 @@ class QThread;
 
 namespace playerfailover {
 class SendHBDownNotification;
-}
+struct PartnerObservation;
+} // namespace playerfailover
 
 namespace heartbeat {
 
@@ -31,8 +32,9 @@ class HeartBeatMessageSender;
 
 // The heartbeat monitor. Owns the heartbeat sender and receiver threads, watches the
 // paired players of its monitor list and every 2000 ms judges each (PartnerJudgement:
-// alive after a heartbeat, down after more than 7 s without one, on a monotonic clock; a
-// player watched too briefly to have been heard is not judged). When the player this one
+// alive after a heartbeat, or while its stored address announces it, down after more than
+// 7 s without either, on a monotonic clock; a player watched too briefly to have been heard
+// is not judged). When the player this one
 // backs up is to be covered it has the display switched to the second HDMI port, the LED
 // turned amber and status 0 announced; when heartbeats return, the first port, the normal
 // LED and status 1. A partner that sends no heartbeats because it holds no pair table, but
@@ -66,6 +68,11 @@ public:
         // no pair table: alive without heartbeats, since they have no one to send them to.
         std::function<QSet<QByteArray>(std::chrono::seconds within)> showingTheirDisplayWithoutPairTable =
             [](std::chrono::seconds) { return QSet<QByteArray>(); };
+        // The partners whose stored addresses announced them within the last `within` with their
+        // first HDMI port connected: they run, so lost heartbeats alone call them not down.
+        std::function<QSet<QByteArray>(std::chrono::seconds within)> announcingTheirDisplay = [](std::chrono::seconds) {
+            return QSet<QByteArray>();
+        };
         // Told every heartbeat heard, its key and source address, whoever it is from (what the
         // device list learns a partner's address by); receiver thread, without this one's lock.
         std::function<void(const QByteArray &key, quint32 source)> heard = [](const QByteArray &, quint32) {};
@@ -143,6 +150,7 @@ private:
     struct CheckContext {
         QList<ConfigVYXDetail> partners;     // as failover trusts them
         QSet<QByteArray> upWithoutPairTable; // showingTheirDisplayWithoutPairTable
+        QSet<QByteArray> announcing;         // announcingTheirDisplay
         QString ownKey;
         bool netPresent = false;
         bool ledSupport = false;
@@ -165,7 +173,10 @@ private:
     void endWatch(const QString &vyxKey);
     void UpdateVYXDownStatus(const QString &vyxKey, const Watch &watch, const CheckContext &context);
     // Keeps upWithoutHeartbeats; logs when a partner begins to be alive without heartbeats.
-    void noteAliveWithoutHeartbeats(const QString &vyxKey, qint64 silentSeconds, bool alive);
+    void noteAliveWithoutHeartbeats(const QString &vyxKey, const playerfailover::PartnerObservation &seen, bool alive);
+    // The display goes back to the first port: no partner's display is shown here any more, so a
+    // partner still down is covered again at its next check.
+    void switchBackToFirstPort();
     bool isBackupOf(const QString &vyxKey, const CheckContext &context) const;
     // Logs what the take-over looks at: this player's own backup, the partner's records and its
     // display emulation.

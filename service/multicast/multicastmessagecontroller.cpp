@@ -300,6 +300,13 @@ MulticastMessageController::partnersShowingTheirDisplayWithoutPairTable(std::chr
     return sightings.showingTheirDisplayWithoutPairTable(now, within);
 }
 
+QSet<QByteArray> MulticastMessageController::partnersAnnouncingTheirDisplay(std::chrono::seconds within) const
+{
+    const auto now = sources.clock();
+    QMutexLocker lock(&listMutex);
+    return sightings.announcingTheirDisplay(now, within);
+}
+
 void MulticastMessageController::onToolRecordRecived(ConfigToolRecord record)
 {
     const auto now = sources.clock();

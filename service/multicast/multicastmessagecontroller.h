@@ -103,6 +103,9 @@ public:
     // The partners that showed, within the last `within`, their own display and that they hold
     // no pair table (PartnerSightings).
     QSet<QByteArray> partnersShowingTheirDisplayWithoutPairTable(std::chrono::seconds within) const;
+    // The partners whose stored addresses announced them, within the last `within`, with their
+    // first HDMI port connected (PartnerSightings).
+    QSet<QByteArray> partnersAnnouncingTheirDisplay(std::chrono::seconds within) const;
     // Whether players show one another's displays now (IncorrectConnectionWatch).
     bool hasIncorrectConnection() const;
     void setHeartBeatStatus(const PairedInfoStruct &status);

@@ -34,15 +34,28 @@ void PartnerSightings::noteToolRecord(const ConfigToolRecord &record, TimePoint 
     partner.recordAt = now;
 }
 
+template <typename Test>
+QSet<QByteArray> PartnerSightings::partnersWhere(Test test) const
+{
+    QSet<QByteArray> keys;
+    for (auto partner = seen.cbegin(); partner != seen.cend(); ++partner) {
+        if (test(*partner))
+            keys.insert(partner.key());
+    }
+    return keys;
+}
+
 QSet<QByteArray> PartnerSightings::showingTheirDisplayWithoutPairTable(TimePoint now, std::chrono::seconds within) const
 {
-    QSet<QByteArray> showing;
-    for (auto partner = seen.cbegin(); partner != seen.cend(); ++partner) {
-        if (partner->display && now - partner->displayAt <= within && partner->withoutTable
-            && now - partner->recordAt <= within)
-            showing.insert(partner.key());
-    }
-    return showing;
+    return partnersWhere([&](const Seen &partner) {
+        return partner.display && now - partner.displayAt <= within && partner.withoutTable
+               && now - partner.recordAt <= within;
+    });
+}
+
+QSet<QByteArray> PartnerSightings::announcingTheirDisplay(TimePoint now, std::chrono::seconds within) const
+{
+    return partnersWhere([&](const Seen &partner) { return partner.display && now - partner.displayAt <= within; });
 }
 
 } // namespace multicast

@@ -32,6 +32,9 @@ public:
     // The partners that, within the last `within`, announced their first HDMI port connected
     // and that they hold no pair table.
     QSet<QByteArray> showingTheirDisplayWithoutPairTable(TimePoint now, std::chrono::seconds within) const;
+    // The partners that, within the last `within`, announced their first HDMI port connected:
+    // they run, whatever became of their heartbeats.
+    QSet<QByteArray> announcingTheirDisplay(TimePoint now, std::chrono::seconds within) const;
 
 private:
     struct Seen {
@@ -40,6 +43,9 @@ private:
         bool withoutTable = false; // its tool record said it holds no pair table, at recordAt
         TimePoint recordAt;
     };
+    // The partners whose sighting passes the test.
+    template <typename Test>
+    QSet<QByteArray> partnersWhere(Test test) const;
     // Whether the announcement came from the partner's stored address.
     bool fromStoredAddress(const QByteArray &key, quint32 address) const;
 

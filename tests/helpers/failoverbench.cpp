@@ -12,7 +12,7 @@
 struct FailoverBench::Shared {
     std::atomic<qint64> clockMs{1000000};
     std::atomic<bool> networkPresent{true};
-    mutable QMutex mutex; // guards the nine below
+    mutable QMutex mutex; // guards the ten below
     ConfigVYXDetail own;
     QList<ConfigVYXDetail> devices;
     std::optional<QList<ConfigVYXDetail>> partnerRecords;
@@ -22,6 +22,7 @@ struct FailoverBench::Shared {
     QHash<QByteArray, quint32> partners;
     std::function<void(const QHash<QByteArray, quint32> &)> partnersSink;
     QSet<QByteArray> upWithoutPairTable;
+    QSet<QByteArray> announcing;
 };
 
 FailoverBench::FailoverBench(const ConfigVYXDetail &own, quint16 port) : shared(std::make_shared<Shared>())
@@ -45,6 +46,10 @@ FailoverBench::FailoverBench(const ConfigVYXDetail &own, quint16 port) : shared(
     sources.showingTheirDisplayWithoutPairTable = [s = shared](std::chrono::seconds) {
         QMutexLocker lock(&s->mutex);
         return s->upWithoutPairTable;
+    };
+    sources.announcingTheirDisplay = [s = shared](std::chrono::seconds) {
+        QMutexLocker lock(&s->mutex);
+        return s->announcing;
     };
     sources.notification = notification_.get();
     sources.ownKey = [s = shared] {
@@ -173,6 +178,12 @@ void FailoverBench::setOwn(const ConfigVYXDetail &own)
 {
     QMutexLocker lock(&shared->mutex);
     shared->own = own;
+}
+
+void FailoverBench::setAnnouncing(const QSet<QByteArray> &keys)
+{
+    QMutexLocker lock(&shared->mutex);
+    shared->announcing = keys;
 }
 
 void FailoverBench::setUpWithoutPairTable(const QSet<QByteArray> &keys)

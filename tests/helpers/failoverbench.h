@@ -52,6 +52,9 @@ public:
     void setOwn(const ConfigVYXDetail &own);
     // The partners taken to show their own display without a pair table; none until set.
     void setUpWithoutPairTable(const QSet<QByteArray> &keys);
+    // The partners taken to announce themselves from their stored addresses with their display;
+    // none until set.
+    void setAnnouncing(const QSet<QByteArray> &keys);
     // The own address on a running wired port, or on a port that does not run.
     void setNetworkPresent(bool present);
     // The status records announced since the last call.

@@ -1,5 +1,6 @@
 // The judgement of a watched partner at a check: when it is alive, down or not judged yet,
-// and when its backup takes its display over or gives it back.
+// and when its backup takes its display over or gives it back (only the display it took, or
+// the one it backs up at the first alive verdict).
 
 #include "failover/partnerjudgement.h"
 
@@ -64,6 +65,10 @@ private Q_SLOTS:
             << with(backedUp(1), [](auto &s) { s.displayTaken = true; }) << Verdict::Alive << false << false << true;
         QTest::newRow("the first alive since the checks started: the first port")
             << with(backedUp(1), [](auto &s) { s.firstAlive = true; }) << Verdict::Alive << false << false << true;
+        QTest::newRow("the first alive, backed up by another player: not given back") << with(backedUp(1), [](auto &s) {
+            s.firstAlive = true;
+            s.backedUpHere = false;
+        }) << Verdict::Alive << false << false << false;
         QTest::newRow("watched 7 s, never heard: not yet")
             << with(backedUp(7), [](auto &s) { s.heard = false; }) << Verdict::NotYet << false << false << false;
         QTest::newRow("never heard, its display taken: not given back") << with(backedUp(2), [](auto &s) {
@@ -89,6 +94,17 @@ private Q_SLOTS:
             << with(backedUp(8), [](auto &s) { s.record = &unannounced; }) << Verdict::Down << true << true << false;
         QTest::newRow("down, no record of it")
             << with(backedUp(8), [](auto &s) { s.record = nullptr; }) << Verdict::Down << false << false << false;
+        QTest::newRow("silent 8 s, announcing itself: alive")
+            << with(backedUp(8), [](auto &s) { s.announcesItself = true; }) << Verdict::Alive << false << false
+            << false;
+        QTest::newRow("never heard, announcing itself: alive") << with(backedUp(30), [](auto &s) {
+            s.heard = false;
+            s.announcesItself = true;
+        }) << Verdict::Alive << false << false << false;
+        QTest::newRow("silent, announcing itself, its display taken: given back") << with(backedUp(30), [](auto &s) {
+            s.announcesItself = true;
+            s.displayTaken = true;
+        }) << Verdict::Alive << false << false << true;
         QTest::newRow("silent, showing its display without a pair table: alive")
             << with(backedUp(60), [](auto &s) { s.showsOwnDisplayWithoutPairTable = true; }) << Verdict::Alive << false
             << false << false;
@@ -111,7 +127,8 @@ private Q_SLOTS:
         QCOMPARE(judgement.takesOver(), takesOver);
         QCOMPARE(judgement.covers(), covers);
         QCOMPARE(judgement.givesBack(), givesBack);
-        QCOMPARE(judgement.aliveWithoutHeartbeats(), seen.showsOwnDisplayWithoutPairTable);
+        // Every row that keeps a partner alive without heartbeats has it silent for longer than 7 s.
+        QCOMPARE(judgement.aliveWithoutHeartbeats(), seen.showsOwnDisplayWithoutPairTable || seen.announcesItself);
     }
 };
 

@@ -97,6 +97,20 @@ private:
         return bench;
     }
 
+    const ConfigVYXDetail third = device(thirdKey, "10.43.21.3");
+
+    // A ring of three: this device backs up the partner, the third player backs up this one
+    // and the partner the third; this device watches both from now on.
+    std::unique_ptr<FailoverBench> ringOfThree()
+    {
+        auto bench = std::make_unique<FailoverBench>(own);
+        bench->setDevices({own, partner, third});
+        bench->heartbeat().setPairedInfoMap({{partnerKey, ownKey}, {ownKey, thirdKey}, {thirdKey, partnerKey}});
+        bench->heartbeat().init(1);
+        bench->heartbeat().setHeartBeatMonitoringIPlist({watched(partner, ownKey), watched(third, partnerKey)});
+        return bench;
+    }
+
     static void check(FailoverBench &bench)
     {
         bench.advance(2000ms);
@@ -112,6 +126,16 @@ private:
     {
         const QList<PairedInfoStruct> list = bench.heartbeat().getHeartBeatMonitoringIPlist();
         return list.size() == 1 ? list.first().status : -1;
+    }
+
+    // The status of the watched player with the key; -1 when it is not watched.
+    static int partnerStatus(FailoverBench &bench, const QByteArray &key)
+    {
+        for (const PairedInfoStruct &entry : bench.heartbeat().getHeartBeatMonitoringIPlist()) {
+            if (entry.selfKey() == key)
+                return entry.status;
+        }
+        return -1;
     }
 
 private Q_SLOTS:
@@ -308,12 +332,8 @@ private Q_SLOTS:
     // being alive does not give back a display taken over for the partner.
     void aTakeOverStaysWhileAnotherWatchedPlayerIsAlive()
     {
-        const ConfigVYXDetail third = device(thirdKey, "10.43.21.3");
-        FailoverBench bench(own);
-        bench.setDevices({own, partner, third});
-        bench.heartbeat().setPairedInfoMap({{partnerKey, ownKey}, {ownKey, thirdKey}, {thirdKey, partnerKey}});
-        bench.heartbeat().init(1);
-        bench.heartbeat().setHeartBeatMonitoringIPlist({watched(partner, ownKey), watched(third, partnerKey)});
+        auto ring = ringOfThree();
+        FailoverBench &bench = *ring;
         Events events(bench.heartbeat());
         const auto thirdHeard = [&] { bench.heartbeat().onHeartBeatMessageReceived(thirdKey, third.ip); };
 
@@ -337,6 +357,73 @@ private Q_SLOTS:
         heartbeatFromPartner(bench);
         check(bench);
         QCOMPARE(events.take().count("port 1"), 1);
+    }
+
+    // After a power cut in a ring of three the partner stays dead and the third player starts
+    // later: its first heartbeats give back nothing, the partner stays covered until it is heard.
+    void aDeadPartnerStaysCoveredWhenAnotherWatchedPlayerIsFirstHeard()
+    {
+        auto ring = ringOfThree();
+        FailoverBench &bench = *ring;
+        Events events(bench.heartbeat());
+
+        QStringList silent;
+        for (int i = 0; i < 5; ++i) {
+            check(bench);
+            silent << events.take();
+        }
+        QCOMPARE(silent.count("down " + partnerKey.left(4)), 1);
+        QVERIFY2(!silent.contains("port 1"), qPrintable(silent.join(", ")));
+        for (int i = 0; i < 6; ++i) {
+            bench.heartbeat().onHeartBeatMessageReceived(thirdKey, third.ip);
+            check(bench);
+            const QStringList seen = events.take();
+            QVERIFY2(!seen.contains("port 1") && !seen.contains("down " + partnerKey.left(4)),
+                     qPrintable(seen.join(", ")));
+        }
+        QCOMPARE(partnerStatus(bench, partnerKey), int(HEARTBEAT_DOWN));
+        heartbeatFromPartner(bench);
+        check(bench);
+        QCOMPARE(events.take().count("port 1"), 1);
+    }
+
+    // A partner whose stored address announces it with its display runs: lost heartbeats alone
+    // do not call it down, whether it was heard before or never (unicast blocked from the start).
+    // Silent on both, it is covered within the verdict's bound; announcing again, it gets its
+    // display back.
+    void aPartnerAnnouncingItselfIsNotDownOnLostHeartbeats_data()
+    {
+        QTest::addColumn<bool>("heardFirst");
+        QTest::newRow("heard, then its heartbeats lost") << true;
+        QTest::newRow("its heartbeats never arrive") << false;
+    }
+
+    void aPartnerAnnouncingItselfIsNotDownOnLostHeartbeats()
+    {
+        QFETCH(bool, heardFirst);
+        auto bench = watchingPartner();
+        Events events(bench->heartbeat());
+        bench->setAnnouncing({partnerKey});
+        if (heardFirst)
+            heartbeatFromPartner(*bench);
+        QStringList seen;
+        for (int i = 0; i < 10; ++i) {
+            check(*bench);
+            seen << events.take();
+        }
+        QVERIFY2(!seen.contains("down " + partnerKey.left(4)), qPrintable(seen.join(", ")));
+        QCOMPARE(partnerStatus(*bench), int(HEARTBEAT_ALIVE));
+        QCOMPARE(seen.last(), QStringLiteral("led 1"));
+
+        bench->setAnnouncing({});
+        check(*bench);
+        QCOMPARE(events.take(), (QStringList{"down " + partnerKey.left(4), "led 2"}));
+        QCOMPARE(partnerStatus(*bench), int(HEARTBEAT_DOWN));
+
+        bench->setAnnouncing({partnerKey});
+        check(*bench);
+        QCOMPARE(events.take(), (QStringList{"led 1", "port 1"}));
+        QCOMPARE(partnerStatus(*bench), int(HEARTBEAT_ALIVE));
     }
 
     // A partner that holds no pair table sends no heartbeats: while it shows its own display

@@ -1,6 +1,7 @@
 // Which partners a backup takes to be up without heartbeats: those whose stored address
-// announced, lately, their first HDMI port connected and that they hold no pair table. Only
-// the stored address speaks for a partner; on a hand-moved clock.
+// announced, lately, their first HDMI port connected and that they hold no pair table; and
+// which announce themselves with their display at all, whatever became of their heartbeats.
+// Only the stored address speaks for a partner; on a hand-moved clock.
 
 #include "vyxrecord.h"
 
@@ -78,6 +79,50 @@ private Q_SLOTS:
         sightings.noteToolRecord(toolRecord(recordFrom, tableHeld), at(1500ms));
         const auto asked = at(1000ms + std::chrono::milliseconds(askedAfterMs));
         QCOMPARE(sightings.showingTheirDisplayWithoutPairTable(asked, within).contains(partnerKey), up);
+    }
+
+    void announcingTheirDisplay_data()
+    {
+        QTest::addColumn<quint32>("stored");        // the partner's stored address
+        QTest::addColumn<quint32>("announcedFrom"); // where its announcement came from
+        QTest::addColumn<int>("ports");             // the ports it announced connected
+        QTest::addColumn<int>("askedAfterMs");      // after it was heard
+        QTest::addColumn<bool>("announcing");
+        QTest::newRow("own display") << partnerIp << partnerIp << 1 << 0 << true;
+        QTest::newRow("both ports") << partnerIp << partnerIp << 3 << 0 << true;
+        QTest::newRow("7 s later") << partnerIp << partnerIp << 1 << 7000 << true;
+        QTest::newRow("silent for longer") << partnerIp << partnerIp << 1 << 7001 << false;
+        QTest::newRow("no display on its first port") << partnerIp << partnerIp << 2 << 0 << false;
+        QTest::newRow("announced by another address") << partnerIp << strangerIp << 1 << 0 << false;
+        QTest::newRow("no stored address") << 0u << 0u << 1 << 0 << false;
+    }
+
+    void announcingTheirDisplay()
+    {
+        QFETCH(quint32, stored);
+        QFETCH(quint32, announcedFrom);
+        QFETCH(int, ports);
+        QFETCH(int, askedAfterMs);
+        QFETCH(bool, announcing);
+        PartnerSightings sightings;
+        sightings.setPartners({{partnerKey, stored}});
+        sightings.noteDevice(make(partnerKey, announcedFrom, {"D"}, ports), at(1000ms));
+        // Whether it holds a pair table does not matter here.
+        sightings.noteToolRecord(toolRecord(stored, true), at(1000ms));
+        const auto asked = at(1000ms + std::chrono::milliseconds(askedAfterMs));
+        QCOMPARE(sightings.announcingTheirDisplay(asked, within).contains(partnerKey), announcing);
+    }
+
+    // A stranger announcing the key after the partner fell silent keeps nothing alive.
+    void aStrangerAfterThePartnerKeepsNothingAlive()
+    {
+        PartnerSightings sightings;
+        sightings.setPartners({{partnerKey, partnerIp}});
+        sightings.noteDevice(make(partnerKey, partnerIp, {"D"}, 1), at(0ms));
+        for (int second = 1; second <= 10; ++second)
+            sightings.noteDevice(make(partnerKey, strangerIp, {"D"}, 1), at(std::chrono::seconds(second)));
+        QVERIFY(sightings.announcingTheirDisplay(at(7000ms), within).contains(partnerKey));
+        QVERIFY(sightings.announcingTheirDisplay(at(7001ms), within).isEmpty());
     }
 
     // Each sighting holds until the next: a partner that stores a pair table, or whose display
