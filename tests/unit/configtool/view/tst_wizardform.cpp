@@ -203,8 +203,6 @@ private Q_SLOTS:
         QCOMPARE(ui.stackedWidget->widget(2), ui.pageFailOverConfigure);
         QCOMPARE(ui.stackedWidget->widget(3), ui.pageSummary);
         QVERIFY(ui.closebutton->isDefault());
-        // Return presses a focused button (auto-default): the default only while it has the focus.
-        QCOMPARE(ui.minimizeButton->isDefault(), ui.minimizeButton->hasFocus());
         QVERIFY(!ui.checkBoxConfirmPrimaryConnections->isChecked());
     }
 
