@@ -9,7 +9,9 @@ PartnerJudgement::Verdict judge(const PartnerObservation &seen)
     using Verdict = PartnerJudgement::Verdict;
     if (seen.silentSeconds <= PartnerJudgement::downAfterSeconds)
         return seen.heard ? Verdict::Alive : Verdict::NotYet;
-    if (seen.announcesItself || seen.showsOwnDisplayWithoutPairTable)
+    if (seen.showsOwnDisplayWithoutPairTable)
+        return Verdict::Alive;
+    if (seen.announcesItself && seen.silentSeconds <= PartnerJudgement::announcedDownAfterSeconds)
         return Verdict::Alive;
     if (seen.verdictsHeld)
         return Verdict::NotYet;

@@ -16,7 +16,7 @@ struct PartnerObservation {
     // pair table: it sends no heartbeats, having no one to send them to.
     bool showsOwnDisplayWithoutPairTable = false;
     // Its stored address announced it within the last 7 s with its first HDMI port connected:
-    // it runs, whatever became of its heartbeats (a dead player announces nothing).
+    // it runs, and a few lost heartbeats do not make it down (a dead player announces nothing).
     bool announcesItself = false;
     // The checks have just started or resumed: nobody is judged down yet.
     bool verdictsHeld = false;
@@ -36,10 +36,10 @@ struct PartnerObservation {
 
 // The judgement of one watched partner at a check, and what its backup does about it: the one
 // place that decides when a backup takes a partner's display over and when it gives it back.
-// A partner is alive while it has sent a heartbeat within the last 7 s, while its stored address
-// announces it with its display connected (lost heartbeats alone call no one down), or while it
-// shows its own display without a pair table (and so sends none), down once it is silent for
-// longer on both, and not judged before either (watched so briefly that it has not been heard,
+// A partner is alive while it has sent a heartbeat within the last 7 s, within the last 21 s while
+// its stored address announces it with its display connected (a few lost heartbeats call no one
+// down), or while it shows its own display without a pair table (and so sends none), down once it
+// is silent for longer, and not judged before either (watched so briefly that it has not been heard,
 // or the checks have just resumed). A partner is covered when it is down, this player backs it
 // up, and it runs in persistent display emulation or has not announced itself since this
 // service's device list started: a configuration run leaves every player it pairs in persistent
@@ -56,6 +56,9 @@ public:
     };
 
     static constexpr qint64 downAfterSeconds = 7;
+    // A partner that announces itself but sends no heartbeats for longer than this is down all
+    // the same: its failover was switched off, which hands its display to its backup.
+    static constexpr qint64 announcedDownAfterSeconds = 21;
 
     explicit PartnerJudgement(const PartnerObservation &observation);
 

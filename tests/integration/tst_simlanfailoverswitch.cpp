@@ -185,8 +185,9 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(storedFailover(1), QStringLiteral("0"), patience::busyMachineMs);
         QCOMPARE(grab(switchArea()), unticked);
         QVERIFY(SimLanWindow::shoot(QStringLiteral("simlan-failoverswitch-yes.png")));
-        // Player 1's heartbeats stop: its backup takes the display over and shows it on its LED.
-        QTRY_VERIFY_WITH_TIMEOUT(!switchesTo(player(2), 2, answeredNs).isEmpty(), 60000);
+        // Player 1's heartbeats stop while it still announces itself: its backup takes the display
+        // over once announcements no longer stretch the verdict (21 s), and shows it on its LED.
+        QTRY_VERIFY_WITH_TIMEOUT(!switchesTo(player(2), 2, answeredNs).isEmpty(), 2 * patience::busyMachineMs);
         qInfo("player 2 switched to port 2 %.1f s after Yes",
               (switchesTo(player(2), 2, answeredNs).first() - answeredNs) / 1e9);
         QTRY_COMPARE_WITH_TIMEOUT(heartbeatLed(player(2)), int(LED_AMBER), patience::busyMachineMs);

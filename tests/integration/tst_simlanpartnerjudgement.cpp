@@ -1,8 +1,8 @@
 // How a backup judges its partner on the simulated LAN of scripts/simlan, as a site lives:
 // a ring whose players all lost power and came back but one, whose backup covers it for good
-// although other players of the ring start around it; and a pair whose heartbeats are blocked
-// while their announcements pass (a host firewall, a switch that isolates its ports from
-// unicast), which moves no display, while a partner that really dies is still covered.
+// although other players of the ring start around it; and a pair whose heartbeats are lost for
+// longer than the 7-s rule while their announcements pass, which moves no display, while a
+// partner that really dies is still covered.
 
 #include "patience.h"
 #include "simlan.h"
@@ -31,9 +31,10 @@ double secondsBetween(qint64 fromNs, qint64 toNs)
 // Unicast from the player to its partner is dropped as it leaves (a switch that isolates its
 // ports from each other, or a host firewall): its heartbeats are lost, its announcements, sent
 // to the multicast group, pass.
-void isolate(const SimLan &lan, const SimLanNode &player, const SimLanNode &partner)
+void isolate(const SimLan &lan, const SimLanNode &player, const SimLanNode &partner, bool isolated = true)
 {
-    lan.runAsNode(player, QStringLiteral("ip"), {"route", "add", "blackhole", partner.address + "/32"});
+    lan.runAsNode(player, QStringLiteral("ip"),
+                  {"route", isolated ? "add" : "del", "blackhole", partner.address + "/32"});
 }
 
 bool isolated(const SimLan &lan, const SimLanNode &player, const SimLanNode &partner)
@@ -108,10 +109,11 @@ private Q_SLOTS:
         QVERIFY(lan.stop());
     }
 
-    // Unicast between the players of a pair is dropped, their announcements pass: each judges
-    // the other alive from what its stored address announces, and neither takes a display.
-    // Then player 2 dies: player 1 covers it within the usual bound.
-    void blockedHeartbeatsMoveNoDisplay()
+    // Unicast between the players of a pair is dropped for a while, their announcements pass:
+    // each judges the other alive from what its stored address announces once its heartbeats
+    // are overdue, and neither takes a display. Then player 2 dies: player 1 covers it within
+    // the usual bound.
+    void lostHeartbeatsMoveNoDisplay()
     {
         SimLan lan(2, 0, {QStringLiteral("--configured")});
         QVERIFY2(lan.isUp(), qPrintable(lan.error()));
@@ -132,6 +134,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(
             (judgedAliveOnAnnouncements(first, second) && judgedAliveOnAnnouncements(second, first)) || switched(),
             takeOverPatienceMs);
+        isolate(lan, first, second, false);
+        isolate(lan, second, first, false);
+        QVERIFY(!isolated(lan, first, second) && !isolated(lan, second, first));
         // As long again as a verdict and two turns of the firmware queue take.
         QTest::qWait(verdictAndFirmwareMs);
         QVERIFY2(switchesTo(first, 2, blockedNs).isEmpty(), qPrintable(failoverTrail(first)));
@@ -142,7 +147,7 @@ private Q_SLOTS:
         const qint64 deadNs = monotonicNs();
         QVERIFY(lan.killService(2));
         QTRY_VERIFY2_WITH_TIMEOUT(holdsTheDisplay(first, deadNs), qPrintable(failoverTrail(first)), takeOverPatienceMs);
-        qInfo("heartbeats blocked, player 2 covered %.1f s after its death",
+        qInfo("player 2 covered %.1f s after its death",
               secondsBetween(deadNs, switchesTo(first, 2, deadNs).first()));
         QVERIFY(lan.stop());
     }

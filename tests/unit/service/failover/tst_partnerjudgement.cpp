@@ -97,14 +97,17 @@ private Q_SLOTS:
         QTest::newRow("silent 8 s, announcing itself: alive")
             << with(backedUp(8), [](auto &s) { s.announcesItself = true; }) << Verdict::Alive << false << false
             << false;
-        QTest::newRow("never heard, announcing itself: alive") << with(backedUp(30), [](auto &s) {
+        QTest::newRow("never heard, announcing itself: alive") << with(backedUp(20), [](auto &s) {
             s.heard = false;
             s.announcesItself = true;
         }) << Verdict::Alive << false << false << false;
-        QTest::newRow("silent, announcing itself, its display taken: given back") << with(backedUp(30), [](auto &s) {
+        QTest::newRow("silent, announcing itself, its display taken: given back") << with(backedUp(20), [](auto &s) {
             s.announcesItself = true;
             s.displayTaken = true;
         }) << Verdict::Alive << false << false << true;
+        QTest::newRow("silent 22 s, announcing itself: down, as when its failover is off")
+            << with(backedUp(22), [](auto &s) { s.announcesItself = true; }) << Verdict::Down << true << true
+            << false;
         QTest::newRow("silent, showing its display without a pair table: alive")
             << with(backedUp(60), [](auto &s) { s.showsOwnDisplayWithoutPairTable = true; }) << Verdict::Alive << false
             << false << false;
@@ -128,7 +131,8 @@ private Q_SLOTS:
         QCOMPARE(judgement.covers(), covers);
         QCOMPARE(judgement.givesBack(), givesBack);
         // Every row that keeps a partner alive without heartbeats has it silent for longer than 7 s.
-        QCOMPARE(judgement.aliveWithoutHeartbeats(), seen.showsOwnDisplayWithoutPairTable || seen.announcesItself);
+        QCOMPARE(judgement.aliveWithoutHeartbeats(),
+                 verdict == Verdict::Alive && (seen.showsOwnDisplayWithoutPairTable || seen.announcesItself));
     }
 };
 

@@ -420,10 +420,33 @@ private Q_SLOTS:
         QCOMPARE(events.take(), (QStringList{"down " + partnerKey.left(4), "led 2"}));
         QCOMPARE(partnerStatus(*bench), int(HEARTBEAT_DOWN));
 
+        // Without a heartbeat for longer than announcements stretch the verdict: announcing again
+        // brings no display back, a heartbeat does.
         bench->setAnnouncing({partnerKey});
+        check(*bench);
+        QCOMPARE(partnerStatus(*bench), int(HEARTBEAT_DOWN));
+        events.take();
+        heartbeatFromPartner(*bench);
         check(*bench);
         QCOMPARE(events.take(), (QStringList{"led 1", "port 1"}));
         QCOMPARE(partnerStatus(*bench), int(HEARTBEAT_ALIVE));
+    }
+
+    // A partner whose failover was switched off announces itself but sends no heartbeats at
+    // all: its backup takes its display over, later than after the 7-s rule.
+    void aPartnerAnnouncingItselfWithoutHeartbeatsIsDownInTheEnd()
+    {
+        auto bench = watchingPartner();
+        Events events(bench->heartbeat());
+        bench->setAnnouncing({partnerKey});
+        heartbeatFromPartner(*bench);
+        QStringList seen;
+        for (int i = 0; i < 12; ++i) {
+            check(*bench);
+            seen << events.take();
+        }
+        QVERIFY2(seen.contains("down " + partnerKey.left(4)), qPrintable(seen.join(", ")));
+        QCOMPARE(partnerStatus(*bench), int(HEARTBEAT_DOWN));
     }
 
     // A partner that holds no pair table sends no heartbeats: while it shows its own display
