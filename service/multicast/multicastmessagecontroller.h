@@ -51,9 +51,11 @@ public:
         MulticastSender::AddressSource localAddress = MulticastSender::defaultLocalAddress();
         // Run after this device's record changed (the pairing controller's refresh).
         std::function<void()> afterOwnRecordUpdate = [] {};
-        // Told the address learnt for a partner stored without one, to store it; called in the
-        // thread that heard it, without the list mutex.
-        std::function<void(const QByteArray &key, quint32 address)> addressLearnt = [](const QByteArray &, quint32) {};
+        // Told the address learnt for a partner stored without one, to store it (in the place of
+        // `replacing`, an address learnt before and given up, when not 0); called in the thread
+        // that heard it, without the list mutex.
+        std::function<void(const QByteArray &key, quint32 address, quint32 replacing)> addressLearnt =
+            [](const QByteArray &, quint32, quint32) {};
         // Whether an address may be learnt for a partner: it lies in the subnet of this player's own
         // address on the pair's LAN (OwnAddressRule::onCurrentPairSubnet); any thread.
         std::function<bool(quint32 address)> learnable = [](quint32) { return true; };
@@ -101,7 +103,7 @@ public:
     // The address the list holds for the key, 0 when none.
     quint32 listedAddressOf(const QByteArray &key) const;
     // The partners that showed, within the last `within`, their own display and that they hold
-    // no pair table (PartnerSightings).
+    // no pair table (PartnerSightings), but for those whose address was learnt here.
     QSet<QByteArray> partnersShowingTheirDisplayWithoutPairTable(std::chrono::seconds within) const;
     // The partners whose stored addresses announced them, within the last `within`, with their
     // first HDMI port connected (PartnerSightings).
