@@ -103,8 +103,8 @@ PartnerAddressLearning::Hearing PartnerAddressLearning::hear(const QByteArray &k
     return hearing;
 }
 
-PartnerAddressLearning::Voice *PartnerAddressLearning::heardBeside(Track &track, quint32 address, Channel channel,
-                                                                   TimePoint now)
+const PartnerAddressLearning::Voice *PartnerAddressLearning::heardBeside(Track &track, quint32 address, Channel channel,
+                                                                         TimePoint now)
 {
     track.contenders.removeIf([now](QHash<quint32, Voice>::iterator other) { return !other->speaks(now); });
     if (!track.contenders.contains(address) && track.contenders.size() >= maxContenders)
@@ -129,13 +129,16 @@ PartnerAddressLearning::Hearing PartnerAddressLearning::hearLearnt(Track &track,
         track.voice.hear(channel, now);
         return hearing;
     }
-    Voice *other = heardBeside(track, address, channel, now);
+    // A player that restarts sends heartbeats at once, and announces itself only once its
+    // firmware has answered: its heartbeats are what finds it before it is judged down.
     const Stretch &beats = track.voice.heartbeats;
-    if (!other || !other->speaksAsAPlayer(now) || (beats.since && now - beats.last <= givenUpAfter))
+    if (channel != Channel::Heartbeat || (beats.since && now - beats.last <= givenUpAfter))
         return hearing;
     hearing.givenUp = track.voice.address;
     hearing.learnt = address;
-    track.voice = track.contenders.take(address);
+    track.contenders.clear();
+    track.voice = Voice{address, {}, {}};
+    track.voice.hear(channel, now);
     return hearing;
 }
 

@@ -18,9 +18,8 @@ namespace multicast {
 // stores addresses, so a forger would have to announce a partner's key and send its heartbeats
 // for a minute while the partner is silent, before anything is stored, to be taken for it. An
 // address learnt here is not kept for good, though: once its heartbeats have stopped for
-// givenUpAfter, an address that announces the key and sends its heartbeats is learnt in its
-// place at once (the partner found at another address, or a forger learnt once giving way to
-// it). A value type
+// givenUpAfter, the first address that sends the key's heartbeats is learnt in its place (the
+// partner found at another address, or a forger learnt once giving way to it). A value type
 // on a monotonic clock: the controller keeps it under its list mutex; it holds the keys of the
 // unstored partners and of those whose stored address it learnt.
 class PartnerAddressLearning
@@ -87,7 +86,7 @@ private:
     };
 
     // Notes the hearing of another address than track's voice; null when too many are heard.
-    static Voice *heardBeside(Track &track, quint32 address, Channel channel, TimePoint now);
+    static const Voice *heardBeside(Track &track, quint32 address, Channel channel, TimePoint now);
     Hearing hearLearnt(Track &track, quint32 address, Channel channel, TimePoint now);
 
     QHash<QByteArray, Track> tracks;

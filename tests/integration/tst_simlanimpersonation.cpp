@@ -325,7 +325,7 @@ private Q_SLOTS:
 
     // The pair table holds no addresses. Player 1 dies before either player learnt the other's
     // address; a host announces its key and sends its heartbeats to player 2 until player 2
-    // learns the host for it (as documented). Player 1 comes back at its own address, and the
+    // learns the host for it (as documented). Player 1 comes back at its own address; then the
     // host stops its heartbeats but keeps announcing. Player 2 gives the host up for player 1 at
     // player 1's next heartbeat: nobody's display moves, and each hears the other's heartbeats.
     void aLearntStrangerGivesWayToThePartner()
@@ -348,7 +348,13 @@ private Q_SLOTS:
                                   qPrintable(failoverTrail(second)), 60000 + 2 * patience::busyMachineMs);
         QVERIFY(fileOf(second, QStringLiteral("PairedInfoAddresses.xml")).contains(host.address.toUtf8()));
 
+        // Player 1 runs again once it announces itself (and sends heartbeats) from its address,
+        // some seconds after its start: refused, the key being the learnt host's.
+        const qsizetype logged = serviceLog(second).size();
         QVERIFY(lan.startService(1));
+        const QString refused = QStringLiteral("Announcement of [%1] came from [%2], while vyx ip[%3] announces it")
+                                    .arg(keyOf(first), first.address, host.address);
+        QTRY_VERIFY_WITH_TIMEOUT(serviceLog(second).mid(logged).contains(refused), patience::busyMachineMs);
         const qint64 backNs = monotonicNs();
         beating->kill();
         beating->waitForFinished();

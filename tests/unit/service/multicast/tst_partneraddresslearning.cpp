@@ -182,9 +182,10 @@ private Q_SLOTS:
         QTest::newRow("another address only announces")
             << QList<Speaker>{{strangerIp, 0, 70}, {partnerIp, 100, 200, true, false}} << Learnings{{60, strangerIp}}
             << Learnings{};
-        QTest::newRow("another address only beats")
-            << QList<Speaker>{{strangerIp, 0, 70}, {partnerIp, 100, 200, false, true}} << Learnings{{60, strangerIp}}
-            << Learnings{};
+        // A player that restarts sends heartbeats before it announces itself.
+        QTest::newRow("another address beats, announcing later")
+            << QList<Speaker>{{strangerIp, 0, 70}, {partnerIp, 100, 105, false, true}, {partnerIp, 106, 200}}
+            << Learnings{{60, strangerIp}, {100, partnerIp}} << Learnings{{100, strangerIp}};
         QTest::newRow("each gives way to the other")
             << QList<Speaker>{{strangerIp, 0, 70}, {partnerIp, 100, 150}, {strangerIp, 160, 200}}
             << Learnings{{60, strangerIp}, {100, partnerIp}, {160, strangerIp}}
