@@ -306,18 +306,22 @@ MulticastMessageController::partnersShowingTheirDisplayWithoutPairTable(std::chr
 {
     const auto now = sources.clock();
     QMutexLocker lock(&listMutex);
-    QSet<QByteArray> showing = sightings.showingTheirDisplayWithoutPairTable(now, within);
-    // A player that holds no pair table sends no heartbeats; an address was learnt here only for
-    // sending them. Saying so there is no sign of the partner's life.
-    showing.removeIf([this](const QByteArray &key) { return learning.learntHere(key); });
-    return showing;
+    return notLearntHere(sightings.showingTheirDisplayWithoutPairTable(now, within));
 }
 
 QSet<QByteArray> MulticastMessageController::partnersAnnouncingTheirDisplay(std::chrono::seconds within) const
 {
     const auto now = sources.clock();
     QMutexLocker lock(&listMutex);
-    return sightings.announcingTheirDisplay(now, within);
+    return notLearntHere(sightings.announcingTheirDisplay(now, within));
+}
+
+QSet<QByteArray> MulticastMessageController::notLearntHere(QSet<QByteArray> keys) const
+{
+    // An address was learnt here for sending heartbeats: what it announces without them is no
+    // sign of the partner's life (it may be a host learnt while the partner was dead).
+    keys.removeIf([this](const QByteArray &key) { return learning.learntHere(key); });
+    return keys;
 }
 
 void MulticastMessageController::onToolRecordRecived(ConfigToolRecord record)

@@ -106,7 +106,7 @@ public:
     // no pair table (PartnerSightings), but for those whose address was learnt here.
     QSet<QByteArray> partnersShowingTheirDisplayWithoutPairTable(std::chrono::seconds within) const;
     // The partners whose stored addresses announced them, within the last `within`, with their
-    // first HDMI port connected (PartnerSightings).
+    // first HDMI port connected (PartnerSightings), but for those whose address was learnt here.
     QSet<QByteArray> partnersAnnouncingTheirDisplay(std::chrono::seconds within) const;
     // Whether players show one another's displays now (IncorrectConnectionWatch).
     bool hasIncorrectConnection() const;
@@ -150,6 +150,8 @@ private:
     void notePublished(const QList<ConfigVYXDetail> &list, std::chrono::steady_clock::time_point now);
     // Main thread: publishes the list if what it shows changed since it was last published.
     void publishPending();
+    // The keys but those whose stored address was learnt here; under the list mutex.
+    QSet<QByteArray> notLearntHere(QSet<QByteArray> keys) const;
     // Logs and hands on what a hearing meant for learning the key's address; without the list mutex.
     void afterLearning(const QByteArray &key, quint32 address, const PartnerAddressLearning::Hearing &hearing);
 
