@@ -79,9 +79,9 @@ void VYXPairingController::setConfiguredVYXPairingist(const QList<PairedInfoStru
     sources.notification->pubSetPairedInfoMap(pairedInfoMap);
 }
 
-void VYXPairingController::storeLearntAddress(const QByteArray &key, quint32 address)
+void VYXPairingController::storeLearntAddress(const QByteArray &key, quint32 address, quint32 replacing)
 {
-    if (!store()->learnPairAddress(key, address))
+    if (!store()->learnPairAddress(key, address, replacing))
         return;
     qInfo("Address [%s] of paired player [%s] learnt: it alone announced the player and sent its heartbeats for %lld "
           "s; stored in %s",

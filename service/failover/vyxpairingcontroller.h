@@ -76,9 +76,10 @@ public:
     explicit VYXPairingController(Sources sources, QObject *parent = nullptr);
 
     void setConfiguredVYXPairingist(const QList<PairedInfoStruct> &list);
-    // The address learnt for a player of a pair table stored without one: stored as a
-    // configuration run stores it, and the pair table taken again with it. Main thread.
-    void storeLearntAddress(const QByteArray &key, quint32 address);
+    // The address learnt for a player of a pair table stored without one (in the place of the
+    // one learnt before, `replacing`, when that was given up): stored as a configuration run
+    // stores it, and the pair table taken again with it. Main thread.
+    void storeLearntAddress(const QByteArray &key, quint32 address, quint32 replacing = 0);
     // Derives the heartbeat lists, the LED and the status announcements.
     void CreatePairedInfo();
     // Announces status 1 and forgets the pairing; the pairing file stays.

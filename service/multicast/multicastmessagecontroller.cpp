@@ -50,11 +50,13 @@ MulticastMessageController *MulticastMessageController::getInst()
         auto identity = std::make_shared<playerfailover::VYXEDIDInfo>();
         sources.ownRecord = [identity] { return identity->getVyx(); };
         sources.afterOwnRecordUpdate = [] { playerfailover::VYXPairingController::getInst()->vyxIpRefresh(); };
-        sources.addressLearnt = [](const QByteArray &key, quint32 address) {
+        sources.addressLearnt = [](const QByteArray &key, quint32 address, quint32 replacing) {
             // Stored in the main thread, where a configuration run stores the pair table.
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [key, address] { playerfailover::VYXPairingController::getInst()->storeLearntAddress(key, address); },
+                [key, address, replacing] {
+                    playerfailover::VYXPairingController::getInst()->storeLearntAddress(key, address, replacing);
+                },
                 Qt::QueuedConnection);
         };
         sources.learnable = &OwnAddressRule::onCurrentPairSubnet;
@@ -277,6 +279,9 @@ void MulticastMessageController::noteHeartbeat(const QByteArray &key, quint32 ad
     PartnerAddressLearning::Hearing hearing;
     {
         QMutexLocker lock(&listMutex);
+        VyxDeviceList noted = deviceList; // a copy, as in onVYXInfoRecived
+        noted.noteHeartbeat(key, address);
+        deviceList = noted;
         hearing = learning.hear(key, address, PartnerAddressLearning::Channel::Heartbeat, now);
     }
     afterLearning(key, address, hearing);
@@ -288,8 +293,12 @@ void MulticastMessageController::afterLearning(const QByteArray &key, quint32 ad
     if (hearing.contested != 0 && contestLog.admit(QString::fromLatin1(key)))
         qInfo("Address of paired player [%s] not learnt: it is heard from [%s] and [%s]", key.constData(),
               qUtf8Printable(dotted(hearing.contested)), qUtf8Printable(dotted(address)));
+    if (hearing.givenUp != 0)
+        qInfo("Address [%s] of paired player [%s] given up: no heartbeat from it for %lld s, while [%s] sends them",
+              qUtf8Printable(dotted(hearing.givenUp)), key.constData(),
+              static_cast<long long>(PartnerAddressLearning::givenUpAfter.count()), qUtf8Printable(dotted(address)));
     if (hearing.learnt != 0)
-        sources.addressLearnt(key, hearing.learnt);
+        sources.addressLearnt(key, hearing.learnt, hearing.givenUp);
 }
 
 QSet<QByteArray>
@@ -297,14 +306,22 @@ MulticastMessageController::partnersShowingTheirDisplayWithoutPairTable(std::chr
 {
     const auto now = sources.clock();
     QMutexLocker lock(&listMutex);
-    return sightings.showingTheirDisplayWithoutPairTable(now, within);
+    return notLearntHere(sightings.showingTheirDisplayWithoutPairTable(now, within));
 }
 
 QSet<QByteArray> MulticastMessageController::partnersAnnouncingTheirDisplay(std::chrono::seconds within) const
 {
     const auto now = sources.clock();
     QMutexLocker lock(&listMutex);
-    return sightings.announcingTheirDisplay(now, within);
+    return notLearntHere(sightings.announcingTheirDisplay(now, within));
+}
+
+QSet<QByteArray> MulticastMessageController::notLearntHere(QSet<QByteArray> keys) const
+{
+    // An address was learnt here for sending heartbeats: what it announces without them is no
+    // sign of the partner's life (it may be a host learnt while the partner was dead).
+    keys.removeIf([this](const QByteArray &key) { return learning.learntHere(key); });
+    return keys;
 }
 
 void MulticastMessageController::onToolRecordRecived(ConfigToolRecord record)

@@ -51,9 +51,11 @@ public:
         MulticastSender::AddressSource localAddress = MulticastSender::defaultLocalAddress();
         // Run after this device's record changed (the pairing controller's refresh).
         std::function<void()> afterOwnRecordUpdate = [] {};
-        // Told the address learnt for a partner stored without one, to store it; called in the
-        // thread that heard it, without the list mutex.
-        std::function<void(const QByteArray &key, quint32 address)> addressLearnt = [](const QByteArray &, quint32) {};
+        // Told the address learnt for a partner stored without one, to store it (in the place of
+        // `replacing`, an address learnt before and given up, when not 0); called in the thread
+        // that heard it, without the list mutex.
+        std::function<void(const QByteArray &key, quint32 address, quint32 replacing)> addressLearnt =
+            [](const QByteArray &, quint32, quint32) {};
         // Whether an address may be learnt for a partner: it lies in the subnet of this player's own
         // address on the pair's LAN (OwnAddressRule::onCurrentPairSubnet); any thread.
         std::function<bool(quint32 address)> learnable = [](quint32) { return true; };
@@ -101,10 +103,10 @@ public:
     // The address the list holds for the key, 0 when none.
     quint32 listedAddressOf(const QByteArray &key) const;
     // The partners that showed, within the last `within`, their own display and that they hold
-    // no pair table (PartnerSightings).
+    // no pair table (PartnerSightings), but for those whose address was learnt here.
     QSet<QByteArray> partnersShowingTheirDisplayWithoutPairTable(std::chrono::seconds within) const;
     // The partners whose stored addresses announced them, within the last `within`, with their
-    // first HDMI port connected (PartnerSightings).
+    // first HDMI port connected (PartnerSightings), but for those whose address was learnt here.
     QSet<QByteArray> partnersAnnouncingTheirDisplay(std::chrono::seconds within) const;
     // Whether players show one another's displays now (IncorrectConnectionWatch).
     bool hasIncorrectConnection() const;
@@ -148,6 +150,8 @@ private:
     void notePublished(const QList<ConfigVYXDetail> &list, std::chrono::steady_clock::time_point now);
     // Main thread: publishes the list if what it shows changed since it was last published.
     void publishPending();
+    // The keys but those whose stored address was learnt here; under the list mutex.
+    QSet<QByteArray> notLearntHere(QSet<QByteArray> keys) const;
     // Logs and hands on what a hearing meant for learning the key's address; without the list mutex.
     void afterLearning(const QByteArray &key, quint32 address, const PartnerAddressLearning::Hearing &hearing);
 

@@ -45,7 +45,7 @@ QList<ConfigVYXDetail> VyxDeviceList::partnerRecords() const
         const QByteArray key = device.keyText();
         if (key == ownKey || !partners.contains(key))
             continue;
-        records << heardAtHome.value(key, device);
+        records << trusted(key, &device);
         listed.insert(key);
     }
     QList<QByteArray> unlisted;
@@ -54,13 +54,33 @@ QList<ConfigVYXDetail> VyxDeviceList::partnerRecords() const
             unlisted << partner.key();
     }
     std::sort(unlisted.begin(), unlisted.end());
-    for (const QByteArray &key : std::as_const(unlisted)) {
-        ConfigVYXDetail stored;
-        stored.setKey(key);
-        stored.ip = partners.value(key);
-        records << heardAtHome.value(key, stored);
-    }
+    for (const QByteArray &key : std::as_const(unlisted))
+        records << trusted(key, nullptr);
     return records;
+}
+
+ConfigVYXDetail VyxDeviceList::trusted(const QByteArray &key, const ConfigVYXDetail *listed) const
+{
+    const auto home = heardAtHome.constFind(key);
+    if (home != heardAtHome.cend())
+        return *home;
+    const quint32 stored = partners.value(key);
+    if (listed && stored != 0 && listed->ip == stored)
+        return *listed;
+    // Anybody may announce a key; only the address that sends the partner's heartbeats speaks
+    // for a partner with no address stored, so an announcement alone moves no display.
+    if (listed && stored == 0 && listed->ip != 0 && beatingFrom.value(key) == listed->ip)
+        return *listed;
+    ConfigVYXDetail asStored;
+    asStored.setKey(key);
+    asStored.ip = stored != 0 || !listed ? stored : listed->ip;
+    return asStored;
+}
+
+void VyxDeviceList::noteHeartbeat(const QByteArray &key, quint32 address)
+{
+    if (partners.contains(key) && address != 0)
+        beatingFrom.insert(key, address);
 }
 
 void VyxDeviceList::setOwn(const ConfigVYXDetail &own, TimePoint now)
@@ -79,11 +99,22 @@ void VyxDeviceList::setOwn(const ConfigVYXDetail &own, TimePoint now)
 
 void VyxDeviceList::setPartners(const QHash<QByteArray, quint32> &stored)
 {
+    // A partner whose stored address changed is no longer listed where another address
+    // announces its key: it is heard at its stored address from now on (an address learnt in
+    // the place of one given up).
+    for (auto partner = stored.cbegin(); partner != stored.cend(); ++partner) {
+        const int listed = indexOfKey(partner.key());
+        if (partner.value() != 0 && partner.value() != partners.value(partner.key()) && listed > 0
+            && list.at(listed).ip != partner.value())
+            removeAt(listed);
+    }
     partners = stored;
     // What an address announced is trusted only while it is the partner's stored address.
     heardAtHome.removeIf([this](QHash<QByteArray, ConfigVYXDetail>::iterator heard) {
         return heard->ip != partners.value(heard.key());
     });
+    beatingFrom.removeIf(
+        [this](QHash<QByteArray, quint32>::iterator beating) { return !partners.contains(beating.key()); });
     // A partner listed where its address is now stored (learnt, or stored by a configuration
     // run) announced its entry from there: trusted at once, should it fall silent before it
     // announces again.

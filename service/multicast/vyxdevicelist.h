@@ -24,7 +24,9 @@ namespace multicast {
 // always keeps its place: when it finds the list full it takes the place of the stranger
 // heard longest ago. A partner's stored address speaks for its key whenever it announces
 // it, from the start on, and what it last announced there is what the failover trusts of
-// the partner (partnerRecords), whoever holds the key while it is silent. A stranger not
+// the partner (partnerRecords), whoever holds the key while it is silent; what another
+// address announces under a partner's key never changes how the partner is judged, unless
+// no address is stored for it and that address sends its heartbeats. A stranger not
 // heard for strangerAgeLimit leaves the list. So a host can neither move a listed player
 // to its own address, nor keep a partner from its stored address, nor take more than one
 // row, nor keep a partner out, and the list never grows past its bound. A value type: the
@@ -55,11 +57,15 @@ public:
 
     const QList<ConfigVYXDetail> &records() const { return list; }
     // Every partner but this device as failover trusts it, whether listed or not: as its stored
-    // address last announced it (also before the list last started); else, listed, as announced
-    // from where it is listed (a new lease); else its key and stored address alone, display
-    // mode 0 (it has announced nothing here). The listed ones first, in list order, then the
-    // others in key order.
+    // address last announced it (also before the list last started, or listed there); else, for a partner stored
+    // without an address, as announced from where it is listed when its heartbeats came from
+    // there last; else its key and stored address (or, without one, where it is listed) alone,
+    // display mode 0: as the configuration run left it. The listed ones first, in list order,
+    // then the others in key order.
     QList<ConfigVYXDetail> partnerRecords() const;
+    // A heartbeat under the key came from the address: for a partner stored without an address,
+    // what that address announces counts from now on.
+    void noteHeartbeat(const QByteArray &key, quint32 address);
     // Every record counts as heard now, from its address; every partner's stored address
     // counts as heard for its key when the next announcement is merged.
     void replace(const QList<ConfigVYXDetail> &records, TimePoint now);
@@ -76,6 +82,8 @@ public:
 
 private:
     bool isPartner(const ConfigVYXDetail &device) const;
+    // The partner with the key as failover trusts it; listed: its entry, else null.
+    ConfigVYXDetail trusted(const QByteArray &key, const ConfigVYXDetail *listed) const;
     int ageOutStrangers(TimePoint now);
     // Index of the stranger heard longest ago after index 0, -1 when there is none.
     int strangerHeardLongestAgo() const;
@@ -94,6 +102,8 @@ private:
     bool homesToBind = false; // the stored addresses go to the bindings with the next merge
     // What each partner last announced from its stored address; kept across replace().
     QHash<QByteArray, ConfigVYXDetail> heardAtHome;
+    // The address each partner's heartbeats came from last; kept across replace().
+    QHash<QByteArray, quint32> beatingFrom;
 };
 
 } // namespace multicast

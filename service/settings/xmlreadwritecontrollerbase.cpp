@@ -158,7 +158,7 @@ void XMLReadWriteControllerbase::setConfiguredVYXKeysInfoList(const QList<Paired
     pairedList = pairs;
 }
 
-bool XMLReadWriteControllerbase::learnPairAddress(const QByteArray &key, quint32 address)
+bool XMLReadWriteControllerbase::learnPairAddress(const QByteArray &key, quint32 address, quint32 replacing)
 {
     QMutexLocker lock(&storeMutex);
     if (address == 0 || !QFile::exists(getXMLFileName(XMLFileType::PAIRING)))
@@ -166,7 +166,7 @@ bool XMLReadWriteControllerbase::learnPairAddress(const QByteArray &key, quint32
     const QList<PairedInfoStruct> before = pairedList;
     bool taken = false;
     for (PairedInfoStruct &pair : pairedList) {
-        if (pair.ip == 0 && pair.selfKey() == key) {
+        if ((pair.ip == 0 || (replacing != 0 && pair.ip == replacing)) && pair.selfKey() == key) {
             pair.ip = address;
             taken = true;
         }

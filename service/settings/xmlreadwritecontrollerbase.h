@@ -80,9 +80,10 @@ public:
     void setConfiguredVYXKeysInfoList(const QList<PairedInfoStruct> &pairs);
     // The address learnt for a player of the stored pair table that has none: kept, and
     // written to the pair address file as a configuration run writes it (the pair table
-    // itself stays as it is). A stored address is never replaced. Returns whether a pair took it
-    // and the file holds it: one that could not be written is not kept either.
-    bool learnPairAddress(const QByteArray &key, quint32 address);
+    // itself stays as it is). A stored address is replaced only when it is `replacing` (an
+    // address learnt before, given up). Returns whether a pair took it and the file holds it:
+    // one that could not be written is not kept either.
+    bool learnPairAddress(const QByteArray &key, quint32 address, quint32 replacing = 0);
 
     bool writeWDTAdvancedSettingXML(XML_FILE_TYPE type) override;
     bool writeWDTDependencySettingXML(XML_FILE_TYPE type) override;

@@ -171,6 +171,9 @@ QList<ConfigVYXDetail> FailoverBench::partnerRecords() const
     multicast::VyxDeviceList list(int(listed.size()) + 1, std::chrono::hours(1));
     list.setPartners(table);
     list.replace(listed, {});
+    // Each sends its heartbeats from where it announces itself, as a running player does.
+    for (qsizetype i = 1; i < listed.size(); ++i)
+        list.noteHeartbeat(listed.at(i).keyText(), listed.at(i).ip);
     return list.partnerRecords();
 }
 

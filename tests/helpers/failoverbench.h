@@ -37,8 +37,9 @@ public:
     void advance(std::chrono::milliseconds step);
     void setDevices(const QList<ConfigVYXDetail> &devices);
     // The pair table's players as failover trusts them (VyxDeviceList::partnerRecords). Until
-    // set, as a device list holding the devices gives them: the pair table's players the
-    // pairing controller handed on, else every device but the first.
+    // set, as a device list holding the devices gives them, each sending its heartbeats from
+    // where it is listed: the pair table's players the pairing controller handed on, else every
+    // device but the first.
     void setPartnerRecords(const QList<ConfigVYXDetail> &records);
     // The device list and the partner records from elsewhere (a multicast controller) instead;
     // set before the threads run.

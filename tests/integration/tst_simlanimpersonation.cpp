@@ -5,10 +5,11 @@
 // host keeps at it through a restart of either player or a loss of the backup's link: the
 // partner's stored address speaks for its key from the first moment and at once when it
 // speaks again. A host announcing a dead partner's key in normal display emulation delays no
-// take-over. A player that really moves to a new address (as with a new lease) is followed:
-// its backup finds it at the new address and still takes its display over when it falls silent.
-// A pair table stored without addresses (as release 4.0.0.6 leaves it) gets them from the
-// players' steady announcements and heartbeats, and then the same holds.
+// take-over, nor keeps a partner dead at its backup's start dark. A player that really moves to a new address (as with
+// a new lease) is followed: its backup finds it at the new address and still takes its display over when it falls
+// silent. A pair table stored without addresses (as release 4.0.0.6 leaves it) gets them from the players' steady
+// announcements and heartbeats, and then the same holds; a host learnt so while the partner was dead gives way to the
+// partner once it sends the partner's heartbeats no more.
 
 #include "patience.h"
 #include "simlan.h"
@@ -27,6 +28,7 @@ using namespace simlanplayer;
 namespace {
 
 const QString probe = QStringLiteral(VESK_MULTICAST_PROBE);
+const QString failoverProbe = QStringLiteral(VESK_FAILOVER_PROBE);
 
 // Monotonic times as seconds after a start, for the record.
 QString secondsAfter(const QList<qint64> &timesNs, qint64 startNs)
@@ -121,6 +123,14 @@ Q_DECLARE_METATYPE(Addresses)
 class TestSimLanImpersonation : public QObject
 {
     Q_OBJECT
+
+    // One row with the addresses a configuration run stored, one with the addresses learnt.
+    static void addressRows()
+    {
+        QTest::addColumn<Addresses>("addresses");
+        QTest::newRow("addresses stored") << Addresses::Stored;
+        QTest::newRow("addresses learnt") << Addresses::Learnt;
+    }
 
 private Q_SLOTS:
     void initTestCase() { VESK_SKIP_UNLESS_ROOT_FOR_SIMLAN(); }
@@ -244,12 +254,7 @@ private Q_SLOTS:
     // emulation, a dozen times, as the partner falls silent. The key moves to the host (as
     // it would for a partner with a new lease), but the take-over trusts what the partner's
     // stored address announced: the backup takes the display over as it would without the host.
-    void aStrangerDelaysNoTakeOverOfADeadPartner_data()
-    {
-        QTest::addColumn<Addresses>("addresses");
-        QTest::newRow("addresses stored") << Addresses::Stored;
-        QTest::newRow("addresses learnt") << Addresses::Learnt;
-    }
+    void aStrangerDelaysNoTakeOverOfADeadPartner_data() { addressRows(); }
 
     void aStrangerDelaysNoTakeOverOfADeadPartner()
     {
@@ -275,6 +280,106 @@ private Q_SLOTS:
         qInfo("take-over %.1f s after the partner's stop, %.1f s after the stranger's last datagram",
               (takenNs - stoppedNs) / 1e9, (takenNs - lastDatagramNs) / 1e9);
         QVERIFY(pair.lan.stop());
+    }
+
+    // The partner is dead when its backup starts; a host announces the partner's key from its
+    // own address in normal display emulation, with no heartbeats, all along. The backup judges
+    // the partner as its stored address last announced it (here: nothing since the start, so as
+    // the configuration run left it) and covers it as it would without the host, and keeps
+    // covering it once the host stops.
+    void aStrangerKeepsNoDeadPartnerDark_data() { addressRows(); }
+
+    void aStrangerKeepsNoDeadPartnerDark()
+    {
+        QFETCH(Addresses, addresses);
+        PairAndStranger pair(addresses);
+        QVERIFY(pair.settle());
+        const SimLanNode &backup = pair.backup();
+
+        QVERIFY(pair.lan.killService(2));
+        const qint64 startNs = monotonicNs();
+        QVERIFY(pair.lan.restartService(1));
+        const auto impostor = pair.impersonate(QStringLiteral("impersonate-normal"), 120);
+        QVERIFY(impostor->waitForStarted());
+        const QString refused = QStringLiteral("Announcement of [%1] came from [%2]")
+                                    .arg(keyOf(pair.partner()), pair.stranger().address);
+        QTRY_VERIFY_WITH_TIMEOUT(serviceLog(backup).contains(refused), patience::busyMachineMs);
+
+        // Covered as without the host (some 20 s after the start), while the host announces.
+        QTRY_VERIFY2_WITH_TIMEOUT(holdsTheDisplay(backup, startNs), qPrintable(failoverTrail(backup)),
+                                  patience::busyMachineMs);
+        QCOMPARE(impostor->state(), QProcess::Running);
+        const qint64 takenNs = switchesTo(backup, 2, startNs).first();
+        qInfo("take-over %.1f s after the backup's start", (takenNs - startNs) / 1e9);
+        QTRY_COMPARE_WITH_TIMEOUT(heartbeatLed(backup), int(LED_AMBER), patience::busyMachineMs);
+
+        // The host goes on, then stops: the display stays covered.
+        QTest::qWait(15000);
+        impostor->kill();
+        impostor->waitForFinished();
+        QTest::qWait(15000);
+        QVERIFY2(holdsTheDisplay(backup, startNs), qPrintable(failoverTrail(backup)));
+        QVERIFY2(switchesTo(backup, 1, takenNs).isEmpty(), qPrintable(failoverTrail(backup)));
+        QVERIFY(pair.lan.stop());
+    }
+
+    // The pair table holds no addresses. Player 1 dies before either player learnt the other's
+    // address; a host announces its key and sends its heartbeats to player 2 until player 2
+    // learns the host for it (as documented). Player 1 comes back at its own address; then the
+    // host stops its heartbeats but keeps announcing. Player 2 gives the host up for player 1 at
+    // player 1's next heartbeat: nobody's display moves, and each hears the other's heartbeats.
+    void aLearntStrangerGivesWayToThePartner()
+    {
+        SimLan lan(2, 1, {QStringLiteral("--configured"), QStringLiteral("--no-pair-addresses")});
+        QVERIFY2(lan.isUp(), qPrintable(lan.error()));
+        QVERIFY(settled(lan, {1, 2}));
+        const SimLanNode &first = lan.players().at(0);
+        const SimLanNode &second = lan.players().at(1);
+        const SimLanNode &host = lan.bareNodes().at(0);
+        const QString learnt = QStringLiteral("Address [%1] of paired player [%2] learnt");
+
+        QVERIFY(lan.killService(1));
+        const auto announcing = lan.startAsNode(
+            host, probe, {QStringLiteral("impersonate"), QStringLiteral("600"), keyOf(first), displayId(first)});
+        const auto beating = lan.startAsNode(
+            host, failoverProbe, {QStringLiteral("heartbeat"), QStringLiteral("600"), second.address, keyOf(first)});
+        QVERIFY(announcing->waitForStarted() && beating->waitForStarted());
+        QTRY_VERIFY2_WITH_TIMEOUT(serviceLog(second).contains(learnt.arg(host.address, keyOf(first))),
+                                  qPrintable(failoverTrail(second)), 60000 + 2 * patience::busyMachineMs);
+        QVERIFY(fileOf(second, QStringLiteral("PairedInfoAddresses.xml")).contains(host.address.toUtf8()));
+
+        // Player 1 runs again once it announces itself (and sends heartbeats) from its address,
+        // some seconds after its start: refused, the key being the learnt host's.
+        const qsizetype logged = serviceLog(second).size();
+        QVERIFY(lan.startService(1));
+        const QString refused = QStringLiteral("Announcement of [%1] came from [%2], while vyx ip[%3] announces it")
+                                    .arg(keyOf(first), first.address, host.address);
+        QTRY_VERIFY_WITH_TIMEOUT(serviceLog(second).mid(logged).contains(refused), patience::busyMachineMs);
+        const qint64 backNs = monotonicNs();
+        beating->kill();
+        beating->waitForFinished();
+
+        QTRY_VERIFY2_WITH_TIMEOUT(serviceLog(second).contains(learnt.arg(first.address, keyOf(first))),
+                                  qPrintable(failoverTrail(second)), patience::busyMachineMs);
+        QVERIFY(serviceLog(second).contains(
+            QStringLiteral("Address [%1] of paired player [%2] given up").arg(host.address, keyOf(first))));
+        const QByteArray stored = fileOf(second, QStringLiteral("PairedInfoAddresses.xml"));
+        QVERIFY2(stored.contains(QStringLiteral("SelfVyxIp=\"%1\"").arg(first.address).toUtf8()), stored.constData());
+        QVERIFY2(!stored.contains(host.address.toUtf8()), stored.constData());
+        QTRY_VERIFY_WITH_TIMEOUT(heartbeatLed(first) == LED_NORMAL && heartbeatLed(second) == LED_NORMAL,
+                                 patience::busyMachineMs);
+
+        // Longer than a take-over of either takes (player 1 covers a partner silent through its
+        // start some 20 s after it): the host still announcing, nobody's display moves.
+        QTest::qWait(40000);
+        QCOMPARE(announcing->state(), QProcess::Running);
+        for (const SimLanNode &player : lan.players())
+            QVERIFY2(switchesTo(player, 2, backNs).isEmpty(), qPrintable(failoverTrail(player)));
+        QCOMPARE(heartbeatLed(first), int(LED_NORMAL));
+        QCOMPARE(heartbeatLed(second), int(LED_NORMAL));
+        announcing->kill();
+        announcing->waitForFinished();
+        QVERIFY(lan.stop());
     }
 
     void aPlayerThatMovesIsFollowed()

@@ -133,7 +133,7 @@ private:
         sources.ownRecord = [this] { return own; };
         sources.localAddress = [a = bindAddress] { return a->load(); };
         sources.afterOwnRecordUpdate = [this] { ++ownRecordUpdates; };
-        sources.addressLearnt = [this](const QByteArray &key, quint32 address) {
+        sources.addressLearnt = [this](const QByteArray &key, quint32 address, quint32) {
             QMutexLocker lock(&learntMutex);
             learnt << qMakePair(key, address);
         };
@@ -450,7 +450,8 @@ private Q_SLOTS:
 
     // A partner stored without an address has the one it announces itself and sends its
     // heartbeats from learnt, once both went on for a minute with no other address heard for its
-    // key: a host announcing the key from elsewhere holds it back (one line) until a minute after.
+    // key: a host announcing the key from elsewhere and sending its heartbeats holds it back (one
+    // line) until a minute after.
     void learnsTheAddressOfAPartnerStoredWithoutOne()
     {
         MessageCapture log;
@@ -476,6 +477,7 @@ private Q_SLOTS:
             controller->noteHeartbeat(peerKey, peerIp);
             if (second == contestAt) {
                 announceFrom(impostor, record(peerKey, impostor, {"A", "B"}));
+                controller->noteHeartbeat(peerKey, ipv4(impostor));
                 QTRY_VERIFY_WITH_TIMEOUT(
                     log.contains(
                         QStringLiteral("Address of paired player [%1] not learnt: it is heard from [%2] and [%3]")

@@ -1,5 +1,6 @@
 // Which address is learnt for a partner stored without one: the one it announced itself and
-// sent heartbeats from, steadily and alone, for a minute; on a hand-moved clock.
+// sent heartbeats from, steadily and alone, for a minute; and which one takes the place of a
+// learnt address that stopped sending heartbeats; on a hand-moved clock.
 
 #include "vyxrecord.h"
 
@@ -17,8 +18,9 @@ namespace {
 
 const QByteArray partnerKey = vyxrecord::keyB;
 const QByteArray otherKey = "00112233445566778899aabbccddeeff";
-constexpr quint32 partnerIp = 0x0A2B150C;  // 10.43.21.12
-constexpr quint32 strangerIp = 0x0A2B15C8; // 10.43.21.200
+constexpr quint32 partnerIp = 0x0A2B150C;    // 10.43.21.12
+constexpr quint32 strangerIp = 0x0A2B15C8;   // 10.43.21.200
+constexpr quint32 configuredIp = 0x0A2B150D; // 10.43.21.13
 
 // A host that speaks for partnerKey from its address from second `from` to second `to`: an
 // announcement every second, a heartbeat every 2 s (from `from` on), where it sends them.
@@ -85,8 +87,15 @@ private Q_SLOTS:
             << 0u << QList<Speaker>{{partnerIp, 0, 40}, {partnerIp, 48, 200}} << partnerIp << 108 << false;
         QTest::newRow("two addresses all along")
             << 0u << QList<Speaker>{{partnerIp, 0, 300}, {strangerIp, 0, 300}} << 0u << 0 << true;
+        // Announcements alone, or heartbeats alone, are not how a player speaks: they hold nothing back.
         QTest::newRow("a second address announcing all along")
-            << 0u << QList<Speaker>{{partnerIp, 0, 300}, {strangerIp, 10, 300, true, false}} << 0u << 0 << true;
+            << 0u << QList<Speaker>{{partnerIp, 0, 300}, {strangerIp, 10, 300, true, false}} << partnerIp << 60
+            << false;
+        QTest::newRow("a second address beating all along")
+            << 0u << QList<Speaker>{{partnerIp, 0, 300}, {strangerIp, 10, 300, false, true}} << partnerIp << 60
+            << false;
+        QTest::newRow("a second address announcing before the partner speaks")
+            << 0u << QList<Speaker>{{strangerIp, 0, 300, true, false}, {partnerIp, 5, 300}} << partnerIp << 66 << false;
         QTest::newRow("contest ends: learnt a stretch after the second address's last word")
             << 0u << QList<Speaker>{{partnerIp, 0, 200}, {strangerIp, 10, 30}} << partnerIp << 90 << true;
         QTest::newRow("contest ends: the first one silent, the second one speaks on")
@@ -150,8 +159,61 @@ private Q_SLOTS:
         learning.setPartners({{partnerKey, 0}}); // taken again, the address not stored
         QCOMPARE(steadily(partnerKey, partnerIp, 201, 300), QList<int>{261});
 
-        learning.setPartners({{partnerKey, partnerIp}});
+        // A configuration run stores another address: the learning ends.
+        learning.setPartners({{partnerKey, configuredIp}});
         QCOMPARE(steadily(partnerKey, strangerIp, 301, 400), QList<int>());
+    }
+
+    // An address learnt here, stored as the controller stores it, gives way once its heartbeats
+    // stop for a few seconds and another address sends the key's heartbeats: that one is learnt
+    // at its first heartbeat, in its place. Announcements alone take nothing.
+    void aLearntAddressGivesWayToOneThatSendsTheHeartbeats_data()
+    {
+        using Learnings = QList<QPair<int, quint32>>;
+        QTest::addColumn<QList<Speaker>>("speakers");
+        QTest::addColumn<Learnings>("learnt");  // second and address learnt
+        QTest::addColumn<Learnings>("givenUp"); // second and address given up
+
+        QTest::newRow("the learnt address only announces, another beats")
+            << QList<Speaker>{{strangerIp, 0, 70}, {strangerIp, 71, 200, true, false}, {partnerIp, 100, 200}}
+            << Learnings{{60, strangerIp}, {100, partnerIp}} << Learnings{{100, strangerIp}};
+        QTest::newRow("the learnt address beats on") << QList<Speaker>{{strangerIp, 0, 200}, {partnerIp, 100, 200}}
+                                                     << Learnings{{60, strangerIp}} << Learnings{};
+        QTest::newRow("another address only announces")
+            << QList<Speaker>{{strangerIp, 0, 70}, {partnerIp, 100, 200, true, false}} << Learnings{{60, strangerIp}}
+            << Learnings{};
+        // A player that restarts sends heartbeats before it announces itself.
+        QTest::newRow("another address beats, announcing later")
+            << QList<Speaker>{{strangerIp, 0, 70}, {partnerIp, 100, 105, false, true}, {partnerIp, 106, 200}}
+            << Learnings{{60, strangerIp}, {100, partnerIp}} << Learnings{{100, strangerIp}};
+        QTest::newRow("each gives way to the other")
+            << QList<Speaker>{{strangerIp, 0, 70}, {partnerIp, 100, 150}, {strangerIp, 160, 200}}
+            << Learnings{{60, strangerIp}, {100, partnerIp}, {160, strangerIp}}
+            << Learnings{{100, strangerIp}, {160, partnerIp}};
+    }
+
+    void aLearntAddressGivesWayToOneThatSendsTheHeartbeats()
+    {
+        using Learnings = QList<QPair<int, quint32>>;
+        QFETCH(QList<Speaker>, speakers);
+        QFETCH(Learnings, learnt);
+        QFETCH(Learnings, givenUp);
+        PartnerAddressLearning learning;
+        learning.setPartners({{partnerKey, 0}});
+        Learnings learnings;
+        Learnings givenUps;
+        for (const Heard &heard : hearings(speakers)) {
+            const PartnerAddressLearning::Hearing hearing = learning.hear(partnerKey, heard.address, heard.channel,
+                                                                          at(heard.second));
+            if (hearing.givenUp != 0)
+                givenUps << qMakePair(heard.second, hearing.givenUp);
+            if (hearing.learnt != 0) {
+                learnings << qMakePair(heard.second, hearing.learnt);
+                learning.setPartners({{partnerKey, hearing.learnt}}); // stored, the pair table taken again
+            }
+        }
+        QCOMPARE(learnings, learnt);
+        QCOMPARE(givenUps, givenUp);
     }
 };
 

@@ -59,6 +59,15 @@ VyxDeviceList::TimePoint at(std::chrono::milliseconds t)
     return VyxDeviceList::TimePoint(t);
 }
 
+// The partner known by its key alone, at the address: as the configuration run left it.
+ConfigVYXDetail asLeftByTheRun(quint32 ip)
+{
+    ConfigVYXDetail record;
+    record.setKey(partnerKey);
+    record.ip = ip;
+    return record;
+}
+
 } // namespace
 
 class TestVyxDeviceList : public QObject
@@ -297,10 +306,65 @@ private Q_SLOTS:
         QCOMPARE(describe(list.records()), describe({own, partner}));
         QVERIFY(list.merge(impersonated, at(silent + 3s)).refused);
 
-        // Another pair table stores no address: nothing is trusted over the list any more.
+        // Another pair table stores no address: the address listed for the key is trusted once
+        // the partner's heartbeats come from it, not for its announcements alone.
         list.setPartners({{partnerKey, 0}});
         list.merge(impersonated, at(2 * silent + 4s));
+        QCOMPARE(describe(list.partnerRecords()), describe({asLeftByTheRun(strangerIp)}));
+        list.noteHeartbeat(partnerKey, strangerIp);
         QCOMPARE(describe(list.partnerRecords()), describe({impersonated}));
+    }
+
+    // The partner is silent since the list started (a dead partner at the backup's start); a
+    // host announces its key in normal display emulation from its own address, with or without
+    // heartbeats. Failover takes the partner as its stored address last announced it, or as the
+    // configuration run left it: another address's announcements never make it uncoverable. A
+    // partner stored without an address is judged from where it is listed only when its
+    // heartbeats come from there (a partner whose address is not learnt yet).
+    void anotherAddressNeverChangesHowAPartnerIsJudged_data()
+    {
+        QTest::addColumn<quint32>("storedIp");
+        QTest::addColumn<bool>("partnerAnnouncedAtHome");
+        QTest::addColumn<quint32>("heartbeatsFrom");
+        QTest::addColumn<bool>("hostTrusted");
+        QTest::newRow("stored, unheard, host announces") << partnerIp << false << 0u << false;
+        QTest::newRow("stored, unheard, host beats too") << partnerIp << false << strangerIp << false;
+        QTest::newRow("stored, heard before, host beats too") << partnerIp << true << strangerIp << false;
+        QTest::newRow("unstored, host announces") << 0u << false << 0u << false;
+        QTest::newRow("unstored, heartbeats from the partner's address") << 0u << true << partnerIp << false;
+        QTest::newRow("unstored, host beats too") << 0u << false << strangerIp << true;
+    }
+
+    void anotherAddressNeverChangesHowAPartnerIsJudged()
+    {
+        QFETCH(quint32, storedIp);
+        QFETCH(bool, partnerAnnouncedAtHome);
+        QFETCH(quint32, heartbeatsFrom);
+        QFETCH(bool, hostTrusted);
+        VyxDeviceList list(maxEntries, ageLimit);
+        list.setPartners({{ownKey, ownIp}, {partnerKey, storedIp}});
+        list.replace({own}, at(0ms));
+        ConfigVYXDetail host = from(partner, strangerIp);
+        host.displayMode = DISPLAY_MODE_NORMAL;
+        std::chrono::milliseconds t = 0ms;
+        if (partnerAnnouncedAtHome) {
+            list.merge(partner, at(t));
+            // It dies; the list starts again (the backup's restart, a new own address).
+            t += announcement::AnnouncerBindings::moveAfter + 1s;
+            list.replace({own}, at(t));
+        }
+        if (heartbeatsFrom != 0)
+            list.noteHeartbeat(partnerKey, heartbeatsFrom);
+        for (int i = 0; i < 40; ++i, t += 1s)
+            list.merge(host, at(t));
+        QCOMPARE(describe(list.records()), describe({own, host}));
+
+        const ConfigVYXDetail expected = hostTrusted ? host
+                                         : partnerAnnouncedAtHome && storedIp != 0
+                                             ? partner
+                                             : asLeftByTheRun(storedIp != 0 ? storedIp : strangerIp);
+        QCOMPARE(describe(list.partnerRecords()), describe({expected}));
+        QCOMPARE(list.partnerRecords().first().displayMode == DISPLAY_MODE_NORMAL, hostTrusted);
     }
 
     // An address stored while the partner is listed there (learnt, or stored by a configuration
