@@ -147,8 +147,7 @@ private Q_SLOTS:
         const qint64 deadNs = monotonicNs();
         QVERIFY(lan.killService(2));
         QTRY_VERIFY2_WITH_TIMEOUT(holdsTheDisplay(first, deadNs), qPrintable(failoverTrail(first)), takeOverPatienceMs);
-        qInfo("player 2 covered %.1f s after its death",
-              secondsBetween(deadNs, switchesTo(first, 2, deadNs).first()));
+        qInfo("player 2 covered %.1f s after its death", secondsBetween(deadNs, switchesTo(first, 2, deadNs).first()));
         QVERIFY(lan.stop());
     }
 };

@@ -106,8 +106,7 @@ private Q_SLOTS:
             s.displayTaken = true;
         }) << Verdict::Alive << false << false << true;
         QTest::newRow("silent 22 s, announcing itself: down, as when its failover is off")
-            << with(backedUp(22), [](auto &s) { s.announcesItself = true; }) << Verdict::Down << true << true
-            << false;
+            << with(backedUp(22), [](auto &s) { s.announcesItself = true; }) << Verdict::Down << true << true << false;
         QTest::newRow("silent, showing its display without a pair table: alive")
             << with(backedUp(60), [](auto &s) { s.showsOwnDisplayWithoutPairTable = true; }) << Verdict::Alive << false
             << false << false;
