@@ -301,7 +301,9 @@ private Q_SLOTS:
         // A version answer behind it shows when the notice has been handled.
         peer->sendDatagram(notice(GET_SERVICE_VERSION, "9.9"));
         QVERIFY(window->waitFor(QStringLiteral("updateServiceVersionInfo 9.9")));
-        QCOMPARE(windowCalls(), shown << QStringLiteral("updateServiceVersionInfo 9.9"));
+        const QStringList calls = windowCalls();
+        QVERIFY2(calls == (shown << QStringLiteral("updateServiceVersionInfo 9.9")),
+                 qPrintable(calls.join(QStringLiteral(" | "))));
     }
 
     void configurationToolStateIsRelayed()
