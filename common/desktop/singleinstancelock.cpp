@@ -1,5 +1,6 @@
 #include "singleinstancelock.h"
 
+#include "network/abstractsocketaddress.h"
 #include "network/socketownercheck.h"
 
 #include <algorithm>
@@ -17,16 +18,6 @@ namespace {
 constexpr int attempts = 3;
 // Second starts that may wait for the holder at once.
 constexpr int backlog = 16;
-
-// The abstract address of the name: a zero byte, then the name (not zero-terminated).
-socklen_t abstractAddress(const QByteArray &name, sockaddr_un *address)
-{
-    std::memset(address, 0, sizeof(*address));
-    address->sun_family = AF_UNIX;
-    const size_t length = std::min(size_t(name.size()), sizeof(address->sun_path) - 1);
-    std::memcpy(address->sun_path + 1, name.constData(), length);
-    return socklen_t(offsetof(sockaddr_un, sun_path) + 1 + length);
-}
 
 int newSocket()
 {
@@ -95,7 +86,7 @@ SingleInstanceLock::Holder SingleInstanceLock::askHolder(uid_t *holder)
         return Holder::unknown;
     }
     sockaddr_un peer;
-    const socklen_t length = abstractAddress(address, &peer);
+    const socklen_t length = abstractSocketAddress(address, &peer);
     Holder result = Holder::unknown;
     if (::connect(fd, reinterpret_cast<const sockaddr *>(&peer), length) == 0) {
         // The kernel keeps the credentials of the process that made the listening socket.
@@ -124,7 +115,7 @@ bool SingleInstanceLock::listen()
     if (fd < 0)
         return false;
     sockaddr_un own;
-    const socklen_t length = abstractAddress(address, &own);
+    const socklen_t length = abstractSocketAddress(address, &own);
     if (::bind(fd, reinterpret_cast<const sockaddr *>(&own), length) != 0 || ::listen(fd, backlog) != 0) {
         const int error = errno;
         ::close(fd);

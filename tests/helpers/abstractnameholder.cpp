@@ -1,5 +1,7 @@
 #include "abstractnameholder.h"
 
+#include "network/abstractsocketaddress.h"
+
 #include <QtGlobal>
 
 #include <algorithm>
@@ -13,20 +15,11 @@ namespace abstractsocket {
 
 namespace {
 
-socklen_t addressOf(const QByteArray &name, sockaddr_un *address)
-{
-    std::memset(address, 0, sizeof(*address));
-    address->sun_family = AF_UNIX;
-    const size_t length = std::min(size_t(name.size()), sizeof(address->sun_path) - 1);
-    std::memcpy(address->sun_path + 1, name.constData(), length);
-    return socklen_t(offsetof(sockaddr_un, sun_path) + 1 + length);
-}
-
 // The socket, made and bound or connected under the uid's effective id.
 int makeAs(const QByteArray &name, uid_t uid, bool listening)
 {
     sockaddr_un address;
-    const socklen_t length = addressOf(name, &address);
+    const socklen_t length = abstractSocketAddress(name, &address);
     const uid_t own = ::geteuid();
     if (uid != own && ::seteuid(uid) != 0)
         return -1;
