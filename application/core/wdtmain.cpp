@@ -93,6 +93,11 @@ void WDTMain::onSharedFileChanged(XML_FILE_TYPE type)
     }
 }
 
+const data::SharedFilesWatch &WDTMain::sharedFilesWatch() const
+{
+    return sharedFiles;
+}
+
 ipc::IPCMessageReceiver *WDTMain::getIPCMessageReceiver()
 {
     return &receiver;

@@ -54,6 +54,7 @@ public:
     ipc::UDPSocket *getSocket();
     wdtModel::StatusTableModel *getStatusModel();
     serverMonitorModel::ServerMonitorTableModel *getRemoteServerTableModel();
+    const data::SharedFilesWatch &sharedFilesWatch() const;
 
     // Tests count the service's silence on a clock of their own; the count starts again on it.
     void setServiceAliveClock(ServiceAliveWatch::Clock clock);

@@ -6,6 +6,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace data {
 
 namespace {
@@ -52,6 +55,12 @@ SharedFilesWatch::Identity SharedFilesWatch::identityOf(const QString &path)
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return Identity();
     return Identity{info.st_dev, info.st_ino, info.st_size, nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
+}
+
+bool SharedFilesWatch::isUpToDate() const
+{
+    return std::all_of(std::begin(watchedTypes), std::end(watchedTypes),
+                       [this](XML_FILE_TYPE type) { return identityOf(paths.value(type)) == seen.value(type); });
 }
 
 void SharedFilesWatch::compare()

@@ -30,6 +30,10 @@ public:
 
     explicit SharedFilesWatch(const QString &programDirectory, QObject *parent = nullptr);
 
+    // Whether every file is as last told: no change, this program's own saves included, is
+    // still to be told.
+    bool isUpToDate() const;
+
 Q_SIGNALS:
     void fileChanged(XML_FILE_TYPE type);
 

@@ -81,6 +81,14 @@ private:
         return calls;
     }
 
+    // The program's folder watch tells it of its own saves too, and the window shows the saved
+    // settings again (both flags of the advanced settings, a file at a time): waits until every
+    // save so far has been told.
+    void waitForOwnSavesShown()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(main->sharedFilesWatch().isUpToDate(), patience::busyMachineMs);
+    }
+
     // Waits until the service's heartbeat notice has been handled.
     void deliverHeartbeat(qint32 value)
     {
@@ -120,6 +128,9 @@ private Q_SLOTS:
         startRequests = peer->requests().mid(0, 6);
     }
 
+    // Each test starts once the window has shown the saves before it again.
+    void init() { waitForOwnSavesShown(); }
+
     void cleanupTestCase()
     {
         window.reset();
@@ -150,7 +161,11 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("updateServiceVersionInfo ") + QLatin1String(SERVICE_VERSION)});
         QCOMPARE(window->linesStartingWith(QStringLiteral("onVYXListAdd")),
                  QStringList{"onVYXListAdd a000002/" + QString::fromLatin1(keyB)});
-        QCOMPARE(window->linesStartingWith(QStringLiteral("enableHardwareWDTChanged")).size(), 2);
+        // The answer's watchdog flag, besides the start's and those of the settings shown again.
+        waitForOwnSavesShown();
+        const qsizetype shownAgain = window->linesStartingWith(QStringLiteral("showWDTSettingsChanged")).size() - 1;
+        QCOMPARE(window->linesStartingWith(QStringLiteral("enableHardwareWDTChanged")),
+                 QStringList(2 + shownAgain, QStringLiteral("enableHardwareWDTChanged 1")));
         QVERIFY(window->linesStartingWith(QStringLiteral("showMessageBox")).isEmpty());
         QCOMPARE(advancedAttribute(QStringLiteral("EnableWDT")), QStringLiteral("1"));
 
@@ -247,8 +262,17 @@ private Q_SLOTS:
         QVERIFY(window->waitFor(QStringLiteral("showMessageBox")));
         QFETCH(QString, storedEnabled);
         QFETCH(int, messageBox);
-        QCOMPARE(windowCalls(), (QStringList{"enableHardwareWDTChanged " + storedEnabled,
-                                             "showMessageBox " + QString::number(messageBox)}));
+        QCOMPARE(window->linesStartingWith(QStringLiteral("showMessageBox")),
+                 QStringList{"showMessageBox " + QString::number(messageBox)});
+        // The answer's watchdog flag once, besides the settings shown again after each save
+        // (the file as it was then, whenever that was told): the window ends on the stored one.
+        waitForOwnSavesShown();
+        const QStringList shownAgain = window->linesStartingWith(QStringLiteral("showWDTSettingsChanged"));
+        QCOMPARE(shownAgain,
+                 QStringList(shownAgain.size(), "showWDTSettingsChanged " + QString::number(showOnRestart)));
+        const QStringList enabled = window->linesStartingWith(QStringLiteral("enableHardwareWDTChanged"));
+        QCOMPARE(enabled.size(), shownAgain.size() + 1);
+        QCOMPARE(enabled.last(), "enableHardwareWDTChanged " + storedEnabled);
         QCOMPARE(advancedAttribute(QStringLiteral("EnableWDT")), storedEnabled);
         QCOMPARE(advancedAttribute(QStringLiteral("TimeOutValue")), QStringLiteral("300"));
     }

@@ -98,6 +98,11 @@ private:
     void pressSeeing(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // Tab to the widget, the focus showing at every stop on the way.
     void tabSeeing(const QWidget *target);
+
+    // What the players announce, as they do every few seconds: before each key pressSeeing()
+    // presses, since a run by keys may take longer than the tool waits for a silent player.
+    QList<VYXData> announcing;
+    void announceAgain();
 };
 
 void WizardAccessTest::initTestCase()
@@ -119,8 +124,8 @@ bool WizardAccessTest::discoverTwo(bool tick)
     child<QTabWidget>("tabWidget")->setCurrentIndex(1);
     if (!startOver())
         return false;
-    announce(announced(1));
-    announce(announced(2));
+    announcing = {announced(1), announced(2)};
+    announceAgain();
     VYXDiscoveryModel *model = WizardController::getInst()->getVyxdiscoverymodel();
     for (int row = 0; tick && row < 2; ++row)
         model->setData(model->index(row, 0), 1, Qt::EditRole);
@@ -129,11 +134,20 @@ bool WizardAccessTest::discoverTwo(bool tick)
 
 bool WizardAccessTest::ringStoredUntilTheSummary()
 {
+    // The ring announces itself as stored from here.
+    announcing.clear();
     return storeRingOfTwo(*capture, [this] { return page() == QStringLiteral("pageSummary"); });
+}
+
+void WizardAccessTest::announceAgain()
+{
+    for (const VYXData &player : std::as_const(announcing))
+        announce(player);
 }
 
 void WizardAccessTest::pressSeeing(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
+    announceAgain();
     QVERIFY(press(key, modifiers));
     QString why;
     QVERIFY2(keyboardperson::focusShown(&why), qPrintable(why));
