@@ -98,11 +98,6 @@ private:
     void pressSeeing(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // Tab to the widget, the focus showing at every stop on the way.
     void tabSeeing(const QWidget *target);
-
-    // What the players announce, as they do every few seconds: before each key pressSeeing()
-    // presses, since a run by keys may take longer than the tool waits for a silent player.
-    QList<VYXData> announcing;
-    void announceAgain();
 };
 
 void WizardAccessTest::initTestCase()
@@ -124,8 +119,8 @@ bool WizardAccessTest::discoverTwo(bool tick)
     child<QTabWidget>("tabWidget")->setCurrentIndex(1);
     if (!startOver())
         return false;
-    announcing = {announced(1), announced(2)};
-    announceAgain();
+    announce(announced(1));
+    announce(announced(2));
     VYXDiscoveryModel *model = WizardController::getInst()->getVyxdiscoverymodel();
     for (int row = 0; tick && row < 2; ++row)
         model->setData(model->index(row, 0), 1, Qt::EditRole);
@@ -134,20 +129,11 @@ bool WizardAccessTest::discoverTwo(bool tick)
 
 bool WizardAccessTest::ringStoredUntilTheSummary()
 {
-    // The ring announces itself as stored from here.
-    announcing.clear();
     return storeRingOfTwo(*capture, [this] { return page() == QStringLiteral("pageSummary"); });
-}
-
-void WizardAccessTest::announceAgain()
-{
-    for (const VYXData &player : std::as_const(announcing))
-        announce(player);
 }
 
 void WizardAccessTest::pressSeeing(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
-    announceAgain();
     QVERIFY(press(key, modifiers));
     QString why;
     QVERIFY2(keyboardperson::focusShown(&why), qPrintable(why));

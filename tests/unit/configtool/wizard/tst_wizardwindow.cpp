@@ -287,11 +287,7 @@ void WizardWindowTest::oneCheckPerTickAfterStartOvers()
         QVERIFY(child<QCheckBox>("checkBoxConfirmPrimaryConnections")->isVisible());
     }
     LogCapture log;
-    // The players keep announcing themselves, as real ones do every second: on a slow host
-    // neither is silent long enough for the run to stop at a "Not Responding" box.
-    const auto checks = [this] {
-        announce(announced(1));
-        announce(announced(2));
+    const auto checks = [] {
         return LogCapture::messages().filter(QStringLiteral("timeout called for initConfigureHDMI2CheckState")).size();
     };
     // Both calls of a doubled connection would run in the same timer event.

@@ -13,9 +13,11 @@
 #include "protocol/configurationstates.h"
 
 #include <QHostAddress>
+#include <QMap>
 #include <QTest>
 
 #include <functional>
+#include <utility>
 
 namespace wizardrunplayers {
 
@@ -45,9 +47,24 @@ inline VYXData configured(int number, const QList<QByteArray> &displays)
     return player;
 }
 
+// What each player announced last, by address.
+inline QMap<quint32, VYXData> &lastAnnouncements()
+{
+    static QMap<quint32, VYXData> last;
+    return last;
+}
+
 inline void announce(const VYXData &player)
 {
+    lastAnnouncements().insert(player.getIp(), player);
     Q_EMIT multicast::MulticastMessageController::getInst()->notifyVYXInfoChanged(player);
+}
+
+// Each player says again what it announced last, as real ones do every second.
+inline void announceAgain()
+{
+    for (const VYXData &player : std::as_const(lastAnnouncements()))
+        Q_EMIT multicast::MulticastMessageController::getInst()->notifyVYXInfoChanged(player);
 }
 
 // The players announce themselves and that this tool's tables are the ones they hold.

@@ -1,8 +1,8 @@
 #pragma once
 
 // The wizard window running its machine in this process (the test runs in a private network
-// namespace: the window binds the command and announcement ports), silent fake players at
-// the players' addresses that read what it queues, and a scratch data folder for its pictures.
+// namespace: the window binds the command and announcement ports), fake players at the
+// players' addresses that read what it queues, and a scratch data folder for its pictures.
 
 #include "commandqueuecapture.h"
 #include "tooldatafolder.h"
@@ -11,8 +11,10 @@
 #include "configuration/wizardcontroller.h"
 #include "discovery/vyxdiscoverymodel.h"
 #include "wizard/mainwindow.h"
+#include "wizard/silentplayerwatch.h"
 
 #include <QStackedWidget>
+#include <QTimer>
 
 #include <chrono>
 #include <memory>
@@ -33,6 +35,13 @@ protected:
                                               [this] { return std::chrono::steady_clock::now() + clockAhead; });
         window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
         window->showOnPrimaryScreen();
+        auto *silence = window->findChild<SilentPlayerWatch *>();
+        playersAnnouncing.setInterval(1000);
+        QObject::connect(&playersAnnouncing, &QTimer::timeout, window.get(), [silence] {
+            if (silence->isWatching())
+                wizardrunplayers::announceAgain();
+        });
+        playersAnnouncing.start();
         return true;
     }
 
@@ -48,6 +57,7 @@ protected:
     // A start-over from the discovery page: a new channel and an empty table.
     bool startOver()
     {
+        wizardrunplayers::lastAnnouncements().clear();
         IPCHandler *old = WizardController::getInst()->getHandler();
         Q_EMIT window->startOver();
         return WizardController::getInst()->getHandler() != old
@@ -60,4 +70,7 @@ protected:
     // How far the window's clock runs ahead of the real one.
     std::chrono::milliseconds clockAhead{0};
     std::unique_ptr<MainWindow> window;
+    // While a run watches the players for silence, they say again every second what they
+    // announced last, as real ones do: however slow the host, none is taken for gone.
+    QTimer playersAnnouncing;
 };
