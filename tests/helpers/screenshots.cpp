@@ -5,6 +5,7 @@
 #include <QLayout>
 #include <QPixmap>
 #include <QScreen>
+#include <QTest>
 #include <QWidget>
 
 namespace screenshots {
@@ -35,6 +36,15 @@ bool saveScreen(const QString &fileName)
 {
     QScreen *screen = QGuiApplication::primaryScreen();
     return screen && save(screen->grabWindow(0).toImage(), fileName);
+}
+
+bool saveScreenShowing(QWidget *shown, const QString &fileName)
+{
+    if (!QTest::qWaitForWindowExposed(shown))
+        return false;
+    // Drawn and sent to the X server now; the grab below reaches it after the drawing.
+    shown->repaint();
+    return saveScreen(fileName);
 }
 
 } // namespace screenshots

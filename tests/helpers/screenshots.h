@@ -20,4 +20,7 @@ bool save(QWidget *widget, const QString &fileName);
 // Writes the whole X root window: every program's windows, the tray host and its icons.
 bool saveScreen(const QString &fileName);
 
+// The whole screen once `shown`, a window just shown, is on it and drawn there.
+bool saveScreenShowing(QWidget *shown, const QString &fileName);
+
 } // namespace screenshots

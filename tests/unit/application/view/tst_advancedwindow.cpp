@@ -225,8 +225,7 @@ private Q_SLOTS:
             peer->sendDatagram(FakeServicePeer::notice(VYX_STATE, le(3)));
         QTRY_COMPARE_WITH_TIMEOUT(notices.count(), 5, 10000);
         QVERIFY(dialog->isVisible());
-        QTest::qWait(200);
-        QVERIFY(screenshots::saveScreen(QStringLiteral("save-unsuccessful.png")));
+        QVERIFY(screenshots::saveScreenShowing(dialog, QStringLiteral("save-unsuccessful.png")));
 
         dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
         QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), patience::busyMachineMs);
@@ -267,9 +266,8 @@ private Q_SLOTS:
         QVERIFY(visibleTopLevels(text).isEmpty());
         tabs()->setCurrentWidget(child<QWidget>("playerFailover"));
         QTRY_COMPARE_WITH_TIMEOUT(visibleTopLevels(text).size(), 1, 10000);
-        QVERIFY(QTest::qWaitForWindowExposed(visibleTopLevels(text).at(0)));
-        QTest::qWait(300); // drawn on the X server
-        QVERIFY(screenshots::saveScreen(QStringLiteral("incorrect-connection.png")));
+        QVERIFY(
+            screenshots::saveScreenShowing(visibleTopLevels(text).at(0), QStringLiteral("incorrect-connection.png")));
         QTest::mouseClick(qobject_cast<QMessageBox *>(visibleTopLevels(text).at(0))->button(QMessageBox::Ok),
                           Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(visibleTopLevels(text).isEmpty(), patience::busyMachineMs);
@@ -301,8 +299,7 @@ private Q_SLOTS:
         peer->clearRequests();
         QTest::mouseClick(box, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), patience::busyMachineMs);
-        QTest::qWait(300);
-        QVERIFY(screenshots::saveScreen(QStringLiteral("failover-confirmation.png")));
+        QVERIFY(screenshots::saveScreenShowing(dialog, QStringLiteral("failover-confirmation.png")));
         QVERIFY(failoverSettingsSent(peer->requests()).isEmpty());
 
         QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("button_No_OnPFChange")), Qt::LeftButton);
@@ -337,9 +334,8 @@ private Q_SLOTS:
         QVERIFY(!box->isChecked());
         QCOMPARE(data::XMLReadWriteController::Inst()->getPlayerFailOverValue(), 0);
         QCOMPARE(currentPage(), QStringLiteral("pageFailoverDisable"));
-        QTest::qWait(200);
-        QVERIFY(screenshots::saveScreen(QStringLiteral("failover-not-stored.png")));
         QWidget *dialog = visibleTopLevels(QStringLiteral("Save Unsuccessful!")).at(0);
+        QVERIFY(screenshots::saveScreenShowing(dialog, QStringLiteral("failover-not-stored.png")));
         dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
         QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), patience::busyMachineMs);
 

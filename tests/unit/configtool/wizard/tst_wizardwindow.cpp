@@ -250,7 +250,7 @@ void WizardWindowTest::noticesOfThePrimaryWalk()
     Dialog *box = notice();
     QVERIFY(box && box->isVisible());
     QCOMPARE(box->findChild<QLabel *>("label")->text(), QStringLiteral("Disconnect HDMI2 from VYX (10.43.21.11)"));
-    QVERIFY(screenshots::saveScreen(QStringLiteral("notice-disconnect-hdmi2.png")));
+    QVERIFY(screenshots::saveScreenShowing(box, QStringLiteral("notice-disconnect-hdmi2.png")));
 
     // The person pulls the second cable of player 1; the next tick moves on to player 2.
     announce(announced(1, 1, 0));
@@ -260,7 +260,7 @@ void WizardWindowTest::noticesOfThePrimaryWalk()
     QVERIFY(box->isVisible());
     QCOMPARE(capture->take(),
              QStringList({addressOf(1) + " state 0", addressOf(2) + " port 3", addressOf(2) + " state 2"}));
-    QVERIFY(screenshots::saveScreen(QStringLiteral("notice-disable-emulation.png")));
+    QVERIFY(screenshots::saveScreenShowing(box, QStringLiteral("notice-disable-emulation.png")));
     // The notice belongs to the window: over its middle (centred when first shown, it
     // keeps its place as its text changes), not over the screen's.
     const QPoint offCentre = box->frameGeometry().center() - window->frameGeometry().center();
@@ -640,7 +640,7 @@ void WizardWindowTest::summaryOfARun()
             },
             patience::busyMachineMs));
         QCOMPARE(page(), QStringLiteral("pageFailOverConfigure"));
-        QVERIFY(screenshots::saveScreen(QStringLiteral("checking-the-players.png")));
+        QVERIFY(screenshots::saveScreenShowing(box, QStringLiteral("checking-the-players.png")));
         // Time passes for the check, a second per look, while the players' acknowledgements
         // (one every 500 ms) come at their own pace.
         for (int second = 0; second < 60 && page() != QStringLiteral("pageSummary"); ++second) {
