@@ -31,6 +31,7 @@
 #include <QTest>
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -196,6 +197,9 @@ private Q_SLOTS:
         data::XMLReadWriteController::Inst()->readSettingsFiles();
         networkmonitor::NetworkMonitor::getInst()->setInterfaceSource(
             interfacefeed::source({interfacefeed::ethernet(QStringLiteral("eth0"), 2, {own})}));
+        // The tests say when the network is live or down: the monitor's own look, once a second,
+        // would overrule them on a busy host.
+        networkmonitor::NetworkMonitor::getInst()->setPollInterval(std::numeric_limits<int>::max());
         peer = std::make_unique<FakeServicePeer>();
         QVERIFY2(peer->isListening(), "binds the suite's fixed ports: run in a private network namespace");
         peer->setDeviceList(recordsOfThree());
