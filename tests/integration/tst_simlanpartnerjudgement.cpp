@@ -31,10 +31,9 @@ double secondsBetween(qint64 fromNs, qint64 toNs)
 // Unicast from the player to its partner is dropped as it leaves (a switch that isolates its
 // ports from each other, or a host firewall): its heartbeats are lost, its announcements, sent
 // to the multicast group, pass.
-void isolate(const SimLan &lan, const SimLanNode &player, const SimLanNode &partner, bool isolated = true)
+void setIsolated(const SimLan &lan, const SimLanNode &player, const SimLanNode &partner, bool on)
 {
-    lan.runAsNode(player, QStringLiteral("ip"),
-                  {"route", isolated ? "add" : "del", "blackhole", partner.address + "/32"});
+    lan.runAsNode(player, QStringLiteral("ip"), {"route", on ? "add" : "del", "blackhole", partner.address + "/32"});
 }
 
 bool isolated(const SimLan &lan, const SimLanNode &player, const SimLanNode &partner)
@@ -121,8 +120,8 @@ private Q_SLOTS:
         const SimLanNode &first = lan.players().at(0);
         const SimLanNode &second = lan.players().at(1);
         const qint64 blockedNs = monotonicNs();
-        isolate(lan, first, second);
-        isolate(lan, second, first);
+        setIsolated(lan, first, second, true);
+        setIsolated(lan, second, first, true);
         QVERIFY(isolated(lan, first, second) && isolated(lan, second, first));
 
         const auto judgedAliveOnAnnouncements = [](const SimLanNode &judge, const SimLanNode &partner) {
@@ -134,8 +133,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(
             (judgedAliveOnAnnouncements(first, second) && judgedAliveOnAnnouncements(second, first)) || switched(),
             takeOverPatienceMs);
-        isolate(lan, first, second, false);
-        isolate(lan, second, first, false);
+        setIsolated(lan, first, second, false);
+        setIsolated(lan, second, first, false);
         QVERIFY(!isolated(lan, first, second) && !isolated(lan, second, first));
         // As long again as a verdict and two turns of the firmware queue take.
         QTest::qWait(verdictAndFirmwareMs);
